@@ -1,0 +1,61 @@
+# JUCE's modules are compiled once, into kestrum_juce, and every target of the
+# project links that library. The module targets are linked PRIVATE so their
+# sources compile here only; their include paths and definitions are passed on.
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KESTRUM_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+
+add_library(kestrum_juce STATIC)
+
+target_link_libraries(kestrum_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_opengl
+        juce::juce_osc
+        juce::juce_dsp
+    PUBLIC
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+        PkgConfig::KESTRUM_CODECS)
+
+set(KESTRUM_JUCE_DEFINITIONS
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_JACK=1
+    JUCE_ALSA=1
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_PLUGINHOST_VST=0
+    JUCE_USE_CURL=1
+    JUCE_WEB_BROWSER=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    JUCE_APPLICATION_NAME_STRING="Kestrum"
+    JUCE_APPLICATION_VERSION_STRING="2022.2.2")
+
+target_compile_definitions(kestrum_juce PUBLIC ${KESTRUM_JUCE_DEFINITIONS})
+
+# Re-export what the module targets carry, so the rest of the project sees the
+# same headers and definitions without compiling the module sources again.
+foreach(module IN ITEMS juce_core juce_events juce_data_structures juce_graphics
+        juce_gui_basics juce_gui_extra juce_audio_basics juce_audio_devices
+        juce_audio_formats juce_audio_processors juce_audio_utils juce_opengl
+        juce_osc juce_dsp)
+    target_include_directories(kestrum_juce SYSTEM PUBLIC
+        $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(kestrum_juce PUBLIC
+        $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
+endforeach()
+
+target_link_libraries(kestrum_juce PUBLIC juce::juce_recommended_config_flags)

@@ -1,0 +1,57 @@
+#include "AppSettings.h"
+
+juce::PropertiesFile* appSettings = nullptr;
+juce::FileLogger* debugLogger = nullptr;
+
+juce::File getSettingsFolderFile (const juce::String& relativePath)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile ("halvorn")
+                            .getChildFile ("Kestrum 2");
+
+    auto file = folder.getChildFile (relativePath.trimCharactersAtStart ("/"));
+    file.getParentDirectory().createDirectory();
+    return file;
+}
+
+std::unique_ptr<juce::PropertiesFile> createSettingsStore()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = 3000;
+    options.ignoreCaseOfKeyNames = false;
+    options.commonToAllUsers = false;
+    options.processLock = nullptr;
+
+    return std::make_unique<juce::PropertiesFile> (getSettingsFolderFile ("settings.xml"), options);
+}
+
+void writeToDebugLog (const juce::String& message)
+{
+    if (debugLogger != nullptr)
+        debugLogger->logMessage (message);
+}
+
+namespace settings
+{
+juce::String getString (juce::StringRef key, const juce::String& defaultValue)
+{
+    return appSettings != nullptr ? appSettings->getValue (key, defaultValue) : defaultValue;
+}
+
+int getInt (juce::StringRef key, int defaultValue)
+{
+    return appSettings != nullptr ? appSettings->getIntValue (key, defaultValue) : defaultValue;
+}
+
+bool getBool (juce::StringRef key, bool defaultValue)
+{
+    return appSettings != nullptr ? appSettings->getBoolValue (key, defaultValue) : defaultValue;
+}
+
+void setValue (juce::StringRef key, const juce::var& value)
+{
+    if (appSettings != nullptr)
+        appSettings->setValue (key, value);
+}
+} // namespace settings

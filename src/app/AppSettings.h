@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+// The program-wide settings store and debug log. Both are created by the
+// application shell and may be absent (before start-up, after shut-down, and in
+// tests that run the model alone): every reader falls back to its default and
+// every log line is then dropped.
+extern juce::PropertiesFile* appSettings;
+extern juce::FileLogger* debugLogger;
+
+// A file below the settings folder ("halvorn/Kestrum 2/" in the user's
+// application-data folder); its parent folder is created when missing.
+juce::File getSettingsFolderFile (const juce::String& relativePath);
+
+// Opens "settings.xml" with the store's options (XML, 3 s save delay,
+// case-sensitive keys, no inter-process lock).
+std::unique_ptr<juce::PropertiesFile> createSettingsStore();
+
+void writeToDebugLog (const juce::String& message);
+
+namespace settings
+{
+juce::String getString (juce::StringRef key, const juce::String& defaultValue);
+int getInt (juce::StringRef key, int defaultValue);
+bool getBool (juce::StringRef key, bool defaultValue);
+void setValue (juce::StringRef key, const juce::var& value);
+} // namespace settings

@@ -1,0 +1,88 @@
+#include "MainWindow.h"
+#include "AppSettings.h"
+#include "../engine/AudioCore.h"
+
+namespace
+{
+    // Shows what the engine is doing until the real main component exists.
+    class EngineStatusComponent : public juce::Component,
+                                  private juce::Timer
+    {
+    public:
+        explicit EngineStatusComponent (DataModule& d) : data (d)
+        {
+            setSize (640, 360);
+            startTimerHz (4);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colour (0xff212125));
+            g.setColour (juce::Colours::white);
+            g.setFont (18.0f);
+
+            auto* core = data.getAudioCore();
+            auto* device = core->getCurrentAudioDevice();
+            juce::StringArray lines;
+
+            if (device != nullptr)
+            {
+                lines.add ("Audio device: " + device->getTypeName() + " / " + device->getName());
+                lines.add (juce::String (core->getCurrentSampleRate(), 0) + " Hz, "
+                           + juce::String (core->getCurrentBufferSize()) + " samples, "
+                           + juce::String (core->getNumActiveInputChannels (false)) + " in / "
+                           + juce::String (core->getNumActiveOutputChannels (false)) + " out");
+                lines.add ("Processing threads: " + juce::String (core->getNumberOfThreads() + 1));
+                lines.add ("CPU: " + juce::String (core->getCpuUsage() * 100.0, 1) + " %");
+            }
+            else
+            {
+                lines.add ("AUDIO DEVICE OFFLINE");
+
+                if (data.getAudioDeviceError().isNotEmpty())
+                    lines.add (data.getAudioDeviceError());
+            }
+
+            g.drawMultiLineText (lines.joinIntoString ("\n"), 24, 48, getWidth() - 48);
+        }
+
+    private:
+        void timerCallback() override { repaint(); }
+
+        DataModule& data;
+    };
+}
+
+ApplicationWindow::ApplicationWindow()
+    : juce::DocumentWindow ("Kestrum", juce::Colour (0xff212125), juce::DocumentWindow::allButtons)
+{
+    settingsStore = createSettingsStore();
+    appSettings = settingsStore.get();
+    appSettings->setValue ("APPRUNNING", true);
+    appSettings->saveIfNeeded();
+
+    dataModule = new DataModule();
+
+    setUsingNativeTitleBar (false);
+    setContentOwned (new EngineStatusComponent (*dataModule), true);
+    setResizable (true, false);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+ApplicationWindow::~ApplicationWindow()
+{
+    clearContentComponent();
+    dataModule = nullptr;
+
+    if (appSettings == settingsStore.get())
+    {
+        appSettings->saveIfNeeded();
+        appSettings = nullptr;
+    }
+}
+
+void ApplicationWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "../project/DataModule.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The main window. Its constructor opens the settings store, builds the model
+// (which opens the audio device) and starts audio processing.
+class ApplicationWindow : public juce::DocumentWindow
+{
+public:
+    ApplicationWindow();
+    ~ApplicationWindow() override;
+
+    void closeButtonPressed() override;
+
+    DataModule* getDataModule() const noexcept { return dataModule.get(); }
+
+private:
+    std::unique_ptr<juce::PropertiesFile> settingsStore;
+    DataModule::Ptr dataModule;
+};

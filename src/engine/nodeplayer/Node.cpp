@@ -1,0 +1,116 @@
+#include "Node.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace nodeplayer
+{
+// Large enough for a few hundred short messages per node and block; the
+// threads that process blocks never grow it.
+static constexpr int midiReserveBytes = 8192;
+
+int getMidiReserveBytes() noexcept { return midiReserveBytes; }
+
+bool addEventWithoutAllocating (juce::MidiBuffer& buffer, const juce::uint8* data, int numBytes, int samplePosition) noexcept
+{
+    if (numBytes <= 0 || numBytes > 0xffff)
+        return false;
+
+    const auto needed = buffer.data.size() + numBytes + (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+
+    if (needed > midiReserveBytes)
+        return false;
+
+    buffer.addEvent (data, numBytes, samplePosition);
+    return true;
+}
+
+bool ConnectedNode::addAudioConnection (std::shared_ptr<Node> input, ChannelConnection connection)
+{
+    if (input == nullptr || wouldCloseCycle (input.get()))
+        return false;
+
+    auto* entry = findOrAddInput (std::move (input));
+
+    for (auto& existing : entry->channels)
+        if (existing.sourceChannel == connection.sourceChannel && existing.destChannel == connection.destChannel)
+            return true;
+
+    entry->channels.push_back (connection);
+    return true;
+}
+
+bool ConnectedNode::addMidiConnection (std::shared_ptr<Node> input)
+{
+    if (input == nullptr || wouldCloseCycle (input.get()))
+        return false;
+
+    findOrAddInput (std::move (input))->midi = true;
+    return true;
+}
+
+NodeInput* ConnectedNode::findOrAddInput (std::shared_ptr<Node> input)
+{
+    for (auto& entry : inputs)
+        if (entry.node == input)
+            return &entry;
+
+    inputs.push_back ({ std::move (input), {}, false });
+    return &inputs.back();
+}
+
+bool ConnectedNode::wouldCloseCycle (Node* input)
+{
+    if (input == this)
+        return true;
+
+    std::vector<Node*> toVisit { input };
+    std::unordered_set<Node*> visited { input };
+
+    while (! toVisit.empty())
+    {
+        auto* node = toVisit.back();
+        toVisit.pop_back();
+
+        for (auto* upstream : node->getDirectInputNodes())
+        {
+            if (upstream == this)
+                return true;
+
+            if (upstream != nullptr && visited.insert (upstream).second)
+                toVisit.push_back (upstream);
+        }
+    }
+
+    return false;
+}
+
+std::vector<Node*> ConnectedNode::getDirectInputNodes()
+{
+    std::vector<Node*> result;
+    result.reserve (inputs.size());
+
+    for (auto& entry : inputs)
+        result.push_back (entry.node.get());
+
+    return result;
+}
+
+NodeProperties ConnectedNode::getNodeProperties()
+{
+    NodeProperties props;
+    props.hasMidi = false;
+
+    for (auto& entry : inputs)
+    {
+        const auto inputProps = entry.node->getNodeProperties();
+        props.latencyNumSamples = std::max (props.latencyNumSamples, inputProps.latencyNumSamples);
+        props.hasMidi = props.hasMidi || entry.midi;
+
+        for (auto& c : entry.channels)
+            props.numberOfChannels = std::max (props.numberOfChannels, c.destChannel + 1);
+    }
+
+    return props;
+}
+} // namespace nodeplayer

@@ -1,0 +1,311 @@
+#include "NodePlayer.h"
+#include "SpinPause.h"
+#include "WorkerThreads.h"
+
+#include <chrono>
+#include <thread>
+
+namespace nodeplayer
+{
+namespace
+{
+    std::int64_t nanosNow() noexcept
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    // Handing nodes between threads costs a few hundred nanoseconds each and
+    // waking workers a few microseconds: below this much work per block the
+    // audio thread is faster alone. The gap between the two figures keeps a
+    // rig near the edge from flapping between the two ways of running.
+    constexpr std::int64_t goParallelAboveNanos = 60'000;
+    constexpr std::int64_t goSerialBelowNanos = 30'000;
+    constexpr int quietBlocksBeforeSerial = 16;
+}
+
+LockFreeMultiThreadedNodePlayer::LockFreeMultiThreadedNodePlayer (ThreadPoolKind kind)
+    : poolKind (kind)
+{
+}
+
+LockFreeMultiThreadedNodePlayer::~LockFreeMultiThreadedNodePlayer()
+{
+    // The owner stops calling process before destroying the player.
+    setNumThreads (0);
+    delete pending.exchange (nullptr);
+    delete current;
+    current = nullptr;
+    releaseRetiredTrees();
+}
+
+void LockFreeMultiThreadedNodePlayer::setNumThreads (size_t numThreads)
+{
+    auto* existing = workerThreads.load();
+
+    if ((existing == nullptr && numThreads == 0) || (existing != nullptr && existing->size() == numThreads))
+        return;
+
+    // Withdraw the pool from the audio thread, wait for a block in progress to
+    // let go of it, then replace it.
+    workerThreads.store (nullptr, std::memory_order_seq_cst);
+
+    while (audioThreadInProcess.load (std::memory_order_seq_cst))
+        std::this_thread::yield();
+
+    delete existing;
+
+    if (numThreads > 0)
+        workerThreads.store (new WorkerThreads (*this, poolKind, numThreads), std::memory_order_seq_cst);
+}
+
+size_t LockFreeMultiThreadedNodePlayer::getNumThreads() const noexcept
+{
+    auto* existing = workerThreads.load();
+    return existing != nullptr ? existing->size() : 0;
+}
+
+void LockFreeMultiThreadedNodePlayer::setNode (std::unique_ptr<Node> newRoot, double rate, int size)
+{
+    sampleRate = rate;
+    blockSize = size;
+    lastRoot = std::shared_ptr<Node> (std::move (newRoot));
+    publish (lastRoot != nullptr ? std::make_unique<NodeProgram> (lastRoot, sampleRate, blockSize) : nullptr);
+}
+
+void LockFreeMultiThreadedNodePlayer::setNode (std::unique_ptr<Node> newRoot)
+{
+    setNode (std::move (newRoot), sampleRate, blockSize);
+}
+
+void LockFreeMultiThreadedNodePlayer::prepareToPlay (double rate, int size)
+{
+    sampleRate = rate;
+    blockSize = size;
+
+    if (lastRoot != nullptr)
+        publish (std::make_unique<NodeProgram> (lastRoot, sampleRate, blockSize));
+}
+
+void LockFreeMultiThreadedNodePlayer::publish (std::unique_ptr<NodeProgram> program)
+{
+    releaseRetiredTrees();
+
+    // An empty program stands for "no tree": the audio thread adopts it like any
+    // other and then outputs silence.
+    if (program == nullptr)
+        program = std::make_unique<NodeProgram> (nullptr, sampleRate, blockSize);
+
+    delete pending.exchange (program.release(), std::memory_order_acq_rel);
+}
+
+void LockFreeMultiThreadedNodePlayer::releaseRetiredTrees()
+{
+    const auto scope = retiredFifo.read (retiredFifo.getNumReady());
+
+    for (int i = 0; i < scope.blockSize1; ++i)
+        delete std::exchange (retiredSlots[scope.startIndex1 + i], nullptr);
+
+    for (int i = 0; i < scope.blockSize2; ++i)
+        delete std::exchange (retiredSlots[scope.startIndex2 + i], nullptr);
+}
+
+void LockFreeMultiThreadedNodePlayer::adoptPendingProgram() noexcept
+{
+    if (pending.load (std::memory_order_relaxed) == nullptr)
+        return;
+
+    // With nowhere to hand the old tree back, keep it one more block.
+    if (current != nullptr && retiredFifo.getFreeSpace() == 0)
+        return;
+
+    auto* next = pending.exchange (nullptr, std::memory_order_acq_rel);
+
+    if (next == nullptr)
+        return;
+
+    if (current != nullptr)
+    {
+        const auto scope = retiredFifo.write (1);
+        retiredSlots[scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2] = current;
+    }
+
+    current = next;
+}
+
+void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
+{
+    audioThreadInProcess.store (true, std::memory_order_seq_cst);
+    adoptPendingProgram();
+
+    auto* program = current;
+    auto& out = context.audio;
+
+    if (program == nullptr || program->getNumSlots() == 0)
+    {
+        out.clear();
+        context.midi.clear();
+        audioThreadInProcess.store (false, std::memory_order_release);
+        return;
+    }
+
+    const auto numSamples = juce::jmin (out.getNumSamples(), program->getBlockSize());
+    program->setBlockLength (numSamples);
+
+    auto* pool = workerThreads.load (std::memory_order_seq_cst);
+    const bool canRunParallel = pool != nullptr && pool->size() > 0 && program->getMaxParallelism() > 1;
+
+    if (canRunParallel && parallelMode.load (std::memory_order_relaxed))
+    {
+        const auto work = runParallel (*program, *pool, context.referenceSampleRange, numSamples);
+        decideParallelism (true, canRunParallel, work);
+    }
+    else
+    {
+        const auto start = nanosNow();
+        runSerial (*program, context.referenceSampleRange, numSamples);
+        decideParallelism (false, canRunParallel, nanosNow() - start);
+    }
+
+    const auto& rootSlot = program->getSlot (program->getRootSlot());
+    const auto& rootAudio = *rootSlot.audio;
+
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+    {
+        if (ch < rootAudio.getNumChannels() && ! rootAudio.hasBeenCleared())
+            out.copyFrom (ch, 0, rootAudio, ch, 0, numSamples);
+        else
+            out.clear (ch, 0, numSamples);
+
+        if (numSamples < out.getNumSamples())
+            out.clear (ch, numSamples, out.getNumSamples() - numSamples);
+    }
+
+    context.midi.clear();
+
+    for (const auto metadata : *rootSlot.midi)
+        addEventWithoutAllocating (context.midi, metadata.data, metadata.numBytes, metadata.samplePosition);
+
+    audioThreadInProcess.store (false, std::memory_order_release);
+}
+
+void LockFreeMultiThreadedNodePlayer::runSerial (NodeProgram& program, juce::Range<std::int64_t> range, int numSamples) noexcept
+{
+    const auto numSlots = program.getNumSlots();
+
+    for (int i = 0; i < numSlots; ++i)
+        program.runSlot (i, range, numSamples);
+}
+
+std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program, WorkerThreads& pool,
+                                                           juce::Range<std::int64_t> range, int numSamples) noexcept
+{
+    auto* counters = program.getCounters();
+
+    for (int i = 0; i < program.getNumSlots(); ++i)
+        counters[i].remaining.store (program.getSlot (i).numDependencies, std::memory_order_relaxed);
+
+    program.resetReadyQueue();
+    blockProgram = &program;
+    blockRange = range;
+    blockNumSamples = numSamples;
+    rootDone.store (false, std::memory_order_relaxed);
+    workerBusyNanos.store (0, std::memory_order_relaxed);
+
+    for (auto slot : program.getInitiallyReady())
+        program.pushReady (slot);
+
+    blockOpen.store (true, std::memory_order_seq_cst);
+    pool.blockStarted();
+
+    const auto ownWork = runReadyNodes (true);
+
+    // Close the block and wait until no worker still looks at it: they leave as
+    // soon as they see the root done, so this is at most one queue look-up.
+    blockOpen.store (false, std::memory_order_seq_cst);
+
+    while (activeWorkers.load (std::memory_order_seq_cst) != 0)
+        spinPause();
+
+    return ownWork + workerBusyNanos.load (std::memory_order_relaxed);
+}
+
+std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (bool /*isAudioThread*/) noexcept
+{
+    std::int64_t busy = 0;
+
+    while (! rootDone.load (std::memory_order_acquire))
+    {
+        const auto slot = blockProgram->popReady();
+
+        if (slot < 0)
+        {
+            spinPause();
+            continue;
+        }
+
+        busy += runChainFrom (slot);
+    }
+
+    return busy;
+}
+
+std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot) noexcept
+{
+    const auto start = nanosNow();
+    auto& program = *blockProgram;
+    auto* counters = program.getCounters();
+    const auto root = program.getRootSlot();
+
+    // Run the node, then go straight on with one dependent it made ready: a
+    // chain of nodes stays on one thread and in one cache.
+    for (auto next = slot; next >= 0;)
+    {
+        program.runSlot (next, blockRange, blockNumSamples);
+
+        if (next == root)
+        {
+            rootDone.store (true, std::memory_order_release);
+            break;
+        }
+
+        int follow = -1;
+
+        for (auto dependent : program.getSlot (next).dependents)
+        {
+            if (counters[dependent].remaining.fetch_sub (1, std::memory_order_acq_rel) == 1)
+            {
+                if (follow < 0)
+                    follow = dependent;
+                else
+                    program.pushReady (dependent);
+            }
+        }
+
+        next = follow;
+    }
+
+    return nanosNow() - start;
+}
+
+void LockFreeMultiThreadedNodePlayer::decideParallelism (bool ranParallel, bool canRunParallel, std::int64_t workNanos) noexcept
+{
+    if (! canRunParallel)
+        return;
+
+    if (! ranParallel)
+    {
+        if (workNanos > goParallelAboveNanos)
+        {
+            parallelMode.store (true, std::memory_order_relaxed);
+            quietBlocks = 0;
+        }
+
+        return;
+    }
+
+    if (workNanos >= goSerialBelowNanos)
+        quietBlocks = 0;
+    else if (++quietBlocks >= quietBlocksBeforeSerial)
+        parallelMode.store (false, std::memory_order_relaxed);
+}
+} // namespace nodeplayer

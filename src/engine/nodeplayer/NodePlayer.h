@@ -1,0 +1,113 @@
+#pragma once
+
+#include "NodeProgram.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace nodeplayer
+{
+// How idle workers wait for the next block.
+enum class ThreadPoolKind
+{
+    realtime,  // spin between blocks; sleep only after the audio stopped for a while
+    hybrid,    // spin briefly once the work runs out, then sleep until woken
+    semaphore  // sleep as soon as the work runs out; the audio thread wakes them
+};
+
+class WorkerThreads;
+
+// Runs a tree of nodes once per block on the audio thread together with a
+// pool of worker threads.
+//
+// Threads: setNode, prepareToPlay, setNumThreads and releaseRetiredTrees run on
+// the message thread; process runs on the audio thread. A new tree is compiled
+// on the message thread and published through an atomic pointer; the audio
+// thread adopts it at the start of a block and hands the old one back through
+// a lock-free queue, so the audio thread never waits for the message thread and
+// never frees memory. Trees are small enough that hand-overs can come in bursts:
+// a tree that was never adopted is simply replaced.
+//
+// Small or narrow trees run on the audio thread alone: workers are only woken
+// when the tree has parallel branches and the last blocks carried enough work
+// to pay for handing nodes between threads.
+class LockFreeMultiThreadedNodePlayer
+{
+public:
+    explicit LockFreeMultiThreadedNodePlayer (ThreadPoolKind = ThreadPoolKind::realtime);
+    ~LockFreeMultiThreadedNodePlayer();
+
+    ThreadPoolKind getThreadPoolKind() const noexcept { return poolKind; }
+
+    // Replaces the workers when the count differs from the present one.
+    void setNumThreads (size_t numThreads);
+    size_t getNumThreads() const noexcept;
+
+    // Takes the tree over, prepares it for the rate and block size and makes it
+    // the tree of the following blocks.
+    void setNode (std::unique_ptr<Node> newRoot, double sampleRate, int blockSize);
+    void setNode (std::unique_ptr<Node> newRoot);
+
+    // Re-prepares the present tree; trees handed over later use these values.
+    void prepareToPlay (double sampleRate, int blockSize);
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getBlockSize() const noexcept { return blockSize; }
+
+    // Frees the trees the audio thread has finished with. setNode does it too;
+    // an owner with a message loop calls it now and then so that a removed
+    // processor does not wait for the next rebuild to be released.
+    void releaseRetiredTrees();
+
+    // Audio thread. Runs every node once, inputs first, and leaves the root's
+    // output in context.audio (channels beyond the root's are cleared) and
+    // its MIDI in context.midi. Without a tree the output is silent.
+    void process (ProcessContext& context) noexcept;
+
+    // Whether the last block was spread over the workers (for tests and meters).
+    bool isRunningInParallel() const noexcept { return parallelMode.load (std::memory_order_relaxed); }
+
+private:
+    friend class WorkerThreads;
+
+    void publish (std::unique_ptr<NodeProgram>);
+    void adoptPendingProgram() noexcept;
+    void runSerial (NodeProgram&, juce::Range<std::int64_t>, int numSamples) noexcept;
+    std::int64_t runParallel (NodeProgram&, WorkerThreads&, juce::Range<std::int64_t>, int numSamples) noexcept;
+    std::int64_t runReadyNodes (bool isAudioThread) noexcept; // returns busy nanoseconds
+    std::int64_t runChainFrom (int slot) noexcept;
+    void decideParallelism (bool ranParallel, bool canRunParallel, std::int64_t workNanos) noexcept;
+
+    const ThreadPoolKind poolKind;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+
+    // Message thread: the last root handed over, kept to re-prepare it.
+    std::shared_ptr<Node> lastRoot;
+
+    std::atomic<NodeProgram*> pending { nullptr };  // message -> audio
+    NodeProgram* current = nullptr;                 // audio thread only
+    static constexpr int retiredCapacity = 32;
+    NodeProgram* retiredSlots[retiredCapacity] {};  // audio -> message
+    juce::AbstractFifo retiredFifo { retiredCapacity };
+
+    // The block in progress (audio thread writes before opening it).
+    NodeProgram* blockProgram = nullptr;
+    juce::Range<std::int64_t> blockRange;
+    int blockNumSamples = 0;
+    alignas (64) std::atomic<bool> blockOpen { false };
+    alignas (64) std::atomic<bool> rootDone { false };
+    alignas (64) std::atomic<int> activeWorkers { 0 };
+    std::atomic<std::int64_t> workerBusyNanos { 0 };
+
+    // Audio thread: the parallel/serial choice with some hysteresis.
+    std::atomic<bool> parallelMode { false };
+    int quietBlocks = 0;
+
+    // Owned; swapped by the message thread only while the audio thread is
+    // outside process().
+    std::atomic<WorkerThreads*> workerThreads { nullptr };
+    std::atomic<bool> audioThreadInProcess { false };
+};
+} // namespace nodeplayer

@@ -1,0 +1,278 @@
+#include "NodeProgram.h"
+#include "SpinPause.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace nodeplayer
+{
+NodeProgram::NodeProgram (std::shared_ptr<Node> rootToUse, double rate, int size)
+    : root (std::move (rootToUse)), sampleRate (rate), blockSize (std::max (1, size)), currentBlockLength (blockSize)
+{
+    if (root == nullptr)
+        return;
+
+    collectNodes();
+    planInputs();
+    allocateBuffers();
+}
+
+NodeProgram::~NodeProgram() = default;
+
+void NodeProgram::collectNodes()
+{
+    // Post-order walk: a node is placed after all of its inputs, so the root,
+    // which every other node leads to, comes last.
+    std::unordered_map<Node*, int> state; // 1 = on the stack, 2 = placed
+    struct Frame { Node* node; std::vector<Node*> inputs; size_t next; };
+    std::vector<Frame> stack;
+    stack.push_back ({ root.get(), root->getDirectInputNodes(), 0 });
+    state[root.get()] = 1;
+
+    while (! stack.empty())
+    {
+        auto& top = stack.back();
+
+        if (top.next < top.inputs.size())
+        {
+            auto* input = top.inputs[top.next++];
+
+            if (input != nullptr && state.find (input) == state.end())
+            {
+                state[input] = 1;
+                stack.push_back ({ input, input->getDirectInputNodes(), 0 });
+            }
+
+            continue;
+        }
+
+        Slot slot;
+        slot.node = top.node;
+        slot.numChannels = std::max (0, top.node->getNodeProperties().numberOfChannels);
+        state[top.node] = 2;
+        slots.push_back (std::move (slot));
+        stack.pop_back();
+    }
+}
+
+void NodeProgram::planInputs()
+{
+    std::unordered_map<Node*, int> slotOf;
+
+    for (size_t i = 0; i < slots.size(); ++i)
+        slotOf[slots[i].node] = (int) i;
+
+    std::vector<int> readers (slots.size(), 0);
+    std::vector<int> level (slots.size(), 0);
+
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        auto& slot = slots[i];
+
+        std::vector<int> dependencies;
+
+        for (auto* input : slot.node->getDirectInputNodes())
+        {
+            auto found = slotOf.find (input);
+
+            if (found != slotOf.end() && std::find (dependencies.begin(), dependencies.end(), found->second) == dependencies.end())
+                dependencies.push_back (found->second);
+        }
+
+        slot.numDependencies = (int) dependencies.size();
+
+        for (auto d : dependencies)
+        {
+            slots[(size_t) d].dependents.push_back ((int) i);
+            level[i] = std::max (level[i], level[(size_t) d] + 1);
+        }
+
+        if (auto* connected = dynamic_cast<ConnectedNode*> (slot.node))
+        {
+            for (auto& input : connected->getConnectedInputs())
+            {
+                auto found = slotOf.find (input.node.get());
+
+                if (found == slotOf.end())
+                    continue;
+
+                InputPlan plan;
+                plan.sourceSlot = found->second;
+                plan.midi = input.midi;
+                const auto sourceChannels = slots[(size_t) plan.sourceSlot].numChannels;
+
+                // Channels outside either node are dropped here, once, rather
+                // than checked in every block.
+                for (auto& c : input.channels)
+                    if (c.sourceChannel >= 0 && c.sourceChannel < sourceChannels
+                        && c.destChannel >= 0 && c.destChannel < slot.numChannels)
+                        plan.channels.push_back (c);
+
+                if (plan.channels.empty() && ! plan.midi)
+                    continue;
+
+                ++readers[(size_t) plan.sourceSlot];
+                slot.inputs.push_back (std::move (plan));
+            }
+        }
+    }
+
+    for (auto& slot : slots)
+    {
+        if (slot.inputs.size() != 1)
+            continue;
+
+        auto& plan = slot.inputs.front();
+        auto& source = slots[(size_t) plan.sourceSlot];
+
+        if (readers[(size_t) plan.sourceSlot] != 1)
+            continue;
+
+        if (source.numChannels == slot.numChannels && (int) plan.channels.size() == slot.numChannels)
+        {
+            bool oneToOne = true;
+            std::vector<bool> covered ((size_t) slot.numChannels, false);
+
+            for (auto& c : plan.channels)
+            {
+                if (c.sourceChannel != c.destChannel || covered[(size_t) c.destChannel])
+                    oneToOne = false;
+                else
+                    covered[(size_t) c.destChannel] = true;
+            }
+
+            slot.takesOverInputAudio = oneToOne;
+        }
+
+        slot.takesOverInputMidi = plan.midi;
+    }
+
+    std::vector<int> perLevel (slots.size() + 1, 0);
+
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        maxParallelism = std::max (maxParallelism, ++perLevel[(size_t) level[i]]);
+
+        if (slots[i].numDependencies == 0)
+            initiallyReady.push_back ((int) i);
+    }
+
+    counters.reset (new Counter[std::max<size_t> (1, slots.size())]);
+    readyQueue.reset (new std::atomic<int>[std::max<size_t> (1, slots.size())]);
+
+    for (size_t i = 0; i < std::max<size_t> (1, slots.size()); ++i)
+        readyQueue[i].store (0, std::memory_order_relaxed);
+}
+
+void NodeProgram::allocateBuffers()
+{
+    for (auto& slot : slots)
+    {
+        if (slot.takesOverInputAudio)
+        {
+            slot.audio = slots[(size_t) slot.inputs.front().sourceSlot].audio;
+        }
+        else
+        {
+            audioStorage.push_back (std::make_unique<juce::AudioBuffer<float>> (slot.numChannels, blockSize));
+            slot.audio = audioStorage.back().get();
+            slot.audio->clear();
+        }
+
+        if (slot.takesOverInputMidi)
+        {
+            slot.midi = slots[(size_t) slot.inputs.front().sourceSlot].midi;
+        }
+        else
+        {
+            midiStorage.push_back (std::make_unique<juce::MidiBuffer>());
+            slot.midi = midiStorage.back().get();
+            slot.midi->ensureSize ((size_t) getMidiReserveBytes());
+        }
+    }
+}
+
+void NodeProgram::setBlockLength (int numSamples) noexcept
+{
+    numSamples = juce::jlimit (1, blockSize, numSamples);
+
+    if (numSamples == currentBlockLength)
+        return;
+
+    for (auto& buffer : audioStorage)
+        buffer->setSize (buffer->getNumChannels(), numSamples, false, true, true);
+
+    currentBlockLength = numSamples;
+}
+
+void NodeProgram::runSlot (int slotIndex, juce::Range<std::int64_t> referenceRange, int numSamples) noexcept
+{
+    auto& slot = slots[(size_t) slotIndex];
+    auto& audio = *slot.audio;
+    auto& midi = *slot.midi;
+
+    if (! slot.takesOverInputAudio)
+    {
+        audio.clear();
+
+        for (auto& input : slot.inputs)
+        {
+            auto& source = *slots[(size_t) input.sourceSlot].audio;
+
+            if (source.hasBeenCleared())
+                continue;
+
+            for (auto& c : input.channels)
+                audio.addFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
+        }
+    }
+
+    if (! slot.takesOverInputMidi)
+    {
+        midi.clear();
+
+        for (auto& input : slot.inputs)
+            if (input.midi)
+                for (const auto metadata : *slots[(size_t) input.sourceSlot].midi)
+                    addEventWithoutAllocating (midi, metadata.data, metadata.numBytes, metadata.samplePosition);
+    }
+
+    ProcessContext context { referenceRange, audio, midi };
+    slot.node->process (context);
+}
+void NodeProgram::resetReadyQueue() noexcept
+{
+    pushPosition.store (0, std::memory_order_relaxed);
+    popPosition.store (0, std::memory_order_relaxed);
+}
+
+void NodeProgram::pushReady (int slotIndex) noexcept
+{
+    const auto position = pushPosition.fetch_add (1, std::memory_order_acq_rel);
+    readyQueue[(size_t) position].store (slotIndex + 1, std::memory_order_release);
+}
+
+int NodeProgram::popReady() noexcept
+{
+    auto position = popPosition.load (std::memory_order_acquire);
+
+    for (;;)
+    {
+        if (position >= pushPosition.load (std::memory_order_acquire))
+            return -1;
+
+        if (popPosition.compare_exchange_weak (position, position + 1, std::memory_order_acq_rel))
+            break;
+    }
+
+    // The pusher has claimed the place but may not have written it yet; that
+    // is a few instructions away, so waiting here is bounded.
+    int value;
+
+    while ((value = readyQueue[(size_t) position].load (std::memory_order_acquire)) == 0)
+        spinPause();
+
+    readyQueue[(size_t) position].store (0, std::memory_order_relaxed);
+    return value - 1;
+}
+} // namespace nodeplayer

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Node.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace nodeplayer
+{
+// A tree compiled for running: its nodes in an order where every node comes
+// after all of its inputs, each with its own (or an inherited) output buffer
+// and the plan for summing its inputs. Built and destroyed on the message
+// thread; while the player runs it, only the per-block counters change.
+class NodeProgram
+{
+public:
+    NodeProgram (std::shared_ptr<Node> root, double sampleRate, int blockSize);
+    ~NodeProgram();
+
+    struct InputPlan
+    {
+        int sourceSlot = 0;
+        std::vector<ChannelConnection> channels;
+        bool midi = false;
+    };
+
+    struct Slot
+    {
+        Node* node = nullptr;
+        int numChannels = 0;
+        std::vector<InputPlan> inputs;
+
+        // A node whose only input feeds nobody else and covers all its channels
+        // one to one takes that input's buffer over instead of copying it.
+        bool takesOverInputAudio = false;
+        bool takesOverInputMidi = false;
+
+        juce::AudioBuffer<float>* audio = nullptr;
+        juce::MidiBuffer* midi = nullptr;
+
+        int numDependencies = 0;
+        std::vector<int> dependents;
+    };
+
+    // The audio thread's part of one block: runs the slot's summing and its
+    // node. Safe on any thread that owns the slot for this block.
+    void runSlot (int slotIndex, juce::Range<std::int64_t> referenceRange, int numSamples) noexcept;
+
+    // Audio thread, when no other thread touches the program: re-lays every
+    // buffer for a block of a different length inside its reserved storage.
+    void setBlockLength (int numSamples) noexcept;
+
+    int getNumSlots() const noexcept { return (int) slots.size(); }
+    const Slot& getSlot (int i) const noexcept { return slots[(size_t) i]; }
+    int getRootSlot() const noexcept { return (int) slots.size() - 1; }
+
+    // The most nodes that could run at the same time, judged by depth levels.
+    int getMaxParallelism() const noexcept { return maxParallelism; }
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getBlockSize() const noexcept { return blockSize; }
+    int getCurrentBlockLength() const noexcept { return currentBlockLength; }
+    const std::shared_ptr<Node>& getRoot() const noexcept { return root; }
+
+    // Per-block dependency counters for parallel runs (one cache line each).
+    struct alignas (64) Counter
+    {
+        std::atomic<int> remaining { 0 };
+    };
+
+    Counter* getCounters() noexcept { return counters.get(); }
+    const std::vector<int>& getInitiallyReady() const noexcept { return initiallyReady; }
+
+    // The ready queue of a parallel run: every slot enters it at most once a
+    // block, so it never needs more room than there are slots.
+    void resetReadyQueue() noexcept;
+    void pushReady (int slotIndex) noexcept;
+    int popReady() noexcept; // -1 when nothing is waiting
+
+private:
+    void collectNodes();
+    void planInputs();
+    void allocateBuffers();
+
+    std::shared_ptr<Node> root;
+    double sampleRate;
+    int blockSize;
+    int currentBlockLength;
+    int maxParallelism = 1;
+
+    std::vector<Slot> slots;
+    std::vector<std::unique_ptr<juce::AudioBuffer<float>>> audioStorage;
+    std::vector<std::unique_ptr<juce::MidiBuffer>> midiStorage;
+    std::unique_ptr<Counter[]> counters;
+    std::vector<int> initiallyReady;
+
+    std::unique_ptr<std::atomic<int>[]> readyQueue; // slot + 1; 0 = not written yet
+    alignas (64) std::atomic<int> pushPosition { 0 };
+    alignas (64) std::atomic<int> popPosition { 0 };
+};
+} // namespace nodeplayer

@@ -1,0 +1,117 @@
+#include "WorkerThreads.h"
+#include "SpinPause.h"
+#include "../RealtimeThread.h"
+
+#include <chrono>
+#include <pthread.h>
+
+namespace nodeplayer
+{
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    // How long an idle worker keeps spinning before it sleeps. A realtime
+    // worker only sleeps once the audio has stopped coming; a hybrid one once
+    // a block has clearly ended.
+    Clock::duration spinTimeFor (ThreadPoolKind kind)
+    {
+        switch (kind)
+        {
+            case ThreadPoolKind::realtime:  return std::chrono::milliseconds (50);
+            case ThreadPoolKind::hybrid:    return std::chrono::microseconds (200);
+            case ThreadPoolKind::semaphore: break;
+        }
+
+        return Clock::duration::zero();
+    }
+}
+
+WorkerThreads::WorkerThreads (LockFreeMultiThreadedNodePlayer& p, ThreadPoolKind k, size_t numThreads)
+    : player (p), kind (k)
+{
+    sem_init (&wakeUp, 0, 0);
+    threads.reserve (numThreads);
+
+    for (size_t i = 0; i < numThreads; ++i)
+        threads.emplace_back ([this, i] { run (i); });
+}
+
+WorkerThreads::~WorkerThreads()
+{
+    shouldExit.store (true, std::memory_order_seq_cst);
+
+    for (size_t i = 0; i < threads.size(); ++i)
+        sem_post (&wakeUp);
+
+    for (auto& t : threads)
+        t.join();
+
+    sem_destroy (&wakeUp);
+}
+
+void WorkerThreads::blockStarted() noexcept
+{
+    generation.fetch_add (1, std::memory_order_seq_cst);
+
+    for (auto n = sleepers.exchange (0, std::memory_order_seq_cst); n > 0; --n)
+        sem_post (&wakeUp);
+}
+
+void WorkerThreads::sleepUntilWoken (std::uint32_t lastSeenGeneration) noexcept
+{
+    sleepers.fetch_add (1, std::memory_order_seq_cst);
+
+    // A block that opened between our last look and the registration above
+    // may not post for us; we then sleep through it and join the next one.
+    juce::ignoreUnused (lastSeenGeneration);
+    sem_wait (&wakeUp);
+}
+
+void WorkerThreads::run (size_t index)
+{
+    realtime::markCurrentThreadRealtime();
+    pthread_setname_np (pthread_self(), ("GraphWorker" + std::to_string (index)).substr (0, 15).c_str());
+
+    const auto spinTime = spinTimeFor (kind);
+    auto seen = generation.load (std::memory_order_acquire);
+    auto lastWork = Clock::now();
+    int spins = 0;
+
+    while (! shouldExit.load (std::memory_order_acquire))
+    {
+        const auto now = generation.load (std::memory_order_acquire);
+
+        if (now != seen)
+        {
+            seen = now;
+            player.activeWorkers.fetch_add (1, std::memory_order_seq_cst);
+
+            if (player.blockOpen.load (std::memory_order_seq_cst))
+                player.workerBusyNanos.fetch_add (player.runReadyNodes (false), std::memory_order_relaxed);
+
+            player.activeWorkers.fetch_sub (1, std::memory_order_seq_cst);
+            lastWork = Clock::now();
+            spins = 0;
+            continue;
+        }
+
+        if (++spins < 64)
+        {
+            spinPause();
+            continue;
+        }
+
+        spins = 0;
+
+        if (Clock::now() - lastWork < spinTime)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+
+        sleepUntilWoken (seen);
+        lastWork = Clock::now();
+    }
+}
+} // namespace nodeplayer

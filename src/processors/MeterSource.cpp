@@ -1,0 +1,82 @@
+#include "MeterSource.h"
+
+#include <thread>
+
+MeterSource::~MeterSource()
+{
+    masterReference.clear();
+}
+
+void MeterSource::setNumChannels (int numInputs, int numOutputs)
+{
+    // The message thread may wait for the flag: the writer holds it only for
+    // the few instructions of one level update.
+    bool expected = false;
+
+    while (! levelLock.compare_exchange_weak (expected, true, std::memory_order_acquire))
+    {
+        expected = false;
+        std::this_thread::yield();
+    }
+
+    auto resize = [] (std::vector<std::unique_ptr<LevelData>>& list, int size)
+    {
+        size = juce::jmax (0, size);
+
+        while ((int) list.size() > size)
+            list.pop_back();
+
+        while ((int) list.size() < size)
+            list.push_back (std::make_unique<LevelData>());
+    };
+
+    resize (inputLevels, numInputs);
+    resize (outputLevels, numOutputs);
+    levelLock.store (false, std::memory_order_release);
+
+    sendChangeMessage();
+}
+
+float MeterSource::getLevel (int channel, bool isInput) const
+{
+    const auto& list = isInput ? inputLevels : outputLevels;
+    return juce::isPositiveAndBelow (channel, (int) list.size()) ? list[(size_t) channel]->level.load (std::memory_order_relaxed) : 0.0f;
+}
+
+int MeterSource::getNumChannels (bool isInput) const
+{
+    return (int) (isInput ? inputLevels : outputLevels).size();
+}
+
+void MeterSource::updateInputLevels (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    updateLevels (inputLevels, buffer);
+}
+
+void MeterSource::updateOutputLevels (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    updateLevels (outputLevels, buffer);
+}
+
+void MeterSource::updateLevels (std::vector<std::unique_ptr<LevelData>>& list, const juce::AudioBuffer<float>& buffer) noexcept
+{
+    bool expected = false;
+
+    if (! levelLock.compare_exchange_strong (expected, true, std::memory_order_acquire))
+        return;
+
+    const auto numChannels = juce::jmin ((int) list.size(), buffer.getNumChannels());
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        list[(size_t) ch]->level.store (buffer.getMagnitude (ch, 0, buffer.getNumSamples()), std::memory_order_relaxed);
+
+    levelLock.store (false, std::memory_order_release);
+}
+
+void MeterSource::updateMidiActivity (const juce::MidiBuffer& midi) noexcept
+{
+    if (! midi.isEmpty())
+        midiCounter.store (100, std::memory_order_relaxed);
+    else if (midiCounter.load (std::memory_order_relaxed) > 0)
+        midiCounter.fetch_sub (1, std::memory_order_relaxed);
+}

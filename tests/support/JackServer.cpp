@@ -1,0 +1,114 @@
+#include "JackServer.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <vector>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+    int runQuietly (const std::vector<std::string>& args)
+    {
+        std::vector<char*> argv;
+
+        for (auto& a : args)
+            argv.push_back (const_cast<char*> (a.c_str()));
+
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+        pid_t child = -1;
+        const auto spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+
+        if (spawned != 0)
+            return -1;
+
+        int status = 0;
+        waitpid (child, &status, 0);
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+}
+
+JackServer::JackServer()
+{
+    name = "kestrum-test-" + juce::String (getpid()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 20));
+    setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+    setenv ("JACK_NO_START_SERVER", "1", 1);
+
+    std::vector<std::string> args { "jackd", "--no-realtime", "-n", name.toStdString(),
+                                    "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" };
+    std::vector<char*> argv;
+
+    for (auto& a : args)
+        argv.push_back (const_cast<char*> (a.c_str()));
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto spawned = posix_spawnp (&pid, "jackd", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (spawned != 0)
+    {
+        pid = -1;
+        problem = "jackd could not be started (is jackd2 installed?)";
+        return;
+    }
+
+    // Ready once a client can list its ports.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        if (runQuietly ({ "jack_lsp", "-s", name.toStdString() }) == 0)
+        {
+            running = true;
+            return;
+        }
+
+        int status = 0;
+
+        if (waitpid (pid, &status, WNOHANG) == pid)
+        {
+            pid = -1;
+            problem = "jackd exited at start";
+            return;
+        }
+
+        juce::Thread::sleep (50);
+    }
+
+    problem = "jackd did not become ready";
+}
+
+JackServer::~JackServer()
+{
+    if (pid > 0)
+    {
+        kill (pid, SIGTERM);
+
+        for (int i = 0; i < 100; ++i)
+        {
+            int status = 0;
+
+            if (waitpid (pid, &status, WNOHANG) == pid)
+                return;
+
+            juce::Thread::sleep (20);
+        }
+
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+}

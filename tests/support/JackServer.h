@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+
+// A private JACK server with the dummy backend (48 kHz, 256 samples, two in and
+// two out), started for one test binary and stopped with it. The server gets a
+// unique name, which becomes the default server of this process, so the tests
+// never meet a user's server and libjack never starts one of its own.
+class JackServer
+{
+public:
+    JackServer();
+    ~JackServer();
+
+    bool isRunning() const noexcept { return running; }
+    const juce::String& getName() const noexcept { return name; }
+
+    // Why the server is not running, for a test's skip message.
+    const juce::String& getProblem() const noexcept { return problem; }
+
+private:
+    juce::String name;
+    juce::String problem;
+    pid_t pid = -1;
+    bool running = false;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// An audio device of the test suite's own, with fixed channel names and
+// counts. Input channel c carries the constant (c + 1) / 8; the last output
+// block is kept for inspection. By default it runs exactly the blocks a test
+// asks for (runBlocks); in free-running mode it calls back at the real rate.
+class TestAudioDevice : public juce::AudioIODevice
+{
+public:
+    TestAudioDevice (int numInputs, int numOutputs);
+    ~TestAudioDevice() override;
+
+    static float inputValueFor (int channel) { return (float) (channel + 1) / 8.0f; }
+
+    // Test thread: runs n callbacks on the device thread and waits for them.
+    void runBlocks (int n);
+    void setFreeRunning (bool);
+    int getNumCallbacks() const noexcept { return callbacks.load(); }
+    float getLastOutputSample (int channel) const;
+    bool lastOutputWasSilent() const;
+
+    static TestAudioDevice* getLastOpened();
+
+    juce::StringArray getOutputChannelNames() override;
+    juce::StringArray getInputChannelNames() override;
+    juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 64, 128, 256, 512 }; }
+    int getDefaultBufferSize() override { return 256; }
+    juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
+                       double sampleRate, int bufferSizeSamples) override;
+    void close() override;
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback*) override;
+    void stop() override;
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return bufferSize; }
+    double getCurrentSampleRate() override { return sampleRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    void threadLoop();
+    void runOneBlock();
+
+    const int numInputs, numOutputs;
+    bool opened = false;
+    double sampleRate = 48000.0;
+    int bufferSize = 256;
+    juce::BigInteger activeInputs, activeOutputs;
+
+    juce::AudioIODeviceCallback* callback = nullptr;
+    juce::AudioBuffer<float> inputs, outputs, lastOutputs;
+    std::atomic<int> callbacks { 0 };
+
+    mutable std::mutex lock;
+    std::condition_variable wake, done;
+    int blocksRequested = 0;
+    bool freeRunning = false, quit = false;
+    std::thread thread;
+};
+
+class TestAudioDeviceType : public juce::AudioIODeviceType
+{
+public:
+    TestAudioDeviceType (int numInputs = 4, int numOutputs = 4);
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return { "Test Device" }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* d, bool) const override { return d != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override;
+
+private:
+    const int numInputs, numOutputs;
+};

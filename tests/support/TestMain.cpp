@@ -1,0 +1,33 @@
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Every test binary starts here: the settings folder is pointed at a fresh
+// temporary directory (no test touches the real user's settings), libjack is
+// told never to start a server of its own, and JUCE's message manager exists
+// with the main thread as the message thread.
+int main (int argc, char** argv)
+{
+    char folder[] = "/tmp/kestrum-test-XXXXXX";
+
+    if (mkdtemp (folder) == nullptr)
+        return 2;
+
+    setenv ("XDG_CONFIG_HOME", folder, 1);
+    setenv ("JACK_NO_START_SERVER", "1", 1);
+
+    // JUCE only installs its tolerant X error handler for real applications;
+    // pretending to be one keeps windows under Xvfb from killing the test.
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+
+    juce::File (folder).deleteRecursively();
+    return result;
+}
