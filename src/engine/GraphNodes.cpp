@@ -31,9 +31,8 @@ nodeplayer::NodeProperties MasterNode::getNodeProperties()
     return props;
 }
 
-AudioProcessorNode::AudioProcessorNode (std::shared_ptr<juce::AudioProcessor> p, std::uint32_t id, bool hasOutput)
-    : hasOutputConnection (hasOutput),
-      processor (std::move (p)),
+AudioProcessorNode::AudioProcessorNode (std::shared_ptr<juce::AudioProcessor> p, std::uint32_t id)
+    : processor (std::move (p)),
       nodeId (id),
       numChannels (juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels()))
 {

@@ -30,16 +30,20 @@ private:
 class AudioProcessorNode : public nodeplayer::ConnectedNode
 {
 public:
-    AudioProcessorNode (std::shared_ptr<juce::AudioProcessor>, std::uint32_t nodeId, bool hasOutputConnection);
+    AudioProcessorNode (std::shared_ptr<juce::AudioProcessor>, std::uint32_t nodeId);
 
+    // Whether something in the tree reads this node's output (the listen bus
+    // does not count); set while the tree is built.
     bool getHasOutputConnection() const noexcept { return hasOutputConnection; }
+    void setHasOutputConnection (bool feedsSomething) noexcept { hasOutputConnection = feedsSomething; }
+    std::uint32_t getNodeId() const noexcept { return nodeId; }
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
 
     nodeplayer::NodeProperties getNodeProperties() override;
     void process (nodeplayer::ProcessContext&) override;
 
 private:
-    const bool hasOutputConnection;
+    bool hasOutputConnection = false;
     const std::shared_ptr<juce::AudioProcessor> processor;
     const std::uint32_t nodeId;
     const int numChannels;

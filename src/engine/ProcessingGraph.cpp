@@ -79,6 +79,7 @@ void ProcessingGraph::graphStructureChanged()
 
     auto outputProcessor = router->getProcessorForNodeId (hardwareOutputNodeId);
     auto root = std::make_unique<MasterNode> (outputProcessor != nullptr ? outputProcessor->getTotalNumInputChannels() : 0);
+    const auto rootChannels = root->getNodeProperties().numberOfChannels;
 
     const auto& connections = router->getConnections();
     std::vector<std::shared_ptr<AudioProcessorNode>> buildList;
@@ -92,24 +93,35 @@ void ProcessingGraph::graphStructureChanged()
         if (node->nodeId == hardwareOutputNodeId)
             continue;
 
-        bool hasOutputConnection = false;
-
-        for (auto& c : connections)
-            if (c.sourceNodeId == node->nodeId && c.destinationNodeId != listenBusNodeId)
-                hasOutputConnection = true;
-
         node->processor->setPlayHead (getPlayHead());
 
-        auto graphNode = std::make_shared<AudioProcessorNode> (node->processor, node->nodeId, hasOutputConnection);
+        auto graphNode = std::make_shared<AudioProcessorNode> (node->processor, node->nodeId);
         buildList.push_back (graphNode);
         byId.emplace (node->nodeId, graphNode);
     }
 
     auto channelsOf = [] (AudioProcessorNode& n) { return n.getNodeProperties().numberOfChannels; };
 
+    // A connection left over from a larger channel count (until the router
+    // drops it) or one that would close a cycle is not built; a node whose
+    // every outgoing connection is dropped so still hangs on the root below.
+    auto connect = [&] (nodeplayer::ConnectedNode& destination, int destinationChannels,
+                        AudioProcessorNode& source, const std::shared_ptr<AudioProcessorNode>& sourcePtr,
+                        const Connection& c)
+    {
+        if (c.sourceChannel == midiChannelIndex)
+            return c.destinationChannel == midiChannelIndex && destination.addMidiConnection (sourcePtr);
+
+        if (c.sourceChannel < 0 || c.sourceChannel >= channelsOf (source)
+            || c.destinationChannel < 0 || c.destinationChannel >= destinationChannels)
+            return false;
+
+        return destination.addAudioConnection (sourcePtr, { c.sourceChannel, c.destinationChannel });
+    };
+
     for (auto& node : buildList)
     {
-        const auto nodeId = node->getNodeProperties().nodeID;
+        const auto nodeId = node->getNodeId();
 
         for (auto& c : connections)
         {
@@ -118,46 +130,31 @@ void ProcessingGraph::graphStructureChanged()
 
             auto source = byId.find (c.sourceNodeId);
 
-            if (source == byId.end())
-                continue;
-
-            if (c.sourceChannel == midiChannelIndex)
-            {
-                node->addMidiConnection (source->second);
-                continue;
-            }
-
-            // A connection left over from a larger channel count is skipped
-            // until the router drops it.
-            if (c.sourceChannel < 0 || c.sourceChannel >= channelsOf (*source->second)
-                || c.destinationChannel < 0 || c.destinationChannel >= channelsOf (*node))
-                continue;
-
-            node->addAudioConnection (source->second, { c.sourceChannel, c.destinationChannel });
+            if (source != byId.end()
+                && connect (*node, channelsOf (*node), *source->second, source->second, c)
+                && c.destinationNodeId != listenBusNodeId)
+                source->second->setHasOutputConnection (true);
         }
-
-        if (! node->getHasOutputConnection())
-            root->addProcessOnlyNode (node);
     }
-
-    const auto rootChannels = root->getNodeProperties().numberOfChannels;
 
     for (auto& node : buildList)
     {
-        const auto nodeId = node->getNodeProperties().nodeID;
-
         for (auto& c : connections)
         {
-            if (c.sourceNodeId != nodeId || c.destinationNodeId != hardwareOutputNodeId)
+            if (c.sourceNodeId != node->getNodeId() || c.destinationNodeId != hardwareOutputNodeId)
                 continue;
 
-            if (c.sourceChannel < 0 || c.sourceChannel >= channelsOf (*node)
-                || c.destinationChannel < 0 || c.destinationChannel >= rootChannels)
-                continue;
-
-            root->addAudioConnection (node, { c.sourceChannel, c.destinationChannel });
+            // MIDI into the hardware outputs carries nothing.
+            if (c.sourceChannel != midiChannelIndex && connect (*root, rootChannels, *node, node, c))
+                node->setHasOutputConnection (true);
         }
     }
+
+    // Every processor runs every block: what leads nowhere (or only into the
+    // listen bus) hangs on the root unsummed.
+    for (auto& node : buildList)
+        if (! node->getHasOutputConnection())
+            root->addProcessOnlyNode (node);
 
     player->setNode (std::move (root));
     built.exchange (true);
@@ -165,21 +162,7 @@ void ProcessingGraph::graphStructureChanged()
 
 void ProcessingGraph::prepareToPlay (double sampleRate, int blockSize)
 {
-    int channels = 1;
-
-    if (router != nullptr)
-        if (auto output = router->getProcessorForNodeId (hardwareOutputNodeId))
-            channels = juce::jmax (1, output->getTotalNumInputChannels());
-
-    blockSize = juce::jmax (1, blockSize);
-
-    if (blockSize != preparedBlockSize || channels != outputBuffer.getNumChannels())
-        outputBuffer.setSize (channels, blockSize);
-
-    preparedBlockSize = blockSize;
-
-    outputBuffer.clear();
-    player->prepareToPlay (sampleRate, blockSize);
+    player->prepareToPlay (sampleRate, juce::jmax (1, blockSize));
 
     if (router != nullptr)
         for (auto* node : router->getNodes())
@@ -194,30 +177,16 @@ void ProcessingGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         return;
     }
 
-    // The device block is never meant to be longer than the prepared one; if it
-    // is, only the prepared length is produced and the rest stays silent.
-    const auto numSamples = juce::jmin (buffer.getNumSamples(), preparedBlockSize);
-
     midiOutput.clear();
 
     if (hardwareInput != nullptr)
         hardwareInput->setDeviceBuffer (&buffer);
 
-    outputBuffer.setSize (outputBuffer.getNumChannels(), numSamples, false, false, true);
-    outputBuffer.clear();
-
-    nodeplayer::ProcessContext context { { 0, (std::int64_t) numSamples }, outputBuffer, midiOutput };
+    // The root's sum goes straight into the device buffer: the player writes it
+    // only once every node, the hardware input included, has run. Channels the
+    // root does not have, and samples beyond the prepared block length, come
+    // out silent.
+    nodeplayer::ProcessContext context { { 0, (std::int64_t) buffer.getNumSamples() }, buffer, midiOutput };
     player->process (context);
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        if (ch < outputBuffer.getNumChannels() && ! outputBuffer.hasBeenCleared())
-            buffer.copyFrom (ch, 0, outputBuffer, ch, 0, numSamples);
-        else
-            buffer.clear (ch, 0, numSamples);
-
-        if (numSamples < buffer.getNumSamples())
-            buffer.clear (ch, numSamples, buffer.getNumSamples() - numSamples);
-    }
 }
 } // namespace AudioEngine

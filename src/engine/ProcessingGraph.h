@@ -66,8 +66,6 @@ private:
     Router* router;
     std::atomic<bool> built { false };
     std::shared_ptr<AudioHardwareProcessor> hardwareInput;
-    juce::AudioBuffer<float> outputBuffer; // sized on the message thread, used by the audio thread
-    int preparedBlockSize = 0;
     juce::MidiBuffer midiOutput;
     std::unique_ptr<nodeplayer::LockFreeMultiThreadedNodePlayer> player;
     int numThreads = 0; // message thread

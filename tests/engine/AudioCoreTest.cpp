@@ -1,1 +1,229 @@
+#include "engine/AudioCore.h"
+#include "engine/AudioHardwareProcessor.h"
+#include "engine/ListenProcessor.h"
+#include "project/DataModule.h"
+#include "support/JackServer.h"
+#include "support/TemporarySettings.h"
+#include "support/TestAudioDeviceType.h"
+#include "support/TestProcessors.h"
+
 #include <gtest/gtest.h>
+
+using namespace AudioEngine;
+
+namespace
+{
+void drainMessages (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+// The whole engine on the test suite's own device: 4 inputs, 4 outputs,
+// 48 kHz, 256 samples, blocks run on demand.
+struct EngineRig
+{
+    EngineRig()
+    {
+        core().addAudioDeviceType (std::make_unique<TestAudioDeviceType> (4, 4));
+        const auto error = core().initialise (4, 4, nullptr, false, "Test Device");
+        EXPECT_TRUE (error.isEmpty()) << error;
+        drainMessages();
+        device = TestAudioDevice::getLastOpened();
+        EXPECT_NE (device, nullptr);
+    }
+
+    AudioCore& core() { return *data->getAudioCore(); }
+    Router& router() { return *core().getRouter(); }
+
+    // Hardware input 0 -> processor (gain 2) -> hardware output 1.
+    std::shared_ptr<TestProcessor> routeThroughProcessor()
+    {
+        auto p = std::make_shared<TestProcessor> (2, 2.0f);
+        router().addNode (p, 100);
+        EXPECT_TRUE (router().addConnection (hardwareInputNodeId, 100, 0, 0, true));
+        EXPECT_TRUE (router().addConnection (100, hardwareOutputNodeId, 0, 1, true));
+        drainMessages();
+        return p;
+    }
+
+    DataModule::Ptr data { new DataModule (false) };
+    TestAudioDevice* device = nullptr;
+};
+} // namespace
+
+TEST (AudioCore, SilentUntilFirstResumeThenEveryBlockIsProcessed)
+{
+    EngineRig rig;
+    ASSERT_NE (rig.device, nullptr);
+    auto processor = rig.routeThroughProcessor();
+
+    rig.device->runBlocks (5);
+    EXPECT_TRUE (rig.device->lastOutputWasSilent());
+    EXPECT_EQ (processor->blocksProcessed.load(), 0);
+
+    rig.core().resumeProcessing();
+    rig.device->runBlocks (10);
+    EXPECT_EQ (processor->blocksProcessed.load(), 10);
+    EXPECT_FLOAT_EQ (rig.device->getLastOutputSample (1), TestAudioDevice::inputValueFor (0) * 2.0f);
+    EXPECT_FLOAT_EQ (rig.device->getLastOutputSample (0), 0.0f);
+    EXPECT_EQ (rig.core().getNodeName (100), "Test");
+    EXPECT_EQ (rig.core().getNodeName (4242), "Device Not Found");
+}
+
+TEST (AudioCore, SuspendWaitsForTheBlockInProgress)
+{
+    EngineRig rig;
+    ASSERT_NE (rig.device, nullptr);
+    auto processor = rig.routeThroughProcessor();
+    rig.core().resumeProcessing();
+    processor->sleepMilliseconds = 200;
+
+    std::thread audio ([&] { rig.device->runBlocks (1); });
+
+    while (! processor->insideBlock)
+        std::this_thread::yield();
+
+    rig.core().suspendProcessing();
+    EXPECT_FALSE (processor->insideBlock.load());
+    EXPECT_EQ (processor->blocksProcessed.load(), 1);
+    audio.join();
+
+    processor->sleepMilliseconds = 0;
+    rig.device->runBlocks (3);
+    EXPECT_TRUE (rig.device->lastOutputWasSilent());
+    EXPECT_EQ (processor->blocksProcessed.load(), 1);
+}
+
+TEST (AudioCore, DeviceChangeKeepsTheEngineInTheStateItWasIn)
+{
+    EngineRig rig;
+    ASSERT_NE (rig.device, nullptr);
+    auto processor = rig.routeThroughProcessor();
+
+    // Suspended (as during a project load): stays silent after the change.
+    rig.core().suspendProcessing();
+    ASSERT_TRUE (rig.core().setBufferSize (512));
+    drainMessages();
+    rig.device = TestAudioDevice::getLastOpened();
+    rig.device->runBlocks (2);
+    EXPECT_TRUE (rig.device->lastOutputWasSilent());
+    EXPECT_EQ (rig.core().getCurrentBufferSize(), 512);
+
+    // Running: prepared for the new block size and still running.
+    rig.core().resumeProcessing();
+    ASSERT_TRUE (rig.core().setBufferSize (128));
+    drainMessages();
+    rig.device = TestAudioDevice::getLastOpened();
+    const auto before = processor->blocksProcessed.load();
+    rig.device->runBlocks (4);
+    EXPECT_EQ (processor->blocksProcessed.load(), before + 4);
+    EXPECT_FLOAT_EQ (rig.device->getLastOutputSample (1), TestAudioDevice::inputValueFor (0) * 2.0f);
+    EXPECT_EQ (rig.core().getCurrentBufferSize(), 128);
+}
+
+TEST (AudioCore, HardwareNodesFollowTheDeviceChannels)
+{
+    EngineRig rig;
+    ASSERT_NE (rig.device, nullptr);
+    EXPECT_EQ (rig.router().getHardwareInputProcessor()->getTotalNumOutputChannels(), 4);
+    EXPECT_EQ (rig.router().getHardwareOutputProcessor()->getTotalNumInputChannels(), 4);
+    EXPECT_EQ (rig.core().getActiveInputNames()[2], "In 3");
+    EXPECT_EQ (rig.router().getHardwareOutputProcessor()->getOutputChannelLabel (0), "Out 1");
+    EXPECT_EQ (rig.router().getHardwareOutputProcessor()->getInputChannelLabel (0), "1");
+
+    rig.core().closeAudioDevice();
+    drainMessages();
+    EXPECT_EQ (rig.core().getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (rig.core().getCurrentBufferSize(), 512);
+    EXPECT_FALSE (rig.core().setBufferSize (256));
+    EXPECT_EQ (rig.router().getHardwareInputProcessor()->getTotalNumOutputChannels(), 0);
+}
+
+TEST (AudioCore, ThreadCountIsWrittenEvenWhenUnchanged)
+{
+    TemporarySettings settings;
+    EngineRig rig;
+    const auto n = rig.core().getNumberOfThreads();
+    settings.get().removeValue ("NumberOfThreads");
+
+    rig.core().setNumberOfThreads (n);
+    EXPECT_EQ (settings.get().getIntValue ("NumberOfThreads", -1), n);
+
+    rig.core().setNumberOfThreads (3);
+    EXPECT_EQ (rig.core().getNumberOfThreads(), 3);
+    EXPECT_EQ (rig.core().getProcessingGraph()->getPlayer().getNumThreads(), 3u);
+}
+
+TEST (AudioCore, ListeningIsExclusive)
+{
+    EngineRig rig;
+    auto* listen = rig.core().getListenProcessor();
+    auto* cues = static_cast<KsProcessorBase*> (rig.router().getProcessorForNodeId (audioCueEngineNodeId).get());
+
+    rig.core().setListenProcessor (nullptr, true);
+    EXPECT_FALSE (listen->isListening());
+
+    rig.core().setListenProcessor (cues, true);
+    rig.core().setListenProcessor (listen, true);
+    EXPECT_TRUE (listen->isListening());
+    EXPECT_FALSE (cues->isListening());
+
+    rig.core().setListenProcessor (listen, false);
+    EXPECT_FALSE (listen->isListening());
+}
+
+// The same path on a real audio device: a private JACK server with the dummy
+// backend.
+TEST (AudioCoreOnJack, RoutedProcessorRunsInEveryJackCallback)
+{
+    JackServer jack;
+
+    if (! jack.isRunning())
+        GTEST_SKIP() << jack.getProblem();
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    juce::XmlElement state ("DEVICESETUP");
+    state.setAttribute ("deviceType", "JACK");
+    state.setAttribute ("audioOutputDeviceName", "system");
+    state.setAttribute ("audioInputDeviceName", "system");
+
+    const auto error = core.restoreDeviceState (&state);
+    ASSERT_TRUE (error.isEmpty()) << error;
+    ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (core.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (core.getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (core.getCurrentBufferSize(), 256);
+
+    struct CallbackCounter : juce::AudioIODeviceCallback
+    {
+        std::atomic<int> count { 0 };
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                               const juce::AudioIODeviceCallbackContext&) override { ++count; }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    } counter;
+
+    auto processor = std::make_shared<TestProcessor> (2, 1.0f);
+    auto& router = *core.getRouter();
+    drainMessages();
+    router.addNode (processor, 100);
+    ASSERT_TRUE (router.addConnection (hardwareInputNodeId, 100, 0, 0, true));
+    ASSERT_TRUE (router.addConnection (100, hardwareOutputNodeId, 0, 0, true));
+    drainMessages();
+
+    core.addAudioCallback (&counter);
+    drainMessages (200);
+    EXPECT_EQ (processor->blocksProcessed.load(), 0); // not resumed yet
+
+    core.resumeProcessing();
+    drainMessages (100);
+    const auto processedBefore = processor->blocksProcessed.load();
+    const auto callbacksBefore = counter.count.load();
+    drainMessages (1000);
+    core.suspendProcessing();
+    const auto processed = processor->blocksProcessed.load() - processedBefore;
+    const auto callbacks = counter.count.load() - callbacksBefore;
+    core.removeAudioCallback (&counter);
+    core.closeAudioDevice();
+
+    EXPECT_GT (callbacks, 100); // about 187 a second
+    EXPECT_NEAR (processed, callbacks, 2);
+}

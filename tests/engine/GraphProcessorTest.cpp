@@ -1,1 +1,156 @@
+#include "engine/GraphProcessor.h"
+
 #include <gtest/gtest.h>
+
+namespace
+{
+// Runs n device blocks through the graph processor with no graph attached.
+void runBlocks (GraphProcessor& gp, int numBlocks, int blockSize)
+{
+    juce::AudioBuffer<float> out (2, blockSize);
+
+    for (int i = 0; i < numBlocks; ++i)
+    {
+        out.setSample (0, 0, 1.0f);
+        gp.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), 2, blockSize, {});
+        ASSERT_EQ (out.getMagnitude (0, blockSize), 0.0f);
+    }
+}
+
+struct ChangeCounter : juce::ChangeListener
+{
+    int count = 0;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+};
+
+void drainMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+} // namespace
+
+TEST (GraphProcessor, StartsAt120BpmIn44AndIgnoresNonPositiveValues)
+{
+    GraphProcessor gp;
+    ChangeCounter changes;
+    gp.addChangeListener (&changes);
+
+    auto pos = gp.getPosition();
+    ASSERT_TRUE (pos.hasValue());
+    EXPECT_EQ (*pos->getBpm(), 120.0);
+    EXPECT_EQ (pos->getTimeSignature()->numerator, 4);
+    EXPECT_EQ (pos->getTimeSignature()->denominator, 4);
+    EXPECT_FALSE (pos->getIsPlaying());
+
+    gp.setTempo (0.0);
+    drainMessages();
+    EXPECT_EQ (gp.getTempo(), 120.0);
+    EXPECT_EQ (changes.count, 1);
+
+    gp.setTimeSignatureDenominator (-8);
+    gp.setTempoAndTimeSignature (-1.0, 7, 8);
+    EXPECT_EQ (gp.getTimeSignatureDenominator(), 4);
+    EXPECT_EQ (gp.getTimeSignatureNumerator(), 4);
+
+    gp.setTempoAndTimeSignature (90.0, 7, 8);
+    EXPECT_EQ (gp.getTempo(), 90.0);
+    EXPECT_EQ (gp.getTimeSignatureNumerator(), 7);
+    gp.removeChangeListener (&changes);
+}
+
+TEST (GraphProcessor, BarStartFollowsTheMetre)
+{
+    // At 120 bpm, 48 kHz: one quarter note = 24000 samples.
+    struct { int numerator, denominator; double ppq, expectedBarStart; } cases[] = {
+        { 4, 4, 9.0, 8.0 },
+        { 3, 4, 7.5, 6.0 },
+        { 6, 8, 7.5, 6.0 },
+        { 7, 8, 7.5, 7.0 },
+        { 4, 4, 3.9, 0.0 },
+    };
+
+    for (auto& c : cases)
+    {
+        GraphProcessor gp;
+        gp.setSampleRate (48000.0);
+        gp.setTempoAndTimeSignature (120.0, c.numerator, c.denominator);
+        gp.setMuted (true);
+        gp.play();
+
+        const auto blocks = (int) (c.ppq * 24000.0 / 480.0);
+        runBlocks (gp, blocks, 480);
+
+        auto pos = gp.getPosition();
+        EXPECT_NEAR (*pos->getPpqPosition(), c.ppq, 1e-9);
+        EXPECT_NEAR (*pos->getPpqPositionOfLastBarStart(), c.expectedBarStart, 1e-9)
+            << c.numerator << "/" << c.denominator << " at " << c.ppq;
+    }
+}
+
+TEST (GraphProcessor, MutedTransportKeepsTimeAndStoppedTransportStands)
+{
+    GraphProcessor gp;
+    gp.setMuted (true);
+
+    runBlocks (gp, 3, 256);
+    EXPECT_EQ (gp.getSamplePosition(), 0);
+
+    gp.play();
+    runBlocks (gp, 3, 256);
+    EXPECT_EQ (gp.getSamplePosition(), 768);
+    EXPECT_EQ (*gp.getPosition()->getTimeInSamples(), 768);
+
+    gp.stop();
+    runBlocks (gp, 3, 256);
+    EXPECT_EQ (gp.getSamplePosition(), 768);
+}
+
+TEST (GraphProcessor, RewindGoesToTheClockOffsetWhileFollowingMidiClock)
+{
+    GraphProcessor gp;
+    gp.setMuted (true);
+    gp.play();
+    runBlocks (gp, 10, 512);
+
+    gp.setMidiClockOffset (1000);
+    gp.rewind();
+    EXPECT_EQ (gp.getSamplePosition(), 0);
+
+    runBlocks (gp, 1, 512);
+    gp.setMidiClockActive (true);
+    gp.rewind();
+    EXPECT_EQ (gp.getSamplePosition(), 1000);
+
+    // Clock stop halts the transport and goes back to the offset.
+    runBlocks (gp, 1, 512);
+    gp.midiMessageReceived (nullptr, juce::MidiMessage (0xfc));
+    EXPECT_FALSE (gp.isPlaying());
+    EXPECT_EQ (gp.getSamplePosition(), 1000);
+}
+
+TEST (GraphProcessor, PlayHeadReadsNeverSeeAHalfWrittenMetre)
+{
+    GraphProcessor gp;
+    std::atomic<bool> stop { false };
+    std::atomic<int> torn { 0 };
+
+    std::thread reader ([&]
+    {
+        while (! stop)
+        {
+            auto pos = gp.getPosition();
+            const auto sig = *pos->getTimeSignature();
+            const auto bpm = *pos->getBpm();
+
+            // Writers only ever store (100, 3, 4) or (140, 7, 8).
+            if (! ((bpm == 100.0 && sig.numerator == 3 && sig.denominator == 4)
+                   || (bpm == 140.0 && sig.numerator == 7 && sig.denominator == 8)
+                   || (bpm == 120.0 && sig.numerator == 4)))
+                ++torn;
+        }
+    });
+
+    for (int i = 0; i < 20000; ++i)
+        gp.setTempoAndTimeSignature (i % 2 == 0 ? 100.0 : 140.0, i % 2 == 0 ? 3 : 7, i % 2 == 0 ? 4 : 8);
+
+    stop = true;
+    reader.join();
+    EXPECT_EQ (torn.load(), 0);
+}

@@ -1,1 +1,266 @@
+#include "engine/nodeplayer/NodePlayer.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace nodeplayer;
+
+namespace
+{
+// A node that adds a constant to every channel, counts its blocks and can burn
+// time so that the player finds parallel work worth spreading.
+class AddNode : public ConnectedNode
+{
+public:
+    AddNode (int channelsToUse, float valueToAdd, std::atomic<int>* liveCounter = nullptr)
+        : channels (channelsToUse), value (valueToAdd), live (liveCounter)
+    {
+        if (live != nullptr)
+            ++*live;
+    }
+
+    ~AddNode() override
+    {
+        if (live != nullptr)
+            --*live;
+    }
+
+    NodeProperties getNodeProperties() override
+    {
+        auto props = ConnectedNode::getNodeProperties();
+        props.numberOfChannels = channels;
+        return props;
+    }
+
+    void process (ProcessContext& context) override
+    {
+        for (int ch = 0; ch < context.audio.getNumChannels(); ++ch)
+            for (int i = 0; i < context.audio.getNumSamples(); ++i)
+                context.audio.getWritePointer (ch)[i] += value;
+
+        if (burnMicros > 0)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds (burnMicros);
+            while (std::chrono::steady_clock::now() < end) {}
+        }
+
+        ++blocks;
+    }
+
+    const int channels;
+    const float value;
+    int burnMicros = 0;
+    std::atomic<int> blocks { 0 };
+    std::atomic<int>* live;
+};
+
+struct Block
+{
+    juce::AudioBuffer<float> audio { 2, 64 };
+    juce::MidiBuffer midi;
+
+    void run (LockFreeMultiThreadedNodePlayer& player)
+    {
+        ProcessContext context { { 0, 64 }, audio, midi };
+        player.process (context);
+    }
+};
+
+std::shared_ptr<AddNode> connect (std::shared_ptr<AddNode> node, std::shared_ptr<Node> input)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_TRUE (node->addAudioConnection (input, { ch, ch }));
+
+    return node;
+}
+} // namespace
+
+TEST (NodePlayer, WithoutTreeOutputsSilence)
+{
+    LockFreeMultiThreadedNodePlayer player;
+    Block block;
+    block.audio.setSample (0, 0, 1.0f);
+    block.run (player);
+    EXPECT_EQ (block.audio.getMagnitude (0, 64), 0.0f);
+}
+
+TEST (NodePlayer, SerialChainAddsUpAndSummedInputsAdd)
+{
+    LockFreeMultiThreadedNodePlayer player;
+    player.prepareToPlay (48000.0, 64);
+
+    // a -> b -> root and c -> root: root channel = (1 + 2) + 4
+    auto a = std::make_shared<AddNode> (2, 1.0f);
+    auto b = connect (std::make_shared<AddNode> (2, 2.0f), a);
+    auto c = std::make_shared<AddNode> (2, 4.0f);
+    auto root = std::make_unique<AddNode> (2, 0.0f);
+    root->addAudioConnection (b, { 0, 0 });
+    root->addAudioConnection (b, { 1, 1 });
+    root->addAudioConnection (c, { 0, 0 });
+    root->addAudioConnection (c, { 1, 1 });
+
+    player.setNode (std::move (root));
+    Block block;
+    block.run (player);
+
+    EXPECT_FLOAT_EQ (block.audio.getSample (0, 10), 7.0f);
+    EXPECT_FLOAT_EQ (block.audio.getSample (1, 63), 7.0f);
+}
+
+TEST (NodePlayer, ConnectionClosingACycleIsRefused)
+{
+    auto a = std::make_shared<AddNode> (2, 0.0f);
+    auto b = std::make_shared<AddNode> (2, 0.0f);
+    auto c = std::make_shared<AddNode> (2, 0.0f);
+
+    ASSERT_TRUE (b->addAudioConnection (a, { 0, 0 }));
+    ASSERT_TRUE (c->addMidiConnection (b));
+    EXPECT_FALSE (a->addAudioConnection (c, { 0, 0 }));
+    EXPECT_FALSE (a->addMidiConnection (b));
+    EXPECT_FALSE (a->addAudioConnection (a, { 0, 1 }));
+    EXPECT_TRUE (c->addAudioConnection (a, { 1, 0 })); // a diamond is fine
+}
+
+TEST (NodePlayer, ChannelsOutsideEitherNodeAreIgnored)
+{
+    LockFreeMultiThreadedNodePlayer player;
+    player.prepareToPlay (48000.0, 64);
+
+    auto a = std::make_shared<AddNode> (2, 1.0f);
+    auto root = std::make_unique<AddNode> (2, 0.0f);
+    root->addAudioConnection (a, { 5, 0 });
+    root->addAudioConnection (a, { 0, 7 });
+    root->addAudioConnection (a, { -1, 1 });
+    root->addAudioConnection (a, { 1, 1 });
+    player.setNode (std::move (root));
+
+    Block block;
+    block.run (player);
+    EXPECT_FLOAT_EQ (block.audio.getSample (0, 0), 0.0f);
+    EXPECT_FLOAT_EQ (block.audio.getSample (1, 0), 1.0f);
+}
+
+// Every node runs exactly once a block after its inputs, whichever way the
+// workers wait, once the player has found the work worth spreading.
+class NodePlayerPools : public ::testing::TestWithParam<ThreadPoolKind> {};
+
+TEST_P (NodePlayerPools, WideHeavyTreeRunsEveryNodeOncePerBlockInParallel)
+{
+    LockFreeMultiThreadedNodePlayer player (GetParam());
+    player.setNumThreads (3);
+    player.prepareToPlay (48000.0, 64);
+
+    std::vector<std::shared_ptr<AddNode>> all;
+    auto input = std::make_shared<AddNode> (2, 1.0f);
+    all.push_back (input);
+    auto root = std::make_unique<AddNode> (2, 0.0f);
+
+    for (int chain = 0; chain < 8; ++chain)
+    {
+        std::shared_ptr<Node> previous = input;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto node = connect (std::make_shared<AddNode> (2, 1.0f), previous);
+            node->burnMicros = 10;
+            all.push_back (node);
+            previous = node;
+        }
+
+        root->addAudioConnection (previous, { 0, 0 });
+        root->addAudioConnection (previous, { 1, 1 });
+    }
+
+    player.setNode (std::move (root));
+
+    const int numBlocks = 50;
+    Block block;
+
+    for (int i = 0; i < numBlocks; ++i)
+        block.run (player);
+
+    EXPECT_TRUE (player.isRunningInParallel());
+
+    for (auto& node : all)
+        EXPECT_EQ (node->blocks.load(), numBlocks);
+
+    // Each chain: input 1 + three nodes of 1 = 4; eight chains summed.
+    EXPECT_FLOAT_EQ (block.audio.getSample (0, 0), 32.0f);
+    EXPECT_FLOAT_EQ (block.audio.getSample (1, 63), 32.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (AllKinds, NodePlayerPools,
+                          ::testing::Values (ThreadPoolKind::realtime, ThreadPoolKind::hybrid, ThreadPoolKind::semaphore));
+
+TEST (NodePlayer, TreesHandedOverWhileRunningAreReleasedOnTheMessageThread)
+{
+    std::atomic<int> liveNodes { 0 };
+    LockFreeMultiThreadedNodePlayer player;
+    player.setNumThreads (2);
+    player.prepareToPlay (48000.0, 64);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        Block block;
+
+        while (! stop)
+            block.run (player);
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        auto a = std::make_shared<AddNode> (2, 1.0f, &liveNodes);
+        auto root = std::make_unique<AddNode> (2, 0.0f, &liveNodes);
+        root->addAudioConnection (a, { 0, 0 });
+        player.setNode (std::move (root));
+    }
+
+    stop = true;
+    audio.join();
+
+    // Everything but the tree in use (and possibly one not yet adopted) is gone
+    // once the retired trees are collected.
+    player.releaseRetiredTrees();
+    EXPECT_LE (liveNodes.load(), 4);
+
+    Block block;
+    block.run (player);
+    EXPECT_FLOAT_EQ (block.audio.getSample (0, 0), 1.0f);
+}
+
+TEST (NodePlayer, ChangingTheWorkerCountWhileRunningIsSafe)
+{
+    LockFreeMultiThreadedNodePlayer player (ThreadPoolKind::hybrid);
+    player.prepareToPlay (48000.0, 64);
+    auto root = std::make_unique<AddNode> (2, 0.0f);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        auto node = std::make_shared<AddNode> (2, 1.0f);
+        node->burnMicros = 20;
+        root->addAudioConnection (node, { 0, 0 });
+    }
+
+    player.setNode (std::move (root));
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        Block block;
+
+        while (! stop)
+            block.run (player);
+    });
+
+    for (size_t n : { 1u, 4u, 0u, 2u, 2u, 5u })
+    {
+        player.setNumThreads (n);
+        EXPECT_EQ (player.getNumThreads(), n);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    stop = true;
+    audio.join();
+}

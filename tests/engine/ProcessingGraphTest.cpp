@@ -1,1 +1,200 @@
+#include "engine/AudioCore.h"
+#include "engine/ListenProcessor.h"
+#include "project/DataModule.h"
+#include "support/TemporarySettings.h"
+#include "support/TestProcessors.h"
+
 #include <gtest/gtest.h>
+
+using namespace AudioEngine;
+
+namespace
+{
+// A model without a device: the graph is prepared and run by hand, block by
+// block, as the graph processor would on the audio thread.
+struct GraphRig
+{
+    static constexpr int blockSize = 128;
+
+    GraphRig (int numInputs = 2, int numOutputs = 4)
+    {
+        router().setHardwareChannelCounts (numInputs, numOutputs);
+        graph().prepareToPlay (48000.0, blockSize);
+        graph().suspendProcessing (false);
+        rebuild();
+    }
+
+    Router& router() { return *data->getAudioCore()->getRouter(); }
+    ProcessingGraph& graph() { return *data->getAudioCore()->getProcessingGraph(); }
+
+    std::shared_ptr<TestProcessor> add (std::uint32_t id, int channels = 2, float gain = 1.0f)
+    {
+        auto p = std::make_shared<TestProcessor> (channels, gain);
+        p->prepareToPlay (48000.0, blockSize);
+        router().addNode (p, id);
+        return p;
+    }
+
+    void rebuild() { graph().graphStructureChanged(); }
+
+    // Runs one block with input channel c holding (c + 1) / 8; returns the output.
+    juce::AudioBuffer<float> run (int numChannels = 4)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), (float) (ch + 1) / 8.0f, blockSize);
+
+        juce::MidiBuffer midi;
+        graph().processBlock (buffer, midi);
+        return buffer;
+    }
+
+    DataModule::Ptr data { new DataModule (false) };
+};
+} // namespace
+
+TEST (ProcessingGraph, UnbuiltOrSuspendedGraphOutputsSilence)
+{
+    DataModule::Ptr data { new DataModule (false) };
+    auto& graph = *data->getAudioCore()->getProcessingGraph();
+    graph.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.setSample (0, 3, 1.0f);
+    juce::MidiBuffer midi;
+    graph.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+
+    GraphRig rig;
+    rig.add (10);
+    ASSERT_TRUE (rig.router().addConnection (hardwareInputNodeId, 10, 0, 0, false));
+    ASSERT_TRUE (rig.router().addConnection (10, hardwareOutputNodeId, 0, 0, false));
+    rig.rebuild();
+    EXPECT_GT (rig.run().getMagnitude (0, 0, GraphRig::blockSize), 0.0f);
+
+    rig.graph().suspendProcessing (true);
+    EXPECT_EQ (rig.run().getMagnitude (0, 0, GraphRig::blockSize), 0.0f);
+}
+
+TEST (ProcessingGraph, RoutesSumsAndReachesTheRightOutputs)
+{
+    GraphRig rig;
+    auto a = rig.add (100, 2, 2.0f);
+    auto b = rig.add (101, 2, 1.0f);
+
+    auto& r = rig.router();
+    ASSERT_TRUE (r.addConnection (hardwareInputNodeId, 100, 0, 0, false));  // 1/8 * 2
+    ASSERT_TRUE (r.addConnection (hardwareInputNodeId, 101, 1, 0, false));  // 2/8
+    ASSERT_TRUE (r.addConnection (100, hardwareOutputNodeId, 0, 3, false)); // channel 0 -> output 3
+    ASSERT_TRUE (r.addConnection (100, hardwareOutputNodeId, 0, 1, false));
+    ASSERT_TRUE (r.addConnection (101, hardwareOutputNodeId, 0, 1, false)); // summed with a into output 1
+    rig.rebuild();
+
+    const auto out = rig.run();
+    EXPECT_FLOAT_EQ (out.getSample (0, 5), 0.0f);
+    EXPECT_FLOAT_EQ (out.getSample (1, 5), 0.25f + 0.25f);
+    EXPECT_FLOAT_EQ (out.getSample (2, 5), 0.0f);
+    EXPECT_FLOAT_EQ (out.getSample (3, 5), 0.25f);
+}
+
+TEST (ProcessingGraph, ProcessorsLeadingNowhereStillRunEveryBlockUnheard)
+{
+    GraphRig rig;
+    auto silent = rig.add (100);                     // no connection at all
+    auto toListen = rig.add (101);                   // feeds only the listen bus
+    auto fed = rig.add (102);                        // fed by the input, outputs nowhere
+    ASSERT_TRUE (rig.router().addConnection (101, listenBusNodeId, 0, 0, false));
+    ASSERT_TRUE (rig.router().addConnection (hardwareInputNodeId, 102, 0, 0, false));
+    rig.rebuild();
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (rig.run().getMagnitude (0, GraphRig::blockSize), 0.0f);
+
+    for (auto* p : { silent.get(), toListen.get(), fed.get() })
+        EXPECT_EQ (p->blocksProcessed.load(), 5);
+}
+
+TEST (ProcessingGraph, MidiArrivesAtSampleZero)
+{
+    GraphRig rig;
+    auto source = rig.add (100);
+    source->emitNoteAtSample = 77;
+    auto sink = rig.add (101);
+    ASSERT_TRUE (rig.router().addConnection (100, 101, midiChannelIndex, midiChannelIndex, false));
+    rig.rebuild();
+
+    rig.run();
+    rig.run();
+
+    EXPECT_GE (sink->midiEventsSeen.load(), 1);
+    EXPECT_EQ (sink->lastMidiSamplePosition.load(), 0);
+}
+
+TEST (ProcessingGraph, ConnectionsLeftOverFromALargerChannelCountAreSkipped)
+{
+    GraphRig rig;
+    auto p = rig.add (100, 4);
+    ASSERT_TRUE (rig.router().addConnection (hardwareInputNodeId, 100, 0, 3, false));
+    ASSERT_TRUE (rig.router().addConnection (100, hardwareOutputNodeId, 3, 0, false));
+
+    // The processor shrinks before the router drops the now illegal connections.
+    p->setPlayConfigDetails (2, 2, 48000.0, GraphRig::blockSize);
+    rig.rebuild();
+
+    const auto out = rig.run();
+    EXPECT_EQ (out.getMagnitude (0, GraphRig::blockSize), 0.0f);
+    EXPECT_EQ (p->blocksProcessed.load(), 1);
+}
+
+TEST (ProcessingGraph, DeviceBlockLongerThanPreparedIsCutToThePreparedLength)
+{
+    GraphRig rig;
+    rig.add (100);
+    ASSERT_TRUE (rig.router().addConnection (hardwareInputNodeId, 100, 0, 0, false));
+    ASSERT_TRUE (rig.router().addConnection (100, hardwareOutputNodeId, 0, 0, false));
+    rig.rebuild();
+
+    juce::AudioBuffer<float> longBlock (2, GraphRig::blockSize * 2);
+    longBlock.clear();
+    juce::FloatVectorOperations::fill (longBlock.getWritePointer (0), 0.5f, longBlock.getNumSamples());
+    juce::MidiBuffer midi;
+    rig.graph().processBlock (longBlock, midi);
+
+    EXPECT_FLOAT_EQ (longBlock.getSample (0, GraphRig::blockSize - 1), 0.5f);
+    EXPECT_EQ (longBlock.getMagnitude (0, GraphRig::blockSize, GraphRig::blockSize), 0.0f);
+}
+
+TEST (ProcessingGraph, ThreadCountAndPoolFromTheSettings)
+{
+    struct { int logicalProcessors, expected; } defaults[] = { { 12, 5 }, { 8, 5 }, { 4, 2 }, { 3, 1 }, { 2, 1 }, { 1, 1 } };
+
+    for (auto& d : defaults)
+        EXPECT_EQ (ProcessingGraph::getDefaultNumThreads (d.logicalProcessors), d.expected) << d.logicalProcessors;
+
+    struct { const char* mode; nodeplayer::ThreadPoolKind kind; } modes[] = {
+        { "hybrid", nodeplayer::ThreadPoolKind::hybrid },
+        { "semaphore", nodeplayer::ThreadPoolKind::semaphore },
+        { "realtime", nodeplayer::ThreadPoolKind::realtime },
+        { "Hybrid", nodeplayer::ThreadPoolKind::realtime },
+        { "", nodeplayer::ThreadPoolKind::realtime },
+    };
+
+    for (auto& m : modes)
+        EXPECT_EQ (ProcessingGraph::getThreadPoolKindFor (m.mode), m.kind) << m.mode;
+
+    // A damaged stored count is clamped before it reaches the player.
+    struct { int stored, expected; } counts[] = { { -3, 0 }, { 0, 0 }, { 7, 7 }, { 15, 15 }, { 99, 15 } };
+
+    for (auto& c : counts)
+    {
+        TemporarySettings settings;
+        settings.get().setValue ("NumberOfThreads", c.stored);
+        settings.get().setValue ("GraphThreadMode", "semaphore");
+        DataModule::Ptr data { new DataModule (false) };
+        auto& graph = *data->getAudioCore()->getProcessingGraph();
+        EXPECT_EQ (graph.getNumThreads(), c.expected) << c.stored;
+        EXPECT_EQ (graph.getPlayer().getNumThreads(), (size_t) c.expected) << c.stored;
+        EXPECT_EQ (graph.getPlayer().getThreadPoolKind(), nodeplayer::ThreadPoolKind::semaphore);
+    }
+}

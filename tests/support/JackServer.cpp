@@ -69,7 +69,7 @@ JackServer::JackServer()
     }
 
     // Ready once a client can list its ports.
-    for (int attempt = 0; attempt < 100; ++attempt)
+    for (int attempt = 0; attempt < 300; ++attempt)
     {
         if (runQuietly ({ "jack_lsp", "-s", name.toStdString() }) == 0)
         {

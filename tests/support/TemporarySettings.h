@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/AppSettings.h"
+
+// Points the program-wide settings store at a fresh file for one test.
+class TemporarySettings
+{
+public:
+    TemporarySettings() : store (createSettingsStore())
+    {
+        store->clear();
+        previous = appSettings;
+        appSettings = store.get();
+    }
+
+    ~TemporarySettings() { appSettings = previous; }
+
+    juce::PropertiesFile& get() { return *store; }
+
+private:
+    std::unique_ptr<juce::PropertiesFile> store;
+    juce::PropertiesFile* previous = nullptr;
+};
