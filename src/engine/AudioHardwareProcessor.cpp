@@ -53,7 +53,9 @@ void AudioHardwareProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void AudioHardwareProcessor::numChannelsChanged()
 {
-    sendChangeMessage();
+    // Keeps the meter lists as long as the channel lists; this also sends the
+    // meter's change message.
+    setNumChannels (getTotalNumInputChannels(), getTotalNumOutputChannels());
 }
 
 void AudioHardwareProcessor::fillInPluginDescription (juce::PluginDescription& d) const

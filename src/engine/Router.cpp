@@ -1,5 +1,7 @@
 #include "Router.h"
 #include "AudioHardwareProcessor.h"
+#include "PatchContainer.h"
+#include "../processors/KsProcessorBase.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -252,6 +254,7 @@ bool Router::addConnection (std::uint32_t sourceNodeId, std::uint32_t destinatio
 bool Router::removeConnection (NodeAndChannel source, NodeAndChannel destination, bool notify)
 {
     const Connection wanted { source.nodeId, source.channel, destination.nodeId, destination.channel };
+    const bool hadConnections = ! connections.isEmpty();
     const auto index = connections.indexOf (wanted);
 
     if (index >= 0)
@@ -259,11 +262,11 @@ bool Router::removeConnection (NodeAndChannel source, NodeAndChannel destination
 
     requestRebuild();
 
-    // Reports whether a connection went, so callers never take "nothing to
-    // remove" for success.
-    if (index >= 0 && notify)
+    if (hadConnections && notify)
         sendChangeMessage();
 
+    // Whether a connection went, so that "nothing to remove" is never taken
+    // for success.
     return index >= 0;
 }
 
@@ -323,5 +326,214 @@ int Router::getNumDestinations (std::uint32_t nodeId, int channel) const
 int Router::getNumSources (std::uint32_t nodeId, int channel) const
 {
     return getConnectionsTo (nodeId, channel).size();
+}
+bool Router::isNodeIsolated (std::uint32_t nodeId) const
+{
+    if (auto* node = getNodeForId (nodeId))
+        if (auto* base = dynamic_cast<KsProcessorBase*> (node->processor.get()))
+            return base->isIsolated();
+
+    return false;
+}
+
+juce::String Router::getHardwareInputChannelName (int channel) const
+{
+    return hardwareInput->getInputChannelLabel (channel);
+}
+
+juce::String Router::getHardwareOutputChannelName (int channel) const
+{
+    return hardwareOutput->getOutputChannelLabel (channel);
+}
+
+void Router::dropIllegalConnections()
+{
+    connections.removeIf ([this] (const Connection& c)
+    {
+        return ! isConnectionLegal (c);
+    });
+}
+
+void Router::removeIllegalConnections()
+{
+    dropIllegalConnections();
+    requestRebuild();
+    sendChangeMessage();
+}
+
+void Router::removeConnectionsToHardwareOutputs()
+{
+    for (int i = connections.size(); --i >= 0;)
+    {
+        if (connections.getReference (i).destinationNodeId == hardwareOutputNodeId)
+        {
+            connections.remove (i);
+            requestRebuild();
+        }
+    }
+}
+
+void Router::disconnectOutputChannel (std::uint32_t nodeId, int channel, bool includeIsolated, bool notify)
+{
+    for (auto& c : getConnectionsFrom (nodeId, channel))
+        if (includeIsolated || ! isNodeIsolated (c.destinationNodeId))
+            removeConnection ({ c.sourceNodeId, c.sourceChannel }, { c.destinationNodeId, c.destinationChannel }, false);
+
+    if (notify)
+        sendChangeMessage();
+}
+
+void Router::removeMidiOutputConnections (std::uint32_t nodeId, bool notify)
+{
+    for (auto& c : getConnectionsFrom (nodeId, midiChannelIndex))
+        removeConnection ({ c.sourceNodeId, c.sourceChannel }, { c.destinationNodeId, c.destinationChannel }, false);
+
+    if (notify)
+        sendChangeMessage();
+}
+
+void Router::removeMidiInputConnections (std::uint32_t nodeId, bool notify)
+{
+    // Notes held through the old sources would never see their note-off.
+    if (auto* node = getNodeForId (nodeId))
+        if (auto* base = dynamic_cast<KsProcessorBase*> (node->processor.get()))
+            base->requestMidiPanic();
+
+    removeConnectionsTo (nodeId, midiChannelIndex, notify);
+}
+
+bool Router::connectMidi (std::uint32_t sourceNodeId, std::uint32_t destinationNodeId, bool exclusive, bool notify)
+{
+    if (exclusive)
+        removeMidiInputConnections (destinationNodeId, false);
+
+    const auto added = addConnection (sourceNodeId, destinationNodeId, midiChannelIndex, midiChannelIndex, notify);
+
+    if (notify)
+        sendChangeMessage();
+
+    return added;
+}
+
+void Router::connectOutputsToInputs (KsProcessorBase* source, KsProcessorBase* destination)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+
+    const auto count = juce::jmin (source->getTotalNumOutputChannels(), destination->getTotalNumInputChannels());
+
+    for (int i = 0; i < count; ++i)
+        addConnection ((std::uint32_t) source->getProcessorId(), (std::uint32_t) destination->getProcessorId(), i, i, false);
+
+    sendChangeMessage();
+}
+
+void Router::captureAudioPatch (PatchContainer& patch) const
+{
+    for (auto* node : nodes)
+    {
+        for (int c = 0; c < node->processor->getTotalNumOutputChannels(); ++c)
+        {
+            auto* source = patch.appendSource (node->nodeId, c);
+
+            for (auto& connection : getConnectionsFrom (node->nodeId, c))
+                if (connection.destinationNodeId != listenBusNodeId)
+                    source->addConnection (connection.sourceNodeId, connection.sourceChannel,
+                                           connection.destinationNodeId, connection.destinationChannel);
+        }
+    }
+}
+
+void Router::captureMidiPatch (PatchContainer& patch) const
+{
+    for (auto* node : nodes)
+    {
+        auto* source = patch.appendSource (node->nodeId, midiChannelIndex);
+
+        for (auto& connection : getConnectionsFrom (node->nodeId, midiChannelIndex))
+            source->addConnection (connection.sourceNodeId, connection.sourceChannel,
+                                   connection.destinationNodeId, connection.destinationChannel);
+    }
+}
+
+void Router::copyConnectionsToPatch (KsProcessorBase* processor, PatchContainer& patch, bool midi) const
+{
+    if (processor == nullptr)
+        return;
+
+    const auto id = (std::uint32_t) processor->getProcessorId();
+    auto addSource = [&patch] (std::uint32_t node, int channel, const juce::Array<Connection>& list)
+    {
+        auto* source = patch.appendSource (node, channel);
+
+        for (auto& c : list)
+            source->addConnection (c.sourceNodeId, c.sourceChannel, c.destinationNodeId, c.destinationChannel);
+    };
+
+    if (midi)
+    {
+        addSource (id, midiChannelIndex, getConnectionsFrom (id, midiChannelIndex));
+
+        for (auto& c : getConnectionsTo (id, midiChannelIndex))
+            addSource (c.sourceNodeId, c.sourceChannel, { c });
+
+        return;
+    }
+
+    for (int c = 0; c < processor->getTotalNumOutputChannels(); ++c)
+        addSource (id, c, getConnectionsFrom (id, c));
+
+    for (int i = 0; i < processor->getTotalNumInputChannels(); ++i)
+        for (auto& c : getConnectionsTo (id, i))
+            addSource (c.sourceNodeId, c.sourceChannel, { c });
+}
+
+void Router::copyAudioConnectionsToPatch (KsProcessorBase* processor, PatchContainer& patch) const
+{
+    copyConnectionsToPatch (processor, patch, false);
+}
+
+void Router::copyMidiConnectionsToPatch (KsProcessorBase* processor, PatchContainer& patch) const
+{
+    copyConnectionsToPatch (processor, patch, true);
+}
+
+void Router::addPatchConnections (const PatchContainer& patch)
+{
+    // Isolated processors keep their routing: neither their outputs nor their
+    // inputs are touched by a patch.
+    for (int i = 0; i < patch.getNumSources(); ++i)
+    {
+        auto* source = patch.getSource (i);
+
+        if (isNodeIsolated (source->nodeId))
+            continue;
+
+        for (auto* stored : source->connections)
+        {
+            const auto& c = stored->connection;
+
+            if (! isNodeIsolated (c.destinationNodeId))
+                addConnection (source->nodeId, c.destinationNodeId, source->channel, c.destinationChannel, false);
+        }
+    }
+}
+
+void Router::applyAudioPatchToNode (std::uint32_t nodeId, const PatchContainer& patch)
+{
+    removeNodeConnections (nodeId);
+    addPatchConnections (patch);
+    sendChangeMessage();
+}
+
+void Router::applyMidiPatchToNode (std::uint32_t nodeId, const PatchContainer& patch)
+{
+    removeMidiInputConnections (nodeId, false);
+
+    for (auto& c : getConnectionsFrom (nodeId, midiChannelIndex))
+        removeConnection ({ c.sourceNodeId, c.sourceChannel }, { c.destinationNodeId, c.destinationChannel }, false);
+
+    addPatchConnections (patch);
+    sendChangeMessage();
 }
 } // namespace AudioEngine

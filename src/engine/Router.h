@@ -6,6 +6,8 @@
 #include <memory>
 
 class AudioCore;
+class KsProcessorBase;
+class PatchContainer;
 
 namespace AudioEngine
 {
@@ -96,7 +98,12 @@ public:
     int getNumNodes() const noexcept { return nodes.size(); }
     Node* getNode (int index) const;
 
+    // True only for a present node whose processor is an isolated processor.
+    bool isNodeIsolated (std::uint32_t nodeId) const;
+
     void setHardwareChannelCounts (int numInputs, int numOutputs);
+    juce::String getHardwareInputChannelName (int channel) const;
+    juce::String getHardwareOutputChannelName (int channel) const;
     std::shared_ptr<AudioHardwareProcessor> getHardwareInputProcessor() const { return hardwareInput; }
     std::shared_ptr<AudioHardwareProcessor> getHardwareOutputProcessor() const { return hardwareOutput; }
 
@@ -112,6 +119,27 @@ public:
     bool removeConnection (NodeAndChannel source, NodeAndChannel destination, bool notify);
     void removeConnectionsTo (std::uint32_t nodeId, int channel, bool notify);
     void removeNodeConnections (std::uint32_t nodeId);
+    void disconnectOutputChannel (std::uint32_t nodeId, int channel, bool includeIsolated, bool notify);
+
+    // After a processor's channel counts changed: drop what became illegal
+    // (with a rebuild and a change message even when nothing went; the quiet
+    // form does neither).
+    void removeIllegalConnections();
+    void dropIllegalConnections();
+    void removeConnectionsToHardwareOutputs();
+
+    void removeMidiOutputConnections (std::uint32_t nodeId, bool notify);
+    void removeMidiInputConnections (std::uint32_t nodeId, bool notify);
+    bool connectMidi (std::uint32_t sourceNodeId, std::uint32_t destinationNodeId, bool exclusive, bool notify);
+    void connectOutputsToInputs (KsProcessorBase* source, KsProcessorBase* destination);
+
+    // Patches
+    void captureAudioPatch (PatchContainer&) const;
+    void captureMidiPatch (PatchContainer&) const;
+    void copyAudioConnectionsToPatch (KsProcessorBase*, PatchContainer&) const;
+    void copyMidiConnectionsToPatch (KsProcessorBase*, PatchContainer&) const;
+    void applyAudioPatchToNode (std::uint32_t nodeId, const PatchContainer&);
+    void applyMidiPatchToNode (std::uint32_t nodeId, const PatchContainer&);
 
     const juce::Array<Connection>& getConnections() const noexcept { return connections; }
     int getNumConnections() const noexcept { return connections.size(); }
@@ -123,6 +151,8 @@ public:
 
 private:
     void requestRebuild() { triggerAsyncUpdate(); }
+    void copyConnectionsToPatch (KsProcessorBase*, PatchContainer&, bool midi) const;
+    void addPatchConnections (const PatchContainer&);
     void handleAsyncUpdate() override;
 
     std::shared_ptr<AudioHardwareProcessor> hardwareInput;

@@ -27,3 +27,9 @@ void KsProcessorBase::setListenFlag (bool shouldListen)
 {
     listening.store (shouldListen);
 }
+
+void KsProcessorBase::setIsolated (bool shouldBeIsolated, bool updateControllers)
+{
+    juce::ignoreUnused (updateControllers);
+    isolated.store (shouldBeIsolated);
+}

@@ -26,6 +26,15 @@ public:
     const juce::String getName() const override { return name; }
     void setName (const juce::String& newName, bool notify = true);
 
+    // Isolated processors keep their routing and state when patches and
+    // snapshots are applied.
+    bool isIsolated() const noexcept { return isolated.load(); }
+    void setIsolated (bool shouldBeIsolated, bool updateControllers = false);
+
+    // Asks the processing step to release every held note at its next block.
+    void requestMidiPanic() noexcept { panicRequested.store (true); }
+    bool isMidiPanicRequested() const noexcept { return panicRequested.load(); }
+
     // The plain listen flag (exclusive listening is kept by the audio core).
     bool isListening() const noexcept { return listening.load(); }
     void setListenFlag (bool shouldListen);
@@ -54,6 +63,8 @@ private:
     int processorId = 0;
     juce::String name;
     std::atomic<bool> listening { false };
+    std::atomic<bool> isolated { false };       // message thread writes
+    std::atomic<bool> panicRequested { false }; // any thread raises, the processing step clears
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KsProcessorBase)
 };

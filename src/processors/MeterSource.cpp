@@ -66,9 +66,16 @@ void MeterSource::updateLevels (std::vector<std::unique_ptr<LevelData>>& list, c
         return;
 
     const auto numChannels = juce::jmin ((int) list.size(), buffer.getNumChannels());
+    const bool silent = buffer.hasBeenCleared();
 
+    // Peaks show at once and fall back by a tenth a block.
     for (int ch = 0; ch < numChannels; ++ch)
-        list[(size_t) ch]->level.store (buffer.getMagnitude (ch, 0, buffer.getNumSamples()), std::memory_order_relaxed);
+    {
+        auto& level = list[(size_t) ch]->level;
+        const auto peak = silent ? 0.0f : buffer.getMagnitude (ch, 0, buffer.getNumSamples());
+        const auto stored = level.load (std::memory_order_relaxed);
+        level.store (peak > stored ? peak : stored * 0.9f, std::memory_order_relaxed);
+    }
 
     levelLock.store (false, std::memory_order_release);
 }

@@ -30,7 +30,8 @@ public:
     void setNumChannels (int numInputs, int numOutputs);
     float getLevel (int channel, bool isInput) const;
     int getNumChannels (bool isInput) const;
-    int getMidiActivity() const noexcept { return midiCounter.load (std::memory_order_relaxed); }
+    // 1 after a block with MIDI, falling to 0 over the next hundred blocks.
+    float getMidiLevel() const noexcept { return (float) midiCounter.load (std::memory_order_relaxed) / 100.0f; }
 
     // Processing threads.
     void updateInputLevels (const juce::AudioBuffer<float>&) noexcept;

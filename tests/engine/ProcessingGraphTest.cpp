@@ -1,4 +1,5 @@
 #include "engine/AudioCore.h"
+#include "engine/AudioHardwareProcessor.h"
 #include "engine/ListenProcessor.h"
 #include "project/DataModule.h"
 #include "support/TemporarySettings.h"
@@ -197,4 +198,43 @@ TEST (ProcessingGraph, ThreadCountAndPoolFromTheSettings)
         EXPECT_EQ (graph.getPlayer().getNumThreads(), (size_t) c.expected) << c.stored;
         EXPECT_EQ (graph.getPlayer().getThreadPoolKind(), nodeplayer::ThreadPoolKind::semaphore);
     }
+}
+
+TEST (HardwareProcessors, InputNodeCopiesTheDeviceChannelsItHasAndMetersThem)
+{
+    // Two device inputs and one virtual input: node 1 has three outputs.
+    GraphRig rig (3, 4);
+    auto hardwareIn = rig.router().getHardwareInputProcessor();
+    auto hardwareOut = rig.router().getHardwareOutputProcessor();
+    EXPECT_EQ (hardwareIn->getTotalNumOutputChannels(), 3);
+    EXPECT_EQ (hardwareIn->getNumChannels (false), 3);
+
+    for (int ch = 0; ch < 3; ++ch)
+        ASSERT_TRUE (rig.router().addConnection (hardwareInputNodeId, hardwareOutputNodeId, ch, ch, false));
+
+    rig.rebuild();
+
+    // The device block: two inputs; the player leaves the other channels silent.
+    juce::AudioBuffer<float> buffer (4, GraphRig::blockSize);
+    buffer.clear();
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.25f, GraphRig::blockSize);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (1), -0.5f, GraphRig::blockSize);
+    juce::MidiBuffer midi;
+    rig.graph().processBlock (buffer, midi);
+
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.25f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), -0.5f);
+    EXPECT_EQ (buffer.getMagnitude (2, 0, GraphRig::blockSize), 0.0f);
+    EXPECT_FLOAT_EQ (hardwareIn->getLevel (1, false), 0.5f);
+    EXPECT_EQ (hardwareIn->getLevel (2, false), 0.0f);
+
+    for (int ch = 0; ch < 4; ++ch)
+        EXPECT_EQ (hardwareOut->getLevel (ch, true), 0.0f); // the output node never runs
+
+    juce::PluginDescription description;
+    hardwareIn->fillInPluginDescription (description);
+    EXPECT_EQ (description.name, "Audio Inputs");
+    EXPECT_EQ (description.pluginFormatName, "Internal");
+    EXPECT_EQ (description.category, "I/O devices");
+    EXPECT_EQ (hardwareOut->getName(), "Audio Outputs");
 }

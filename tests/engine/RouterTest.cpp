@@ -1,4 +1,6 @@
 #include "engine/AudioCore.h"
+#include "engine/ListenProcessor.h"
+#include "engine/PatchContainer.h"
 #include "project/DataModule.h"
 #include "support/TestProcessors.h"
 
@@ -139,4 +141,181 @@ TEST (Router, DestinationsIntoTheListenBusAreNotCounted)
 
     EXPECT_EQ (r.getNumDestinations (5, 0), 2);
     EXPECT_EQ (r.getConnectionsFrom (5, 0).size(), 3);
+}
+
+namespace
+{
+struct RebuildCounter : GraphStructureListener
+{
+    int count = 0;
+    void graphStructureChanged() override { ++count; }
+};
+
+struct ChangeCounter : juce::ChangeListener
+{
+    int count = 0;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+};
+
+void drainMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+} // namespace
+
+TEST (Router, ABurstOfChangesGivesOneRebuild)
+{
+    RouterRig rig;
+    auto& r = rig.router();
+    RebuildCounter rebuilds;
+    r.addGraphStructureListener (&rebuilds);
+    r.addGraphStructureListener (&rebuilds);
+    r.addGraphStructureListener (nullptr);
+    drainMessages();
+    rebuilds.count = 0;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        r.addConnection (5, 6, ch, ch, true);
+        r.addConnection (6, 7, ch, ch, true);
+    }
+
+    r.removeNode (8);
+    drainMessages();
+    EXPECT_EQ (rebuilds.count, 1);
+}
+
+TEST (Router, ShrunkProcessorLosesOnlyItsNowIllegalConnections)
+{
+    RouterRig rig;
+    auto& r = rig.router();
+    auto chain = std::make_shared<TestProcessor> (4);
+    r.addNode (chain, 20);
+
+    for (int ch = 0; ch < 4; ++ch)
+        ASSERT_TRUE (r.addConnection (20, hardwareOutputNodeId, ch, ch % 2, false));
+
+    ASSERT_TRUE (r.addConnection (5, 20, 0, 0, false));
+    chain->setPlayConfigDetails (4, 2, 48000.0, 128);
+
+    ChangeCounter changes;
+    r.addChangeListener (&changes);
+    r.removeIllegalConnections();
+    drainMessages();
+
+    EXPECT_EQ (r.getNumConnections(), 3);
+    EXPECT_TRUE (r.isConnected (20, 1, hardwareOutputNodeId, 1));
+    EXPECT_FALSE (r.isConnected (20, 2, hardwareOutputNodeId, 0));
+    EXPECT_EQ (changes.count, 1);
+
+    r.removeIllegalConnections(); // nothing to remove: still announced
+    drainMessages();
+    EXPECT_EQ (changes.count, 2);
+    r.removeChangeListener (&changes);
+}
+
+TEST (Router, CapturedAudioPatchHasASourcePerOutputChannelAndNothingIntoTheListenBus)
+{
+    RouterRig rig;
+    auto& r = rig.router();
+    ASSERT_TRUE (r.addConnection (hardwareInputNodeId, 5, 0, 0, false));
+    ASSERT_TRUE (r.addConnection (5, hardwareOutputNodeId, 1, 1, false));
+    ASSERT_TRUE (r.addConnection (5, listenBusNodeId, 1, 1, false));
+    ASSERT_TRUE (r.addConnection (5, 6, midiChannelIndex, midiChannelIndex, false));
+
+    PatchContainer audio;
+    r.captureAudioPatch (audio);
+
+    int expectedSources = 0;
+
+    for (auto* node : r.getNodes())
+        expectedSources += node->processor->getTotalNumOutputChannels();
+
+    EXPECT_EQ (audio.getNumSources(), expectedSources);
+    EXPECT_EQ (audio.findSource (hardwareOutputNodeId, 0), nullptr); // the outputs have no outputs
+    ASSERT_NE (audio.findSource (5, 0), nullptr);
+    EXPECT_EQ (audio.findSource (5, 0)->connections.size(), 0);
+    EXPECT_EQ (audio.getNumDestinationsOf (5, 1), 1);
+    EXPECT_FALSE (audio.isConnected (5, 1, listenBusNodeId, 1));
+    EXPECT_FALSE (audio.isConnected (5, midiChannelIndex, 6, midiChannelIndex));
+
+    PatchContainer midi;
+    r.captureMidiPatch (midi);
+    EXPECT_EQ (midi.getNumSources(), r.getNumNodes());
+    EXPECT_TRUE (midi.isConnected (5, midiChannelIndex, 6, midiChannelIndex));
+}
+
+TEST (Router, ApplyingAPatchReplacesTheNodesRoutingAndLeavesIsolatedNodesAlone)
+{
+    RouterRig rig;
+    auto& r = rig.router();
+    ASSERT_TRUE (r.addConnection (hardwareInputNodeId, 5, 0, 0, false));
+    ASSERT_TRUE (r.addConnection (5, 6, 0, 0, false));
+    ASSERT_TRUE (r.addConnection (5, 7, 1, 1, false));
+
+    PatchContainer saved;
+    r.copyAudioConnectionsToPatch (static_cast<KsProcessorBase*> (nullptr), saved);
+    EXPECT_EQ (saved.getNumSources(), 0);
+
+    // The patch: input 1 -> 5, 5 -> 6 (ch 1), 5 -> isolated 8.
+    PatchContainer patch;
+    patch.addConnection (hardwareInputNodeId, 1, 5, 1);
+    patch.addConnection (5, 1, 6, 1);
+    patch.addConnection (5, 0, 8, 0);
+
+    auto isolated = std::make_shared<ListenProcessor> (*rig.data);
+    isolated->setIsolated (true);
+    r.removeNode (8);
+    r.addNode (isolated, 8);
+
+    r.addNode (std::make_shared<TestProcessor> (2), 10);
+    ASSERT_TRUE (r.addConnection (10, 5, midiChannelIndex, midiChannelIndex, false));
+    r.applyAudioPatchToNode (5, patch);
+
+    EXPECT_FALSE (r.isConnected (hardwareInputNodeId, 0, 5, 0));
+    EXPECT_FALSE (r.isConnected (5, 0, 6, 0));
+    EXPECT_FALSE (r.isConnected (10, midiChannelIndex, 5, midiChannelIndex)); // MIDI goes too
+    EXPECT_TRUE (r.isConnected (hardwareInputNodeId, 1, 5, 1));
+    EXPECT_TRUE (r.isConnected (5, 1, 6, 1));
+    EXPECT_FALSE (r.isConnected (5, 0, 8, 0));
+}
+
+TEST (Router, MidiPatchAndExclusiveMidiConnections)
+{
+    RouterRig rig;
+    auto& r = rig.router();
+    ASSERT_TRUE (r.connectMidi (5, 7, false, false));
+    ASSERT_TRUE (r.connectMidi (6, 7, false, false));
+    ASSERT_TRUE (r.connectMidi (8, 7, true, false));
+    EXPECT_EQ (r.getNumSources (7, midiChannelIndex), 1);
+
+    PatchContainer patch;
+    patch.addConnection (5, midiChannelIndex, 7, midiChannelIndex);
+    patch.addConnection (7, midiChannelIndex, 6, midiChannelIndex);
+    ASSERT_TRUE (r.addConnection (7, hardwareOutputNodeId, 0, 0, false)); // audio stays
+    r.applyMidiPatchToNode (7, patch);
+
+    EXPECT_FALSE (r.isConnected (8, midiChannelIndex, 7, midiChannelIndex));
+    EXPECT_TRUE (r.isConnected (5, midiChannelIndex, 7, midiChannelIndex));
+    EXPECT_TRUE (r.isConnected (7, midiChannelIndex, 6, midiChannelIndex));
+    EXPECT_TRUE (r.isConnected (7, 0, hardwareOutputNodeId, 0));
+}
+
+TEST (Router, CopiedRoutingOfAProcessorRepeatsSharedSources)
+{
+    RouterRig rig;
+    auto& r = rig.router();
+    auto processor = std::make_shared<ListenProcessor> (*rig.data);
+    processor->setProcessorId (30);
+    r.addNode (processor, 30);
+    ASSERT_TRUE (r.addConnection (hardwareInputNodeId, 30, 0, 0, false));
+    ASSERT_TRUE (r.addConnection (hardwareInputNodeId, 30, 0, 1, false));
+    ASSERT_TRUE (r.addConnection (30, 6, 0, 0, false));
+
+    PatchContainer patch;
+    r.copyAudioConnectionsToPatch (processor.get(), patch);
+
+    // Two output Sources of 30, then one Source per incoming connection.
+    EXPECT_EQ (patch.getNumSources(), 4);
+    EXPECT_EQ (patch.getNumDestinationsOf (hardwareInputNodeId, 0), 1);
+    EXPECT_EQ (patch.getNumSourcesOf (30, 0), 1);
+    EXPECT_EQ (patch.getNumSourcesOf (30, 1), 1);
+    EXPECT_EQ (patch.getNumDestinationsOf (30, 0), 1);
 }

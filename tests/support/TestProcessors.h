@@ -24,7 +24,10 @@ public:
     std::atomic<int> midiEventsSeen { 0 };
     std::atomic<bool> insideBlock { false };
 
+    std::atomic<float> lastInputPeak { 0.0f };
+
     float gain;
+    float constantToAdd = 0.0f;        // a steady signal on every channel
     int burnMicroseconds = 0;          // busy work per block
     int sleepMilliseconds = 0;         // a slow block, for suspend tests
     int emitNoteAtSample = -1;         // produce one note-on per block there
@@ -39,7 +42,12 @@ public:
             ++midiEventsSeen;
         }
 
+        lastInputPeak = buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, 0, buffer.getNumSamples()) : 0.0f;
         buffer.applyGain (gain);
+
+        if (constantToAdd != 0.0f)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                juce::FloatVectorOperations::add (buffer.getWritePointer (ch), constantToAdd, buffer.getNumSamples());
 
         if (burnMicroseconds > 0)
         {
