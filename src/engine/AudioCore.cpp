@@ -5,6 +5,9 @@
 #include "../cues/AudioCueEngine.h"
 #include "../processors/ChainManager.h"
 #include "../processors/KsProcessorBase.h"
+#include "../app/AppSettings.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
@@ -53,6 +56,16 @@ AudioCore::AudioCore (DataModule& data)
 
     listenProcessor = std::make_shared<ListenProcessor> (dataModule);
     router->addNode (listenProcessor, AudioEngine::listenBusNodeId);
+
+    askYesNo = [] (const juce::String& title, const juce::String& message)
+    {
+        return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, "Yes", "No", nullptr, nullptr);
+    };
+
+    showMessage = [] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
+    };
 }
 
 AudioCore::~AudioCore()
@@ -165,21 +178,10 @@ void AudioCore::changeListenerCallback (juce::ChangeBroadcaster* source)
         processingGraph->suspendProcessing (true);
 
     auto* device = getCurrentAudioDevice();
+    resizeLabelsToDevice();
 
     if (device != nullptr)
-    {
-        resizeLabels (inputLabels, device->getInputChannelNames().size() + numVirtualInputs);
-        resizeLabels (outputLabels, device->getOutputChannelNames().size() + numVirtualOutputs);
         graphProcessor->setSampleRate (device->getCurrentSampleRate());
-    }
-    else
-    {
-        if (inputLabels.size() > numVirtualInputs)
-            resizeLabels (inputLabels, numVirtualInputs);
-
-        if (outputLabels.size() > numVirtualOutputs)
-            resizeLabels (outputLabels, numVirtualOutputs);
-    }
 
     updateActiveChannelNames();
     router->setHardwareChannelCounts (getNumActiveInputChannels (true), getNumActiveOutputChannels (true));
@@ -206,6 +208,30 @@ void AudioCore::setListenProcessor (KsProcessorBase* processor, bool listen)
     processor->setListenFlag (listen);
 }
 
+void AudioCore::resizeLabelsToDevice()
+{
+    if (auto* device = getCurrentAudioDevice())
+    {
+        resizeLabels (inputLabels, device->getInputChannelNames().size() + numVirtualInputs);
+        resizeLabels (outputLabels, device->getOutputChannelNames().size() + numVirtualOutputs);
+        return;
+    }
+
+    if (inputLabels.size() > numVirtualInputs)
+        resizeLabels (inputLabels, numVirtualInputs);
+
+    if (outputLabels.size() > numVirtualOutputs)
+        resizeLabels (outputLabels, numVirtualOutputs);
+}
+
+void AudioCore::applySetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup, const juce::String& context)
+{
+    const auto error = setAudioDeviceSetup (setup, true);
+
+    if (error.isNotEmpty())
+        writeToDebugLog (context + ": " + error);
+}
+
 void AudioCore::setPlaying (bool shouldPlay)
 {
     if (shouldPlay)
@@ -217,59 +243,3 @@ void AudioCore::setPlaying (bool shouldPlay)
 bool AudioCore::isPlaying() const { return graphProcessor->isPlaying(); }
 void AudioCore::rewind() { graphProcessor->rewind(); }
 void AudioCore::tapTempo() { graphProcessor->tapTempo(); }
-
-int AudioCore::getNumActiveInputChannels (bool includeVirtual)
-{
-    int count = 0;
-
-    if (auto* device = getCurrentAudioDevice())
-        count = device->getActiveInputChannels().countNumberOfSetBits();
-
-    return count + (includeVirtual ? numVirtualInputs : 0);
-}
-
-int AudioCore::getNumActiveOutputChannels (bool includeVirtual)
-{
-    int count = 0;
-
-    if (auto* device = getCurrentAudioDevice())
-        count = device->getActiveOutputChannels().countNumberOfSetBits();
-
-    return count + (includeVirtual ? numVirtualOutputs : 0);
-}
-
-void AudioCore::updateActiveChannelNames()
-{
-    activeInputNames.clear();
-    activeOutputNames.clear();
-
-    auto collect = [] (const juce::StringArray& deviceNames, const juce::BigInteger& active,
-                       const juce::StringArray& labels, juce::StringArray& result)
-    {
-        for (int ch = 0; ch < deviceNames.size(); ++ch)
-            if (active[ch])
-                result.add (labels[ch].isNotEmpty() ? labels[ch] : deviceNames[ch]);
-    };
-
-    if (auto* device = getCurrentAudioDevice())
-    {
-        collect (device->getInputChannelNames(), device->getActiveInputChannels(), inputLabels, activeInputNames);
-        collect (device->getOutputChannelNames(), device->getActiveOutputChannels(), outputLabels, activeOutputNames);
-    }
-}
-
-juce::String AudioCore::restoreDeviceState (const juce::XmlElement* savedState)
-{
-    getAvailableDeviceTypes(); // JUCE ignores a device-type choice until the types are scanned
-    auto error = initialise (256, 256, savedState, true);
-
-    if (error.isEmpty() && getCurrentAudioDevice() == nullptr)
-        error = "No audio device could be opened";
-
-    return error;
-}
-
-std::unique_ptr<juce::XmlElement> AudioCore::saveDeviceState()
-{
-    return createStateXml();
-}

@@ -6,6 +6,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
 #include <memory>
 
 class DataModule;
@@ -62,25 +63,95 @@ public:
     // Makes `processor` the one listening processor (or none, with false).
     void setListenProcessor (KsProcessorBase* processor, bool listen);
 
-    // Transport
+    // Transport and tempo
     void setPlaying (bool shouldPlay);
     bool isPlaying() const;
     void rewind();
     void tapTempo();
+    void setMidiClockActive (bool);
+    bool isMidiClockActive() const;
+    int getMidiClockInputDevice() const;
+    void setMidiClockInputDevice (int deviceId);
+    void resetTempoSettings();
+    void loadTempoSettings (const juce::ValueTree&);
+    void saveTempoSettings (juce::ValueTree&) const;
 
-    // Channel model
+    // Channel model: the device's channels (D per side), the active ones, and
+    // virtual channels (V per side) appended after them, each with a label.
+    int getNumDeviceInputChannels();
+    int getNumDeviceOutputChannels();
+    int getTotalNumInputChannels() { return getNumDeviceInputChannels() + numVirtualInputs; }
+    int getTotalNumOutputChannels() { return getNumDeviceOutputChannels() + numVirtualOutputs; }
     int getNumActiveInputChannels (bool includeVirtual);
     int getNumActiveOutputChannels (bool includeVirtual);
+    juce::BigInteger getActiveInputChannels();
+    juce::BigInteger getActiveOutputChannels();
+    bool isVirtualChannel (int channel, bool isInput);
+    int getNumVirtualInputs() const noexcept { return numVirtualInputs; }
+    int getNumVirtualOutputs() const noexcept { return numVirtualOutputs; }
+    int getNumInputs() const noexcept { return numInputs; }
+    int getNumOutputs() const noexcept { return numOutputs; }
+
+    juce::String getChannelName (int channel, bool isInput);
+    void updateActiveChannelNames();
     const juce::StringArray& getActiveInputNames() const noexcept { return activeInputNames; }
     const juce::StringArray& getActiveOutputNames() const noexcept { return activeOutputNames; }
-    void updateActiveChannelNames();
+    juce::String getActiveInputName (int i) const { return activeInputNames[i]; }
+    juce::String getActiveOutputName (int i) const { return activeOutputNames[i]; }
+    const juce::StringArray& getInputLabels() const noexcept { return inputLabels; }
+    const juce::StringArray& getOutputLabels() const noexcept { return outputLabels; }
+    void setInputLabel (int channel, const juce::String&);
+    void setOutputLabel (int channel, const juce::String&);
 
-    // Device state: opens the device described by a saved "DEVICESETUP"
-    // element (or the default device without one) and returns the error text.
-    juce::String restoreDeviceState (const juce::XmlElement* savedState);
-    std::unique_ptr<juce::XmlElement> saveDeviceState();
+    void addVirtualInput();
+    void addVirtualOutput();
+    void removeVirtualInput();
+    void removeVirtualOutput();
+    void removeAllVirtualInputs();
+    void removeAllVirtualOutputs();
+    void setNumInputs (int);
+    void setNumOutputs (int);
+
+    void setInputChannelActive (int channel, bool active);
+    void setOutputChannelActive (int channel, bool active);
+    void setActiveInputChannels (const juce::BigInteger& mask);
+    void setActiveOutputChannels (const juce::BigInteger& mask);
+    void activateAllInputs();
+    void activateAllOutputs();
+    bool isInputChannelActive (int channel);
+    bool isOutputChannelActive (int channel);
+
+    // The user's default labels ("DefaultAudioLabels.xml").
+    bool loadDefaultUserLabels();
+    bool saveDefaultUserLabels();
+    void applyUserLabels (const juce::XmlElement& parent);
+    void writeUserLabels (juce::XmlElement& parent) const;
+    static juce::File getDefaultLabelsFile (const juce::String& fileName);
+
+    // Device state: the machine-wide choice kept in the per-user audio
+    // settings ("AudioDeviceState" below the given parent). restoreDeviceState
+    // opens the saved device, or the default one when nothing was saved, and
+    // returns the error text (also written to the debug log).
+    void saveDeviceState (juce::XmlElement& parent);
+    juce::String restoreDeviceState (const juce::XmlElement* parent);
+
+    // The project's hardware setup ("AudioMidiHardware") and the user's
+    // channel-setup export file (the same tree under "AudioChannels").
+    void writeIODeviceProperties (juce::ValueTree&);
+    void readIODeviceProperties (const juce::ValueTree&);
+    bool exportChannelSetup (const juce::File&);
+    bool importChannelSetup (const juce::File&);
+
+    // Questions and messages for the user during device changes. By default
+    // they show modal alert windows; whoever runs the engine without a user
+    // (tests, batch tools) answers them instead.
+    std::function<bool (const juce::String& title, const juce::String& message)> askYesNo;
+    std::function<void (const juce::String& title, const juce::String& message)> showMessage;
 
 private:
+    void applySetup (const juce::AudioDeviceManager::AudioDeviceSetup&, const juce::String& context);
+    void resizeLabelsToDevice();
+
     std::unique_ptr<GraphProcessor> graphProcessor;
     std::unique_ptr<AudioEngine::ProcessingGraph> processingGraph;
     std::unique_ptr<AudioEngine::Router> router;

@@ -172,7 +172,12 @@ double GraphProcessor::getTimeInSeconds() const noexcept
 
 double GraphProcessor::tapTempo()
 {
-    const auto result = tap();
+    return tapTempoAt (juce::Time::getMillisecondCounterHiRes());
+}
+
+double GraphProcessor::tapTempoAt (double nowMs)
+{
+    const auto result = tapAt (nowMs);
 
     if (result > 0.0)
     {
@@ -185,6 +190,34 @@ double GraphProcessor::tapTempo()
 void GraphProcessor::setMidiClockActive (bool shouldBeActive)
 {
     midiClockActive.store (shouldBeActive);
+    clockFollower.requestGroupRestart();
+    clockFollower.requestHistoryReset (MidiClockFollower::HistoryReset::fillWithDefaultTempo);
+
+    if (shouldBeActive)
+        samplePosition.store (midiClockOffset.load());
+
+    sendChangeMessage();
+}
+
+void GraphProcessor::setMidiClockAverage (bool shouldAverage)
+{
+    midiClockAverage.store (shouldAverage);
+
+    if (shouldAverage)
+        clockFollower.requestHistoryReset (MidiClockFollower::HistoryReset::empty);
+}
+
+void GraphProcessor::resetTransport()
+{
+    stop();
+    rewind();
+    setMidiClockActive (false);
+    setTempo (120.0);
+    midiClockOffset.store (0);
+    setTimeSignatureDenominator (4);
+    setTimeSignatureNumerator (4);
+    midiClockAverage.store (true);
+    clockFollower.requestHistoryReset (MidiClockFollower::HistoryReset::empty);
 }
 
 void GraphProcessor::midiMessageReceived (MidiInputDevice*, const juce::MidiMessage& message)
@@ -196,6 +229,7 @@ void GraphProcessor::midiMessageReceived (MidiInputDevice*, const juce::MidiMess
     {
         case 0xfa:
         case 0xfb:
+            clockFollower.restartGroup();
             play();
             break;
 
@@ -203,6 +237,20 @@ void GraphProcessor::midiMessageReceived (MidiInputDevice*, const juce::MidiMess
             stop();
             rewind();
             break;
+
+        case 0xf8:
+        {
+            // Ports stamp messages on arrival; a message without a stamp is
+            // taken as arriving now.
+            const auto nowMs = message.getTimeStamp() > 0.0 ? message.getTimeStamp() * 1000.0
+                                                            : juce::Time::getMillisecondCounterHiRes();
+            const auto reading = clockFollower.clock (nowMs, midiClockAverage.load());
+
+            if (reading > 0.0)
+                changeMetre ([reading] (Metre& m) { m.tempo = reading; });
+
+            break;
+        }
 
         default:
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MidiClockFollower.h"
 #include "MidiListener.h"
 #include "TempoTapper.h"
 
@@ -59,13 +60,21 @@ public:
     std::int64_t getSamplePosition() const noexcept { return samplePosition.load(); }
 
     double tapTempo();
+    double tapTempoAt (double nowMs); // the same with the tap's time given
 
+    // MIDI clock following. Switching it on moves the position to the offset.
     void setMidiClockActive (bool);
     bool isMidiClockActive() const noexcept { return midiClockActive.load(); }
-    void setMidiClockAverage (bool shouldAverage) noexcept { midiClockAverage.store (shouldAverage); }
+    void setMidiClockAverage (bool shouldAverage);
     bool isMidiClockAverage() const noexcept { return midiClockAverage.load(); }
     void setMidiClockOffset (int samples) noexcept { midiClockOffset.store (samples); }
     int getMidiClockOffset() const noexcept { return midiClockOffset.load(); }
+    void setMidiClockDeviceId (int id) noexcept { midiClockDeviceId.store (id); }
+    int getMidiClockDeviceId() const noexcept { return midiClockDeviceId.load(); }
+
+    // Back to 120 bpm in 4/4, stopped at the start, clock following off
+    // (a project was closed).
+    void resetTransport();
 
 private:
     struct Metre
@@ -95,6 +104,7 @@ private:
     std::atomic<bool> midiClockAverage { false };
     std::atomic<int> midiClockDeviceId { -1 };
     std::atomic<int> midiClockOffset { 0 };
+    MidiClockFollower clockFollower;
 
     JUCE_DECLARE_NON_COPYABLE (GraphProcessor)
 };

@@ -5,12 +5,19 @@
 
 double TempoTapper::tap()
 {
+    return tapAt (juce::Time::getMillisecondCounterHiRes());
+}
+
+double TempoTapper::tapAt (double now)
+{
     startTimer (timeoutMs);
     tapping = true;
-    const auto now = juce::Time::getMillisecondCounterHiRes();
 
-    if (lastTapTime <= 0.0 || now <= lastTapTime)
+    // A tap further than the time-out from the last one starts a new series,
+    // even when the time-out has not been delivered yet.
+    if (lastTapTime <= 0.0 || now <= lastTapTime || now - lastTapTime > timeoutMs)
     {
+        tapTempos.clear();
         lastTapTime = now;
         sendChangeMessage();
         return 0.0;
@@ -18,6 +25,7 @@ double TempoTapper::tap()
 
     tapTempos.push_back (60000.0 / (now - lastTapTime));
 
+    // At least one interval is kept: an empty list has no mean.
     const auto maxTapCount = juce::jmax (1, settings::getInt ("MaxTapCount", 4));
 
     while ((int) tapTempos.size() > maxTapCount)

@@ -16,6 +16,9 @@ public:
     // has no interval yet.
     double tap();
 
+    // The same with the time of the tap given, in milliseconds.
+    double tapAt (double nowMs);
+
     double getAverageTempo() const noexcept { return averageTempo; }
     bool isTapping() const noexcept { return tapping; }
 

@@ -4,7 +4,15 @@
 
 namespace
 {
-    juce::File getAudioSettingsFile() { return getSettingsFolderFile ("AudioMidiSettings.xml"); }
+    // The per-user audio settings: a settings file whose key "AudioMidiSettings"
+    // holds an element of that name with the device state inside.
+    std::unique_ptr<juce::PropertiesFile> openAudioSettings()
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.millisecondsBeforeSaving = 3000;
+        return std::make_unique<juce::PropertiesFile> (getSettingsFolderFile ("AudioMidiSettings.xml"), options);
+    }
 }
 
 DataModule::DataModule (bool openAudioDevice)
@@ -14,44 +22,34 @@ DataModule::DataModule (bool openAudioDevice)
     if (! openAudioDevice)
         return;
 
-    std::unique_ptr<juce::XmlElement> saved;
-
-    if (getAudioSettingsFile().existsAsFile())
-    {
-        saved = juce::XmlDocument::parse (getAudioSettingsFile());
-
-        if (saved == nullptr)
-            writeToDebugLog ("AudioMidiSettings.xml could not be read; opening the default audio device");
-    }
-
-    audioDeviceError = audioCore->restoreDeviceState (saved.get());
-
-    if (audioDeviceError.isNotEmpty())
-        writeToDebugLog ("Audio device: " + audioDeviceError);
-
+    loadAudioMidiSettings();
     audioCore->resumeProcessing();
 }
 
 DataModule::~DataModule()
 {
-    saveAudioSettings();
+    saveAudioMidiSettings();
+    audioCore->closeAudioDevice();
     audioCore.reset();
 }
 
-void DataModule::saveAudioSettings()
+void DataModule::loadAudioMidiSettings()
+{
+    auto stored = openAudioSettings()->getXmlValue ("AudioMidiSettings");
+    audioDeviceError = audioCore->restoreDeviceState (stored.get());
+}
+
+void DataModule::saveAudioMidiSettings()
 {
     if (audioCore == nullptr || audioCore->getCurrentAudioDevice() == nullptr)
         return;
 
-    if (auto state = audioCore->saveDeviceState())
-    {
-        // Written beside the real file first, so a crash mid-write never leaves
-        // a half-written device state behind.
-        juce::TemporaryFile temp (getAudioSettingsFile());
+    juce::XmlElement settingsElement ("AudioMidiSettings");
+    audioCore->saveDeviceState (settingsElement);
 
-        if (state->writeTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary())
-            return;
+    auto file = openAudioSettings();
+    file->setValue ("AudioMidiSettings", &settingsElement);
 
+    if (! file->saveIfNeeded())
         writeToDebugLog ("AudioMidiSettings.xml could not be written");
-    }
 }

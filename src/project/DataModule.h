@@ -21,8 +21,9 @@ public:
 
     AudioCore* getAudioCore() const noexcept { return audioCore.get(); }
 
-    // Writes the device state to "AudioMidiSettings.xml" in the settings folder.
-    void saveAudioSettings();
+    // The device state in "AudioMidiSettings.xml" of the settings folder.
+    void saveAudioMidiSettings();
+    void loadAudioMidiSettings();
 
     // The error text of the last attempt to open the audio device, if any.
     const juce::String& getAudioDeviceError() const noexcept { return audioDeviceError; }

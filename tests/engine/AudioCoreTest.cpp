@@ -180,12 +180,9 @@ TEST (AudioCoreOnJack, RoutedProcessorRunsInEveryJackCallback)
 
     DataModule::Ptr data { new DataModule (false) };
     auto& core = *data->getAudioCore();
-    juce::XmlElement state ("DEVICESETUP");
-    state.setAttribute ("deviceType", "JACK");
-    state.setAttribute ("audioOutputDeviceName", "system");
-    state.setAttribute ("audioInputDeviceName", "system");
+    const auto state = JackServer::makeAudioSettings();
 
-    const auto error = core.restoreDeviceState (&state);
+    const auto error = core.restoreDeviceState (state.get());
     ASSERT_TRUE (error.isEmpty()) << error;
     ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (core.getCurrentAudioDeviceType(), "JACK");

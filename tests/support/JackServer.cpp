@@ -112,3 +112,21 @@ JackServer::~JackServer()
         waitpid (pid, nullptr, 0);
     }
 }
+
+bool JackServer::connect (const juce::String& sourcePort, const juce::String& destinationPort) const
+{
+    return running && runQuietly ({ "jack_connect", "-s", name.toStdString(),
+                                    sourcePort.toStdString(), destinationPort.toStdString() }) == 0;
+}
+
+std::unique_ptr<juce::XmlElement> JackServer::makeAudioSettings (int bufferSize)
+{
+    auto settings = std::make_unique<juce::XmlElement> ("AudioMidiSettings");
+    auto* setup = settings->createNewChildElement ("AudioDeviceState")->createNewChildElement ("DEVICESETUP");
+    setup->setAttribute ("deviceType", "JACK");
+    setup->setAttribute ("audioOutputDeviceName", "system");
+    setup->setAttribute ("audioInputDeviceName", "system");
+    setup->setAttribute ("audioDeviceRate", 48000);
+    setup->setAttribute ("audioDeviceBufferSize", bufferSize);
+    return settings;
+}

@@ -17,6 +17,14 @@ public:
     bool isRunning() const noexcept { return running; }
     const juce::String& getName() const noexcept { return name; }
 
+    // Connects two ports of this server (for example a client's output back
+    // into its own input); true when jack_connect succeeded.
+    bool connect (const juce::String& sourcePort, const juce::String& destinationPort) const;
+
+    // Audio settings, as the data module stores them, that open JUCE's JACK
+    // device on the default server.
+    static std::unique_ptr<juce::XmlElement> makeAudioSettings (int bufferSize = 256);
+
     // Why the server is not running, for a test's skip message.
     const juce::String& getProblem() const noexcept { return problem; }
 

@@ -5,8 +5,8 @@ namespace
     std::atomic<TestAudioDevice*> lastOpened { nullptr };
 }
 
-TestAudioDevice::TestAudioDevice (int ins, int outs)
-    : juce::AudioIODevice ("Test Device", "Test"), numInputs (ins), numOutputs (outs)
+TestAudioDevice::TestAudioDevice (const juce::String& name, int ins, int outs)
+    : juce::AudioIODevice (name, "Test"), numInputs (ins), numOutputs (outs)
 {
 }
 
@@ -183,12 +183,17 @@ bool TestAudioDevice::lastOutputWasSilent() const
     return true;
 }
 
-TestAudioDeviceType::TestAudioDeviceType (int ins, int outs)
-    : juce::AudioIODeviceType ("Test"), numInputs (ins), numOutputs (outs)
+TestAudioDeviceType::TestAudioDeviceType (int ins, int outs, juce::StringArray deviceNames)
+    : juce::AudioIODeviceType ("Test"), numInputs (ins), numOutputs (outs), names (std::move (deviceNames))
 {
 }
 
-juce::AudioIODevice* TestAudioDeviceType::createDevice (const juce::String&, const juce::String&)
+juce::AudioIODevice* TestAudioDeviceType::createDevice (const juce::String& outputName, const juce::String& inputName)
 {
-    return new TestAudioDevice (numInputs, numOutputs);
+    const auto name = outputName.isNotEmpty() ? outputName : inputName;
+
+    if (name.isNotEmpty() && ! names.contains (name))
+        return nullptr;
+
+    return new TestAudioDevice (name.isNotEmpty() ? name : names[0], numInputs, numOutputs);
 }

@@ -14,7 +14,7 @@
 class TestAudioDevice : public juce::AudioIODevice
 {
 public:
-    TestAudioDevice (int numInputs, int numOutputs);
+    TestAudioDevice (const juce::String& name, int numInputs, int numOutputs);
     ~TestAudioDevice() override;
 
     static float inputValueFor (int channel) { return (float) (channel + 1) / 8.0f; }
@@ -73,15 +73,16 @@ private:
 class TestAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
-    TestAudioDeviceType (int numInputs = 4, int numOutputs = 4);
+    TestAudioDeviceType (int numInputs = 4, int numOutputs = 4, juce::StringArray deviceNames = { "Test Device" });
 
     void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool) const override { return { "Test Device" }; }
+    juce::StringArray getDeviceNames (bool) const override { return names; }
     int getDefaultDeviceIndex (bool) const override { return 0; }
-    int getIndexOfDevice (juce::AudioIODevice* d, bool) const override { return d != nullptr ? 0 : -1; }
+    int getIndexOfDevice (juce::AudioIODevice* d, bool) const override { return d != nullptr ? names.indexOf (d->getName()) : -1; }
     bool hasSeparateInputsAndOutputs() const override { return false; }
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override;
 
 private:
     const int numInputs, numOutputs;
+    const juce::StringArray names;
 };

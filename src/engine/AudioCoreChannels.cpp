@@ -1,0 +1,428 @@
+// The channel model of the audio core: device channels, active channels,
+// virtual channels and their labels.
+#include "AudioCore.h"
+#include "../app/AppSettings.h"
+#include "../project/SafeXmlFile.h"
+
+namespace
+{
+    juce::StringArray deviceChannelNames (juce::AudioIODevice* device, bool isInput)
+    {
+        if (device == nullptr)
+            return {};
+
+        return isInput ? device->getInputChannelNames() : device->getOutputChannelNames();
+    }
+
+    void setSize (juce::StringArray& list, int size)
+    {
+        size = juce::jmax (0, size);
+
+        while (list.size() > size)
+            list.remove (list.size() - 1);
+
+        while (list.size() < size)
+            list.add ({});
+    }
+}
+
+int AudioCore::getNumDeviceInputChannels() { return deviceChannelNames (getCurrentAudioDevice(), true).size(); }
+int AudioCore::getNumDeviceOutputChannels() { return deviceChannelNames (getCurrentAudioDevice(), false).size(); }
+
+juce::BigInteger AudioCore::getActiveInputChannels()
+{
+    auto* device = getCurrentAudioDevice();
+    return device != nullptr ? device->getActiveInputChannels() : juce::BigInteger();
+}
+
+juce::BigInteger AudioCore::getActiveOutputChannels()
+{
+    auto* device = getCurrentAudioDevice();
+    return device != nullptr ? device->getActiveOutputChannels() : juce::BigInteger();
+}
+
+int AudioCore::getNumActiveInputChannels (bool includeVirtual)
+{
+    return getActiveInputChannels().countNumberOfSetBits() + (includeVirtual ? numVirtualInputs : 0);
+}
+
+int AudioCore::getNumActiveOutputChannels (bool includeVirtual)
+{
+    return getActiveOutputChannels().countNumberOfSetBits() + (includeVirtual ? numVirtualOutputs : 0);
+}
+
+bool AudioCore::isVirtualChannel (int channel, bool isInput)
+{
+    return channel >= (isInput ? getNumDeviceInputChannels() : getNumDeviceOutputChannels());
+}
+
+juce::String AudioCore::getChannelName (int channel, bool isInput)
+{
+    const auto& labels = isInput ? inputLabels : outputLabels;
+
+    if (! juce::isPositiveAndBelow (channel, labels.size()))
+        return {};
+
+    if (labels[channel].isNotEmpty())
+        return labels[channel];
+
+    const auto deviceNames = deviceChannelNames (getCurrentAudioDevice(), isInput);
+
+    if (channel < deviceNames.size())
+        return deviceNames[channel];
+
+    return juce::String (isInput ? "Input " : "Output ") + juce::String (channel + 1) + " (Virtual)";
+}
+
+void AudioCore::updateActiveChannelNames()
+{
+    auto rebuild = [this] (bool isInput, juce::StringArray& names)
+    {
+        const auto numDevice = isInput ? getNumDeviceInputChannels() : getNumDeviceOutputChannels();
+        const auto numVirtual = isInput ? numVirtualInputs : numVirtualOutputs;
+        const auto active = isInput ? getActiveInputChannels() : getActiveOutputChannels();
+
+        setSize (names, isInput ? getNumActiveInputChannels (true) : getNumActiveOutputChannels (true));
+        int position = 0;
+
+        for (int c = 0; c < numDevice + numVirtual; ++c)
+        {
+            if (c < numDevice && ! active[c])
+                continue;
+
+            if (position < names.size())
+                names.set (position, getChannelName (c, isInput));
+            else
+                names.add (getChannelName (c, isInput));
+
+            ++position;
+        }
+    };
+
+    rebuild (true, activeInputNames);
+    rebuild (false, activeOutputNames);
+}
+
+void AudioCore::setInputLabel (int channel, const juce::String& text)
+{
+    if (channel < 0)
+        return;
+
+    if (channel < inputLabels.size())
+        inputLabels.set (channel, text);
+    else
+        inputLabels.add (text);
+
+    updateActiveChannelNames();
+}
+
+void AudioCore::setOutputLabel (int channel, const juce::String& text)
+{
+    if (channel < 0)
+        return;
+
+    if (channel < outputLabels.size())
+        outputLabels.set (channel, text);
+    else
+        outputLabels.add (text);
+
+    updateActiveChannelNames();
+}
+
+void AudioCore::addVirtualInput()
+{
+    ++numVirtualInputs;
+    inputLabels.add ("Virtual " + juce::String (numVirtualInputs));
+    setNumInputs (getNumDeviceInputChannels() + numVirtualInputs);
+    sendChangeMessage();
+}
+
+void AudioCore::addVirtualOutput()
+{
+    ++numVirtualOutputs;
+    outputLabels.add ("Virtual " + juce::String (numVirtualOutputs));
+    setNumOutputs (getNumDeviceOutputChannels() + numVirtualOutputs);
+    sendChangeMessage();
+}
+
+void AudioCore::removeVirtualInput()
+{
+    if (numVirtualInputs == 0)
+        return;
+
+    --numVirtualInputs;
+
+    if (! inputLabels.isEmpty())
+        inputLabels.remove (inputLabels.size() - 1);
+
+    setNumInputs (getNumDeviceInputChannels() + numVirtualInputs);
+    sendChangeMessage();
+}
+
+void AudioCore::removeVirtualOutput()
+{
+    if (numVirtualOutputs == 0)
+        return;
+
+    --numVirtualOutputs;
+
+    if (! outputLabels.isEmpty())
+        outputLabels.remove (outputLabels.size() - 1);
+
+    setNumOutputs (getNumDeviceOutputChannels() + numVirtualOutputs);
+    sendChangeMessage();
+}
+
+void AudioCore::removeAllVirtualInputs()
+{
+    setSize (inputLabels, inputLabels.size() - numVirtualInputs);
+    numVirtualInputs = 0;
+    setNumInputs (getNumDeviceInputChannels());
+    sendChangeMessage();
+}
+
+void AudioCore::removeAllVirtualOutputs()
+{
+    setSize (outputLabels, outputLabels.size() - numVirtualOutputs);
+    numVirtualOutputs = 0;
+    setNumOutputs (getNumDeviceOutputChannels());
+    sendChangeMessage();
+}
+
+void AudioCore::setNumInputs (int n)
+{
+    numInputs = n;
+    router->setHardwareChannelCounts (n, numOutputs);
+    setInputChannelActive (n - 1, true);
+    updateActiveChannelNames();
+    sendChangeMessage();
+}
+
+void AudioCore::setNumOutputs (int n)
+{
+    numOutputs = n;
+    router->setHardwareChannelCounts (numInputs, n);
+    setOutputChannelActive (n - 1, true);
+    updateActiveChannelNames();
+    sendChangeMessage();
+}
+
+// Every activation records the count the hardware node will get, virtual
+// channels included, so that a save and reload gives the same node back.
+void AudioCore::setInputChannelActive (int channel, bool active)
+{
+    if (channel < 0 || channel >= getNumDeviceInputChannels())
+        return;
+
+    if (! active && getNumActiveInputChannels (true) <= 1)
+        return;
+
+    auto setup = getAudioDeviceSetup();
+    setup.inputChannels.setBit (channel, active);
+    setup.useDefaultInputChannels = false;
+    applySetup (setup, "Input channel activation");
+    numInputs = setup.inputChannels.countNumberOfSetBits() + numVirtualInputs;
+}
+
+void AudioCore::setOutputChannelActive (int channel, bool active)
+{
+    if (channel < 0 || channel >= getNumDeviceOutputChannels())
+        return;
+
+    if (! active && getNumActiveOutputChannels (true) <= 1)
+        return;
+
+    auto setup = getAudioDeviceSetup();
+    setup.outputChannels.setBit (channel, active);
+    setup.useDefaultOutputChannels = false;
+    applySetup (setup, "Output channel activation");
+    numOutputs = setup.outputChannels.countNumberOfSetBits() + numVirtualOutputs;
+}
+
+void AudioCore::setActiveInputChannels (const juce::BigInteger& mask)
+{
+    if (getCurrentAudioDevice() == nullptr)
+    {
+        router->setHardwareChannelCounts (numInputs, numOutputs);
+        return;
+    }
+
+    if (mask.countNumberOfSetBits() <= 1)
+        return;
+
+    auto setup = getAudioDeviceSetup();
+    setup.inputChannels = mask;
+    setup.useDefaultInputChannels = false;
+    applySetup (setup, "Input channel activation");
+    numInputs = mask.countNumberOfSetBits() + numVirtualInputs;
+}
+
+void AudioCore::setActiveOutputChannels (const juce::BigInteger& mask)
+{
+    if (getCurrentAudioDevice() == nullptr)
+    {
+        router->setHardwareChannelCounts (numInputs, numOutputs);
+        return;
+    }
+
+    if (mask.countNumberOfSetBits() <= 1)
+        return;
+
+    auto setup = getAudioDeviceSetup();
+    setup.outputChannels = mask;
+    setup.useDefaultOutputChannels = false;
+    applySetup (setup, "Output channel activation");
+    numOutputs = mask.countNumberOfSetBits() + numVirtualOutputs;
+}
+
+void AudioCore::activateAllInputs()
+{
+    if (getCurrentAudioDevice() == nullptr)
+        return;
+
+    auto setup = getAudioDeviceSetup();
+    setup.inputChannels.setRange (0, getTotalNumInputChannels(), true);
+    setup.useDefaultInputChannels = false;
+    applySetup (setup, "Input channel activation");
+}
+
+void AudioCore::activateAllOutputs()
+{
+    if (getCurrentAudioDevice() == nullptr)
+        return;
+
+    auto setup = getAudioDeviceSetup();
+    setup.outputChannels.setRange (0, getTotalNumOutputChannels(), true);
+    setup.useDefaultOutputChannels = false;
+    applySetup (setup, "Output channel activation");
+}
+
+bool AudioCore::isInputChannelActive (int channel)
+{
+    return channel >= getNumDeviceInputChannels() || getActiveInputChannels()[channel];
+}
+
+bool AudioCore::isOutputChannelActive (int channel)
+{
+    return channel >= getNumDeviceOutputChannels() || getActiveOutputChannels()[channel];
+}
+
+void AudioCore::writeUserLabels (juce::XmlElement& parent) const
+{
+    auto* labels = parent.createNewChildElement ("AudioUserLabels");
+
+    auto writeList = [labels] (const char* name, const juce::StringArray& list)
+    {
+        auto* element = labels->createNewChildElement (name);
+
+        for (auto& label : list)
+            element->createNewChildElement ("label")->addTextElement (label);
+    };
+
+    writeList ("InputLabels", inputLabels);
+    writeList ("OutputLabels", outputLabels);
+}
+
+void AudioCore::applyUserLabels (const juce::XmlElement& parent)
+{
+    auto* labels = parent.getChildByName ("AudioUserLabels");
+
+    if (labels == nullptr)
+        return;
+
+    auto readList = [labels] (const char* name, juce::StringArray& list)
+    {
+        for (auto& label : list)
+            label = {};
+
+        if (auto* element = labels->getChildByName (name))
+        {
+            int k = 0;
+
+            for (auto* label : element->getChildWithTagNameIterator ("label"))
+            {
+                if (k < list.size())
+                    list.set (k, label->getAllSubText());
+
+                ++k;
+            }
+        }
+    };
+
+    readList ("InputLabels", inputLabels);
+    readList ("OutputLabels", outputLabels);
+    updateActiveChannelNames();
+}
+
+juce::File AudioCore::getDefaultLabelsFile (const juce::String& fileName)
+{
+    return getSettingsFolderFile (fileName);
+}
+
+// "DefaultAudioLabels.xml" keeps the settings-file layout (a "PROPERTIES" root
+// with a "VALUE" named "UserLabels"), read and written here directly so that a
+// file from elsewhere goes through the same checks as any imported file.
+bool AudioCore::saveDefaultUserLabels()
+{
+    juce::XmlElement properties ("PROPERTIES");
+    auto* value = properties.createNewChildElement ("VALUE");
+    value->setAttribute ("name", "UserLabels");
+
+    juce::XmlElement root ("root");
+    writeUserLabels (root);
+
+    if (auto* labels = root.getChildByName ("AudioUserLabels"))
+        value->addChildElement (new juce::XmlElement (*labels));
+
+    juce::String error;
+
+    if (SafeXmlFile::write (properties, getDefaultLabelsFile ("DefaultAudioLabels.xml"), error))
+        return true;
+
+    writeToDebugLog ("Saving the default labels failed: " + error);
+
+    if (showMessage)
+        showMessage ("Save Default Labels", "The default labels could not be saved: " + error);
+
+    return false;
+}
+
+bool AudioCore::loadDefaultUserLabels()
+{
+    const auto file = getDefaultLabelsFile ("DefaultAudioLabels.xml");
+
+    if (! file.existsAsFile())
+        return false;
+
+    juce::String error;
+    auto properties = SafeXmlFile::read (file, error);
+
+    if (properties == nullptr)
+    {
+        writeToDebugLog ("DefaultAudioLabels.xml was not read: " + error);
+        return false;
+    }
+
+    for (auto* value : properties->getChildWithTagNameIterator ("VALUE"))
+    {
+        if (value->getStringAttribute ("name") != "UserLabels")
+            continue;
+
+        std::unique_ptr<juce::XmlElement> labels;
+
+        if (auto* child = value->getFirstChildElement())
+            labels = std::make_unique<juce::XmlElement> (*child);
+        else
+            labels = SafeXmlFile::parse (value->getStringAttribute ("val"), error);
+
+        if (labels == nullptr)
+            return false;
+
+        juce::XmlElement root ("root");
+        root.addChildElement (labels.release());
+        applyUserLabels (root);
+        return true;
+    }
+
+    return false;
+}

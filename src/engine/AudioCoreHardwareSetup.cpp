@@ -1,0 +1,258 @@
+// The audio core's device state (the user's machine-wide device choice) and a
+// project's hardware setup tree.
+#include "AudioCore.h"
+#include "../app/AppSettings.h"
+#include "../project/SafeXmlFile.h"
+
+namespace
+{
+    juce::var maskToVar (const juce::BigInteger& mask)
+    {
+        return juce::var (mask.toMemoryBlock());
+    }
+
+    // A stored channel mask, or an empty one when the property is not binary.
+    juce::BigInteger maskFromVar (const juce::var& value)
+    {
+        juce::BigInteger mask;
+
+        if (auto* block = value.getBinaryData())
+            mask.loadFromMemoryBlock (*block);
+
+        return mask;
+    }
+
+    // The device channel number of each position of a hardware node: the
+    // active device channels in ascending order, then the virtual positions.
+    int deviceChannelAt (const juce::BigInteger& active, int position)
+    {
+        int seen = 0;
+
+        for (int bit = active.findNextSetBit (0); bit >= 0; bit = active.findNextSetBit (bit + 1))
+            if (seen++ == position)
+                return bit;
+
+        return position;
+    }
+}
+
+void AudioCore::saveDeviceState (juce::XmlElement& parent)
+{
+    auto* element = parent.createNewChildElement ("AudioDeviceState");
+
+    if (auto state = createStateXml())
+        element->addChildElement (state.release());
+}
+
+juce::String AudioCore::restoreDeviceState (const juce::XmlElement* parent)
+{
+    std::unique_ptr<juce::XmlElement> saved;
+
+    if (parent != nullptr)
+        if (auto* stateElement = parent->getChildByName ("AudioDeviceState"))
+            if (auto* first = stateElement->getFirstChildElement())
+                saved = std::make_unique<juce::XmlElement> (*first);
+
+    // Keep the rate the device runs at when the clock comes from elsewhere.
+    if (saved != nullptr && settings::getBool ("SlaveSampleRate", false))
+        saved->setAttribute ("audioDeviceRate", 0);
+
+    getAvailableDeviceTypes(); // the framework ignores a type choice until the types are scanned
+    auto error = initialise (128, 128, saved.get(), false);
+
+    if (error.isEmpty() && getCurrentAudioDevice() == nullptr)
+        error = "No audio device could be opened";
+
+    if (error.isNotEmpty())
+        writeToDebugLog ("Audio device: " + error);
+
+    return error;
+}
+
+void AudioCore::writeIODeviceProperties (juce::ValueTree& tree)
+{
+    // Offline, the project keeps the hardware it was made for.
+    if (offlineMode)
+    {
+        for (const auto& child : storedDeviceProperties)
+            tree.appendChild (child.createCopy(), nullptr);
+
+        return;
+    }
+
+    const auto setup = getAudioDeviceSetup();
+    const auto activeIns = getActiveInputChannels();
+    const auto activeOuts = getActiveOutputChannels();
+    const auto numActiveIns = activeIns.countNumberOfSetBits();
+    const auto numActiveOuts = activeOuts.countNumberOfSetBits();
+
+    juce::ValueTree properties ("IOdeviceProperties");
+    properties.setProperty ("audioDeviceType", getCurrentAudioDeviceType(), nullptr);
+    properties.setProperty ("inputDeviceName", setup.inputDeviceName, nullptr);
+    properties.setProperty ("outputDeviceName", setup.outputDeviceName, nullptr);
+    properties.setProperty ("ActiveInputChannels", maskToVar (setup.inputChannels), nullptr);
+    properties.setProperty ("ActiveOutputChannels", maskToVar (setup.outputChannels), nullptr);
+    properties.setProperty ("RequiredInputs", juce::jmax (numInputs, numActiveIns), nullptr);
+    properties.setProperty ("RequiredOutputs", juce::jmax (numOutputs, numActiveOuts), nullptr);
+    tree.appendChild (properties, nullptr);
+
+    auto writeSide = [] (const char* type, const char* childType, int count, const juce::BigInteger& active,
+                         const juce::StringArray& labels)
+    {
+        juce::ValueTree side (type);
+
+        for (int i = 0; i < count; ++i)
+        {
+            juce::ValueTree channel (childType);
+            channel.setProperty ("Index", deviceChannelAt (active, i), nullptr);
+            channel.setProperty ("UserLabel", labels[i], nullptr);
+            side.appendChild (channel, nullptr);
+        }
+
+        return side;
+    };
+
+    tree.appendChild (writeSide ("AudioInputs", "InputChannel", numActiveIns + numVirtualInputs, activeIns, inputLabels), nullptr);
+    tree.appendChild (writeSide ("AudioOutputs", "OutputChannel", numActiveOuts + numVirtualOutputs, activeOuts, outputLabels), nullptr);
+}
+
+void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return;
+
+    offlineMode = false;
+    storedDeviceProperties = tree.createCopy();
+
+    // What was open before, so that a tree without a device setup never leaves
+    // a live rig without its device.
+    const auto previousType = getCurrentAudioDeviceType();
+    auto setup = getAudioDeviceSetup();
+    closeAudioDevice();
+
+    const auto properties = tree.getChildWithName ("IOdeviceProperties");
+    const bool silent = settings::getBool ("silentProjectLoad", false);
+
+    if (! properties.isValid())
+    {
+        writeToDebugLog ("The project holds no audio device setup; reopening the device in use");
+
+        if (previousType.isNotEmpty() && previousType != getCurrentAudioDeviceType())
+            setCurrentAudioDeviceType (previousType, false);
+
+        applySetup (setup, "Reopening the audio device");
+        updateActiveChannelNames();
+        return;
+    }
+
+    const auto savedOutput = properties.getProperty ("outputDeviceName", juce::String()).toString();
+
+    if (savedOutput != setup.outputDeviceName && ! silent && askYesNo != nullptr
+        && askYesNo ("Different audio device",
+                     "This project was last saved with the audio device " + savedOutput + " \nDo you want to load this audio device?"))
+    {
+        const auto savedType = properties.getProperty ("audioDeviceType", getCurrentAudioDeviceType()).toString();
+
+        if (savedType != getCurrentAudioDeviceType())
+            setCurrentAudioDeviceType (savedType, false);
+
+        setup = getAudioDeviceSetup();
+        setup.outputDeviceName = savedOutput;
+        setup.inputDeviceName = properties.getProperty ("inputDeviceName", juce::String()).toString();
+        applySetup (setup, "Opening the project's audio device");
+    }
+
+    const auto storedInputs = maskFromVar (properties.getProperty ("ActiveInputChannels"));
+    const auto storedOutputs = maskFromVar (properties.getProperty ("ActiveOutputChannels"));
+    const int requiredInputs = properties.getProperty ("RequiredInputs", numInputs);
+    const int requiredOutputs = properties.getProperty ("RequiredOutputs", numOutputs);
+
+    setup = getAudioDeviceSetup();
+    setup.useDefaultInputChannels = true;
+    setup.useDefaultOutputChannels = true;
+    applySetup (setup, "Opening the audio device");
+    setup = getAudioDeviceSetup();
+
+    const auto deviceInputs = getNumDeviceInputChannels();
+    const auto deviceOutputs = getNumDeviceOutputChannels();
+    const bool missing = deviceInputs < requiredInputs || deviceOutputs < requiredOutputs;
+
+    while (deviceInputs + numVirtualInputs < requiredInputs)
+        addVirtualInput();
+
+    while (deviceOutputs + numVirtualOutputs < requiredOutputs)
+        addVirtualOutput();
+
+    setup = getAudioDeviceSetup();
+
+    if (! storedInputs.isZero())
+    {
+        auto mask = storedInputs;
+        mask.setRange (deviceInputs, juce::jmax (0, mask.getHighestBit() + 1 - deviceInputs), false);
+        setup.inputChannels = mask;
+        setup.useDefaultInputChannels = false;
+    }
+
+    if (! storedOutputs.isZero())
+    {
+        auto mask = storedOutputs;
+        mask.setRange (deviceOutputs, juce::jmax (0, mask.getHighestBit() + 1 - deviceOutputs), false);
+        setup.outputChannels = mask;
+        setup.useDefaultOutputChannels = false;
+    }
+
+    if (missing && ! silent)
+    {
+        if (showMessage != nullptr)
+            showMessage ("Missing inputs and outputs",
+                         "The current audio device does not have enough inputs/outputs for this project. Virtual I/O will "
+                         "be added and the project is now in offline-mode, Audio & midi hardware settings will not be saved");
+
+        offlineMode = true;
+    }
+
+    applySetup (setup, "Opening the audio device");
+    updateActiveChannelNames();
+}
+
+bool AudioCore::exportChannelSetup (const juce::File& file)
+{
+    juce::ValueTree tree ("AudioChannels");
+    writeIODeviceProperties (tree);
+
+    juce::String error;
+
+    if (auto xml = tree.createXml())
+        if (SafeXmlFile::write (*xml, file.withFileExtension ("xml"), error))
+            return true;
+
+    writeToDebugLog ("Channel setup export failed: " + error);
+
+    if (showMessage != nullptr)
+        showMessage ("Save setup to file", "The channel setup could not be saved: " + error);
+
+    return false;
+}
+
+bool AudioCore::importChannelSetup (const juce::File& file)
+{
+    juce::String error;
+    auto xml = SafeXmlFile::read (file, error);
+    bool applied = false;
+
+    if (xml != nullptr)
+    {
+        readIODeviceProperties (juce::ValueTree::fromXml (*xml));
+        applied = true;
+    }
+    else
+    {
+        writeToDebugLog ("Channel setup import refused (" + file.getFullPathName() + "): " + error);
+
+        if (showMessage != nullptr)
+            showMessage ("Load setup from file", file.getFileName() + " is not a channel setup: " + error);
+    }
+
+    sendChangeMessage();
+    return applied;
+}

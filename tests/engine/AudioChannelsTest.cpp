@@ -1,0 +1,155 @@
+#include "engine/AudioCore.h"
+#include "engine/AudioHardwareProcessor.h"
+#include "project/DataModule.h"
+#include "support/TestAudioDeviceType.h"
+#include "support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+using namespace AudioEngine;
+
+namespace
+{
+void drainMessages (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+// The engine on the test device type: named channels ("In n", "Out n").
+struct ChannelRig
+{
+    ChannelRig (int ins, int outs)
+    {
+        core().addAudioDeviceType (std::make_unique<TestAudioDeviceType> (ins, outs));
+        EXPECT_TRUE (core().initialise (ins, outs, nullptr, false, "Test Device").isEmpty());
+        drainMessages();
+    }
+
+    AudioCore& core() { return *data->getAudioCore(); }
+
+    DataModule::Ptr data { new DataModule (false) };
+};
+
+juce::BigInteger bits (std::initializer_list<int> channels)
+{
+    juce::BigInteger mask;
+
+    for (auto c : channels)
+        mask.setBit (c);
+
+    return mask;
+}
+} // namespace
+
+TEST (AudioChannels, ActiveNamesFollowActivationLabelsAndVirtualChannels)
+{
+    ChannelRig rig (2, 8);
+    auto& core = rig.core();
+
+    core.setActiveOutputChannels (bits ({ 0, 1, 5 }));
+    core.setOutputLabel (5, "Main");
+    core.addVirtualOutput();
+    EXPECT_EQ (core.getOutputLabels()[8], "Virtual 1");
+    core.setOutputLabel (8, {});
+    drainMessages();
+
+    EXPECT_EQ (core.getActiveOutputNames(), juce::StringArray ({ "Out 1", "Out 2", "Main", "Output 9 (Virtual)" }));
+    EXPECT_EQ (core.getRouter()->getHardwareOutputProcessor()->getTotalNumInputChannels(), 4);
+    EXPECT_TRUE (core.isVirtualChannel (8, false));
+    EXPECT_TRUE (core.isOutputChannelActive (8));
+    EXPECT_FALSE (core.isOutputChannelActive (4));
+
+    core.setOutputChannelActive (9, false); // beyond the device: ignored
+    core.setActiveOutputChannels (bits ({ 3 })); // fewer than two channels: refused
+    drainMessages();
+    EXPECT_EQ (core.getNumActiveOutputChannels (false), 3);
+
+    // Back to the device's own channels: the node count goes through the last
+    // device channel, which is switched on with it.
+    core.removeAllVirtualOutputs();
+    drainMessages();
+    EXPECT_EQ (core.getOutputLabels().size(), 8);
+    EXPECT_EQ (core.getActiveOutputNames(), juce::StringArray ({ "Out 1", "Out 2", "Main", "Out 8" }));
+}
+
+TEST (AudioChannels, TheLastChannelOfASideStaysOn)
+{
+    ChannelRig rig (2, 2);
+    auto& core = rig.core();
+    core.setOutputChannelActive (1, false);
+    drainMessages();
+    ASSERT_EQ (core.getNumActiveOutputChannels (true), 1);
+
+    core.setOutputChannelActive (0, false);
+    drainMessages();
+    EXPECT_EQ (core.getNumActiveOutputChannels (true), 1);
+
+    // With a virtual output beside it, the device output may go.
+    core.addVirtualOutput();
+    drainMessages();
+    core.setOutputChannelActive (0, false);
+    drainMessages();
+    EXPECT_EQ (core.getNumActiveOutputChannels (false), 0);
+    EXPECT_EQ (core.getNumActiveOutputChannels (true), 1);
+}
+
+TEST (AudioChannels, DefaultLabelsRoundTripAndRefuseForeignFiles)
+{
+    ChannelRig rig (2, 2);
+    auto& core = rig.core();
+    core.addVirtualInput();
+    core.setInputLabel (0, "Kick");
+    core.setInputLabel (1, "Snare & <Hat>");
+    core.setInputLabel (2, "Talkback");
+    core.setOutputLabel (1, "Wedge");
+    ASSERT_TRUE (core.saveDefaultUserLabels());
+
+    // The device now has fewer channels than were labelled: the rest is dropped.
+    core.removeVirtualInput();
+    core.setInputLabel (0, {});
+    core.setOutputLabel (1, {});
+    ASSERT_TRUE (core.loadDefaultUserLabels());
+    EXPECT_EQ (core.getInputLabels(), juce::StringArray ({ "Kick", "Snare & <Hat>" }));
+    EXPECT_EQ (core.getOutputLabels()[1], "Wedge");
+
+    // A file that declares a document type is not read at all.
+    const auto file = AudioCore::getDefaultLabelsFile ("DefaultAudioLabels.xml");
+    auto text = file.loadFileAsString();
+    file.replaceWithText (text.replace ("<PROPERTIES>", "<!DOCTYPE x [<!ENTITY e SYSTEM \"/etc/passwd\">]><PROPERTIES>"));
+    core.setInputLabel (0, "Changed");
+    EXPECT_FALSE (core.loadDefaultUserLabels());
+    EXPECT_EQ (core.getInputLabels()[0], "Changed");
+
+    file.replaceWithText ("<PROPERTIES><VALUE name=\"UserLabels\"><AudioUserLab");
+    EXPECT_FALSE (core.loadDefaultUserLabels());
+    EXPECT_EQ (core.getInputLabels()[0], "Changed");
+}
+
+// A virtual input and the routing that uses it survive saving and reloading
+// the hardware setup, whichever way the channels were switched on.
+TEST (AudioChannels, VirtualInputAndItsRoutingSurviveASaveAndReload)
+{
+    juce::ValueTree saved ("AudioMidiHardware");
+
+    {
+        ChannelRig rig (2, 2);
+        auto& core = rig.core();
+        core.addVirtualInput();
+        core.setActiveInputChannels (bits ({ 0, 1 }));
+        drainMessages();
+        ASSERT_EQ (core.getRouter()->getHardwareInputProcessor()->getTotalNumOutputChannels(), 3);
+        core.writeIODeviceProperties (saved);
+    }
+
+    EXPECT_EQ ((int) saved.getChildWithName ("IOdeviceProperties")["RequiredInputs"], 3);
+
+    ChannelRig rig (2, 2);
+    auto& core = rig.core();
+    core.showMessage = [] (const juce::String&, const juce::String&) {};
+    core.readIODeviceProperties (saved);
+    drainMessages();
+
+    EXPECT_EQ (core.getNumVirtualInputs(), 1);
+    EXPECT_EQ (core.getRouter()->getHardwareInputProcessor()->getTotalNumOutputChannels(), 3);
+
+    auto processor = std::make_shared<TestProcessor>();
+    core.getRouter()->addNode (processor, 100);
+    EXPECT_TRUE (core.getRouter()->addConnection (hardwareInputNodeId, 100, 2, 0, false));
+}

@@ -1,0 +1,195 @@
+#include "engine/AudioCore.h"
+#include "project/DataModule.h"
+#include "support/JackServer.h"
+#include "support/TemporarySettings.h"
+#include "support/TestAudioDeviceType.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void drainMessages (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+// Two devices of the same type to choose between, and the user's answers.
+struct SetupRig
+{
+    explicit SetupRig (int ins = 2, int outs = 8, const char* open = "Device B")
+    {
+        core().addAudioDeviceType (std::make_unique<TestAudioDeviceType> (ins, outs, juce::StringArray { "Device A", "Device B" }));
+        EXPECT_TRUE (core().initialise (ins, outs, nullptr, false, open).isEmpty());
+        drainMessages();
+
+        core().askYesNo = [this] (const juce::String& title, const juce::String&) { questions.add (title); return answer; };
+        core().showMessage = [this] (const juce::String& title, const juce::String&) { messages.add (title); };
+    }
+
+    AudioCore& core() { return *data->getAudioCore(); }
+    juce::String deviceName() { return core().getCurrentAudioDevice() != nullptr ? core().getCurrentAudioDevice()->getName() : juce::String(); }
+
+    static juce::ValueTree projectTree (const char* outputDevice, int requiredOutputs, juce::BigInteger outputMask = {})
+    {
+        juce::ValueTree properties ("IOdeviceProperties");
+        properties.setProperty ("audioDeviceType", "Test", nullptr);
+        properties.setProperty ("inputDeviceName", outputDevice, nullptr);
+        properties.setProperty ("outputDeviceName", outputDevice, nullptr);
+        properties.setProperty ("ActiveOutputChannels", juce::var (outputMask.toMemoryBlock()), nullptr);
+        properties.setProperty ("RequiredInputs", 0, nullptr);
+        properties.setProperty ("RequiredOutputs", requiredOutputs, nullptr);
+
+        juce::ValueTree tree ("AudioMidiHardware");
+        tree.appendChild (properties, nullptr);
+        return tree;
+    }
+
+    DataModule::Ptr data { new DataModule (false) };
+    bool answer = false;
+    juce::StringArray questions, messages;
+};
+} // namespace
+
+TEST (HardwareSetup, TooFewOutputsGiveVirtualOnesAndOfflineModeThatKeepsTheTree)
+{
+    SetupRig rig;
+    const auto tree = SetupRig::projectTree ("Device B", 16);
+    rig.core().readIODeviceProperties (tree);
+    drainMessages();
+
+    EXPECT_EQ (rig.core().getNumVirtualOutputs(), 8);
+    EXPECT_EQ (rig.messages, juce::StringArray ({ "Missing inputs and outputs" }));
+    EXPECT_TRUE (rig.core().isOfflineMode());
+    EXPECT_TRUE (rig.questions.isEmpty());
+
+    juce::ValueTree first ("AudioMidiHardware"), second ("AudioMidiHardware");
+    rig.core().writeIODeviceProperties (first);
+    rig.core().writeIODeviceProperties (second);
+    EXPECT_TRUE (first.isEquivalentTo (tree));
+    EXPECT_TRUE (second.isEquivalentTo (tree));
+}
+
+TEST (HardwareSetup, AnotherDeviceIsOnlyOpenedWhenTheUserSaysSo)
+{
+    {
+        SetupRig rig;
+        rig.core().readIODeviceProperties (SetupRig::projectTree ("Device A", 2));
+        EXPECT_EQ (rig.questions, juce::StringArray ({ "Different audio device" }));
+        EXPECT_EQ (rig.deviceName(), "Device B");
+    }
+    {
+        SetupRig rig;
+        rig.answer = true;
+        rig.core().readIODeviceProperties (SetupRig::projectTree ("Device A", 2));
+        EXPECT_EQ (rig.deviceName(), "Device A");
+    }
+    {
+        // A silent load asks nothing and shows nothing, not even offline mode.
+        TemporarySettings settings;
+        settings.get().setValue ("silentProjectLoad", true);
+        SetupRig rig;
+        rig.core().readIODeviceProperties (SetupRig::projectTree ("Device A", 12));
+        EXPECT_TRUE (rig.questions.isEmpty());
+        EXPECT_TRUE (rig.messages.isEmpty());
+        EXPECT_EQ (rig.deviceName(), "Device B");
+        EXPECT_EQ (rig.core().getNumVirtualOutputs(), 4);
+        EXPECT_FALSE (rig.core().isOfflineMode());
+    }
+}
+
+TEST (HardwareSetup, StoredMaskIsCutToTheDevice)
+{
+    SetupRig rig;
+    juce::BigInteger mask;
+    mask.setBit (0);
+    mask.setBit (1);
+    mask.setBit (12);
+    rig.core().readIODeviceProperties (SetupRig::projectTree ("Device B", 2, mask));
+    drainMessages();
+
+    EXPECT_EQ (rig.core().getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_TRUE (rig.core().getActiveOutputChannels()[1]);
+    EXPECT_FALSE (rig.core().isOfflineMode());
+}
+
+TEST (HardwareSetup, ATreeWithoutADeviceSetupLeavesTheDeviceOpen)
+{
+    SetupRig rig;
+    juce::ValueTree tree ("AudioMidiHardware");
+    tree.appendChild (juce::ValueTree ("MidiDevices"), nullptr);
+    rig.core().readIODeviceProperties (tree);
+    EXPECT_EQ (rig.deviceName(), "Device B");
+
+    rig.core().readIODeviceProperties (juce::ValueTree()); // invalid: nothing at all
+    EXPECT_EQ (rig.deviceName(), "Device B");
+}
+
+TEST (HardwareSetup, WrittenTreeNamesTheActiveChannelsAndVirtualPositions)
+{
+    SetupRig rig (8, 2);
+    rig.core().setActiveInputChannels ([] { juce::BigInteger m; m.setBit (4); m.setBit (5); return m; }());
+    rig.core().addVirtualInput();
+    rig.core().setInputLabel (2, "Spare");
+    drainMessages();
+
+    juce::ValueTree tree ("AudioMidiHardware");
+    rig.core().writeIODeviceProperties (tree);
+    const auto inputs = tree.getChildWithName ("AudioInputs");
+    ASSERT_EQ (inputs.getNumChildren(), 3);
+
+    const int expected[] = { 4, 5, 2 };
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ ((int) inputs.getChild (i)["Index"], expected[i]);
+
+    // Labels are the label list's entries by position.
+    EXPECT_EQ (inputs.getChild (2)["UserLabel"].toString(), "Spare");
+    EXPECT_EQ (tree.getChild (0).getType().toString(), "IOdeviceProperties");
+    EXPECT_EQ (tree.getChild (2).getType().toString(), "AudioOutputs");
+}
+
+TEST (HardwareSetup, ChannelSetupFilesExportImportAndRefuseForeignContent)
+{
+    SetupRig rig;
+    rig.core().addVirtualOutput();
+    drainMessages();
+
+    const auto folder = juce::File::createTempFile ("setups");
+    folder.createDirectory();
+    ASSERT_TRUE (rig.core().exportChannelSetup (folder.getChildFile ("stage.txt")));
+    const auto written = folder.getChildFile ("stage.xml");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_TRUE (written.loadFileAsString().contains ("<AudioChannels"));
+
+    SetupRig other;
+    EXPECT_TRUE (other.core().importChannelSetup (written));
+    EXPECT_EQ (other.core().getNumVirtualOutputs(), 1);
+    EXPECT_EQ (other.messages, juce::StringArray ({ "Missing inputs and outputs" }));
+    other.messages.clear();
+
+    const auto hostile = folder.getChildFile ("hostile.xml");
+    hostile.replaceWithText ("<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><AudioChannels>&x;</AudioChannels>");
+    EXPECT_FALSE (other.core().importChannelSetup (hostile));
+    EXPECT_EQ (other.messages, juce::StringArray ({ "Load setup from file" }));
+    EXPECT_EQ (other.deviceName(), "Device B");
+
+    folder.deleteRecursively();
+}
+
+TEST (HardwareSetupOnJack, SavedDeviceStateReopensTheSameDevice)
+{
+    JackServer jack;
+
+    if (! jack.isRunning())
+        GTEST_SKIP() << jack.getProblem();
+
+    {
+        DataModule::Ptr data { new DataModule (false) };
+        ASSERT_TRUE (data->getAudioCore()->restoreDeviceState (JackServer::makeAudioSettings (256).get()).isEmpty());
+        data->saveAudioMidiSettings();
+    }
+
+    DataModule::Ptr reopened { new DataModule (true) };
+    auto& core = *reopened->getAudioCore();
+    ASSERT_NE (core.getCurrentAudioDevice(), nullptr) << reopened->getAudioDeviceError();
+    EXPECT_EQ (core.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (core.getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (core.getCurrentBufferSize(), 256);
+}
