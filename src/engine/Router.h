@@ -1,9 +1,11 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class AudioCore;
 class KsProcessorBase;
@@ -149,8 +151,27 @@ public:
     int getNumDestinations (std::uint32_t nodeId, int channel) const;
     int getNumSources (std::uint32_t nodeId, int channel) const;
 
+    // Texts and menus through which the user interface shows and edits the
+    // routing of one channel; with a patch they show the patch instead of the
+    // live routing. The handlers always change the live routing.
+    static juce::String getChannelNumberText (int number);
+    juce::String getAudioConnectionText (std::uint32_t nodeId, int channel, bool isInput, const PatchContainer* patch) const;
+    juce::String getMidiConnectionText (std::uint32_t nodeId, bool isInput, const PatchContainer* patch) const;
+    void addAudioConnectionItems (juce::PopupMenu&, std::uint32_t nodeId, int channel, bool isInput,
+                                  const PatchContainer* patch, bool hardwareOnly) const;
+    void addMidiConnectionItems (juce::PopupMenu&, std::uint32_t nodeId, bool isInput, const PatchContainer* patch) const;
+    bool handleOutputMenuResult (std::uint32_t nodeId, int channel, int menuResult);
+    bool handleInputMenuResult (std::uint32_t nodeId, int channel, int menuResult);
+    void decodeMenuItemId (std::uint32_t& nodeId, int& channel, int menuResult) const;
+    static int makeMenuItemId (int high, int low) { return (high << 16) | low; }
+    static std::pair<int, int> splitMenuItemId (int id) { return { id >> 16, id & 0xffff }; }
+
 private:
     void requestRebuild() { triggerAsyncUpdate(); }
+    juce::String describePeer (std::uint32_t peerNodeId, int peerChannel, bool peerIsSource) const;
+    juce::String describeMidiPeer (std::uint32_t peerNodeId, bool peerIsSource) const;
+    bool isConnectedIn (const PatchContainer* patch, const Connection&) const;
+    bool toggleConnection (const Connection&);
     void copyConnectionsToPatch (KsProcessorBase*, PatchContainer&, bool midi) const;
     void addPatchConnections (const PatchContainer&);
     void handleAsyncUpdate() override;

@@ -1,0 +1,338 @@
+// The router's routing vocabulary for the user interface: one-line texts for
+// what feeds or is fed by a channel, the pop-up menus of sources and
+// destinations, and the handlers that turn a menu choice into connections.
+#include "AudioCore.h"
+#include "AudioHardwareProcessor.h"
+#include "PatchContainer.h"
+#include "Router.h"
+#include "../processors/KsProcessorBase.h"
+
+namespace AudioEngine
+{
+juce::String Router::getChannelNumberText (int number)
+{
+    return (number <= 9 ? "0" : "") + juce::String (number);
+}
+
+bool Router::isConnectedIn (const PatchContainer* patch, const Connection& c) const
+{
+    if (patch != nullptr)
+        return patch->isConnected (c.sourceNodeId, c.sourceChannel, c.destinationNodeId, c.destinationChannel);
+
+    return connections.contains (c);
+}
+
+juce::String Router::describePeer (std::uint32_t peerNodeId, int peerChannel, bool peerIsSource) const
+{
+    auto* node = getNodeForId (peerNodeId);
+
+    if (node == nullptr)
+        return {};
+
+    if (peerIsSource && node->processor == hardwareInput)
+        return getHardwareInputChannelName (peerChannel);
+
+    if (! peerIsSource && node->processor == hardwareOutput)
+        return getHardwareOutputChannelName (peerChannel);
+
+    if (auto* base = dynamic_cast<KsProcessorBase*> (node->processor.get()))
+        return base->getName() + (peerIsSource ? " Out " : " In ") + getChannelNumberText (peerChannel + 1);
+
+    return {};
+}
+
+juce::String Router::getAudioConnectionText (std::uint32_t nodeId, int channel, bool isInput, const PatchContainer* patch) const
+{
+    int count = 0;
+    Connection single;
+
+    if (isInput)
+    {
+        if (patch != nullptr)
+        {
+            count = patch->getNumSourcesOf (nodeId, channel);
+
+            if (auto* c = patch->findConnectionTo (nodeId, channel))
+                single = *c;
+        }
+        else
+        {
+            const auto sources = getConnectionsTo (nodeId, channel);
+            count = sources.size();
+
+            if (count > 0)
+                single = sources.getFirst();
+        }
+
+        if (count == 0)
+            return "Not Connected";
+
+        if (count > 1)
+            return "Summed from " + juce::String (count) + " sources";
+
+        return single.isValid() ? describePeer (single.sourceNodeId, single.sourceChannel, true) : juce::String();
+    }
+
+    if (patch != nullptr)
+    {
+        count = patch->getNumDestinationsOf (nodeId, channel);
+
+        if (auto* c = patch->findConnectionFrom (nodeId, channel))
+            single = *c;
+    }
+    else
+    {
+        for (auto& c : getConnectionsFrom (nodeId, channel))
+        {
+            if (c.destinationNodeId == listenBusNodeId)
+                continue;
+
+            if (count++ == 0)
+                single = c;
+        }
+    }
+
+    if (count == 0)
+        return "Not Connected";
+
+    if (count > 1)
+        return "Split to " + juce::String (count) + " destinations";
+
+    return single.isValid() ? describePeer (single.destinationNodeId, single.destinationChannel, false) : juce::String();
+}
+
+juce::String Router::describeMidiPeer (std::uint32_t peerNodeId, bool peerIsSource) const
+{
+    auto* node = getNodeForId (peerNodeId);
+
+    if (node == nullptr)
+        return {};
+
+    if (auto* base = dynamic_cast<KsProcessorBase*> (node->processor.get()))
+        return base->getName() + (peerIsSource ? " MIDI Out" : " MIDI In");
+
+    return {};
+}
+
+juce::String Router::getMidiConnectionText (std::uint32_t nodeId, bool isInput, const PatchContainer* patch) const
+{
+    int count = 0;
+    Connection single;
+
+    if (isInput)
+    {
+        if (patch != nullptr)
+        {
+            count = patch->getNumSourcesOf (nodeId, midiChannelIndex);
+
+            if (auto* c = patch->findConnectionTo (nodeId, midiChannelIndex))
+                single = *c;
+        }
+        else
+        {
+            const auto sources = getConnectionsTo (nodeId, midiChannelIndex);
+            count = sources.size();
+
+            if (count > 0)
+                single = sources.getFirst();
+        }
+
+        if (count == 0)
+            return "Not Connected";
+
+        if (count > 1)
+            return "Summed from " + juce::String (count) + " sources";
+
+        return single.isValid() ? describeMidiPeer (single.sourceNodeId, true) : juce::String();
+    }
+
+    if (patch != nullptr)
+    {
+        count = patch->getNumDestinationsOf (nodeId, midiChannelIndex);
+
+        if (auto* c = patch->findConnectionFrom (nodeId, midiChannelIndex))
+            single = *c;
+    }
+    else
+    {
+        for (auto& c : getConnectionsFrom (nodeId, midiChannelIndex))
+        {
+            if (c.destinationNodeId == listenBusNodeId)
+                continue;
+
+            if (count++ == 0)
+                single = c;
+        }
+    }
+
+    if (count == 0)
+        return "Not Connected";
+
+    if (count > 1)
+        return "Split to " + juce::String (count) + " targets";
+
+    return single.isValid() ? describeMidiPeer (single.destinationNodeId, false) : juce::String();
+}
+
+void Router::addAudioConnectionItems (juce::PopupMenu& menu, std::uint32_t nodeId, int channel, bool isInput,
+                                      const PatchContainer* patch, bool hardwareOnly) const
+{
+    menu.addItem (-1, "Not Connected", true, false);
+
+    const auto hardwareIndex = getNodeIndex (isInput ? hardwareInputNodeId : hardwareOutputNodeId);
+    const auto hardwareCount = audioCore != nullptr ? (isInput ? audioCore->getNumActiveInputChannels (true)
+                                                               : audioCore->getNumActiveOutputChannels (true))
+                                                    : 0;
+
+    if (hardwareCount > 0)
+    {
+        menu.addSectionHeader (isInput ? "Hardware Inputs" : "Hardware Outputs");
+
+        for (int c = 0; c < hardwareCount; ++c)
+        {
+            const auto connection = isInput ? Connection { hardwareInputNodeId, c, nodeId, channel }
+                                            : Connection { nodeId, channel, hardwareOutputNodeId, c };
+            menu.addItem (makeMenuItemId (hardwareIndex + 1, c),
+                          isInput ? getHardwareInputChannelName (c) : getHardwareOutputChannelName (c),
+                          true, isConnectedIn (patch, connection));
+        }
+    }
+
+    if (hardwareOnly)
+        return;
+
+    menu.addSectionHeader ("Other Plugins");
+
+    for (int index = 0; index < nodes.size(); ++index)
+    {
+        auto* other = nodes.getUnchecked (index);
+
+        if (other->nodeId <= 64 || other->nodeId == nodeId || (! isInput && other->nodeId == listenBusNodeId))
+            continue;
+
+        auto* processor = dynamic_cast<KsProcessorBase*> (other->processor.get());
+
+        if (processor == nullptr)
+            continue;
+
+        juce::PopupMenu sub;
+        bool anyTicked = false;
+        const auto numChannels = isInput ? processor->getTotalNumOutputChannels() : processor->getTotalNumInputChannels();
+
+        for (int j = 0; j < numChannels; ++j)
+        {
+            const auto connection = isInput ? Connection { other->nodeId, j, nodeId, channel }
+                                            : Connection { nodeId, channel, other->nodeId, j };
+            const auto ticked = isConnectedIn (patch, connection);
+            anyTicked = anyTicked || ticked;
+            sub.addItem (makeMenuItemId (index + 1, j),
+                         processor->getName() + (isInput ? " Output " : " Input ") + getChannelNumberText (j + 1),
+                         true, ticked);
+        }
+
+        // A choice that would close a loop is offered but disabled.
+        const auto closesLoop = isInput ? hasPath (nodeId, other->nodeId, nodes.size())
+                                        : hasPath (other->nodeId, nodeId, nodes.size());
+        menu.addSubMenu (processor->getName(), sub, ! closesLoop, nullptr, anyTicked);
+    }
+}
+
+void Router::addMidiConnectionItems (juce::PopupMenu& menu, std::uint32_t nodeId, bool isInput, const PatchContainer* patch) const
+{
+    menu.addSectionHeader ("Other Plugins");
+
+    for (auto* other : nodes)
+    {
+        if (other->nodeId <= 160 || other->nodeId == nodeId)
+            continue;
+
+        auto* processor = dynamic_cast<KsProcessorBase*> (other->processor.get());
+
+        if (processor == nullptr || (isInput ? ! processor->producesMidi() : ! processor->acceptsMidi()))
+            continue;
+
+        const auto connection = isInput ? Connection { other->nodeId, midiChannelIndex, nodeId, midiChannelIndex }
+                                        : Connection { nodeId, midiChannelIndex, other->nodeId, midiChannelIndex };
+        const auto closesLoop = hasPath (connection.destinationNodeId, connection.sourceNodeId, nodes.size());
+
+        menu.addItem ((int) other->nodeId,
+                      processor->getName() + (isInput ? " MIDI Output " : " MIDI Input "),
+                      ! closesLoop, isConnectedIn (patch, connection));
+    }
+}
+
+void Router::decodeMenuItemId (std::uint32_t& nodeId, int& channel, int menuResult) const
+{
+    if (menuResult <= 0)
+        return;
+
+    const auto [index, low] = splitMenuItemId (menuResult);
+    channel = low;
+    auto* node = getNode (index - 1);
+    nodeId = node != nullptr ? node->nodeId : 0;
+}
+
+bool Router::toggleConnection (const Connection& c)
+{
+    if (connections.contains (c))
+    {
+        removeConnection ({ c.sourceNodeId, c.sourceChannel }, { c.destinationNodeId, c.destinationChannel }, false);
+        sendChangeMessage();
+        return true;
+    }
+
+    return addConnection (c.sourceNodeId, c.destinationNodeId, c.sourceChannel, c.destinationChannel, true);
+}
+
+bool Router::handleOutputMenuResult (std::uint32_t nodeId, int channel, int menuResult)
+{
+    if (menuResult < 0)
+    {
+        disconnectOutputChannel (nodeId, channel, true, true);
+        return true;
+    }
+
+    if (menuResult == 0)
+        return false;
+
+    std::uint32_t destination = 0;
+    int destinationChannel = 0;
+    decodeMenuItemId (destination, destinationChannel, menuResult);
+
+    const auto modifiers = juce::ModifierKeys::getCurrentModifiers();
+
+    if (modifiers.isShiftDown() || modifiers.isCtrlDown() || getNumDestinations (nodeId, channel) > 1)
+        return toggleConnection ({ nodeId, channel, destination, destinationChannel });
+
+    for (auto& c : getConnectionsFrom (nodeId, channel))
+        removeConnection ({ c.sourceNodeId, c.sourceChannel }, { c.destinationNodeId, c.destinationChannel }, false);
+
+    return addConnection (nodeId, destination, channel, destinationChannel, true);
+}
+
+bool Router::handleInputMenuResult (std::uint32_t nodeId, int channel, int menuResult)
+{
+    if (menuResult < 0)
+    {
+        removeConnectionsTo (nodeId, channel, true);
+        return true;
+    }
+
+    if (menuResult == 0)
+        return false;
+
+    std::uint32_t source = 0;
+    int sourceChannel = 0;
+    decodeMenuItemId (source, sourceChannel, menuResult);
+
+    const auto modifiers = juce::ModifierKeys::getCurrentModifiers();
+
+    if (! modifiers.isShiftDown() && ! modifiers.isCtrlDown() && getNumSources (nodeId, channel) <= 1)
+    {
+        removeConnectionsTo (nodeId, channel, false);
+        return addConnection (source, nodeId, sourceChannel, channel, true);
+    }
+
+    return toggleConnection ({ source, sourceChannel, nodeId, channel });
+}
+} // namespace AudioEngine
