@@ -4,28 +4,51 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace
+{
+    // The debug log lives only while the program runs: a clean shut-down
+    // deletes it, so a log found at start-up is the trace of a crash.
+    juce::File getDebugLogFile() { return getSettingsFolderFile ("CrashLogs/debuglog.log"); }
+
+    // A log left by a crash is kept, but only its last 128 KB.
+    constexpr juce::int64 debugLogKeptBytes = 128 * 1024;
+}
+
 class Kestrum2Application : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override { return "Kestrum"; }
     const juce::String getApplicationVersion() override { return "2022.2.2"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
+
+    // Asked before initialise, so the settings store does not exist yet: a
+    // store of its own is opened just to read the one value.
+    bool moreThanOneInstanceAllowed() override
+    {
+        return createSettingsStore()->getBoolValue ("AllowMulitpleInstances", false);
+    }
 
     void initialise (const juce::String&) override
     {
-        window = std::make_unique<ApplicationWindow>();
-
-        logger = std::make_unique<juce::FileLogger> (getSettingsFolderFile ("/CrashLogs/debuglog.log"), "DebugLog", 128 * 1024);
+        // The logger comes first, so that whatever goes wrong while the audio
+        // device opens is in the log.
+        logger = std::make_unique<juce::FileLogger> (getDebugLogFile(), "DebugLog", debugLogKeptBytes);
         debugLogger = logger.get();
         juce::Logger::setCurrentLogger (logger.get());
+
+        window = std::make_unique<ApplicationWindow>();
     }
 
     void shutdown() override
     {
+        // The window goes while the log is still open: a crash while the model
+        // tears down leaves its trace.
+        window.reset();
+
         debugLogger = nullptr;
         juce::Logger::setCurrentLogger (nullptr);
-        window.reset();
         logger.reset();
+
+        getDebugLogFile().deleteFile();
     }
 
     void systemRequestedQuit() override

@@ -84,5 +84,8 @@ ApplicationWindow::~ApplicationWindow()
 
 void ApplicationWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    // Closing the window quits the program; a window living outside the
+    // application (in a test) has nobody to ask, and simply stays.
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
 }

@@ -43,7 +43,7 @@ AudioCore::AudioCore (DataModule& data)
     graphProcessor->setProcessor (processingGraph.get());
     router->addGraphStructureListener (processingGraph.get());
 
-    midiHandler = std::make_unique<MidiHandler> (*router);
+    midiHandler = std::make_unique<MidiHandler> (router.get());
 
     chainManager = std::make_unique<ChainManager> (*router, dataModule);
     router->addChangeListener (chainManager.get());

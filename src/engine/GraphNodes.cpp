@@ -1,6 +1,8 @@
 #include "GraphNodes.h"
 #include "Router.h"
 
+#include <cstring>
+
 namespace AudioEngine
 {
 MasterNode::MasterNode (int channels) : numChannels (juce::jmax (0, channels)) {}
@@ -36,7 +38,6 @@ AudioProcessorNode::AudioProcessorNode (std::shared_ptr<juce::AudioProcessor> p,
       nodeId (id),
       numChannels (juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels()))
 {
-    midiBuffer.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
 }
 
 nodeplayer::NodeProperties AudioProcessorNode::getNodeProperties()
@@ -52,17 +53,31 @@ nodeplayer::NodeProperties AudioProcessorNode::getNodeProperties()
 void AudioProcessorNode::process (nodeplayer::ProcessContext& context)
 {
     // Incoming MIDI is delivered at the start of the block: the sources'
-    // timing inside the block is not meaningful across the graph.
-    midiBuffer.clear();
+    // timing inside the block is not meaningful across the graph. The
+    // processor then works on the node's own buffer in place, as a plug-in does
+    // on its host's; that buffer holds the player's reserve, so nothing is
+    // copied and no second buffer per node is needed.
+    moveEventsToBlockStart (context.midi);
+    processor->processBlock (context.audio, context.midi);
+}
 
-    for (const auto metadata : context.midi)
-        nodeplayer::addEventWithoutAllocating (midiBuffer, metadata.data, metadata.numBytes, 0);
+void AudioProcessorNode::moveEventsToBlockStart (juce::MidiBuffer& midi) noexcept
+{
+    // A MIDI buffer stores each event as its sample position (int32), its size
+    // (uint16) and its bytes, in time order. Giving every event position 0
+    // keeps both the order of the events and the buffer sorted.
+    auto* event = midi.data.begin();
+    auto* const end = midi.data.end();
+    constexpr auto headerSize = sizeof (juce::int32) + sizeof (juce::uint16);
 
-    processor->processBlock (context.audio, midiBuffer);
+    while (event != nullptr && event + headerSize <= end)
+    {
+        const juce::int32 start = 0;
+        std::memcpy (event, &start, sizeof (start));
 
-    context.midi.clear();
-
-    for (const auto metadata : midiBuffer)
-        nodeplayer::addEventWithoutAllocating (context.midi, metadata.data, metadata.numBytes, metadata.samplePosition);
+        juce::uint16 size = 0;
+        std::memcpy (&size, event + sizeof (juce::int32), sizeof (size));
+        event += headerSize + size;
+    }
 }
 } // namespace AudioEngine

@@ -37,16 +37,19 @@ public:
     bool getHasOutputConnection() const noexcept { return hasOutputConnection; }
     void setHasOutputConnection (bool feedsSomething) noexcept { hasOutputConnection = feedsSomething; }
     std::uint32_t getNodeId() const noexcept { return nodeId; }
+    int getNumChannels() const noexcept { return numChannels; }
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
 
     nodeplayer::NodeProperties getNodeProperties() override;
     void process (nodeplayer::ProcessContext&) override;
+
+    // Gives every event of the buffer sample position 0, in place and in order.
+    static void moveEventsToBlockStart (juce::MidiBuffer&) noexcept;
 
 private:
     bool hasOutputConnection = false;
     const std::shared_ptr<juce::AudioProcessor> processor;
     const std::uint32_t nodeId;
     const int numChannels;
-    juce::MidiBuffer midiBuffer; // the processor's MIDI for one block; reserved up front
 };
 } // namespace AudioEngine

@@ -4,6 +4,7 @@
 #include "../app/AppSettings.h"
 
 #include <map>
+#include <unordered_map>
 
 namespace AudioEngine
 {
@@ -87,7 +88,9 @@ void ProcessingGraph::graphStructureChanged()
 
     for (auto* node : router->getNodes())
     {
-        if (node->nodeId == hardwareInputNodeId)
+        // The audio thread reads this pointer in every block: it is only
+        // written when the hardware input really is another processor.
+        if (node->nodeId == hardwareInputNodeId && node->processor.get() != hardwareInput.get())
             hardwareInput = std::dynamic_pointer_cast<AudioHardwareProcessor> (node->processor);
 
         if (node->nodeId == hardwareOutputNodeId)
@@ -100,7 +103,27 @@ void ProcessingGraph::graphStructureChanged()
         byId.emplace (node->nodeId, graphNode);
     }
 
-    auto channelsOf = [] (AudioProcessorNode& n) { return n.getNodeProperties().numberOfChannels; };
+    auto channelsOf = [] (AudioProcessorNode& n) { return n.getNumChannels(); };
+
+    // Each node's incoming connections, and each node's connections into the
+    // hardware outputs, in the router's order: one pass over the connections
+    // rather than one per node, which a rig of hundreds of nodes would feel.
+    std::unordered_map<std::uint32_t, std::vector<const Connection*>> connectionsTo, connectionsToOutputFrom;
+
+    for (auto& c : connections)
+    {
+        connectionsTo[c.destinationNodeId].push_back (&c);
+
+        if (c.destinationNodeId == hardwareOutputNodeId)
+            connectionsToOutputFrom[c.sourceNodeId].push_back (&c);
+    }
+
+    auto connectionsIn = [] (const auto& index, std::uint32_t nodeId) -> const std::vector<const Connection*>&
+    {
+        static const std::vector<const Connection*> none;
+        const auto found = index.find (nodeId);
+        return found != index.end() ? found->second : none;
+    };
 
     // A connection left over from a larger channel count (until the router
     // drops it) or one that would close a cycle is not built; a node whose
@@ -123,29 +146,23 @@ void ProcessingGraph::graphStructureChanged()
     {
         const auto nodeId = node->getNodeId();
 
-        for (auto& c : connections)
+        for (auto* c : connectionsIn (connectionsTo, nodeId))
         {
-            if (c.destinationNodeId != nodeId)
-                continue;
-
-            auto source = byId.find (c.sourceNodeId);
+            auto source = byId.find (c->sourceNodeId);
 
             if (source != byId.end()
-                && connect (*node, channelsOf (*node), *source->second, source->second, c)
-                && c.destinationNodeId != listenBusNodeId)
+                && connect (*node, channelsOf (*node), *source->second, source->second, *c)
+                && c->destinationNodeId != listenBusNodeId)
                 source->second->setHasOutputConnection (true);
         }
     }
 
     for (auto& node : buildList)
     {
-        for (auto& c : connections)
+        for (auto* c : connectionsIn (connectionsToOutputFrom, node->getNodeId()))
         {
-            if (c.sourceNodeId != node->getNodeId() || c.destinationNodeId != hardwareOutputNodeId)
-                continue;
-
             // MIDI into the hardware outputs carries nothing.
-            if (c.sourceChannel != midiChannelIndex && connect (*root, rootChannels, *node, node, c))
+            if (c->sourceChannel != midiChannelIndex && connect (*root, rootChannels, *node, node, *c))
                 node->setHasOutputConnection (true);
         }
     }

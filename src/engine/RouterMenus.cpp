@@ -3,6 +3,8 @@
 // destinations, and the handlers that turn a menu choice into connections.
 #include "AudioCore.h"
 #include "AudioHardwareProcessor.h"
+#include "MidiInputDevice.h"
+#include "MidiOutputDevice.h"
 #include "PatchContainer.h"
 #include "Router.h"
 #include "../processors/KsProcessorBase.h"
@@ -110,6 +112,14 @@ juce::String Router::describeMidiPeer (std::uint32_t peerNodeId, bool peerIsSour
 
     if (auto* base = dynamic_cast<KsProcessorBase*> (node->processor.get()))
         return base->getName() + (peerIsSource ? " MIDI Out" : " MIDI In");
+
+    if (peerIsSource)
+        if (auto* input = dynamic_cast<MidiInputDevice*> (node->processor.get()))
+            return input->getUserLabel();
+
+    if (! peerIsSource)
+        if (auto* output = dynamic_cast<MidiOutputDevice*> (node->processor.get()))
+            return output->getUserLabel();
 
     return {};
 }

@@ -1,35 +1,544 @@
 #include "KsProcessorBase.h"
 
+#include "ChainManager.h"
+#include "MidiProperties.h"
+#include "ProcessorChain.h"
+#include "pluginSelection.h"
+#include "../app/AppSettings.h"
+#include "../control/ControllerManager.h"
+#include "../control/ControllerTransformOptions.h"
+#include "../engine/AudioCore.h"
+#include "../engine/ListenProcessor.h"
+#include "../engine/Router.h"
+#include "../project/DataModule.h"
+#include "../project/KsProject.h"
+
 KsProcessorBase::KsProcessorBase (DataModule& data, const BusesProperties& buses)
-    : juce::AudioProcessor (buses), dataModule (data)
+    : juce::AudioProcessor (buses),
+      KsControllable (juce::WeakReference<ControllerManager> (data.getControllerManager())),
+      dataModule (data),
+      midiProperties (std::make_unique<MidiProperties>()),
+      state (std::make_unique<ProcessingState>())
 {
 }
 
 KsProcessorBase::KsProcessorBase (DataModule& data)
-    : juce::AudioProcessor(), dataModule (data)
+    : juce::AudioProcessor(),
+      KsControllable (juce::WeakReference<ControllerManager> (data.getControllerManager())),
+      dataModule (data),
+      midiProperties (std::make_unique<MidiProperties>()),
+      state (std::make_unique<ProcessingState>())
 {
 }
 
 KsProcessorBase::~KsProcessorBase()
 {
     masterReference.clear();
+
+    // The selection keeps raw pointers: a processor leaves it as it goes.
+    if (auto* selection = dataModule.getProcessorSelection())
+        if (selection->isSelected (this))
+            selection->deselect (this);
 }
 
+//==============================================================================
+void KsProcessorBase::addProcessorListener (ksProcessorListener* listener) { listeners.add (listener); }
+void KsProcessorBase::removeProcessorListener (ksProcessorListener* listener) { listeners.remove (listener); }
+
+void KsProcessorBase::callListeners (void (ksProcessorListener::*operation) (KsProcessorBase*))
+{
+    listeners.call ([this, operation] (ksProcessorListener* l) { (l->*operation) (this); });
+}
+
+void KsProcessorBase::sendProcessorChanged() { callListeners (&ksProcessorListener::processorChanged); }
+void KsProcessorBase::sendPluginListChanged() { callListeners (&ksProcessorListener::pluginListChanged); }
+void KsProcessorBase::sendIOChanged() { callListeners (&ksProcessorListener::processorIOChanged); }
+void KsProcessorBase::sendNameChanged() { callListeners (&ksProcessorListener::processorNameChanged); }
+void KsProcessorBase::sendStateChanged() { callListeners (&ksProcessorListener::processorStateChanged); }
+
+//==============================================================================
 void KsProcessorBase::setName (const juce::String& newName, bool notify)
 {
     name = newName;
 
     if (notify)
-        sendChangeMessage();
+    {
+        sendProcessorChanged();
+        sendNameChanged();
+        nameChanged();
+    }
+}
+
+void KsProcessorBase::showRenameDialog()
+{
+    juce::AlertWindow window ("Rename Plugin", {}, juce::MessageBoxIconType::NoIcon);
+    window.addTextEditor ("NameBox", getName(), "New name:");
+    window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window.addButton ("Next", 2, juce::KeyPress (juce::KeyPress::tabKey));
+    window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+#if JUCE_MODAL_LOOPS_PERMITTED
+    const auto result = window.runModalLoop();
+#else
+    const auto result = 0;
+#endif
+
+    if (result == 0)
+        return;
+
+    setName (window.getTextEditorContents ("NameBox"), true);
+
+    if (result != 2)
+        return;
+
+    // "Next" walks on through the chains in their order; other processors
+    // have no next one yet.
+    if (auto* chains = dataModule.getAudioCore() != nullptr ? dataModule.getAudioCore()->getChainManager() : nullptr)
+    {
+        for (int i = 0; i < chains->getNumChains(); ++i)
+        {
+            if (chains->getChain (i) == this)
+            {
+                if (chains->getNumChains() > 1)
+                    chains->getChain ((i + 1) % chains->getNumChains())->showRenameDialog();
+
+                return;
+            }
+        }
+    }
+}
+
+//==============================================================================
+void KsProcessorBase::startFade (int transition, bool fadeOutFirst, bool thenFadeIn, bool mixDry)
+{
+    fade.start (getBlockSize(), transition, fadeOutFirst, thenFadeIn, mixDry);
+}
+
+bool KsProcessorBase::bypassWhenEnabled() const
+{
+    auto* project = dataModule.getProject();
+    return project != nullptr && project->getSetBypassWhenEnabled();
+}
+
+bool KsProcessorBase::isSoloInPlaceMode() const
+{
+    auto* project = dataModule.getProject();
+    return project != nullptr && project->getUseSIPmode();
+}
+
+void KsProcessorBase::setProcessingEnabled (bool shouldBeEnabled, bool updateControllers)
+{
+    if (isEnabled() == shouldBeEnabled)
+        return;
+
+    if (! shouldBeEnabled)
+        requestMidiPanic();
+
+    startFade (shouldBeEnabled ? ProcessorFade::enabling : ProcessorFade::disabling, true, true, false);
+    state->enabled.store (shouldBeEnabled);
+
+    if (bypassWhenEnabled() && isBypassed() != ! shouldBeEnabled)
+    {
+        // The bypass fade replaces the enable fade and tells the listeners.
+        setBypassed (! shouldBeEnabled, true);
+    }
+    else
+    {
+        // Bypass already matches: the enable change is still news.
+        sendProcessorChanged();
+        sendStateChanged();
+
+        if (bypassWhenEnabled())
+            notifyParameterToggled (bypassParameter, isBypassed());
+    }
+
+    if (updateControllers)
+        notifyParameterToggled (enableParameter, shouldBeEnabled);
+}
+
+void KsProcessorBase::setBypassed (bool shouldBeBypassed, bool updateControllers)
+{
+    if (isBypassed() == shouldBeBypassed)
+        return;
+
+    if (shouldBeBypassed)
+        requestMidiPanic();
+
+    startFade (shouldBeBypassed ? ProcessorFade::bypassEngaging : ProcessorFade::bypassReleasing, true, false, true);
+    state->bypassed.store (shouldBeBypassed);
+    sendProcessorChanged();
+    sendStateChanged();
+
+    if (updateControllers)
+        notifyParameterToggled (bypassParameter, shouldBeBypassed);
+}
+
+void KsProcessorBase::setAudioMute (bool shouldBeMuted, bool updateControllers)
+{
+    if (isAudioMuted() == shouldBeMuted)
+        return;
+
+    // The transition stays as it is: a mute fade may run inside a bypass one.
+    startFade (fade.getTransition(), shouldBeMuted, false, false);
+    state->audioMute.store (shouldBeMuted);
+    sendProcessorChanged();
+    sendStateChanged();
+
+    if (updateControllers)
+        notifyParameterToggled (audioMuteParameter, shouldBeMuted);
+}
+
+bool KsProcessorBase::isMidiMuted() const noexcept
+{
+    return midiProperties->isMidiMuted();
+}
+
+void KsProcessorBase::setMidiMute (bool shouldBeMuted, bool updateControllers)
+{
+    midiProperties->setMidiMute (shouldBeMuted);
+    sendProcessorChanged();
+    sendStateChanged();
+
+    if (updateControllers)
+        notifyParameterToggled (midiMuteParameter, shouldBeMuted);
+}
+
+void KsProcessorBase::setIsolated (bool shouldBeIsolated, bool updateControllers)
+{
+    state->isolate.store (shouldBeIsolated);
+    sendProcessorChanged();
+    sendStateChanged();
+
+    if (updateControllers)
+        notifyParameterToggled (isolateParameter, shouldBeIsolated);
+}
+
+void KsProcessorBase::setInputGain (float gain, bool updateControllers)
+{
+    state->inputGain.store (gain);
+    sendProcessorChanged();
+
+    if (updateControllers)
+        notifyParameterChanged (inputGainParameter, gain * 0.25f, nullptr);
+}
+
+void KsProcessorBase::setOutputGain (float gain, bool updateControllers)
+{
+    state->outputGain.store (gain);
+    sendProcessorChanged();
+
+    if (updateControllers)
+        notifyParameterChanged (outputGainParameter, gain * 0.25f, nullptr);
+}
+
+void KsProcessorBase::setSelected (bool shouldBeSelected)
+{
+    selected = shouldBeSelected;
+
+    // Assignments with "Only If Selected" show the selection on the controller.
+    refreshFeedback();
+}
+
+bool KsProcessorBase::isListening() const noexcept
+{
+    if (isSoloInPlaceMode())
+        if (auto* chain = dynamic_cast<const ProcessorChain*> (this))
+            if (chain->isSoloed())
+                return true;
+
+    return listening.load();
+}
+
+void KsProcessorBase::setListening (bool shouldListen, bool updateControllers)
+{
+    auto* core = dataModule.getAudioCore();
+
+    if (isSoloInPlaceMode())
+    {
+        if (auto* chains = core != nullptr ? core->getChainManager() : nullptr)
+        {
+            for (int i = 0; i < chains->getNumChains(); ++i)
+            {
+                auto* chain = chains->getChain (i);
+
+                if (chain == this)
+                {
+                    chain->setSoloed (shouldListen);
+
+                    if (shouldListen)
+                        chain->setMutedBySolo (false);
+                }
+                else
+                {
+                    chain->setMutedBySolo (shouldListen);
+
+                    if (shouldListen)
+                        chain->setSoloed (false);
+
+                    chain->sendStateChanged();
+                }
+            }
+        }
+    }
+    else if (core != nullptr)
+    {
+        core->setListenProcessor (this, shouldListen);
+    }
+
+    sendProcessorChanged();
+    sendStateChanged();
+
+    if (updateControllers)
+        notifyParameterToggled (listenParameter, shouldListen);
 }
 
 void KsProcessorBase::setListenFlag (bool shouldListen)
 {
     listening.store (shouldListen);
+    sendProcessorChanged();
 }
 
-void KsProcessorBase::setIsolated (bool shouldBeIsolated, bool updateControllers)
+Cue* KsProcessorBase::getControllingCue() const noexcept
 {
-    juce::ignoreUnused (updateControllers);
-    isolated.store (shouldBeIsolated);
+    return controllingCue.get();
+}
+
+void KsProcessorBase::setControllingCue (Cue* cue)
+{
+    if (auto* current = controllingCue.get(); current != nullptr && current != cue)
+        current->markStopped();
+
+    controllingCue = cue;
+}
+
+//==============================================================================
+void KsProcessorBase::setMidiChannels (const juce::Array<int>& channels)
+{
+    requestMidiPanic();
+    midiProperties->setMidiChannels (channels);
+}
+
+void KsProcessorBase::selectMidiChannel (int channel, bool exclusive)
+{
+    requestMidiPanic();
+    midiProperties->selectMidiChannel (channel, exclusive, false);
+    sendProcessorChanged();
+}
+
+bool KsProcessorBase::isMidiChannelSelected (int channel) const
+{
+    return midiProperties->isMidiChannelSelected (channel);
+}
+
+juce::String KsProcessorBase::getMidiChannelsText() const
+{
+    return midiProperties->getMidiChannelsText();
+}
+
+void KsProcessorBase::requestMidiPanic() noexcept
+{
+    midiProperties->requestPanic();
+}
+
+bool KsProcessorBase::isMidiPanicRequested() const noexcept
+{
+    return midiProperties->isPanicRequested();
+}
+
+void KsProcessorBase::handleMidiPanic() noexcept
+{
+    midiProperties->clearPanicRequest();
+    midiProperties->getKeyboardState().allNotesOff (0);
+}
+
+//==============================================================================
+KsProcessorBase::ProcessingScope::ProcessingScope (KsProcessorBase& processor) noexcept
+    : lock (processor.getCallbackLock()),
+      granted (lock.isLocked() && ! processor.isSuspended())
+{
+}
+
+bool KsProcessorBase::isProcessing() const noexcept
+{
+    const auto transition = fade.getBlockTransition();
+    const auto enabled = isEnabled();
+    return (enabled && transition != ProcessorFade::enabling) || (! enabled && transition == ProcessorFade::disabling);
+}
+
+bool KsProcessorBase::runsNormalProcessing() const noexcept
+{
+    const auto transition = fade.getBlockTransition();
+    return transition == ProcessorFade::bypassEngaging || transition == ProcessorFade::bypassReleasingEnd
+        || (! isBypassed() && transition == ProcessorFade::noTransition);
+}
+
+bool KsProcessorBase::isSilent() const noexcept
+{
+    const auto transition = fade.getBlockTransition();
+    const auto enabled = isEnabled();
+    return (! enabled && transition != ProcessorFade::disabling && ! isBypassed())
+        || isAudioMuted()
+        || (enabled && transition == ProcessorFade::enabling);
+}
+
+void KsProcessorBase::sendToListenBus (const juce::AudioBuffer<float>& block) noexcept
+{
+    if (! listening.load (std::memory_order_relaxed))
+        return;
+
+    if (auto* core = dataModule.getAudioCore())
+        if (auto* bus = core->getListenProcessor())
+            bus->writeListenBuffer (block, block.getNumChannels());
+}
+
+void KsProcessorBase::applyMuteRule (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (isAudioMuted() && ! fade.isBlockActive())
+        buffer.clear();
+}
+
+//==============================================================================
+void KsProcessorBase::suspend (bool shouldBeSuspended)
+{
+    // Takes the callback lock, which a block in progress holds: once this
+    // returns, no block of this processor runs until it is resumed.
+    suspendProcessing (shouldBeSuspended);
+}
+
+bool KsProcessorBase::setBusChannelCount (int numChannels, juce::AudioProcessor::Bus* bus, bool isInput)
+{
+    juce::ignoreUnused (isInput);
+    const bool wasSuspended = isSuspended();
+
+    if (! wasSuspended)
+        suspend (true);
+
+    bool result = false;
+
+    if (bus != nullptr)
+    {
+        const auto maximum = bus->getMaxSupportedChannels (64);
+        result = bus->setNumberOfChannels (juce::jmin (maximum, numChannels));
+    }
+
+    numChannelsChanged();
+
+    auto* core = dataModule.getAudioCore();
+    auto* device = core != nullptr ? core->getCurrentAudioDevice() : nullptr;
+    prepareToPlay (device != nullptr ? device->getCurrentSampleRate() : 48000.0,
+                   device != nullptr ? device->getCurrentBufferSizeSamples() : 512);
+
+    if (core != nullptr)
+        core->getRouter()->removeIllegalConnections();
+
+    if (! wasSuspended)
+        suspend (false);
+
+    return result;
+}
+
+bool KsProcessorBase::setBusChannelCountByIndex (int numChannels, int busIndex, bool isInput)
+{
+    return setBusChannelCount (numChannels, getBus (isInput, busIndex), isInput);
+}
+
+void KsProcessorBase::setMeterChannelCounts()
+{
+    setNumChannels (getTotalNumInputChannels(), getTotalNumOutputChannels());
+}
+
+void KsProcessorBase::prepareToPlay (double sampleRate, int blockSize)
+{
+    writeToDebugLog ("KsProcessorBase::prepareToPlay");
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
+    setMeterChannelCounts();
+
+    // Sized for the largest block, so the processing step never allocates
+    // for the dry copy.
+    fade.prepare (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), blockSize);
+}
+
+void KsProcessorBase::numChannelsChanged()
+{
+    setMeterChannelCounts();
+    sendIOChanged();
+}
+
+//==============================================================================
+juce::String KsProcessorBase::getControllableId()
+{
+    controllableIdCache = "Processor" + juce::String ((juce::uint32) processorId);
+    return controllableIdCache;
+}
+
+void KsProcessorBase::buildParameterTree (juce::ValueTree& parent)
+{
+    auto group = createMapNode (this, -1, "Processing State");
+
+    const std::pair<int, const char*> parameters[] = {
+        { selectParameter, "Select" },          { enableParameter, "Enable Processing" },
+        { bypassParameter, "Bypass Processing" }, { audioMuteParameter, "Audio Mute" },
+        { midiMuteParameter, "Midi Mute" },     { isolateParameter, "Isolate" },
+        { inputGainParameter, "Input Gain" },   { outputGainParameter, "Output Gain" }
+    };
+
+    for (auto& [id, parameterName] : parameters)
+        group.appendChild (createMapNode (this, id, parameterName), nullptr);
+
+    if (parent.isValid())
+        parent.appendChild (group, nullptr);
+}
+
+float KsProcessorBase::getParameterValue (juce::int32 parameterId)
+{
+    auto onOff = [] (bool b) { return b ? 1.0f : 0.0f; };
+
+    switch (parameterId)
+    {
+        case selectParameter: return onOff (selected);
+        case enableParameter: return onOff (isEnabled());
+        case bypassParameter: return onOff (isBypassed());
+        case audioMuteParameter: return onOff (isAudioMuted());
+        case midiMuteParameter: return onOff (isMidiMuted());
+        case isolateParameter: return onOff (isIsolated());
+        case inputGainParameter: return getInputGain() * 0.25f;
+        case outputGainParameter: return getOutputGain() * 0.25f;
+        default: return -1.0f;
+    }
+}
+
+bool KsProcessorBase::setParameterValue (juce::int32 parameterId, float value, ControllerTransformOptions* transform, KsControl*)
+{
+    if (transform != nullptr && transform->getSelectMode() && ! selected && parameterId != selectParameter)
+        return true;
+
+    if (parameterId < enableParameter || parameterId > selectParameter)
+        return false;
+
+    const bool notify = transform != nullptr && transform->getEchoFeedback();
+
+    auto switchState = [&] (bool current) { return transform != nullptr ? transform->getSwitchState (value, current) : value > 0.0f; };
+    auto gain = [&] (float current)
+    {
+        const auto transformed = transform != nullptr ? transform->apply (value, current * 0.25f) : value;
+        return 4.0f * juce::jlimit (0.0f, 1.0f, transformed);
+    };
+
+    switch (parameterId)
+    {
+        case selectParameter:
+            if (auto* selection = dataModule.getProcessorSelection())
+                selection->selectOnly (this);
+            break;
+        case enableParameter: setProcessingEnabled (switchState (isEnabled()), notify); break;
+        case bypassParameter: setBypassed (switchState (isBypassed()), notify); break;
+        case audioMuteParameter: setAudioMute (switchState (isAudioMuted()), notify); break;
+        case midiMuteParameter: setMidiMute (switchState (isMidiMuted()), notify); break;
+        case isolateParameter: setIsolated (switchState (isIsolated()), notify); break;
+        case inputGainParameter: setInputGain (gain (getInputGain()), notify); break;
+        case outputGainParameter: setOutputGain (gain (getOutputGain()), notify); break;
+        default: break;
+    }
+
+    return true;
 }

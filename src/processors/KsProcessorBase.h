@@ -1,47 +1,186 @@
 #pragma once
 
+#include "LastFirstListenerList.h"
 #include "MeterSource.h"
+#include "ProcessingState.h"
+#include "ProcessorFade.h"
+#include "ksProcessorListener.h"
+#include "../cues/Cue.h"
+#include "../control/KsControllable.h"
+#include "../engine/AuxMidiInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
 
 class DataModule;
 
 // The common base of every processor that stands in the graph as a node of its
 // own: chains, plug-in containers, the listen bus and the audio-cue engine.
-// It carries the processor id (its node id) and name; the processing states,
-// gains, fades and MIDI properties build on it.
+// It carries the processor id (its node id) and name, the processing states
+// with their fades, the gains, the MIDI properties, the meters, the
+// controllable "Processing State" parameters and the processor listeners.
+//
+// Threads. Setters, listeners, controller updates and dialogs belong to the
+// message thread. The processing step (audio thread or a graph worker, one
+// block at a time) reads the states and gains as atomics, owns the fade's
+// running fields and the last-applied gains, and takes nothing but a try-lock
+// of the framework's callback lock (ProcessingScope), so that `suspend` waits
+// for a block in progress.
 class KsProcessorBase : public juce::AudioProcessor,
-                        public MeterSource
+                        public MeterSource,
+                        public KsControllable,
+                        public AuxMidiInput
 {
 public:
+    class MidiProperties;
+    class MidiKeyZone;
+
+    // Processing-state parameter ids of the controllable.
+    enum ParameterId
+    {
+        enableParameter = 0x3000,
+        bypassParameter = 0x3001,
+        audioMuteParameter = 0x3002,
+        midiMuteParameter = 0x3003,
+        inputGainParameter = 0x3004,
+        outputGainParameter = 0x3005,
+        isolateParameter = 0x3006,
+        selectParameter = 0x3007,
+        listenParameter = 0x3008
+    };
+
     KsProcessorBase (DataModule&, const BusesProperties&);
     explicit KsProcessorBase (DataModule&); // without bus properties
     ~KsProcessorBase() override;
 
+    //==============================================================================
     int getProcessorId() const noexcept { return processorId; }
     void setProcessorId (int newId) noexcept { processorId = newId; }
 
     const juce::String getName() const override { return name; }
     void setName (const juce::String& newName, bool notify = true);
+    void showRenameDialog();
+
+    juce::uint32 getColour() const noexcept { return colour; }
+    void setColour (juce::uint32 newColour) noexcept { colour = newColour; }
+    bool getMuteAffectsInput() const noexcept { return muteAffectsInput.load(); }
+    void setMuteAffectsInput (bool shouldAffectInput) noexcept { muteAffectsInput.store (shouldAffectInput); }
+
+    DataModule& getDataModule() const noexcept { return dataModule; }
+    ProcessingState& getProcessingState() noexcept { return *state; }
+    MidiProperties& getMidiProperties() noexcept { return *midiProperties; }
+    ProcessorFade& getFade() noexcept { return fade; }
+
+    //==============================================================================
+    void addProcessorListener (ksProcessorListener*);
+    void removeProcessorListener (ksProcessorListener*);
+    void sendProcessorChanged();
+    void sendPluginListChanged();
+    void sendIOChanged();
+    void sendNameChanged();
+    void sendStateChanged();
+
+    //==============================================================================
+    // States; updateControllers sends the new value to the controllers.
+    bool isEnabled() const noexcept { return state->enabled.load(); }
+    void setProcessingEnabled (bool shouldBeEnabled, bool updateControllers = false);
+    bool isBypassed() const noexcept { return state->bypassed.load(); }
+    void setBypassed (bool shouldBeBypassed, bool updateControllers = false);
+    bool isAudioMuted() const noexcept { return state->audioMute.load(); }
+    void setAudioMute (bool shouldBeMuted, bool updateControllers = false);
+    bool isMidiMuted() const noexcept;
+    void setMidiMute (bool shouldBeMuted, bool updateControllers = false);
 
     // Isolated processors keep their routing and state when patches and
     // snapshots are applied.
-    bool isIsolated() const noexcept { return isolated.load(); }
+    bool isIsolated() const noexcept { return state->isolate.load(); }
     void setIsolated (bool shouldBeIsolated, bool updateControllers = false);
 
-    // Asks the processing step to release every held note at its next block.
-    void requestMidiPanic() noexcept { panicRequested.store (true); }
-    bool isMidiPanicRequested() const noexcept { return panicRequested.load(); }
+    float getInputGain() const noexcept { return state->inputGain.load(); }
+    void setInputGain (float gain, bool updateControllers = false);
+    float getOutputGain() const noexcept { return state->outputGain.load(); }
+    void setOutputGain (float gain, bool updateControllers = false);
 
-    // The plain listen flag (exclusive listening is kept by the audio core).
-    bool isListening() const noexcept { return listening.load(); }
+    bool isSelected() const noexcept { return selected; }
+    void setSelected (bool shouldBeSelected);
+
+    // Pre-fade listen, or solo in place when the project says so.
+    bool isListening() const noexcept;
+    void setListening (bool shouldListen, bool updateControllers = false);
+    // The plain flag, for the audio core's exclusive listening.
     void setListenFlag (bool shouldListen);
+    bool getListenFlag() const noexcept { return listening.load(); }
 
-    DataModule& getDataModule() const noexcept { return dataModule; }
+    Cue* getControllingCue() const noexcept;
+    void setControllingCue (Cue* cue);
 
-    // juce::AudioProcessor defaults shared by every processor of the rig.
+    //==============================================================================
+    // MIDI, forwarded to the MIDI properties.
+    void setMidiChannels (const juce::Array<int>& channels);
+    void selectMidiChannel (int channel, bool exclusive);
+    bool isMidiChannelSelected (int channel) const;
+    juce::String getMidiChannelsText() const;
+    // Any thread: releases every held note at the next block.
+    void requestMidiPanic() noexcept;
+    bool isMidiPanicRequested() const noexcept;
+    // Processing step.
+    void handleMidiPanic() noexcept;
+
+    //==============================================================================
+    // Building blocks of a subclass's processing step, in this order:
+    // ProcessingScope, beginProcessingBlock, MIDI (panic, processMidi), input
+    // gain, takeDryCopy, the processing chosen by isProcessing and
+    // runsNormalProcessing, the listen bus, output gain, applyMuteRule, and
+    // while the fade is active ProcessorFade::process.
+
+    // Holds the callback lock for one block if it is free; a block that
+    // cannot take it, or finds the processor suspended, outputs silence.
+    class ProcessingScope
+    {
+    public:
+        explicit ProcessingScope (KsProcessorBase&) noexcept;
+        bool canProcess() const noexcept { return granted; }
+
+    private:
+        juce::ScopedTryLock lock;
+        bool granted;
+        JUCE_DECLARE_NON_COPYABLE (ProcessingScope)
+    };
+
+    // Reads the fade request and the transition once for the whole block.
+    void beginProcessingBlock() noexcept { fade.beginBlock(); }
+    void takeDryCopy (const juce::AudioBuffer<float>& block) noexcept { fade.takeDryCopy (block); }
+    bool isProcessing() const noexcept;
+    bool runsNormalProcessing() const noexcept;
+    bool isSilent() const noexcept;
+    bool isFadeActiveThisBlock() const noexcept { return fade.isBlockActive(); }
+    // While the listen flag is set, copies the block (before the output gain)
+    // into the listen bus.
+    void sendToListenBus (const juce::AudioBuffer<float>& block) noexcept;
+    // Clears the output when audio mute holds and no fade runs.
+    void applyMuteRule (juce::AudioBuffer<float>&) noexcept;
+
+    //==============================================================================
+    // Waits for a block in progress, then sets the framework's suspended flag.
+    virtual void suspend (bool shouldBeSuspended);
+    virtual bool hasAudioInputPins() { return false; }
+    virtual bool hasAudioOutputPins() { return false; }
+    virtual bool hasMidiInputPin() { return false; }
+    virtual bool hasMidiOutputPin() { return false; }
+    virtual bool setBusChannelCount (int numChannels, juce::AudioProcessor::Bus* bus, bool isInput);
+    virtual bool setBusChannelCountByIndex (int numChannels, int busIndex, bool isInput);
+    virtual juce::String getDescriptionText() { return {}; }
+    virtual juce::String getTypeIdString() { return {}; }
+    virtual juce::Array<juce::AudioProcessorParameter*> getParameterList() { return getParameters(); }
+    virtual bool isInsideChain() { return false; }
+    virtual void nameChanged() {}
+
+    //==============================================================================
+    // juce::AudioProcessor
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void numChannelsChanged() override;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
@@ -56,15 +195,38 @@ public:
     void setStateInformation (const void*, int) override {}
     void releaseResources() override {}
 
+    //==============================================================================
+    // KsControllable: the "Processing State" group.
+    void buildParameterTree (juce::ValueTree& parent) override;
+    juce::String getControllableId() override;
+    juce::String getTypeId() override { return {}; } // each kind of processor names itself
+    bool setParameterValue (juce::int32 parameterId, float value, ControllerTransformOptions* transform, KsControl* source) override;
+    float getParameterValue (juce::int32 parameterId) override;
+    juce::String getParameterValueText (juce::int32) override { return {}; }
+    const juce::String getParameterName (juce::int32) override { return {}; }
+
 protected:
     DataModule& dataModule;
 
 private:
+    // Starts a fade at the prepared block size; below 2 the change is heard at once.
+    void startFade (int transition, bool fadeOutFirst, bool thenFadeIn, bool mixDry);
+    void setMeterChannelCounts();
+    void callListeners (void (ksProcessorListener::*operation) (KsProcessorBase*));
+    bool isSoloInPlaceMode() const;
+    bool bypassWhenEnabled() const;
+
+    std::unique_ptr<MidiProperties> midiProperties;
     int processorId = 0;
+    std::unique_ptr<ProcessingState> state;
     juce::String name;
-    std::atomic<bool> listening { false };
-    std::atomic<bool> isolated { false };       // message thread writes
-    std::atomic<bool> panicRequested { false }; // any thread raises, the processing step clears
+    LastFirstListenerList<ksProcessorListener> listeners; // message thread
+    juce::WeakReference<Cue> controllingCue;               // message thread
+    juce::uint32 colour = 0;
+    std::atomic<bool> muteAffectsInput { false };
+    ProcessorFade fade;
+    bool selected = false;                  // message thread
+    std::atomic<bool> listening { false };  // message thread writes, the processing step reads
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KsProcessorBase)
 };

@@ -1,6 +1,9 @@
 #include "DataModule.h"
 #include "../app/AppSettings.h"
+#include "../control/ControllerManager.h"
 #include "../engine/AudioCore.h"
+#include "../processors/pluginSelection.h"
+#include "KsProject.h"
 
 namespace
 {
@@ -16,7 +19,10 @@ namespace
 }
 
 DataModule::DataModule (bool openAudioDevice)
+    : project (std::make_unique<KsProject>()),
+      processorSelection (std::make_unique<pluginSelection>())
 {
+    controllerManager = std::make_unique<ControllerManager> (this);
     audioCore = std::make_unique<AudioCore> (*this);
 
     if (! openAudioDevice)
@@ -30,6 +36,7 @@ DataModule::~DataModule()
 {
     saveAudioMidiSettings();
     audioCore->closeAudioDevice();
+    controllerManager.reset();
     audioCore.reset();
 }
 

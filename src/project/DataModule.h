@@ -5,6 +5,9 @@
 #include <memory>
 
 class AudioCore;
+class ControllerManager;
+class KsProject;
+class pluginSelection;
 
 // The root of the model: it owns the engine and every model manager, and every
 // user-interface component reaches the model through it. Reference-counted;
@@ -20,6 +23,11 @@ public:
     ~DataModule() override;
 
     AudioCore* getAudioCore() const noexcept { return audioCore.get(); }
+    ControllerManager* getControllerManager() const noexcept { return controllerManager.get(); }
+    KsProject* getProject() const noexcept { return project.get(); }
+
+    // The program-wide processor selection; it outlives every processor.
+    pluginSelection* getProcessorSelection() const noexcept { return processorSelection.get(); }
 
     // The device state in "AudioMidiSettings.xml" of the settings folder.
     void saveAudioMidiSettings();
@@ -29,6 +37,10 @@ public:
     const juce::String& getAudioDeviceError() const noexcept { return audioDeviceError; }
 
 private:
+    // Declared first, so they go last: processors leave the selection as they go.
+    std::unique_ptr<KsProject> project;
+    std::unique_ptr<pluginSelection> processorSelection;
+    std::unique_ptr<ControllerManager> controllerManager;
     std::unique_ptr<AudioCore> audioCore;
     juce::String audioDeviceError;
 

@@ -4,6 +4,9 @@
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestProcessors.h"
+#include "engine/ListenProcessor.h"
+#include "processors/FadingProcessor.h"
+#include "processors/MidiProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,89 @@ TEST (RealtimeThreads, NoHeapTrafficDuringSteadyProcessingAndHandOvers)
 
     EXPECT_TRUE (core.getProcessingGraph()->getPlayer().isRunningInParallel());
     EXPECT_GT (device->getNumCallbacks(), 200);
+    EXPECT_EQ (allocationCounter::getRealtimeAllocations(), 0u);
+    EXPECT_EQ (allocationCounter::getRealtimeFrees(), 0u);
+
+    core.suspendProcessing();
+}
+
+// The processor base's fades, gains, MIDI filtering and the listen bus, while
+// the message thread keeps changing states, MIDI settings and the listening
+// processor: nothing on the real-time threads may touch the heap.
+TEST (RealtimeThreads, NoHeapTrafficInFadesMidiFilteringAndTheListenBus)
+{
+    TemporarySettings settings;
+    settings.get().setValue ("NumberOfThreads", 2);
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
+    ASSERT_TRUE (core.initialise (2, 2, nullptr, false, "Test Device").isEmpty());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    auto* device = TestAudioDevice::getLastOpened();
+    ASSERT_NE (device, nullptr);
+
+    auto& router = *core.getRouter();
+    const auto rate = device->getCurrentSampleRate();
+    const auto blockSize = device->getCurrentBufferSizeSamples();
+
+    // Two processors listened in turn, each fed by the input and by a MIDI
+    // source; the listen bus feeds the outputs.
+    std::vector<std::shared_ptr<FadingProcessor>> processors;
+
+    for (std::uint32_t id : { 3001u, 3002u })
+    {
+        auto p = std::make_shared<FadingProcessor> (*data);
+        p->prepareToPlay (rate, blockSize);
+        auto& midi = p->getMidiProperties();
+        midi.selectMidiChannel (1, false, false);
+        midi.getModifiers().setTranspose (12, false, false);
+        midi.getModifiers().setEnabled (true, false, false);
+        midi.getKeyZone().setEnabled (true, false);
+        midi.getFilter().addRule ([] { MidiFilterRule r; r.messageType = 3; r.filterMode = 2; return r; }());
+        midi.getFilter().setEnabled (true, false);
+        router.addNode (p, id);
+        ASSERT_TRUE (router.addConnection (hardwareInputNodeId, id, 0, 0, false));
+        ASSERT_TRUE (router.addConnection (id, hardwareOutputNodeId, 0, 0, false));
+        processors.push_back (p);
+    }
+
+    auto midiSource = std::make_shared<TestProcessor>();
+    midiSource->emitNoteAtSample = 3;
+    router.addNode (midiSource, 2000);
+    ASSERT_TRUE (router.addConnection (2000, 3001, midiChannelIndex, midiChannelIndex, false));
+    ASSERT_TRUE (router.addConnection (2000, 3002, midiChannelIndex, midiChannelIndex, false));
+    ASSERT_TRUE (router.addConnection (listenBusNodeId, hardwareOutputNodeId, 0, 1, false));
+    core.getListenProcessor()->prepareToPlay (rate, blockSize);
+
+    core.resumeProcessing();
+    device->setFreeRunning (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    allocationCounter::setCounting (true);
+
+    for (int step = 0; step < 120; ++step)
+    {
+        auto& p = *processors[(size_t) step % 2];
+
+        switch (step % 6)
+        {
+            case 0: p.setBypassed (! p.isBypassed()); break;
+            case 1: p.setProcessingEnabled (! p.isEnabled()); break;
+            case 2: p.setAudioMute (! p.isAudioMuted()); break;
+            case 3: p.setListening (true); break;
+            case 4: p.setInputGain (step % 4 == 0 ? 0.5f : 1.0f); break;
+            case 5: p.getMidiProperties().getModifiers().setTranspose (step % 12, true, false); break;
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+    }
+
+    allocationCounter::setCounting (false);
+    device->setFreeRunning (false);
+
+    EXPECT_GT (device->getNumCallbacks(), 100);
+    EXPECT_GT (processors[0]->getMidiLevel() + processors[1]->getMidiLevel(), 0.0f);
     EXPECT_EQ (allocationCounter::getRealtimeAllocations(), 0u);
     EXPECT_EQ (allocationCounter::getRealtimeFrees(), 0u);
 

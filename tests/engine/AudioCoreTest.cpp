@@ -2,7 +2,6 @@
 #include "engine/AudioHardwareProcessor.h"
 #include "engine/ListenProcessor.h"
 #include "project/DataModule.h"
-#include "support/JackServer.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestProcessors.h"
@@ -167,60 +166,4 @@ TEST (AudioCore, ListeningIsExclusive)
 
     rig.core().setListenProcessor (listen, false);
     EXPECT_FALSE (listen->isListening());
-}
-
-// The same path on a real audio device: a private JACK server with the dummy
-// backend.
-TEST (AudioCoreOnJack, RoutedProcessorRunsInEveryJackCallback)
-{
-    JackServer jack;
-
-    if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
-
-    DataModule::Ptr data { new DataModule (false) };
-    auto& core = *data->getAudioCore();
-    const auto state = JackServer::makeAudioSettings();
-
-    const auto error = core.restoreDeviceState (state.get());
-    ASSERT_TRUE (error.isEmpty()) << error;
-    ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
-    EXPECT_EQ (core.getCurrentAudioDeviceType(), "JACK");
-    EXPECT_EQ (core.getCurrentSampleRate(), 48000.0);
-    EXPECT_EQ (core.getCurrentBufferSize(), 256);
-
-    struct CallbackCounter : juce::AudioIODeviceCallback
-    {
-        std::atomic<int> count { 0 };
-        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
-                                               const juce::AudioIODeviceCallbackContext&) override { ++count; }
-        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-        void audioDeviceStopped() override {}
-    } counter;
-
-    auto processor = std::make_shared<TestProcessor> (2, 1.0f);
-    auto& router = *core.getRouter();
-    drainMessages();
-    router.addNode (processor, 100);
-    ASSERT_TRUE (router.addConnection (hardwareInputNodeId, 100, 0, 0, true));
-    ASSERT_TRUE (router.addConnection (100, hardwareOutputNodeId, 0, 0, true));
-    drainMessages();
-
-    core.addAudioCallback (&counter);
-    drainMessages (200);
-    EXPECT_EQ (processor->blocksProcessed.load(), 0); // not resumed yet
-
-    core.resumeProcessing();
-    drainMessages (100);
-    const auto processedBefore = processor->blocksProcessed.load();
-    const auto callbacksBefore = counter.count.load();
-    drainMessages (1000);
-    core.suspendProcessing();
-    const auto processed = processor->blocksProcessed.load() - processedBefore;
-    const auto callbacks = counter.count.load() - callbacksBefore;
-    core.removeAudioCallback (&counter);
-    core.closeAudioDevice();
-
-    EXPECT_GT (callbacks, 100); // about 187 a second
-    EXPECT_NEAR (processed, callbacks, 2);
 }

@@ -1,6 +1,5 @@
 #include "engine/AudioCore.h"
 #include "project/DataModule.h"
-#include "support/JackServer.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
 
@@ -171,25 +170,4 @@ TEST (HardwareSetup, ChannelSetupFilesExportImportAndRefuseForeignContent)
     EXPECT_EQ (other.deviceName(), "Device B");
 
     folder.deleteRecursively();
-}
-
-TEST (HardwareSetupOnJack, SavedDeviceStateReopensTheSameDevice)
-{
-    JackServer jack;
-
-    if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
-
-    {
-        DataModule::Ptr data { new DataModule (false) };
-        ASSERT_TRUE (data->getAudioCore()->restoreDeviceState (JackServer::makeAudioSettings (256).get()).isEmpty());
-        data->saveAudioMidiSettings();
-    }
-
-    DataModule::Ptr reopened { new DataModule (true) };
-    auto& core = *reopened->getAudioCore();
-    ASSERT_NE (core.getCurrentAudioDevice(), nullptr) << reopened->getAudioDeviceError();
-    EXPECT_EQ (core.getCurrentAudioDeviceType(), "JACK");
-    EXPECT_EQ (core.getCurrentSampleRate(), 48000.0);
-    EXPECT_EQ (core.getCurrentBufferSize(), 256);
 }

@@ -1,6 +1,7 @@
 #include "JackServer.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <vector>
@@ -41,7 +42,12 @@ namespace
 
 JackServer::JackServer()
 {
-    name = "kestrum-test-" + juce::String (getpid()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 20));
+    // A fixed-length name: libjack's clients corrupt memory when the server's
+    // name is 24, 40 or 56 characters long.
+    char buffer[32];
+    std::snprintf (buffer, sizeof (buffer), "kt-%07d-%07d", (int) (getpid() % 10000000),
+                   juce::Random::getSystemRandom().nextInt (10000000));
+    name = buffer;
     setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
 

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-// Every test binary starts here: the settings folder is pointed at a fresh
-// temporary directory (no test touches the real user's settings), libjack is
+// Every test binary starts here: the home and settings folders are pointed at
+// a fresh temporary directory (no test touches the real user's settings), libjack is
 // told never to start a server of its own, and JUCE's message manager exists
 // with the main thread as the message thread.
 int main (int argc, char** argv)
@@ -14,7 +14,11 @@ int main (int argc, char** argv)
     if (mkdtemp (folder) == nullptr)
         return 2;
 
+    // The framework finds the settings folder below the home folder (it reads
+    // XDG_CONFIG_HOME only from ~/.config/user-dirs.dirs), so the test gets a
+    // home of its own as well.
     setenv ("XDG_CONFIG_HOME", folder, 1);
+    setenv ("HOME", folder, 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
 
     // JUCE only installs its tolerant X error handler for real applications;

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace nodeplayer
 {
 namespace
@@ -21,11 +24,16 @@ namespace
     constexpr std::int64_t goParallelAboveNanos = 60'000;
     constexpr std::int64_t goSerialBelowNanos = 30'000;
     constexpr int quietBlocksBeforeSerial = 16;
+
+    // A single long block is more often the audio thread being preempted than
+    // a heavier tree: only a few in a row wake the workers.
+    constexpr int busyBlocksBeforeParallel = 3;
 }
 
 LockFreeMultiThreadedNodePlayer::LockFreeMultiThreadedNodePlayer (ThreadPoolKind kind)
     : poolKind (kind)
 {
+    audioThreadScratchMidi.ensureSize ((size_t) getMidiReserveBytes());
 }
 
 LockFreeMultiThreadedNodePlayer::~LockFreeMultiThreadedNodePlayer()
@@ -46,11 +54,15 @@ void LockFreeMultiThreadedNodePlayer::setNumThreads (size_t numThreads)
         return;
 
     // Withdraw the pool from the audio thread, wait for a block in progress to
-    // let go of it, then replace it.
+    // let go of it, then replace it. Blocks that start later see no pool, so
+    // this waits for one block at most, however closely the blocks follow
+    // each other.
     workerThreads.store (nullptr, std::memory_order_seq_cst);
+    const auto count = processCount.load (std::memory_order_seq_cst);
 
-    while (audioThreadInProcess.load (std::memory_order_seq_cst))
-        std::this_thread::yield();
+    if ((count & 1u) != 0)
+        while (processCount.load (std::memory_order_seq_cst) == count)
+            std::this_thread::yield();
 
     delete existing;
 
@@ -134,7 +146,10 @@ void LockFreeMultiThreadedNodePlayer::adoptPendingProgram() noexcept
 
 void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
 {
-    audioThreadInProcess.store (true, std::memory_order_seq_cst);
+    // Only this thread writes the count; the store is sequentially consistent
+    // so that it is seen before the pool is read below.
+    const auto count = processCount.load (std::memory_order_relaxed) + 1;
+    processCount.store (count, std::memory_order_seq_cst);
     adoptPendingProgram();
 
     auto* program = current;
@@ -144,7 +159,7 @@ void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
     {
         out.clear();
         context.midi.clear();
-        audioThreadInProcess.store (false, std::memory_order_release);
+        processCount.store (count + 1, std::memory_order_release);
         return;
     }
 
@@ -154,16 +169,24 @@ void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
     auto* pool = workerThreads.load (std::memory_order_seq_cst);
     const bool canRunParallel = pool != nullptr && pool->size() > 0 && program->getMaxParallelism() > 1;
 
+    if (canRunParallel && poolKind != ThreadPoolKind::realtime)
+        shareSchedulingWith (*pool);
+
     if (canRunParallel && parallelMode.load (std::memory_order_relaxed))
     {
         const auto work = runParallel (*program, *pool, context.referenceSampleRange, numSamples);
         decideParallelism (true, canRunParallel, work);
     }
-    else
+    else if (canRunParallel)
     {
         const auto start = nanosNow();
         runSerial (*program, context.referenceSampleRange, numSamples);
         decideParallelism (false, canRunParallel, nanosNow() - start);
+    }
+    else
+    {
+        // Nothing to decide: the clock is not worth reading.
+        runSerial (*program, context.referenceSampleRange, numSamples);
     }
 
     const auto& rootSlot = program->getSlot (program->getRootSlot());
@@ -185,7 +208,27 @@ void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
     for (const auto metadata : *rootSlot.midi)
         addEventWithoutAllocating (context.midi, metadata.data, metadata.numBytes, metadata.samplePosition);
 
-    audioThreadInProcess.store (false, std::memory_order_release);
+    processCount.store (count + 1, std::memory_order_release);
+}
+
+void LockFreeMultiThreadedNodePlayer::shareSchedulingWith (WorkerThreads& pool) noexcept
+{
+    // Reading our own scheduling costs two system calls: done when the pool or
+    // the calling thread is new, not per block. Pools are told apart by serial
+    // number, since a new one may take a deleted one's address.
+    const auto thread = (std::uint64_t) pthread_self();
+
+    if (pool.getSerial() == schedulingSharedWithPool && thread == schedulingSharedFromThread)
+        return;
+
+    schedulingSharedWithPool = pool.getSerial();
+    schedulingSharedFromThread = thread;
+
+    sched_param param {};
+    const auto policy = sched_getscheduler (0);
+
+    if (policy >= 0 && sched_getparam (0, &param) == 0)
+        pool.followScheduling (policy, param.sched_priority);
 }
 
 void LockFreeMultiThreadedNodePlayer::runSerial (NodeProgram& program, juce::Range<std::int64_t> range, int numSamples) noexcept
@@ -193,7 +236,7 @@ void LockFreeMultiThreadedNodePlayer::runSerial (NodeProgram& program, juce::Ran
     const auto numSlots = program.getNumSlots();
 
     for (int i = 0; i < numSlots; ++i)
-        program.runSlot (i, range, numSamples);
+        program.runSlot (i, range, numSamples, audioThreadScratchMidi);
 }
 
 std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program, WorkerThreads& pool,
@@ -217,7 +260,7 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program,
     blockOpen.store (true, std::memory_order_seq_cst);
     pool.blockStarted();
 
-    const auto ownWork = runReadyNodes (true);
+    const auto ownWork = runReadyNodes (audioThreadScratchMidi);
 
     // Close the block and wait until no worker still looks at it: they leave as
     // soon as they see the root done, so this is at most one queue look-up.
@@ -229,7 +272,7 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program,
     return ownWork + workerBusyNanos.load (std::memory_order_relaxed);
 }
 
-std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (bool /*isAudioThread*/) noexcept
+std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept
 {
     std::int64_t busy = 0;
 
@@ -243,13 +286,13 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (bool /*isAudioThrea
             continue;
         }
 
-        busy += runChainFrom (slot);
+        busy += runChainFrom (slot, scratchMidi);
     }
 
     return busy;
 }
 
-std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot) noexcept
+std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept
 {
     const auto start = nanosNow();
     auto& program = *blockProgram;
@@ -260,7 +303,7 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot) noexcept
     // chain of nodes stays on one thread and in one cache.
     for (auto next = slot; next >= 0;)
     {
-        program.runSlot (next, blockRange, blockNumSamples);
+        program.runSlot (next, blockRange, blockNumSamples, scratchMidi);
 
         if (next == root)
         {
@@ -281,6 +324,16 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot) noexcept
             }
         }
 
+        // While other nodes wait in the queue, the oldest of them goes first and
+        // this one queues behind it: many parallel chains then spread over the
+        // threads node by node instead of chain by chain, so no thread is left
+        // with a whole chain at the end of the block.
+        if (follow >= 0 && program.hasReady())
+        {
+            program.pushReady (follow);
+            follow = program.popReady();
+        }
+
         next = follow;
     }
 
@@ -294,10 +347,13 @@ void LockFreeMultiThreadedNodePlayer::decideParallelism (bool ranParallel, bool 
 
     if (! ranParallel)
     {
-        if (workNanos > goParallelAboveNanos)
+        if (workNanos <= goParallelAboveNanos)
+            busyBlocks = 0;
+        else if (++busyBlocks >= busyBlocksBeforeParallel)
         {
             parallelMode.store (true, std::memory_order_relaxed);
             quietBlocks = 0;
+            busyBlocks = 0;
         }
 
         return;

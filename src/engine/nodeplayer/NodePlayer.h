@@ -75,9 +75,12 @@ private:
     void adoptPendingProgram() noexcept;
     void runSerial (NodeProgram&, juce::Range<std::int64_t>, int numSamples) noexcept;
     std::int64_t runParallel (NodeProgram&, WorkerThreads&, juce::Range<std::int64_t>, int numSamples) noexcept;
-    std::int64_t runReadyNodes (bool isAudioThread) noexcept; // returns busy nanoseconds
-    std::int64_t runChainFrom (int slot) noexcept;
+    // Both return the nanoseconds spent running nodes; `scratchMidi` is the
+    // calling thread's own.
+    std::int64_t runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept;
+    std::int64_t runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept;
     void decideParallelism (bool ranParallel, bool canRunParallel, std::int64_t workNanos) noexcept;
+    void shareSchedulingWith (WorkerThreads&) noexcept;
 
     const ThreadPoolKind poolKind;
     double sampleRate = 44100.0;
@@ -104,10 +107,22 @@ private:
     // Audio thread: the parallel/serial choice with some hysteresis.
     std::atomic<bool> parallelMode { false };
     int quietBlocks = 0;
+    int busyBlocks = 0;
 
-    // Owned; swapped by the message thread only while the audio thread is
-    // outside process().
+    // The audio thread's MIDI buffer for nodes whose MIDI nobody reads.
+    juce::MidiBuffer audioThreadScratchMidi;
+
+    // Audio thread: the pool and thread whose scheduling the workers last
+    // took on.
+    std::uint64_t schedulingSharedWithPool = 0;
+    std::uint64_t schedulingSharedFromThread = 0;
+
+    // Owned; withdrawn by the message thread, which then waits for at most the
+    // block in progress before it deletes the pool.
     std::atomic<WorkerThreads*> workerThreads { nullptr };
-    std::atomic<bool> audioThreadInProcess { false };
+
+    // Odd while the audio thread is inside process(); it counts up by one on
+    // the way in and one on the way out.
+    std::atomic<std::uint32_t> processCount { 0 };
 };
 } // namespace nodeplayer

@@ -63,6 +63,7 @@ void NodeProgram::planInputs()
         slotOf[slots[i].node] = (int) i;
 
     std::vector<int> readers (slots.size(), 0);
+    midiReaders.assign (slots.size(), 0);
     std::vector<int> level (slots.size(), 0);
 
     for (size_t i = 0; i < slots.size(); ++i)
@@ -112,6 +113,13 @@ void NodeProgram::planInputs()
                     continue;
 
                 ++readers[(size_t) plan.sourceSlot];
+
+                if (plan.midi)
+                {
+                    ++midiReaders[(size_t) plan.sourceSlot];
+                    slot.hasMidiInputs = true;
+                }
+
                 slot.inputs.push_back (std::move (plan));
             }
         }
@@ -166,8 +174,12 @@ void NodeProgram::planInputs()
 
 void NodeProgram::allocateBuffers()
 {
-    for (auto& slot : slots)
+    const auto rootSlot = getRootSlot();
+
+    for (size_t i = 0; i < slots.size(); ++i)
     {
+        auto& slot = slots[i];
+
         if (slot.takesOverInputAudio)
         {
             slot.audio = slots[(size_t) slot.inputs.front().sourceSlot].audio;
@@ -183,13 +195,16 @@ void NodeProgram::allocateBuffers()
         {
             slot.midi = slots[(size_t) slot.inputs.front().sourceSlot].midi;
         }
-        else
+        else if (midiReaders[i] > 0 || (int) i == rootSlot)
         {
             midiStorage.push_back (std::make_unique<juce::MidiBuffer>());
             slot.midi = midiStorage.back().get();
             slot.midi->ensureSize ((size_t) getMidiReserveBytes());
         }
     }
+
+    midiReaders.clear();
+    midiReaders.shrink_to_fit();
 }
 
 void NodeProgram::setBlockLength (int numSamples) noexcept
@@ -205,36 +220,76 @@ void NodeProgram::setBlockLength (int numSamples) noexcept
     currentBlockLength = numSamples;
 }
 
-void NodeProgram::runSlot (int slotIndex, juce::Range<std::int64_t> referenceRange, int numSamples) noexcept
+void NodeProgram::runSlot (int slotIndex, juce::Range<std::int64_t> referenceRange, int numSamples,
+                           juce::MidiBuffer& scratchMidi) noexcept
 {
     auto& slot = slots[(size_t) slotIndex];
     auto& audio = *slot.audio;
-    auto& midi = *slot.midi;
+    auto& midi = slot.midi != nullptr ? *slot.midi : scratchMidi;
 
     if (! slot.takesOverInputAudio)
     {
-        audio.clear();
-
-        for (auto& input : slot.inputs)
+        if (slot.numChannels <= 64)
         {
-            auto& source = *slots[(size_t) input.sourceSlot].audio;
+            // The first input of a channel is copied and later ones added, so
+            // that only channels no input reaches are written twice (cleared).
+            std::uint64_t written = 0;
 
-            if (source.hasBeenCleared())
-                continue;
+            for (auto& input : slot.inputs)
+            {
+                auto& source = *slots[(size_t) input.sourceSlot].audio;
 
-            for (auto& c : input.channels)
-                audio.addFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
+                if (source.hasBeenCleared())
+                    continue;
+
+                for (auto& c : input.channels)
+                {
+                    const auto bit = std::uint64_t { 1 } << c.destChannel;
+
+                    if ((written & bit) != 0)
+                        audio.addFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
+                    else
+                        audio.copyFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
+
+                    written |= bit;
+                }
+            }
+
+            if (written == 0)
+                audio.clear();
+            else
+                for (int ch = 0; ch < slot.numChannels; ++ch)
+                    if ((written & (std::uint64_t { 1 } << ch)) == 0)
+                        audio.clear (ch, 0, numSamples);
+        }
+        else
+        {
+            audio.clear();
+
+            for (auto& input : slot.inputs)
+            {
+                auto& source = *slots[(size_t) input.sourceSlot].audio;
+
+                if (source.hasBeenCleared())
+                    continue;
+
+                for (auto& c : input.channels)
+                    audio.addFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
+            }
         }
     }
 
     if (! slot.takesOverInputMidi)
     {
-        midi.clear();
+        // The inline form of MidiBuffer::clear(): this runs for every node of
+        // every block.
+        midi.data.clearQuick();
 
-        for (auto& input : slot.inputs)
-            if (input.midi)
-                for (const auto metadata : *slots[(size_t) input.sourceSlot].midi)
-                    addEventWithoutAllocating (midi, metadata.data, metadata.numBytes, metadata.samplePosition);
+        if (slot.hasMidiInputs)
+            for (auto& input : slot.inputs)
+                if (input.midi)
+                    for (const auto metadata : *slots[(size_t) input.sourceSlot].midi)
+                        addEventWithoutAllocating (midi, metadata.data, metadata.numBytes, metadata.samplePosition);
     }
 
     ProcessContext context { referenceRange, audio, midi };

@@ -35,17 +35,24 @@ public:
         // one to one takes that input's buffer over instead of copying it.
         bool takesOverInputAudio = false;
         bool takesOverInputMidi = false;
+        bool hasMidiInputs = false;
 
         juce::AudioBuffer<float>* audio = nullptr;
+
+        // Null when no other node reads this node's MIDI: the node then gets
+        // the running thread's scratch buffer, so that a large tree of audio
+        // processors does not reserve MIDI room per node.
         juce::MidiBuffer* midi = nullptr;
 
         int numDependencies = 0;
         std::vector<int> dependents;
     };
 
-    // The audio thread's part of one block: runs the slot's summing and its
-    // node. Safe on any thread that owns the slot for this block.
-    void runSlot (int slotIndex, juce::Range<std::int64_t> referenceRange, int numSamples) noexcept;
+    // One slot's part of a block: sums its inputs and runs its node. Safe on
+    // any thread that owns the slot for this block; `scratchMidi` belongs to
+    // that thread and holds at least getMidiReserveBytes().
+    void runSlot (int slotIndex, juce::Range<std::int64_t> referenceRange, int numSamples,
+                  juce::MidiBuffer& scratchMidi) noexcept;
 
     // Audio thread, when no other thread touches the program: re-lays every
     // buffer for a block of a different length inside its reserved storage.
@@ -78,6 +85,11 @@ public:
     void pushReady (int slotIndex) noexcept;
     int popReady() noexcept; // -1 when nothing is waiting
 
+    bool hasReady() const noexcept
+    {
+        return popPosition.load (std::memory_order_relaxed) < pushPosition.load (std::memory_order_relaxed);
+    }
+
 private:
     void collectNodes();
     void planInputs();
@@ -92,6 +104,7 @@ private:
     std::vector<Slot> slots;
     std::vector<std::unique_ptr<juce::AudioBuffer<float>>> audioStorage;
     std::vector<std::unique_ptr<juce::MidiBuffer>> midiStorage;
+    std::vector<int> midiReaders; // while building only
     std::unique_ptr<Counter[]> counters;
     std::vector<int> initiallyReady;
 

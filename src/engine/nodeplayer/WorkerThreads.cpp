@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <pthread.h>
+#include <sched.h>
 
 namespace nodeplayer
 {
 namespace
 {
     using Clock = std::chrono::steady_clock;
+
+    std::atomic<std::uint64_t> nextSerial { 0 };
 
     // How long an idle worker keeps spinning before it sleeps. A realtime
     // worker only sleeps once the audio has stopped coming; a hybrid one once
@@ -28,10 +31,16 @@ namespace
 }
 
 WorkerThreads::WorkerThreads (LockFreeMultiThreadedNodePlayer& p, ThreadPoolKind k, size_t numThreads)
-    : player (p), kind (k)
+    : player (p), kind (k), serial (nextSerial.fetch_add (1) + 1)
 {
     sem_init (&wakeUp, 0, 0);
     threads.reserve (numThreads);
+
+    for (size_t i = 0; i < numThreads; ++i)
+    {
+        scratchMidi.push_back (std::make_unique<juce::MidiBuffer>());
+        scratchMidi.back()->ensureSize ((size_t) getMidiReserveBytes());
+    }
 
     for (size_t i = 0; i < numThreads; ++i)
         threads.emplace_back ([this, i] { run (i); });
@@ -58,6 +67,13 @@ void WorkerThreads::blockStarted() noexcept
         sem_post (&wakeUp);
 }
 
+void WorkerThreads::followScheduling (int policy, int priority) noexcept
+{
+    schedulingPolicy.store (policy, std::memory_order_relaxed);
+    schedulingPriority.store (priority, std::memory_order_relaxed);
+    schedulingChanges.fetch_add (1, std::memory_order_release);
+}
+
 void WorkerThreads::sleepUntilWoken (std::uint32_t lastSeenGeneration) noexcept
 {
     sleepers.fetch_add (1, std::memory_order_seq_cst);
@@ -75,7 +91,11 @@ void WorkerThreads::run (size_t index)
 
     const auto spinTime = spinTimeFor (kind);
     auto seen = generation.load (std::memory_order_acquire);
-    auto lastWork = Clock::now();
+    std::uint32_t schedulingSeen = 0;
+
+    // Until the first block there is no audio to wait for: a new worker
+    // sleeps at once instead of spinning beside a tree that may never need it.
+    auto lastWork = Clock::now() - spinTime;
     int spins = 0;
 
     while (! shouldExit.load (std::memory_order_acquire))
@@ -85,10 +105,20 @@ void WorkerThreads::run (size_t index)
         if (now != seen)
         {
             seen = now;
+
+            // Once per pool and audio thread: the change is one system call.
+            if (const auto changes = schedulingChanges.load (std::memory_order_acquire); changes != schedulingSeen)
+            {
+                schedulingSeen = changes;
+                sched_param param {};
+                param.sched_priority = schedulingPriority.load (std::memory_order_relaxed);
+                pthread_setschedparam (pthread_self(), schedulingPolicy.load (std::memory_order_relaxed), &param);
+            }
+
             player.activeWorkers.fetch_add (1, std::memory_order_seq_cst);
 
             if (player.blockOpen.load (std::memory_order_seq_cst))
-                player.workerBusyNanos.fetch_add (player.runReadyNodes (false), std::memory_order_relaxed);
+                player.workerBusyNanos.fetch_add (player.runReadyNodes (*scratchMidi[index]), std::memory_order_relaxed);
 
             player.activeWorkers.fetch_sub (1, std::memory_order_seq_cst);
             lastWork = Clock::now();

@@ -5,6 +5,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,8 +23,19 @@ public:
 
     size_t size() const noexcept { return threads.size(); }
 
+    // Distinct for every pool the process creates (never 0).
+    std::uint64_t getSerial() const noexcept { return serial; }
+
     // Audio thread, after the block's queue is filled: announce and wake.
     void blockStarted() noexcept;
+
+    // Audio thread: the scheduling policy and priority the workers take on at
+    // their next block. Workers do the audio thread's work, so they run as it
+    // does: at normal priority beside a normal thread, real-time beside a
+    // real-time device callback. Only for pools that sleep between blocks: a
+    // thread spinning without pause at real-time priority would starve the
+    // machine or be throttled by the kernel.
+    void followScheduling (int policy, int priority) noexcept;
 
 private:
     void run (size_t index);
@@ -31,10 +43,14 @@ private:
 
     LockFreeMultiThreadedNodePlayer& player;
     const ThreadPoolKind kind;
+    const std::uint64_t serial;
+    std::vector<std::unique_ptr<juce::MidiBuffer>> scratchMidi; // one per thread, reserved up front
     std::vector<std::thread> threads;
     std::atomic<bool> shouldExit { false };
     alignas (64) std::atomic<std::uint32_t> generation { 0 };
     alignas (64) std::atomic<int> sleepers { 0 };
+    std::atomic<int> schedulingPolicy { 0 }, schedulingPriority { 0 };
+    std::atomic<std::uint32_t> schedulingChanges { 0 };
     sem_t wakeUp;
 };
 } // namespace nodeplayer

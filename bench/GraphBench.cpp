@@ -1,0 +1,989 @@
+// How much the processing graph costs on top of the DSP it runs, measured block
+// by block against JUCE's own AudioProcessorGraph (same processors, same
+// connections) and against the bare DSP in a plain loop.
+//
+//   GraphBench [--quick] [google-benchmark flags]
+//   KESTRUM_BENCH_QUICK=1 GraphBench      (a few hundred blocks per case)
+//   KESTRUM_BENCH_RT=0 GraphBench         (full run with blocks played at normal
+//                                          priority instead of SCHED_FIFO)
+//
+// Every figure is a per-block time taken on the thread that calls processBlock;
+// the summary at the end turns them into ratios.
+
+#include "app/AppSettings.h"
+#include "engine/ProcessingGraph.h"
+#include "engine/Router.h"
+#include "engine/nodeplayer/NodePlayer.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <pthread.h>
+#include <sched.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+constexpr double sampleRate = 48000.0;
+constexpr int numChannels = 2;
+constexpr double heavyNodeMicros = 20.0;
+
+std::int64_t nanosSince (Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
+}
+
+//==============================================================================
+struct RunConfig
+{
+    bool quick = false;
+    int rounds = 10;  // every case runs once per round, the rounds one after another
+    int blocks = 600; // per case and round
+    int warmupBlocks = 200;
+    int buildRepeats = 40;
+    int rebuildsUnderAudio = 1000;
+};
+
+RunConfig config;
+
+// A device's audio callback runs at real-time priority: the thread that plays
+// the blocks here does too when allowed, so that a busy machine's other
+// processes do not decide the worst blocks. The engine's workers take on the
+// same scheduling as the thread that plays the blocks.
+std::string audioThreadScheduling = "normal priority";
+bool audioThreadRealtime = false;
+
+void makeCurrentThreadRealtimeIfWanted()
+{
+    if (! audioThreadRealtime)
+        return;
+
+    sched_param param {};
+    param.sched_priority = sched_get_priority_min (SCHED_FIFO) + 9;
+
+    if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0)
+        audioThreadScheduling = "SCHED_FIFO " + std::to_string (param.sched_priority);
+    else
+        audioThreadRealtime = false;
+}
+
+//==============================================================================
+// A dependent chain of multiply-adds: a fixed amount of work per call that the
+// compiler cannot fold, and that touches no memory another thread might share.
+__attribute__ ((noinline)) float burn (std::int64_t iterations) noexcept
+{
+    float x = 1.0f;
+
+    for (std::int64_t i = 0; i < iterations; ++i)
+    {
+        x = x * 0.9999999f + 1.0e-7f;
+        asm volatile ("" : "+x"(x));
+    }
+
+    return x;
+}
+
+std::int64_t heavyIterations = 0;
+
+void calibrateBurn()
+{
+    constexpr std::int64_t probe = 2'000'000;
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+
+    for (int i = 0; i < 15; ++i)
+    {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize (burn (probe));
+        best = std::min (best, nanosSince (start));
+    }
+
+    heavyIterations = (std::int64_t) std::llround (heavyNodeMicros * 1000.0 * (double) probe / (double) best);
+}
+
+// The node of every shape: its host has summed its inputs into the buffer; it
+// scales them by 0.999 and, when heavy, burns about 20 µs.
+class BenchProcessor : public juce::AudioProcessor
+{
+public:
+    explicit BenchProcessor (bool isHeavy)
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("In", juce::AudioChannelSet::stereo())
+                                    .withOutput ("Out", juce::AudioChannelSet::stereo())),
+          heavy (isHeavy)
+    {
+    }
+
+    const juce::String getName() const override { return "BenchNode"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        buffer.applyGain (0.999f);
+
+        if (heavy && burn (heavyIterations) == 12345.0f)
+            buffer.clear();
+    }
+
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    const bool heavy;
+};
+
+//==============================================================================
+// `chains` chains of `length` nodes, each chain fed from the hardware input
+// (or from one shared node that the hardware input feeds) and all of them
+// summed into the hardware output.
+struct Shape
+{
+    std::string name;
+    int chains = 1;
+    int length = 1;
+    bool heavy = false;
+    bool sharedInput = false;
+
+    int numNodes() const { return chains * length + (sharedInput ? 1 : 0); }
+};
+
+const Shape s4 { "S4", 1, 4 }, s64 { "S64", 1, 64 }, s256 { "S256", 1, 256 };
+const Shape p16x4 { "P16x4", 16, 4 };
+const Shape h16x4 { "H16x4", 16, 4, true };
+const Shape h16x4Shared { "H16x4-shared", 16, 4, true, true };
+
+// The input a device would deliver: a quiet sine, so that no buffer is ever
+// flagged silent and every gain really runs.
+juce::AudioBuffer<float> makeInput (int blockSize)
+{
+    juce::AudioBuffer<float> input (numChannels, blockSize);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample (ch, i, 0.25f * std::sin (0.05f * (float) (i + 7 * ch)));
+
+    return input;
+}
+
+//==============================================================================
+class Host
+{
+public:
+    virtual ~Host() = default;
+    virtual void process (juce::AudioBuffer<float>&) = 0;
+};
+
+// The same DSP without any engine: copies, the processors in order, the sum.
+class PlainLoop : public Host
+{
+public:
+    PlainLoop (const Shape& s, int blockSize)
+        : shape (s), shared (numChannels, blockSize), chain (numChannels, blockSize), sum (numChannels, blockSize)
+    {
+        for (int i = 0; i < shape.numNodes(); ++i)
+        {
+            processors.push_back (std::make_unique<BenchProcessor> (shape.heavy));
+            processors.back()->setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
+            processors.back()->prepareToPlay (sampleRate, blockSize);
+        }
+    }
+
+    void process (juce::AudioBuffer<float>& buffer) override
+    {
+        const auto n = buffer.getNumSamples();
+        size_t next = 0;
+        const juce::AudioBuffer<float>* source = &buffer;
+
+        if (shape.sharedInput)
+        {
+            copy (shared, buffer, n);
+            processors[next++]->processBlock (shared, midi);
+            source = &shared;
+        }
+
+        for (int c = 0; c < shape.chains; ++c)
+        {
+            copy (chain, *source, n);
+
+            for (int k = 0; k < shape.length; ++k)
+                processors[next++]->processBlock (chain, midi);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                if (c == 0)
+                    sum.copyFrom (ch, 0, chain, ch, 0, n);
+                else
+                    sum.addFrom (ch, 0, chain, ch, 0, n);
+            }
+        }
+
+        copy (buffer, sum, n);
+    }
+
+private:
+    static void copy (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& src, int n)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            dest.copyFrom (ch, 0, src, ch, 0, n);
+    }
+
+    const Shape shape;
+    std::vector<std::unique_ptr<BenchProcessor>> processors;
+    juce::AudioBuffer<float> shared, chain, sum;
+    juce::MidiBuffer midi;
+};
+
+// JUCE's own graph, built from the same processors and connections.
+class JuceGraphHost : public Host
+{
+public:
+    JuceGraphHost (const Shape& shape, int blockSize)
+    {
+        using Graph = juce::AudioProcessorGraph;
+        const auto async = Graph::UpdateKind::async;
+
+        graph.setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
+        const auto input = graph.addNode (std::make_unique<Graph::AudioGraphIOProcessor> (Graph::AudioGraphIOProcessor::audioInputNode), {}, async)->nodeID;
+        const auto output = graph.addNode (std::make_unique<Graph::AudioGraphIOProcessor> (Graph::AudioGraphIOProcessor::audioOutputNode), {}, async)->nodeID;
+
+        auto connect = [&] (Graph::NodeID from, Graph::NodeID to)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                graph.addConnection ({ { from, ch }, { to, ch } }, async);
+        };
+
+        auto feed = input;
+
+        if (shape.sharedInput)
+        {
+            const auto shared = graph.addNode (std::make_unique<BenchProcessor> (shape.heavy), {}, async)->nodeID;
+            connect (input, shared);
+            feed = shared;
+        }
+
+        for (int c = 0; c < shape.chains; ++c)
+        {
+            auto previous = feed;
+
+            for (int k = 0; k < shape.length; ++k)
+            {
+                const auto node = graph.addNode (std::make_unique<BenchProcessor> (shape.heavy), {}, async)->nodeID;
+                connect (previous, node);
+                previous = node;
+            }
+
+            connect (previous, output);
+        }
+
+        graph.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer) override { graph.processBlock (buffer, midi); }
+
+private:
+    juce::AudioProcessorGraph graph;
+    juce::MidiBuffer midi;
+};
+
+// Points the settings store at a throw-away file for as long as it lives, so a
+// graph constructed meanwhile picks the chosen pool kind.
+class ScopedGraphThreadMode
+{
+public:
+    explicit ScopedGraphThreadMode (nodeplayer::ThreadPoolKind kind)
+    {
+        juce::PropertiesFile::Options options;
+        options.millisecondsBeforeSaving = -1;
+        options.ignoreCaseOfKeyNames = false;
+        file = std::make_unique<juce::PropertiesFile> (juce::File::createTempFile (".xml"), options);
+        file->setValue ("GraphThreadMode", kind == nodeplayer::ThreadPoolKind::hybrid      ? "hybrid"
+                                           : kind == nodeplayer::ThreadPoolKind::semaphore ? "semaphore"
+                                                                                           : "realtime");
+        appSettings = file.get();
+    }
+
+    ~ScopedGraphThreadMode()
+    {
+        appSettings = nullptr;
+        file->getFile().deleteFile();
+    }
+
+private:
+    std::unique_ptr<juce::PropertiesFile> file;
+};
+
+// Ours, through the real router and processing graph: chains fed from the
+// hardware input (node 1) and summed into the hardware output (node 2).
+class OursHost : public Host
+{
+public:
+    OursHost (const Shape& shape, int blockSize, int workers, nodeplayer::ThreadPoolKind kind)
+    {
+        router.setHardwareChannelCounts (numChannels, numChannels);
+        std::uint32_t nextId = 1000;
+
+        auto connect = [&] (std::uint32_t from, std::uint32_t to)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                router.addConnection (from, to, ch, ch, false);
+        };
+
+        auto addNode = [&]
+        {
+            router.addNode (std::make_shared<BenchProcessor> (shape.heavy), nextId);
+            return nextId++;
+        };
+
+        std::uint32_t feed = AudioEngine::hardwareInputNodeId;
+
+        if (shape.sharedInput)
+        {
+            const auto shared = addNode();
+            connect (feed, shared);
+            feed = shared;
+        }
+
+        for (int c = 0; c < shape.chains; ++c)
+        {
+            auto previous = feed;
+
+            for (int k = 0; k < shape.length; ++k)
+            {
+                const auto node = addNode();
+                connect (previous, node);
+                previous = node;
+            }
+
+            connect (previous, AudioEngine::hardwareOutputNodeId);
+        }
+
+        {
+            ScopedGraphThreadMode mode (kind);
+            graph = std::make_unique<AudioEngine::ProcessingGraph> (&router);
+        }
+
+        graph->setNumThreads (workers);
+        graph->prepareToPlay (sampleRate, blockSize);
+        graph->graphStructureChanged();
+    }
+
+    ~OursHost() override { graph.reset(); }
+
+    void process (juce::AudioBuffer<float>& buffer) override { graph->processBlock (buffer, midi); }
+
+    AudioEngine::ProcessingGraph& getGraph() { return *graph; }
+
+private:
+    AudioEngine::Router router { nullptr };
+    std::unique_ptr<AudioEngine::ProcessingGraph> graph;
+    juce::MidiBuffer midi;
+};
+
+//==============================================================================
+struct Stats
+{
+    double medianMicros = 0, p99Micros = 0, worstMicros = 0, meanMicros = 0;
+    bool ranParallel = false;
+};
+
+Stats summarise (std::vector<std::int64_t> nanos)
+{
+    Stats s;
+
+    if (nanos.empty())
+        return s;
+
+    std::sort (nanos.begin(), nanos.end());
+    const auto at = [&] (double q) { return (double) nanos[std::min (nanos.size() - 1, (size_t) (q * (double) nanos.size()))] / 1000.0; };
+    s.medianMicros = at (0.5);
+    s.p99Micros = at (0.99);
+    s.worstMicros = (double) nanos.back() / 1000.0;
+    double total = 0;
+
+    for (auto n : nanos)
+        total += (double) n;
+
+    s.meanMicros = total / (double) nanos.size() / 1000.0;
+    return s;
+}
+
+// Every block of every round, pooled per case: a case's figures then come
+// from the same stretches of time as its rivals', so that a busy spell of the
+// machine does not fall on one side of a ratio only.
+std::map<std::string, std::vector<std::int64_t>> samples;
+std::map<std::string, bool> ranParallelIn;
+std::map<std::string, std::vector<double>> roundMedians;
+std::map<std::string, Stats> results;
+
+std::string key (const std::string& shape, int blockSize, const std::string& host)
+{
+    return shape + "/" + std::to_string (blockSize) + "/" + host;
+}
+
+const char* kindName (nodeplayer::ThreadPoolKind kind)
+{
+    switch (kind)
+    {
+        case nodeplayer::ThreadPoolKind::hybrid:    return "hybrid";
+        case nodeplayer::ThreadPoolKind::semaphore: return "semaphore";
+        case nodeplayer::ThreadPoolKind::realtime:  break;
+    }
+
+    return "realtime";
+}
+
+void recordCounters (benchmark::State& state, const Stats& s)
+{
+    state.counters["p50_us"] = s.medianMicros;
+    state.counters["p99_us"] = s.p99Micros;
+    state.counters["worst_us"] = s.worstMicros;
+}
+
+// The message thread, which builds and hands over trees, runs at normal
+// priority in the application: the rebuild cases put it back there.
+struct ScopedNormalPriority
+{
+    ScopedNormalPriority()
+    {
+        pthread_getschedparam (pthread_self(), &policy, &param);
+        sched_param normal {};
+        pthread_setschedparam (pthread_self(), SCHED_OTHER, &normal);
+    }
+
+    ~ScopedNormalPriority() { pthread_setschedparam (pthread_self(), policy, &param); }
+
+    int policy = SCHED_OTHER;
+    sched_param param {};
+};
+
+// A device leaves its callback thread idle between blocks; blocks played back
+// to back at real-time priority would instead run into the kernel's limit on
+// real-time time (950 ms a second) and be stopped for 50 ms. A short untimed
+// rest now and then keeps the thread within it.
+void restIfRealtime (Clock::time_point& lastRest)
+{
+    if (! audioThreadRealtime || Clock::now() - lastRest < std::chrono::milliseconds (200))
+        return;
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (40));
+    lastRest = Clock::now();
+}
+
+// Runs warm-up blocks, then one timed block per benchmark iteration.
+template <typename Owner>
+void runBlocks (benchmark::State& state, Host& host, const std::string& resultKey, int blockSize, Owner* ours)
+{
+    const auto input = makeInput (blockSize);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+    auto refill = [&]
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.copyFrom (ch, 0, input, ch, 0, blockSize);
+    };
+
+    auto lastRest = Clock::now();
+
+    for (int i = 0; i < config.warmupBlocks; ++i)
+    {
+        restIfRealtime (lastRest);
+        refill();
+        host.process (buffer);
+    }
+
+    std::vector<std::int64_t> nanos;
+    nanos.reserve ((size_t) state.max_iterations);
+    bool ranParallel = false;
+
+    for (auto _ : state)
+    {
+        restIfRealtime (lastRest);
+        refill();
+        const auto start = Clock::now();
+        host.process (buffer);
+        const auto elapsed = nanosSince (start);
+        state.SetIterationTime ((double) elapsed * 1.0e-9);
+        nanos.push_back (elapsed);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
+
+        if (ours != nullptr)
+            ranParallel = ranParallel || ours->getGraph().getPlayer().isRunningInParallel();
+    }
+
+    recordCounters (state, summarise (nanos));
+
+    if (ours != nullptr)
+        state.counters["parallel"] = ranParallel ? 1.0 : 0.0;
+
+    auto& pooled = samples[resultKey];
+    pooled.insert (pooled.end(), nanos.begin(), nanos.end());
+    ranParallelIn[resultKey] = ranParallelIn[resultKey] || ranParallel;
+    roundMedians[resultKey].push_back (summarise (std::move (nanos)).medianMicros);
+}
+
+int currentRound = 0;
+
+void registerCase (const Shape& shape, int blockSize, const std::string& hostName,
+                   std::function<std::unique_ptr<Host>()> makeHost)
+{
+    const auto resultKey = key (shape.name, blockSize, hostName);
+
+    benchmark::RegisterBenchmark (("graph/" + resultKey + "/round:" + std::to_string (currentRound)).c_str(),
+                                  [=] (benchmark::State& state)
+                                  {
+                                      auto host = makeHost();
+                                      runBlocks (state, *host, resultKey, blockSize, dynamic_cast<OursHost*> (host.get()));
+                                  })
+        ->Iterations (config.blocks)
+        ->UseManualTime()
+        ->Unit (benchmark::kMicrosecond);
+}
+
+void registerShape (const Shape& shape, int blockSize, bool allPoolKinds)
+{
+    registerCase (shape, blockSize, "plain", [=] { return std::make_unique<PlainLoop> (shape, blockSize); });
+    registerCase (shape, blockSize, "juce", [=] { return std::make_unique<JuceGraphHost> (shape, blockSize); });
+
+    for (int workers : { 0, 4 })
+        registerCase (shape, blockSize, "ours" + std::to_string (workers),
+                      [=] { return std::make_unique<OursHost> (shape, blockSize, workers, nodeplayer::ThreadPoolKind::realtime); });
+
+    if (allPoolKinds)
+        for (auto kind : { nodeplayer::ThreadPoolKind::realtime, nodeplayer::ThreadPoolKind::hybrid, nodeplayer::ThreadPoolKind::semaphore })
+            registerCase (shape, blockSize, std::string ("ours4-") + kindName (kind),
+                          [=] { return std::make_unique<OursHost> (shape, blockSize, 4, kind); });
+}
+
+//==============================================================================
+// Rebuilds: a rig of chains of ten nodes, rebuilt and handed over as the
+// message thread does after each router change.
+const Shape& rebuildShape (int numNodes)
+{
+    static std::map<int, Shape> shapes;
+    auto& s = shapes[numNodes];
+    s = Shape { "R" + std::to_string (numNodes), std::max (1, numNodes / 10), std::min (10, numNodes) };
+    return s;
+}
+
+struct RebuildStats
+{
+    double medianMillis = 0, worstMillis = 0;
+};
+
+std::map<int, RebuildStats> buildResults;
+Stats quietAudio, audioDuringRebuilds;
+int rebuildsDone = 0;
+int rebuildBlockSize = 128;
+int rebuildNodeCount = 100;
+
+void registerRebuilds()
+{
+    for (int numNodes : { 10, 100, 500 })
+    {
+        benchmark::RegisterBenchmark (("rebuild/build+handover/" + std::to_string (numNodes)).c_str(),
+                                      [numNodes] (benchmark::State& state)
+                                      {
+                                          ScopedNormalPriority messageThread;
+                                          OursHost host (rebuildShape (numNodes), 512, 0, nodeplayer::ThreadPoolKind::realtime);
+                                          juce::AudioBuffer<float> buffer (numChannels, 512);
+                                          std::vector<std::int64_t> nanos;
+
+                                          for (auto _ : state)
+                                          {
+                                              const auto start = Clock::now();
+                                              host.getGraph().graphStructureChanged();
+                                              host.getGraph().getPlayer().releaseRetiredTrees();
+                                              const auto elapsed = nanosSince (start);
+                                              state.SetIterationTime ((double) elapsed * 1.0e-9);
+                                              nanos.push_back (elapsed);
+
+                                              // The audio thread adopts it, so the next build also
+                                              // frees a tree that really ran.
+                                              buffer.clear();
+                                              host.process (buffer);
+                                          }
+
+                                          const auto stats = summarise (nanos);
+                                          buildResults[numNodes] = { stats.medianMicros / 1000.0, stats.worstMicros / 1000.0 };
+                                          state.counters["p50_ms"] = stats.medianMicros / 1000.0;
+                                          state.counters["worst_ms"] = stats.worstMicros / 1000.0;
+                                      })
+            ->Iterations (config.buildRepeats)
+            ->UseManualTime()
+            ->Unit (benchmark::kMillisecond);
+    }
+
+    // An audio thread plays blocks back to back while the message thread
+    // rebuilds the tree over and over; compared with the same thread playing
+    // the same number of blocks undisturbed.
+    benchmark::RegisterBenchmark ("rebuild/audio-during-rebuilds",
+                                  [] (benchmark::State& state)
+                                  {
+                                      ScopedNormalPriority messageThread;
+                                      const auto& shape = rebuildShape (rebuildNodeCount);
+                                      OursHost host (shape, rebuildBlockSize, 4, nodeplayer::ThreadPoolKind::realtime);
+                                      const auto input = makeInput (rebuildBlockSize);
+
+                                      auto play = [&] (std::atomic<bool>& stop, std::vector<std::int64_t>& nanos, int maxBlocks)
+                                      {
+                                          juce::AudioBuffer<float> buffer (numChannels, rebuildBlockSize);
+                                          auto lastRest = Clock::now();
+
+                                          while (! stop.load() && (int) nanos.size() < maxBlocks)
+                                          {
+                                              restIfRealtime (lastRest);
+
+                                              for (int ch = 0; ch < numChannels; ++ch)
+                                                  buffer.copyFrom (ch, 0, input, ch, 0, rebuildBlockSize);
+
+                                              const auto start = Clock::now();
+                                              host.process (buffer);
+                                              nanos.push_back (nanosSince (start));
+                                          }
+                                      };
+
+                                      for (auto _ : state)
+                                      {
+                                          constexpr int maxBlocks = 4'000'000;
+                                          std::vector<std::int64_t> during, quiet;
+                                          during.reserve (maxBlocks);
+                                          quiet.reserve (maxBlocks);
+
+                                          std::atomic<bool> stop { false };
+                                          std::thread audio ([&] { makeCurrentThreadRealtimeIfWanted(); play (stop, during, maxBlocks); });
+
+                                          for (rebuildsDone = 0; rebuildsDone < config.rebuildsUnderAudio; ++rebuildsDone)
+                                              host.getGraph().graphStructureChanged();
+
+                                          stop = true;
+                                          audio.join();
+                                          host.getGraph().getPlayer().releaseRetiredTrees();
+
+                                          std::atomic<bool> never { false };
+                                          const auto blocksPlayed = (int) during.size();
+                                          std::thread undisturbed ([&] { makeCurrentThreadRealtimeIfWanted(); play (never, quiet, blocksPlayed); });
+                                          undisturbed.join();
+
+                                          audioDuringRebuilds = summarise (std::move (during));
+                                          quietAudio = summarise (std::move (quiet));
+                                          state.counters["blocks"] = blocksPlayed;
+                                      }
+
+                                      recordCounters (state, audioDuringRebuilds);
+                                      state.counters["quiet_worst_us"] = quietAudio.worstMicros;
+                                  })
+        ->Iterations (1)
+        ->Unit (benchmark::kMillisecond);
+}
+
+//==============================================================================
+const Stats* find (const std::string& shape, int blockSize, const std::string& host)
+{
+    auto it = results.find (key (shape, blockSize, host));
+    return it != results.end() ? &it->second : nullptr;
+}
+
+const char* verdict (bool met) { return met ? "met" : "MISSED"; }
+
+// The ratio of two cases: the median over the rounds of the ratio of their
+// medians within a round, so that a slow spell of the machine, which falls on
+// both cases of a round alike, cancels out.
+double ratio (const std::string& shape, int blockSize, const std::string& hostA, const std::string& hostB)
+{
+    const auto& a = roundMedians[key (shape, blockSize, hostA)];
+    const auto& b = roundMedians[key (shape, blockSize, hostB)];
+    std::vector<double> ratios;
+
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        if (b[i] > 0)
+            ratios.push_back (a[i] / b[i]);
+
+    if (ratios.empty())
+        return 0.0;
+
+    std::sort (ratios.begin(), ratios.end());
+    const auto mid = ratios.size() / 2;
+    return ratios.size() % 2 == 1 ? ratios[mid] : 0.5 * (ratios[mid - 1] + ratios[mid]);
+}
+
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO (&set);
+
+    if (sched_getaffinity (0, sizeof (set), &set) == 0)
+        return CPU_COUNT (&set);
+
+    return juce::SystemStats::getNumCpus();
+}
+
+void poolRounds()
+{
+    for (auto& [resultKey, nanos] : samples)
+    {
+        auto stats = summarise (nanos);
+        stats.ranParallel = ranParallelIn[resultKey];
+        results[resultKey] = stats;
+    }
+}
+
+void printSummary()
+{
+    poolRounds();
+
+    std::printf ("\n==== Graph summary (%d cores, %s run, %d blocks per case in %d rounds, heavy node %.0f us) ====\n",
+                 usableCores(), config.quick ? "quick" : "full", config.blocks * config.rounds, config.rounds,
+                 heavyNodeMicros);
+
+    if (config.quick)
+        std::printf ("a brief run: it shows that every case works; its figures are only indicative\n");
+
+    juce::String load = juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
+    std::printf ("load average at the end: %s; blocks played at %s\n", load.toRawUTF8(), audioThreadScheduling.c_str());
+    std::printf ("\nPer-block median / p99 / worst in us over all rounds; ratios: median over the rounds of the ratio of\n"
+                 "the two cases' medians. ns/node = (engine - plain loop) / nodes, from the medians.\n");
+    std::printf ("%-13s %5s | %-22s | %-22s | %-22s | %-22s | %9s %9s %8s %8s\n",
+                 "shape", "block", "plain", "juce graph", "ours, 0 workers", "ours, 4 workers",
+                 "ours0/juce", "ours4/ours0", "ns/node0", "ns/nodeJ");
+
+    auto cell = [] (const Stats* s)
+    {
+        static char text[64];
+        if (s == nullptr)
+            std::snprintf (text, sizeof (text), "-");
+        else
+            std::snprintf (text, sizeof (text), "%6.1f %6.1f %7.1f", s->medianMicros, s->p99Micros, s->worstMicros);
+        return std::string (text);
+    };
+
+    struct Row { const Shape* shape; int blockSize; };
+    const Row rows[] = { { &s4, 128 }, { &s4, 512 }, { &s64, 128 }, { &s64, 512 }, { &s256, 128 }, { &s256, 512 },
+                         { &p16x4, 128 }, { &p16x4, 512 }, { &h16x4, 512 }, { &h16x4Shared, 512 } };
+
+    for (auto& row : rows)
+    {
+        const auto* plain = find (row.shape->name, row.blockSize, "plain");
+        const auto* juceGraph = find (row.shape->name, row.blockSize, "juce");
+        const auto* ours0 = find (row.shape->name, row.blockSize, "ours0");
+        const auto* ours4 = find (row.shape->name, row.blockSize, "ours4");
+
+        if (plain == nullptr || juceGraph == nullptr || ours0 == nullptr || ours4 == nullptr)
+            continue;
+
+        const auto nodes = row.shape->numNodes();
+        std::printf ("%-13s %5d | %-22s | %-22s | %-22s | %-22s | %9.3f %9.3f %8.1f %8.1f%s\n",
+                     row.shape->name.c_str(), row.blockSize, cell (plain).c_str(), cell (juceGraph).c_str(),
+                     cell (ours0).c_str(), cell (ours4).c_str(),
+                     ratio (row.shape->name, row.blockSize, "ours0", "juce"), ratio (row.shape->name, row.blockSize, "ours4", "ours0"),
+                     (ours0->medianMicros - plain->medianMicros) * 1000.0 / nodes,
+                     (juceGraph->medianMicros - plain->medianMicros) * 1000.0 / nodes,
+                     ours4->ranParallel ? "  (4 workers ran parallel)" : "");
+    }
+
+    std::printf ("\nPool kinds with 4 workers (median / p99 / worst us):\n");
+
+    for (auto& row : { Row { &p16x4, 128 }, Row { &p16x4, 512 }, Row { &h16x4, 512 } })
+    {
+        std::printf ("  %-13s %4d:", row.shape->name.c_str(), row.blockSize);
+
+        for (auto kind : { "realtime", "hybrid", "semaphore" })
+            if (const auto* s = find (row.shape->name, row.blockSize, std::string ("ours4-") + kind))
+                std::printf ("  %s %s", kind, cell (s).c_str());
+
+        std::printf ("\n");
+    }
+
+    std::printf ("\nTargets:\n");
+
+    // (1) Serial overhead.
+    double worstSerialRatio = 0, worstPerNode = 0;
+
+    for (auto* shape : { &s4, &s64, &s256 })
+        for (int blockSize : { 128, 512 })
+            if (auto* o = find (shape->name, blockSize, "ours0"))
+                if (find (shape->name, blockSize, "juce") != nullptr)
+                    if (auto* p = find (shape->name, blockSize, "plain"))
+                    {
+                        worstSerialRatio = std::max (worstSerialRatio, ratio (shape->name, blockSize, "ours0", "juce"));
+                        worstPerNode = std::max (worstPerNode, (o->medianMicros - p->medianMicros) * 1000.0 / shape->numNodes());
+                    }
+
+    std::printf ("  serial chains: ours/juce at most %.3f (target <= 1.0: %s); (ours - plain)/nodes at most %.1f ns (aim <= 15: %s)\n",
+                 worstSerialRatio, verdict (worstSerialRatio <= 1.0), worstPerNode, verdict (worstPerNode <= 15.0));
+
+    // The same overhead without the per-block part (hardware input copy and
+    // meter, output copy): the growth from S64 to S256 beyond the plain loop's.
+    for (int blockSize : { 128, 512 })
+    {
+        const auto* o64 = find (s64.name, blockSize, "ours0");
+        const auto* o256 = find (s256.name, blockSize, "ours0");
+        const auto* p64 = find (s64.name, blockSize, "plain");
+        const auto* p256 = find (s256.name, blockSize, "plain");
+        const auto* o4 = find (s4.name, blockSize, "ours0");
+        const auto* p4 = find (s4.name, blockSize, "plain");
+
+        if (o64 != nullptr && o256 != nullptr && p64 != nullptr && p256 != nullptr && o4 != nullptr && p4 != nullptr)
+        {
+            const auto perNode = ((o256->medianMicros - o64->medianMicros) - (p256->medianMicros - p64->medianMicros)) * 1000.0
+                               / (s256.numNodes() - s64.numNodes());
+            const auto perBlock = (o4->medianMicros - p4->medianMicros) * 1000.0 - perNode * s4.numNodes();
+            std::printf ("    %d samples: %.1f ns per added node (S64 -> S256), about %.0f ns fixed per block\n",
+                         blockSize, perNode, perBlock);
+        }
+    }
+
+    // (2) Scaling.
+    for (auto* shape : { &h16x4, &h16x4Shared })
+        if (auto* plain = find (shape->name, 512, "plain"))
+            if (auto* o4 = find (shape->name, 512, "ours4"))
+            {
+                const auto speedUp = ratio (shape->name, 512, "ours0", "ours4");
+                const auto spread = o4->worstMicros / o4->medianMicros;
+
+                // The plain loop's own spread is what the machine allows: no
+                // engine can be steadier than the DSP it runs.
+                std::printf ("  %-13s 4 workers %.2fx faster than 0 (target >= 3.8: %s); worst/median %.2f (target <= 1.5: %s), "
+                             "p99/median %.2f; plain loop's own worst/median %.2f\n",
+                             shape->name.c_str(), speedUp, verdict (speedUp >= 3.8), spread, verdict (spread <= 1.5),
+                             o4->p99Micros / o4->medianMicros, plain->worstMicros / plain->medianMicros);
+            }
+
+    // (3) Workers never hurt small rigs.
+    double worstSlowdown = 0;
+
+    for (auto* shape : { &s4, &s64, &p16x4 })
+        for (int blockSize : { 128, 512 })
+            if (find (shape->name, blockSize, "ours0") != nullptr && find (shape->name, blockSize, "ours4") != nullptr)
+                    worstSlowdown = std::max (worstSlowdown, ratio (shape->name, blockSize, "ours4", "ours0"));
+
+    std::printf ("  S4/S64/P16x4: 4 workers at most %.3fx the time of 0 (target <= 1.05: %s)\n",
+                 worstSlowdown, verdict (worstSlowdown <= 1.05));
+
+    // (4) Rebuilds.
+    for (auto& [numNodes, r] : buildResults)
+        std::printf ("  rebuild + hand-over of %3d nodes: median %.3f ms, worst %.3f ms%s\n", numNodes, r.medianMillis, r.worstMillis,
+                     numNodes == 500 ? (r.medianMillis <= 5.0 ? " (aim <= 5 ms: met)" : " (aim <= 5 ms: MISSED)") : "");
+
+    if (rebuildsDone > 0)
+        std::printf ("  audio (%d nodes, %d samples, 4 workers) during %d rebuilds: median %.1f, p99 %.1f, worst %.1f us; "
+                     "undisturbed: median %.1f, p99 %.1f, worst %.1f us\n",
+                     rebuildNodeCount, rebuildBlockSize, rebuildsDone, audioDuringRebuilds.medianMicros, audioDuringRebuilds.p99Micros,
+                     audioDuringRebuilds.worstMicros, quietAudio.medianMicros, quietAudio.p99Micros, quietAudio.worstMicros);
+
+    std::fflush (stdout);
+}
+
+bool envFlag (const char* name, bool defaultValue = false)
+{
+    const auto* value = std::getenv (name);
+
+    if (value == nullptr || *value == 0)
+        return defaultValue;
+
+    return std::strcmp (value, "0") != 0;
+}
+
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Settings written by the engine go to a throw-away folder, never to the
+    // user's own.
+    char folder[] = "/tmp/kestrum-bench-XXXXXX";
+
+    if (mkdtemp (folder) == nullptr)
+        return 2;
+
+    setenv ("XDG_CONFIG_HOME", folder, 1);
+    setenv ("HOME", folder, 1);
+    setenv ("JACK_NO_START_SERVER", "1", 1);
+
+    std::vector<char*> args;
+
+    for (int i = 0; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--quick") == 0)
+            config.quick = true;
+        else
+            args.push_back (argv[i]);
+    }
+
+    config.quick = config.quick || envFlag ("KESTRUM_BENCH_QUICK");
+
+    if (config.quick)
+    {
+        config.rounds = 1;
+        config.blocks = 300;
+        config.warmupBlocks = 100;
+        config.buildRepeats = 5;
+        config.rebuildsUnderAudio = 100;
+    }
+
+    // Not in the brief run: with fewer cores than busy threads, real-time
+    // threads would starve the rest of the machine.
+    audioThreadRealtime = ! config.quick && usableCores() >= 6 && envFlag ("KESTRUM_BENCH_RT", true);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        makeCurrentThreadRealtimeIfWanted();
+        calibrateBurn();
+
+        for (currentRound = 0; currentRound < config.rounds; ++currentRound)
+        {
+            for (auto* shape : { &s4, &s64, &s256 })
+                for (int blockSize : { 128, 512 })
+                    registerShape (*shape, blockSize, false);
+
+            registerShape (p16x4, 128, true);
+            registerShape (p16x4, 512, true);
+            registerShape (h16x4, 512, true);
+            registerShape (h16x4Shared, 512, false);
+        }
+
+        registerRebuilds();
+
+        int numArgs = (int) args.size();
+        benchmark::Initialize (&numArgs, args.data());
+
+        if (benchmark::ReportUnrecognizedArguments (numArgs, args.data()))
+            result = 1;
+        else
+            benchmark::RunSpecifiedBenchmarks();
+
+        benchmark::Shutdown();
+
+        if (result == 0)
+            printSummary();
+    }
+
+    juce::File (folder).deleteRecursively();
+    return result;
+}

@@ -1,0 +1,125 @@
+// Loop detection cost on a many-channel rig: every connection the user makes
+// and every routing-menu entry asks the router whether a path exists.
+#include "engine/AudioCore.h"
+#include "project/DataModule.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+namespace
+{
+class EightChannelProcessor : public juce::AudioProcessor
+{
+public:
+    EightChannelProcessor()
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("In", juce::AudioChannelSet::discreteChannels (8), true)
+                                    .withOutput ("Out", juce::AudioChannelSet::discreteChannels (8), true)) {}
+
+    const juce::String getName() const override { return "8ch"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+// Ten layers of five nodes; every node feeds every node of the next layer on
+// all eight channels: 50 nodes, 1600 connections, 5^9 distinct paths end to end.
+struct LayeredRig
+{
+    static constexpr int layers = 10, width = 5, channels = 8;
+
+    LayeredRig()
+    {
+        auto& router = *data->getAudioCore()->getRouter();
+
+        for (int layer = 0; layer < layers; ++layer)
+            for (int i = 0; i < width; ++i)
+                router.addNode (std::make_shared<EightChannelProcessor>(), idOf (layer, i));
+
+        for (int layer = 0; layer + 1 < layers; ++layer)
+            for (int from = 0; from < width; ++from)
+                for (int to = 0; to < width; ++to)
+                    for (int ch = 0; ch < channels; ++ch)
+                        router.addConnection (idOf (layer, from), idOf (layer + 1, to), ch, ch, false);
+    }
+
+    static std::uint32_t idOf (int layer, int i) { return (std::uint32_t) (1000 + layer * width + i); }
+    AudioEngine::Router& router() { return *data->getAudioCore()->getRouter(); }
+
+    DataModule::Ptr data { new DataModule (false) };
+};
+
+LayeredRig* rig = nullptr;
+
+void BM_HasPathNotFound (benchmark::State& state)
+{
+    // The worst case: from the last layer back to the first, which never leads anywhere.
+    for (auto _ : state)
+        benchmark::DoNotOptimize (rig->router().hasPath (LayeredRig::idOf (9, 0), LayeredRig::idOf (0, 0), rig->router().getNumNodes()));
+}
+
+void BM_HasPathFound (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (rig->router().hasPath (LayeredRig::idOf (0, 0), LayeredRig::idOf (9, 4), rig->router().getNumNodes()));
+}
+
+void BM_LegalityCheckOfANewConnection (benchmark::State& state)
+{
+    auto& router = rig->router();
+    auto* from = router.getNodeForId (LayeredRig::idOf (9, 0));
+    auto* to = router.getNodeForId (LayeredRig::idOf (0, 0));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (router.isConnectionLegal (from, 0, to, 0));
+}
+
+BENCHMARK (BM_HasPathNotFound)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HasPathFound)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_LegalityCheckOfANewConnection)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    char folder[] = "/tmp/kestrum-bench-XXXXXX";
+
+    if (mkdtemp (folder) != nullptr)
+        setenv ("XDG_CONFIG_HOME", folder, 1);
+        setenv ("HOME", folder, 1);
+
+    std::vector<char*> args (argv, argv + argc);
+    std::string quick = "--benchmark_min_time=0.01";
+
+    if (std::getenv ("KESTRUM_BENCH_QUICK") != nullptr)
+        args.push_back (quick.data());
+
+    int numArgs = (int) args.size();
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        LayeredRig layered;
+        rig = &layered;
+        benchmark::Initialize (&numArgs, args.data());
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        rig = nullptr;
+    }
+
+    juce::File (folder).deleteRecursively();
+    return 0;
+}

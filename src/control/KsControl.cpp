@@ -1,0 +1,132 @@
+#include "KsControl.h"
+#include "ControlListener.h"
+#include "KsController.h"
+#include "ObjectIds.h"
+#include "StoredValues.h"
+#include "WalkFromLast.h"
+
+namespace
+{
+    const juce::Identifier nameKey ("Name");
+    const juce::Identifier idKey ("id");
+    const juce::Identifier controlStyleKey ("ControlStyle");
+    const juce::Identifier tagKey ("tag");
+    const juce::Identifier transformType ("ControlTransform");
+}
+
+KsControl::KsControl (KsController* owner)
+    : controller (owner), id (objectIds::newControlId())
+{
+}
+
+KsControl::~KsControl()
+{
+    masterReference.clear();
+}
+
+void KsControl::sendValue (const float& value)
+{
+    walkFromLast (listeners, [value] (ControlListener* listener) {
+        listener->controlFeedbackReceived (value);
+        return true;
+    });
+}
+
+void KsControl::saveState (juce::ValueTree tree)
+{
+    tree.setProperty (nameKey, name, nullptr);
+    tree.setProperty (idKey, objectIds::toStored (id), nullptr);
+    tree.setProperty (controlStyleKey, (int) controlStyle, nullptr);
+    tree.setProperty (tagKey, tag, nullptr);
+
+    juce::ValueTree transformTree (transformType);
+    transform.saveState (transformTree);
+    tree.appendChild (transformTree, nullptr);
+}
+
+void KsControl::loadState (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return;
+
+    name = tree.getProperty (nameKey, name).toString();
+    id = objectIds::fromStored (tree.getProperty (idKey), id);
+    tag = tree.getProperty (tagKey).toString();
+    controlStyle = storedValues::readInt (tree, controlStyleKey, controlStyle);
+    transform.loadState (tree.getChildWithName (transformType));
+}
+
+void KsControl::handleInputValue (float raw)
+{
+    const auto value = transform.shapeValue (raw);
+
+    walkFromLast (listeners, [this, value] (ControlListener* listener) {
+        listener->controlValueChanged (value, this);
+        return true;
+    });
+
+    if (controller != nullptr)
+        controller->learnControlMoved (this);
+
+    // Set after the followers: the change they cause is dispatched later, on
+    // the message thread, and by then it is echoed back as it should be.
+    transform.setEchoFeedback (true);
+}
+
+void KsControl::addListener (ControlListener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+
+    sendChangeMessage();
+}
+
+void KsControl::removeListener (ControlListener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+    sendChangeMessage();
+}
+
+void KsControl::setName (const juce::String& newName)
+{
+    name = newName;
+    sendChangeMessage();
+}
+
+void KsControl::setControlStyle (juce::int32 newStyle)
+{
+    controlStyle = newStyle;
+
+    if (newStyle == fader)
+    {
+        transform.setExpCurve (true);
+        transform.setToggle (false);
+    }
+
+    sendChangeMessage();
+}
+
+void KsControl::toggleLearnMode()
+{
+    learning = ! learning;
+    sendChangeMessage();
+}
+
+juce::String KsControl::getAssignedParameterName() const
+{
+    for (auto* listener : listeners)
+    {
+        auto assigned = listener->getAssignedName();
+
+        if (assigned.isNotEmpty())
+            return assigned;
+    }
+
+    return {};
+}
+
+void KsControl::showValueText (const juce::String& text)
+{
+    if (controller != nullptr)
+        controller->showControlValueText (this, text);
+}

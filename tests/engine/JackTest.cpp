@@ -1,0 +1,150 @@
+#include "engine/AudioCore.h"
+#include "project/DataModule.h"
+#include "support/JackServer.h"
+#include "support/TemporarySettings.h"
+#include "support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+using namespace AudioEngine;
+
+namespace
+{
+void drainMessages (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+// Waits (running the message loop) until the condition holds or time is up.
+template <typename Condition>
+bool waitFor (Condition condition, int timeoutMs = 3000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20)
+    {
+        if (condition())
+            return true;
+
+        drainMessages (20);
+    }
+
+    return condition();
+}
+} // namespace
+
+// On a real JACK server the engine's outputs are looped back into its inputs
+// outside the program: what a processor sends to output 2 comes back on input
+// 1, and nothing on input 2.
+TEST (JackRouting, ConnectionNamesTheDeviceOutputAndRemovingItSilencesIt)
+{
+    JackServer jack;
+
+    if (! jack.isRunning())
+        GTEST_SKIP() << jack.getProblem();
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    const auto state = JackServer::makeAudioSettings();
+    ASSERT_TRUE (core.restoreDeviceState (state.get()).isEmpty());
+    ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
+
+    ASSERT_TRUE (jack.connect ("Kestrum:out_2", "Kestrum:in_1"));
+    ASSERT_TRUE (jack.connect ("Kestrum:out_1", "Kestrum:in_2"));
+
+    auto& router = *core.getRouter();
+    auto source = std::make_shared<TestProcessor> (2, 0.0f);
+    source->constantToAdd = 0.5f;
+    auto listenerOnInput1 = std::make_shared<TestProcessor> (2, 1.0f);
+    auto listenerOnInput2 = std::make_shared<TestProcessor> (2, 1.0f);
+    drainMessages (50);
+    router.addNode (source, 100);
+    router.addNode (listenerOnInput1, 101);
+    router.addNode (listenerOnInput2, 102);
+    ASSERT_TRUE (router.addConnection (100, hardwareOutputNodeId, 0, 1, true));
+    ASSERT_TRUE (router.addConnection (hardwareInputNodeId, 101, 0, 0, true));
+    ASSERT_TRUE (router.addConnection (hardwareInputNodeId, 102, 1, 0, true));
+    core.resumeProcessing();
+
+    EXPECT_TRUE (waitFor ([&] { return std::abs (listenerOnInput1->lastInputPeak.load() - 0.5f) < 1.0e-6f; }));
+    EXPECT_EQ (listenerOnInput2->lastInputPeak.load(), 0.0f);
+
+    ASSERT_TRUE (router.removeConnection ({ 100, 0 }, { hardwareOutputNodeId, 1 }, true));
+    EXPECT_TRUE (waitFor ([&] { return listenerOnInput1->lastInputPeak.load() == 0.0f; }));
+    EXPECT_GT (source->blocksProcessed.load(), 0);
+
+    core.suspendProcessing();
+    core.closeAudioDevice();
+}
+
+// The same path on a real audio device: a private JACK server with the dummy
+// backend.
+TEST (AudioCoreOnJack, RoutedProcessorRunsInEveryJackCallback)
+{
+    JackServer jack;
+
+    if (! jack.isRunning())
+        GTEST_SKIP() << jack.getProblem();
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    const auto state = JackServer::makeAudioSettings();
+
+    const auto error = core.restoreDeviceState (state.get());
+    ASSERT_TRUE (error.isEmpty()) << error;
+    ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (core.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (core.getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (core.getCurrentBufferSize(), 256);
+
+    struct CallbackCounter : juce::AudioIODeviceCallback
+    {
+        std::atomic<int> count { 0 };
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                               const juce::AudioIODeviceCallbackContext&) override { ++count; }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    } counter;
+
+    auto processor = std::make_shared<TestProcessor> (2, 1.0f);
+    auto& router = *core.getRouter();
+    drainMessages();
+    router.addNode (processor, 100);
+    ASSERT_TRUE (router.addConnection (hardwareInputNodeId, 100, 0, 0, true));
+    ASSERT_TRUE (router.addConnection (100, hardwareOutputNodeId, 0, 0, true));
+    drainMessages();
+
+    core.addAudioCallback (&counter);
+    drainMessages (200);
+    EXPECT_EQ (processor->blocksProcessed.load(), 0); // not resumed yet
+
+    core.resumeProcessing();
+    drainMessages (100);
+    const auto processedBefore = processor->blocksProcessed.load();
+    const auto callbacksBefore = counter.count.load();
+    drainMessages (1000);
+    core.suspendProcessing();
+    const auto processed = processor->blocksProcessed.load() - processedBefore;
+    const auto callbacks = counter.count.load() - callbacksBefore;
+    core.removeAudioCallback (&counter);
+    core.closeAudioDevice();
+
+    EXPECT_GT (callbacks, 100); // about 187 a second
+    EXPECT_NEAR (processed, callbacks, 2);
+}
+
+TEST (HardwareSetupOnJack, SavedDeviceStateReopensTheSameDevice)
+{
+    JackServer jack;
+
+    if (! jack.isRunning())
+        GTEST_SKIP() << jack.getProblem();
+
+    {
+        DataModule::Ptr data { new DataModule (false) };
+        ASSERT_TRUE (data->getAudioCore()->restoreDeviceState (JackServer::makeAudioSettings (256).get()).isEmpty());
+        data->saveAudioMidiSettings();
+    }
+
+    DataModule::Ptr reopened { new DataModule (true) };
+    auto& core = *reopened->getAudioCore();
+    ASSERT_NE (core.getCurrentAudioDevice(), nullptr) << reopened->getAudioDeviceError();
+    EXPECT_EQ (core.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (core.getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (core.getCurrentBufferSize(), 256);
+}
