@@ -1,6 +1,7 @@
 // The audio core's device state (the user's machine-wide device choice) and a
 // project's hardware setup tree.
 #include "AudioCore.h"
+#include "MidiHandler.h"
 #include "../app/AppSettings.h"
 #include "../project/SafeXmlFile.h"
 
@@ -114,6 +115,13 @@ void AudioCore::writeIODeviceProperties (juce::ValueTree& tree)
 
     tree.appendChild (writeSide ("AudioInputs", "InputChannel", numActiveIns + numVirtualInputs, activeIns, inputLabels), nullptr);
     tree.appendChild (writeSide ("AudioOutputs", "OutputChannel", numActiveOuts + numVirtualOutputs, activeOuts, outputLabels), nullptr);
+
+    juce::ValueTree midiDevices ("MidiDevices");
+
+    if (midiHandler != nullptr)
+        midiHandler->storeDeviceSetup (midiDevices);
+
+    tree.appendChild (midiDevices, nullptr);
 }
 
 void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
@@ -142,6 +150,10 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
 
         applySetup (setup, "Reopening the audio device");
         updateActiveChannelNames();
+
+        if (midiHandler != nullptr)
+            midiHandler->restoreDeviceSetup (tree.getChildWithName ("MidiDevices"), true);
+
         return;
     }
 
@@ -213,6 +225,9 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
 
     applySetup (setup, "Opening the audio device");
     updateActiveChannelNames();
+
+    if (midiHandler != nullptr)
+        midiHandler->restoreDeviceSetup (tree.getChildWithName ("MidiDevices"), true);
 }
 
 bool AudioCore::exportChannelSetup (const juce::File& file)

@@ -142,6 +142,7 @@ TEST (HardwareSetup, WrittenTreeNamesTheActiveChannelsAndVirtualPositions)
     EXPECT_EQ (inputs.getChild (2)["UserLabel"].toString(), "Spare");
     EXPECT_EQ (tree.getChild (0).getType().toString(), "IOdeviceProperties");
     EXPECT_EQ (tree.getChild (2).getType().toString(), "AudioOutputs");
+    EXPECT_EQ (tree.getChild (3).getType().toString(), "MidiDevices");
 }
 
 TEST (HardwareSetup, ChannelSetupFilesExportImportAndRefuseForeignContent)
