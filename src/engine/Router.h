@@ -168,6 +168,13 @@ public:
 
 private:
     void requestRebuild() { triggerAsyncUpdate(); }
+    struct ConnectionSummary
+    {
+        int count = 0;
+        Connection single; // the first one, when there is any
+    };
+
+    ConnectionSummary summariseConnections (std::uint32_t nodeId, int channel, bool isInput, const PatchContainer*) const;
     juce::String describePeer (std::uint32_t peerNodeId, int peerChannel, bool peerIsSource) const;
     juce::String describeMidiPeer (std::uint32_t peerNodeId, bool peerIsSource) const;
     bool isConnectedIn (const PatchContainer* patch, const Connection&) const;

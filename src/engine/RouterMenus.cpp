@@ -43,64 +43,52 @@ juce::String Router::describePeer (std::uint32_t peerNodeId, int peerChannel, bo
     return {};
 }
 
-juce::String Router::getAudioConnectionText (std::uint32_t nodeId, int channel, bool isInput, const PatchContainer* patch) const
+Router::ConnectionSummary Router::summariseConnections (std::uint32_t nodeId, int channel, bool isInput,
+                                                       const PatchContainer* patch) const
 {
-    int count = 0;
-    Connection single;
-
-    if (isInput)
-    {
-        if (patch != nullptr)
-        {
-            count = patch->getNumSourcesOf (nodeId, channel);
-
-            if (auto* c = patch->findConnectionTo (nodeId, channel))
-                single = *c;
-        }
-        else
-        {
-            const auto sources = getConnectionsTo (nodeId, channel);
-            count = sources.size();
-
-            if (count > 0)
-                single = sources.getFirst();
-        }
-
-        if (count == 0)
-            return "Not Connected";
-
-        if (count > 1)
-            return "Summed from " + juce::String (count) + " sources";
-
-        return single.isValid() ? describePeer (single.sourceNodeId, single.sourceChannel, true) : juce::String();
-    }
+    ConnectionSummary summary;
 
     if (patch != nullptr)
     {
-        count = patch->getNumDestinationsOf (nodeId, channel);
+        summary.count = isInput ? patch->getNumSourcesOf (nodeId, channel) : patch->getNumDestinationsOf (nodeId, channel);
 
-        if (auto* c = patch->findConnectionFrom (nodeId, channel))
-            single = *c;
+        if (auto* c = isInput ? patch->findConnectionTo (nodeId, channel) : patch->findConnectionFrom (nodeId, channel))
+            summary.single = *c;
+
+        return summary;
     }
-    else
+
+    // What leaves for the listen bus is not counted: it is a copy for listening.
+    for (auto& c : isInput ? getConnectionsTo (nodeId, channel) : getConnectionsFrom (nodeId, channel))
     {
-        for (auto& c : getConnectionsFrom (nodeId, channel))
-        {
-            if (c.destinationNodeId == listenBusNodeId)
-                continue;
+        if (! isInput && c.destinationNodeId == listenBusNodeId)
+            continue;
 
-            if (count++ == 0)
-                single = c;
-        }
+        if (summary.count++ == 0)
+            summary.single = c;
     }
 
-    if (count == 0)
+    return summary;
+}
+
+juce::String Router::getAudioConnectionText (std::uint32_t nodeId, int channel, bool isInput, const PatchContainer* patch) const
+{
+    const auto summary = summariseConnections (nodeId, channel, isInput, patch);
+
+    if (summary.count == 0)
         return "Not Connected";
 
-    if (count > 1)
-        return "Split to " + juce::String (count) + " destinations";
+    if (summary.count > 1)
+        return isInput ? "Summed from " + juce::String (summary.count) + " sources"
+                       : "Split to " + juce::String (summary.count) + " destinations";
 
-    return single.isValid() ? describePeer (single.destinationNodeId, single.destinationChannel, false) : juce::String();
+    const auto& c = summary.single;
+
+    if (! c.isValid())
+        return {};
+
+    return isInput ? describePeer (c.sourceNodeId, c.sourceChannel, true)
+                   : describePeer (c.destinationNodeId, c.destinationChannel, false);
 }
 
 juce::String Router::describeMidiPeer (std::uint32_t peerNodeId, bool peerIsSource) const
@@ -126,62 +114,21 @@ juce::String Router::describeMidiPeer (std::uint32_t peerNodeId, bool peerIsSour
 
 juce::String Router::getMidiConnectionText (std::uint32_t nodeId, bool isInput, const PatchContainer* patch) const
 {
-    int count = 0;
-    Connection single;
+    const auto summary = summariseConnections (nodeId, midiChannelIndex, isInput, patch);
 
-    if (isInput)
-    {
-        if (patch != nullptr)
-        {
-            count = patch->getNumSourcesOf (nodeId, midiChannelIndex);
-
-            if (auto* c = patch->findConnectionTo (nodeId, midiChannelIndex))
-                single = *c;
-        }
-        else
-        {
-            const auto sources = getConnectionsTo (nodeId, midiChannelIndex);
-            count = sources.size();
-
-            if (count > 0)
-                single = sources.getFirst();
-        }
-
-        if (count == 0)
-            return "Not Connected";
-
-        if (count > 1)
-            return "Summed from " + juce::String (count) + " sources";
-
-        return single.isValid() ? describeMidiPeer (single.sourceNodeId, true) : juce::String();
-    }
-
-    if (patch != nullptr)
-    {
-        count = patch->getNumDestinationsOf (nodeId, midiChannelIndex);
-
-        if (auto* c = patch->findConnectionFrom (nodeId, midiChannelIndex))
-            single = *c;
-    }
-    else
-    {
-        for (auto& c : getConnectionsFrom (nodeId, midiChannelIndex))
-        {
-            if (c.destinationNodeId == listenBusNodeId)
-                continue;
-
-            if (count++ == 0)
-                single = c;
-        }
-    }
-
-    if (count == 0)
+    if (summary.count == 0)
         return "Not Connected";
 
-    if (count > 1)
-        return "Split to " + juce::String (count) + " targets";
+    if (summary.count > 1)
+        return isInput ? "Summed from " + juce::String (summary.count) + " sources"
+                       : "Split to " + juce::String (summary.count) + " targets";
 
-    return single.isValid() ? describeMidiPeer (single.destinationNodeId, false) : juce::String();
+    const auto& c = summary.single;
+
+    if (! c.isValid())
+        return {};
+
+    return describeMidiPeer (isInput ? c.sourceNodeId : c.destinationNodeId, isInput);
 }
 
 void Router::addAudioConnectionItems (juce::PopupMenu& menu, std::uint32_t nodeId, int channel, bool isInput,
