@@ -151,6 +151,10 @@ public:
 private:
     void applySetup (const juce::AudioDeviceManager::AudioDeviceSetup&, const juce::String& context);
     void resizeLabelsToDevice();
+    void setNumVirtualChannels (bool isInput, int count);
+    void setChannelActive (bool isInput, int channel, bool active);
+    void setActiveChannels (bool isInput, const juce::BigInteger& mask);
+    void applyChannelMask (bool isInput, const juce::BigInteger& mask);
 
     std::unique_ptr<GraphProcessor> graphProcessor;
     std::unique_ptr<AudioEngine::ProcessingGraph> processingGraph;

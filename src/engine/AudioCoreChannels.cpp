@@ -129,65 +129,50 @@ void AudioCore::setOutputLabel (int channel, const juce::String& text)
     updateActiveChannelNames();
 }
 
-void AudioCore::addVirtualInput()
+void AudioCore::setNumVirtualChannels (bool isInput, int count)
 {
-    ++numVirtualInputs;
-    inputLabels.add ("Virtual " + juce::String (numVirtualInputs));
-    setNumInputs (getNumDeviceInputChannels() + numVirtualInputs);
+    auto& labels = isInput ? inputLabels : outputLabels;
+    auto& numVirtual = isInput ? numVirtualInputs : numVirtualOutputs;
+    count = juce::jmax (0, count);
+
+    // New virtual channels are labelled "Virtual n"; removed ones take the
+    // last labels with them.
+    while (numVirtual < count)
+        labels.add ("Virtual " + juce::String (++numVirtual));
+
+    while (numVirtual > count)
+    {
+        --numVirtual;
+
+        if (! labels.isEmpty())
+            labels.remove (labels.size() - 1);
+    }
+
+    if (isInput)
+        setNumInputs (getNumDeviceInputChannels() + numVirtual);
+    else
+        setNumOutputs (getNumDeviceOutputChannels() + numVirtual);
+
     sendChangeMessage();
 }
 
-void AudioCore::addVirtualOutput()
-{
-    ++numVirtualOutputs;
-    outputLabels.add ("Virtual " + juce::String (numVirtualOutputs));
-    setNumOutputs (getNumDeviceOutputChannels() + numVirtualOutputs);
-    sendChangeMessage();
-}
+void AudioCore::addVirtualInput() { setNumVirtualChannels (true, numVirtualInputs + 1); }
+void AudioCore::addVirtualOutput() { setNumVirtualChannels (false, numVirtualOutputs + 1); }
 
 void AudioCore::removeVirtualInput()
 {
-    if (numVirtualInputs == 0)
-        return;
-
-    --numVirtualInputs;
-
-    if (! inputLabels.isEmpty())
-        inputLabels.remove (inputLabels.size() - 1);
-
-    setNumInputs (getNumDeviceInputChannels() + numVirtualInputs);
-    sendChangeMessage();
+    if (numVirtualInputs > 0)
+        setNumVirtualChannels (true, numVirtualInputs - 1);
 }
 
 void AudioCore::removeVirtualOutput()
 {
-    if (numVirtualOutputs == 0)
-        return;
-
-    --numVirtualOutputs;
-
-    if (! outputLabels.isEmpty())
-        outputLabels.remove (outputLabels.size() - 1);
-
-    setNumOutputs (getNumDeviceOutputChannels() + numVirtualOutputs);
-    sendChangeMessage();
+    if (numVirtualOutputs > 0)
+        setNumVirtualChannels (false, numVirtualOutputs - 1);
 }
 
-void AudioCore::removeAllVirtualInputs()
-{
-    setSize (inputLabels, inputLabels.size() - numVirtualInputs);
-    numVirtualInputs = 0;
-    setNumInputs (getNumDeviceInputChannels());
-    sendChangeMessage();
-}
-
-void AudioCore::removeAllVirtualOutputs()
-{
-    setSize (outputLabels, outputLabels.size() - numVirtualOutputs);
-    numVirtualOutputs = 0;
-    setNumOutputs (getNumDeviceOutputChannels());
-    sendChangeMessage();
-}
+void AudioCore::removeAllVirtualInputs() { setNumVirtualChannels (true, 0); }
+void AudioCore::removeAllVirtualOutputs() { setNumVirtualChannels (false, 0); }
 
 void AudioCore::setNumInputs (int n)
 {
@@ -209,37 +194,34 @@ void AudioCore::setNumOutputs (int n)
 
 // Every activation records the count the hardware node will get, virtual
 // channels included, so that a save and reload gives the same node back.
-void AudioCore::setInputChannelActive (int channel, bool active)
+void AudioCore::applyChannelMask (bool isInput, const juce::BigInteger& mask)
 {
-    if (channel < 0 || channel >= getNumDeviceInputChannels())
-        return;
-
-    if (! active && getNumActiveInputChannels (true) <= 1)
-        return;
-
     auto setup = getAudioDeviceSetup();
-    setup.inputChannels.setBit (channel, active);
-    setup.useDefaultInputChannels = false;
-    applySetup (setup, "Input channel activation");
-    numInputs = setup.inputChannels.countNumberOfSetBits() + numVirtualInputs;
+    (isInput ? setup.inputChannels : setup.outputChannels) = mask;
+    (isInput ? setup.useDefaultInputChannels : setup.useDefaultOutputChannels) = false;
+    applySetup (setup, isInput ? "Input channel activation" : "Output channel activation");
+
+    if (isInput)
+        numInputs = mask.countNumberOfSetBits() + numVirtualInputs;
+    else
+        numOutputs = mask.countNumberOfSetBits() + numVirtualOutputs;
 }
 
-void AudioCore::setOutputChannelActive (int channel, bool active)
+void AudioCore::setChannelActive (bool isInput, int channel, bool active)
 {
-    if (channel < 0 || channel >= getNumDeviceOutputChannels())
+    if (channel < 0 || channel >= (isInput ? getNumDeviceInputChannels() : getNumDeviceOutputChannels()))
         return;
 
-    if (! active && getNumActiveOutputChannels (true) <= 1)
+    // The last channel of a side stays on.
+    if (! active && (isInput ? getNumActiveInputChannels (true) : getNumActiveOutputChannels (true)) <= 1)
         return;
 
-    auto setup = getAudioDeviceSetup();
-    setup.outputChannels.setBit (channel, active);
-    setup.useDefaultOutputChannels = false;
-    applySetup (setup, "Output channel activation");
-    numOutputs = setup.outputChannels.countNumberOfSetBits() + numVirtualOutputs;
+    auto mask = isInput ? getAudioDeviceSetup().inputChannels : getAudioDeviceSetup().outputChannels;
+    mask.setBit (channel, active);
+    applyChannelMask (isInput, mask);
 }
 
-void AudioCore::setActiveInputChannels (const juce::BigInteger& mask)
+void AudioCore::setActiveChannels (bool isInput, const juce::BigInteger& mask)
 {
     if (getCurrentAudioDevice() == nullptr)
     {
@@ -247,33 +229,14 @@ void AudioCore::setActiveInputChannels (const juce::BigInteger& mask)
         return;
     }
 
-    if (mask.countNumberOfSetBits() <= 1)
-        return;
-
-    auto setup = getAudioDeviceSetup();
-    setup.inputChannels = mask;
-    setup.useDefaultInputChannels = false;
-    applySetup (setup, "Input channel activation");
-    numInputs = mask.countNumberOfSetBits() + numVirtualInputs;
+    if (mask.countNumberOfSetBits() > 1)
+        applyChannelMask (isInput, mask);
 }
 
-void AudioCore::setActiveOutputChannels (const juce::BigInteger& mask)
-{
-    if (getCurrentAudioDevice() == nullptr)
-    {
-        router->setHardwareChannelCounts (numInputs, numOutputs);
-        return;
-    }
-
-    if (mask.countNumberOfSetBits() <= 1)
-        return;
-
-    auto setup = getAudioDeviceSetup();
-    setup.outputChannels = mask;
-    setup.useDefaultOutputChannels = false;
-    applySetup (setup, "Output channel activation");
-    numOutputs = mask.countNumberOfSetBits() + numVirtualOutputs;
-}
+void AudioCore::setInputChannelActive (int channel, bool active) { setChannelActive (true, channel, active); }
+void AudioCore::setOutputChannelActive (int channel, bool active) { setChannelActive (false, channel, active); }
+void AudioCore::setActiveInputChannels (const juce::BigInteger& mask) { setActiveChannels (true, mask); }
+void AudioCore::setActiveOutputChannels (const juce::BigInteger& mask) { setActiveChannels (false, mask); }
 
 void AudioCore::activateAllInputs()
 {
