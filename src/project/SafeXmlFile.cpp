@@ -7,12 +7,13 @@ namespace SafeXmlFile
 namespace
 {
 // Counts the nesting of elements the way the parser will descend into them,
-// erring towards counting too many: every "<" that does not start a comment,
+// erring towards counting too many. Every "<" that does not start a comment,
 // a CDATA section, a processing instruction, a declaration or a closing tag
-// opens a level unless its tag ends with "/>", and a tag ends at the next
-// ">" whatever quotes come before it (the parser gives up on a stray quote
-// and carries on with the text after it, so skipping quoted text here could
-// hide opening tags that it does read).
+// is an element one level below the open ones, and it opens that level unless
+// its tag ends with "/>". A tag ends at the next ">" whatever quotes come
+// before it: the parser gives up on a stray quote and carries on with the
+// text after it, so skipping quoted text here could hide opening tags that it
+// does read.
 bool isNestedWithin (const juce::String& text, int maxLevels)
 {
     const char* p = text.toRawUTF8();
@@ -59,8 +60,12 @@ bool isNestedWithin (const juce::String& text, int maxLevels)
             if (end == nullptr)
                 return depth + 1 <= maxLevels;
 
-            if (end[-1] != '/' && ++depth > maxLevels)
+            // An empty element stands one level down without opening it.
+            if (depth + 1 > maxLevels)
                 return false;
+
+            if (end[-1] != '/')
+                ++depth;
 
             p = end + 1;
         }

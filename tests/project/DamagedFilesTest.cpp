@@ -173,6 +173,30 @@ TEST_F (DamagedFilesFixture, DamagedXmlFilesAreRefusedWithAMessage)
     juce::String goodError;
     EXPECT_TRUE (SafeXmlFile::readValueTree (writeFile ("good.chain", good), goodError).isEquivalentTo (chain)) << goodError;
 
+    // Nesting up to the limit reads, also with markup characters in the
+    // attributes (the writer escapes them); one level more does not.
+    auto nestedChain = [] (int levels)
+    {
+        juce::ValueTree root ("KestrumChain");
+        auto tip = root;
+
+        for (int i = 1; i < levels; ++i)
+        {
+            juce::ValueTree child ("Level");
+            child.setProperty ("name", "<a> \"quoted\" />", nullptr);
+            tip.appendChild (child, nullptr);
+            tip = child;
+        }
+
+        return root;
+    };
+
+    const auto deepest = nestedChain (SafeXmlFile::maxDepth);
+    EXPECT_TRUE (SafeXmlFile::writeValueTree (deepest, folder.getChildFile ("deep.chain"), goodError)) << goodError;
+    EXPECT_TRUE (SafeXmlFile::readValueTree (folder.getChildFile ("deep.chain"), goodError).isEquivalentTo (deepest)) << goodError;
+    EXPECT_TRUE (SafeXmlFile::writeValueTree (nestedChain (SafeXmlFile::maxDepth + 1), folder.getChildFile ("deeper.chain"), goodError));
+    EXPECT_FALSE (SafeXmlFile::readValueTree (folder.getChildFile ("deeper.chain"), goodError).isValid());
+
     for (const auto& damaged : files)
     {
         juce::String error;
