@@ -2,6 +2,8 @@
 #include "../app/AppSettings.h"
 #include "../control/ControllerManager.h"
 #include "../engine/AudioCore.h"
+#include "../processors/ChainManager.h"
+#include "../processors/GlobalSnapshotList.h"
 #include "../processors/pluginSelection.h"
 #include "KsProject.h"
 
@@ -36,7 +38,9 @@ DataModule::~DataModule()
 {
     saveAudioMidiSettings();
     audioCore->closeAudioDevice();
+    processorListeners.clear();
     controllerManager.reset();
+    globalSnapshots.reset();
     audioCore.reset();
 }
 
@@ -59,4 +63,31 @@ void DataModule::saveAudioMidiSettings()
 
     if (! file->saveIfNeeded())
         writeToDebugLog ("AudioMidiSettings.xml could not be written");
+}
+
+//==============================================================================
+void DataModule::createGlobalSnapshotList (UiComponent* ui)
+{
+    if (globalSnapshots != nullptr)
+    {
+        removeProcessorAddRemoveListener (globalSnapshots.get());
+        audioCore->getChainManager()->removeProcessorAddRemoveListener (globalSnapshots.get());
+        globalSnapshots.reset();
+    }
+
+    uiComponent = ui;
+    globalSnapshots = std::make_unique<GlobalSnapshotList> (this, ui);
+    addProcessorAddRemoveListener (globalSnapshots.get());
+    audioCore->getChainManager()->addProcessorAddRemoveListener (globalSnapshots.get());
+}
+
+void DataModule::addProcessorAddRemoveListener (ProcessorAddRemoveListener* listener)
+{
+    if (listener != nullptr)
+        processorListeners.addIfNotAlreadyThere (listener);
+}
+
+void DataModule::removeProcessorAddRemoveListener (ProcessorAddRemoveListener* listener)
+{
+    processorListeners.removeFirstMatchingValue (listener);
 }
