@@ -40,6 +40,10 @@ DataModule::~DataModule()
     audioCore->closeAudioDevice();
     processorListeners.clear();
     controllerManager.reset();
+
+    if (globalSnapshots != nullptr)
+        audioCore->getChainManager()->removeProcessorAddRemoveListener (globalSnapshots.get());
+
     globalSnapshots.reset();
     audioCore.reset();
 }
