@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LastFirstListenerList.h"
+#include "ProcessorAddRemoveListener.h"
+
 #include <juce_events/juce_events.h>
 
 #include <memory>
@@ -32,8 +35,13 @@ public:
     // Clears the listen flag of every plug-in of every chain.
     void clearAllListenFlags();
 
+    // Told about chains coming and going; null and duplicates are ignored.
+    void addProcessorAddRemoveListener (ProcessorAddRemoveListener* l) { listeners.add (l); }
+    void removeProcessorAddRemoveListener (ProcessorAddRemoveListener* l) { listeners.remove (l); }
+
 private:
     AudioEngine::Router& router;
     DataModule& dataModule;
     std::vector<std::shared_ptr<ProcessorChain>> chains; // creation order
+    LastFirstListenerList<ProcessorAddRemoveListener> listeners;
 };

@@ -2,6 +2,8 @@
 #include "../app/AppSettings.h"
 #include "../control/ControllerManager.h"
 #include "../engine/AudioCore.h"
+#include "../processors/ChainManager.h"
+#include "../processors/GlobalSnapshotList.h"
 #include "../processors/pluginSelection.h"
 #include "KsProject.h"
 
@@ -36,7 +38,13 @@ DataModule::~DataModule()
 {
     saveAudioMidiSettings();
     audioCore->closeAudioDevice();
+    processorListeners.clear();
     controllerManager.reset();
+
+    if (globalSnapshots != nullptr)
+        audioCore->getChainManager()->removeProcessorAddRemoveListener (globalSnapshots.get());
+
+    globalSnapshots.reset();
     audioCore.reset();
 }
 
@@ -59,4 +67,31 @@ void DataModule::saveAudioMidiSettings()
 
     if (! file->saveIfNeeded())
         writeToDebugLog ("AudioMidiSettings.xml could not be written");
+}
+
+//==============================================================================
+void DataModule::createGlobalSnapshotList (UiComponent* ui)
+{
+    if (globalSnapshots != nullptr)
+    {
+        removeProcessorAddRemoveListener (globalSnapshots.get());
+        audioCore->getChainManager()->removeProcessorAddRemoveListener (globalSnapshots.get());
+        globalSnapshots.reset();
+    }
+
+    uiComponent = ui;
+    globalSnapshots = std::make_unique<GlobalSnapshotList> (this, ui);
+    addProcessorAddRemoveListener (globalSnapshots.get());
+    audioCore->getChainManager()->addProcessorAddRemoveListener (globalSnapshots.get());
+}
+
+void DataModule::addProcessorAddRemoveListener (ProcessorAddRemoveListener* listener)
+{
+    if (listener != nullptr)
+        processorListeners.addIfNotAlreadyThere (listener);
+}
+
+void DataModule::removeProcessorAddRemoveListener (ProcessorAddRemoveListener* listener)
+{
+    processorListeners.removeFirstMatchingValue (listener);
 }

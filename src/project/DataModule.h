@@ -6,7 +6,10 @@
 
 class AudioCore;
 class ControllerManager;
+class GlobalSnapshotList;
 class KsProject;
+class ProcessorAddRemoveListener;
+class UiComponent;
 class pluginSelection;
 
 // The root of the model: it owns the engine and every model manager, and every
@@ -36,6 +39,22 @@ public:
     // The error text of the last attempt to open the audio device, if any.
     const juce::String& getAudioDeviceError() const noexcept { return audioDeviceError; }
 
+    //==============================================================================
+    // Global snapshots and the processor add/remove broadcast.
+
+    // Called once by the main user-interface component: creates the global
+    // snapshot list (replacing any earlier one), keeps the component, and
+    // registers the list for processors coming and going here and with the
+    // chain manager.
+    void createGlobalSnapshotList (UiComponent* ui);
+    GlobalSnapshotList* getGlobalSnapshotList() const noexcept { return globalSnapshots.get(); }
+    UiComponent* getUiComponent() const noexcept { return uiComponent; }
+
+    // Null and duplicates are ignored; the broadcast calls the listener added
+    // last first and tolerates listeners leaving during a call.
+    void addProcessorAddRemoveListener (ProcessorAddRemoveListener*);
+    void removeProcessorAddRemoveListener (ProcessorAddRemoveListener*);
+
 private:
     // Declared first, so they go last: processors leave the selection as they go.
     std::unique_ptr<KsProject> project;
@@ -43,6 +62,12 @@ private:
     std::unique_ptr<ControllerManager> controllerManager;
     std::unique_ptr<AudioCore> audioCore;
     juce::String audioDeviceError;
+
+    // Global snapshots; declared after the audio core, so the list leaves the
+    // MIDI inputs before the engine goes.
+    juce::Array<ProcessorAddRemoveListener*> processorListeners;
+    UiComponent* uiComponent = nullptr;
+    std::unique_ptr<GlobalSnapshotList> globalSnapshots;
 
     JUCE_DECLARE_NON_COPYABLE (DataModule)
 };
