@@ -32,6 +32,11 @@ public:
     // Clears the listen flag of every plug-in of every chain.
     void clearAllListenFlags();
 
+    // Aligns the chains of one delay-compensation group: every chain of the
+    // group in automatic mode is delayed up to the group's largest plug-in
+    // latency.
+    void recomputeAdcGroup (int group);
+
 private:
     AudioEngine::Router& router;
     DataModule& dataModule;

@@ -2,6 +2,8 @@
 #include "../app/AppSettings.h"
 #include "../control/ControllerManager.h"
 #include "../engine/AudioCore.h"
+#include "../processors/PluginContainer.h"
+#include "../processors/ProcessorChain.h"
 #include "../processors/pluginSelection.h"
 #include "KsProject.h"
 
@@ -59,4 +61,168 @@ void DataModule::saveAudioMidiSettings()
 
     if (! file->saveIfNeeded())
         writeToDebugLog ("AudioMidiSettings.xml could not be written");
+}
+
+//==============================================================================
+void DataModule::addProcessorAddRemoveListener (ProcessorAddRemoveListener* listener) { processorListeners.add (listener); }
+void DataModule::removeProcessorAddRemoveListener (ProcessorAddRemoveListener* listener) { processorListeners.remove (listener); }
+
+void DataModule::sendProcessorInserted (KsProcessorBase* processor)
+{
+    processorListeners.call ([processor] (ProcessorAddRemoveListener* l) { l->processorInserted (processor); });
+}
+
+void DataModule::addPlugin (std::shared_ptr<PluginContainer>& out, const juce::PluginDescription& description,
+                            int pluginUid, bool addToGraph, ProcessorChain* chain)
+{
+    out.reset();
+
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+
+    if (auto* device = audioCore->getCurrentAudioDevice())
+    {
+        sampleRate = device->getCurrentSampleRate();
+        blockSize = device->getCurrentBufferSizeSamples();
+    }
+
+    // The plug-in manager instantiates the plug-in and lists the container
+    // (PluginManager::createPluginContainer); until it is in place nothing
+    // can be created here.
+    juce::String error = " No plug-in manager is available.";
+    writeToDebugLog ("Container loaded " + juce::String ((int) sampleRate) + " " + juce::String (blockSize));
+
+    if (out != nullptr)
+    {
+        auto id = pluginUid;
+
+        if (id == 0)
+        {
+            auto counter = juce::Time::getMillisecondCounter();
+
+            if ((juce::int32) counter < 0)
+                counter >>= 1;
+
+            id = (int) counter;
+        }
+
+        out->setProcessorId (id);
+
+        if (chain != nullptr)
+            out->setOwnerChain (chain);
+
+        if (addToGraph)
+        {
+            out->suspend (true);
+            audioCore->getRouter()->addNode (out, (std::uint32_t) id);
+        }
+
+        std::shared_ptr<KsProcessorBase> added = out;
+        processorListeners.call ([&added] (ProcessorAddRemoveListener* l) { l->processorAdded (added); });
+    }
+    else
+    {
+        const auto message = "The plugin " + description.name + " could not be loaded." + error;
+        writeToDebugLog ("Error loading plugin: " + message);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error loading plugin", message);
+    }
+
+    writeToDebugLog ("Plugin Loaded " + description.name);
+}
+
+void DataModule::duplicatePlugin (std::shared_ptr<PluginContainer>& out, KsProcessorBase* source,
+                                  bool placeInGraph, ProcessorChain* chain)
+{
+    out.reset();
+    auto* container = dynamic_cast<PluginContainer*> (source);
+
+    if (container == nullptr || container->getPluginInstance() == nullptr)
+        return;
+
+    juce::PluginDescription description;
+    container->getPluginInstance()->fillInPluginDescription (description);
+    writeToDebugLog ("duplicatePlugin");
+    addPlugin (out, description, 0, placeInGraph, chain);
+
+    if (out == nullptr)
+        return;
+
+    // The copy starts from the source's plug-in state; the processor
+    // settings (gains, states, MIDI) travel with the settings containers.
+    juce::MemoryBlock state;
+    container->getStateInformation (state);
+
+    if (state.getSize() > 0)
+        out->setStateInformation (state.getData(), (int) state.getSize());
+
+    if (chain == nullptr && placeInGraph)
+        out->suspend (false);
+
+    sendProcessorInserted (out.get());
+}
+
+void DataModule::removePluginContainer (std::shared_ptr<PluginContainer> plugin, bool ask)
+{
+    if (plugin == nullptr)
+        return;
+
+    if (ask)
+    {
+#if JUCE_MODAL_LOOPS_PERMITTED
+        if (! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Remove plugin?",
+                                                  "Do you want to remove " + plugin->getName() + " from the project?",
+                                                  "Yes", "No"))
+            return;
+#endif
+    }
+
+    processorListeners.call ([&plugin] (ProcessorAddRemoveListener* l) { l->processorRemoved (plugin.get()); });
+
+    // Pending user-interface work lets go of the plug-in first.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    // The plug-in manager's list lets go of it here once the manager exists.
+
+    if (plugin->isInsideChain() && plugin->getOwnerChain() != nullptr)
+        plugin->getOwnerChain()->removePlugin (plugin);
+    else
+        audioCore->getRouter()->removeNode ((std::uint32_t) plugin->getProcessorId());
+}
+
+void DataModule::choosePlugin (std::unique_ptr<juce::PluginDescription>& out, juce::Rectangle<int> screenArea)
+{
+    out.reset();
+
+    if (pluginChooser != nullptr)
+        out = pluginChooser (screenArea);
+}
+
+void DataModule::choosePluginFor (std::unique_ptr<juce::PluginDescription>& out, juce::Component* component)
+{
+    choosePlugin (out, component != nullptr ? component->getScreenBounds() : juce::Rectangle<int>());
+}
+
+void DataModule::choosePluginAndAddAt (std::shared_ptr<PluginContainer>& out, juce::Rectangle<int> screenArea, ProcessorChain* chain)
+{
+    out.reset();
+    std::unique_ptr<juce::PluginDescription> description;
+    choosePlugin (description, screenArea);
+
+    if (description == nullptr)
+        return;
+
+    addPlugin (out, *description, 0, chain == nullptr, chain);
+
+    if (out == nullptr)
+        return;
+
+    if (chain == nullptr)
+        out->suspend (false);
+
+    sendProcessorInserted (out.get());
+}
+
+void DataModule::choosePluginAndAdd (std::shared_ptr<PluginContainer>& out, juce::Component* component, ProcessorChain* chain)
+{
+    choosePluginAndAddAt (out, component != nullptr ? component->getScreenBounds() : juce::Rectangle<int>(), chain);
 }

@@ -1,12 +1,19 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "../processors/LastFirstListenerList.h"
+#include "../processors/ProcessorAddRemoveListener.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
 #include <memory>
 
 class AudioCore;
 class ControllerManager;
 class KsProject;
+class KsProcessorBase;
+class PluginContainer;
+class ProcessorChain;
 class pluginSelection;
 
 // The root of the model: it owns the engine and every model manager, and every
@@ -36,6 +43,40 @@ public:
     // The error text of the last attempt to open the audio device, if any.
     const juce::String& getAudioDeviceError() const noexcept { return audioDeviceError; }
 
+    //==============================================================================
+    // Processors entering and leaving the project; called last registered first.
+    void addProcessorAddRemoveListener (ProcessorAddRemoveListener*);
+    void removeProcessorAddRemoveListener (ProcessorAddRemoveListener*);
+    void sendProcessorInserted (KsProcessorBase*);
+
+    //==============================================================================
+    // Plug-in operations: every one of them touches several managers at once.
+
+    // Creates a container for the description at the device's rate and block
+    // size, under the given id (a new one for 0). With a chain the container
+    // knows its owner but is not inserted; with addToGraph it is added to the
+    // router suspended, for the caller to wire and resume.
+    void addPlugin (std::shared_ptr<PluginContainer>& out, const juce::PluginDescription&, int pluginUid,
+                    bool addToGraph, ProcessorChain* chain);
+
+    // A new container of the source's kind with the source's plug-in state;
+    // not inserted into any chain.
+    void duplicatePlugin (std::shared_ptr<PluginContainer>& out, KsProcessorBase* source, bool placeInGraph,
+                          ProcessorChain* chain);
+
+    // Takes the container out of the project: out of its chain, or out of the
+    // router. With ask the user confirms first.
+    void removePluginContainer (std::shared_ptr<PluginContainer>, bool ask);
+
+    // The plug-in chooser. The main user interface installs it; without one
+    // there is nothing to choose from and every choice comes back empty.
+    std::function<std::unique_ptr<juce::PluginDescription> (juce::Rectangle<int> screenArea)> pluginChooser;
+
+    void choosePlugin (std::unique_ptr<juce::PluginDescription>& out, juce::Rectangle<int> screenArea);
+    void choosePluginFor (std::unique_ptr<juce::PluginDescription>& out, juce::Component*);
+    void choosePluginAndAddAt (std::shared_ptr<PluginContainer>& out, juce::Rectangle<int> screenArea, ProcessorChain* chain);
+    void choosePluginAndAdd (std::shared_ptr<PluginContainer>& out, juce::Component*, ProcessorChain* chain);
+
 private:
     // Declared first, so they go last: processors leave the selection as they go.
     std::unique_ptr<KsProject> project;
@@ -43,6 +84,7 @@ private:
     std::unique_ptr<ControllerManager> controllerManager;
     std::unique_ptr<AudioCore> audioCore;
     juce::String audioDeviceError;
+    LastFirstListenerList<ProcessorAddRemoveListener> processorListeners;
 
     JUCE_DECLARE_NON_COPYABLE (DataModule)
 };
