@@ -12,8 +12,8 @@
 
 namespace
 {
-// A fresh chain id: the millisecond counter plus a random part, made positive,
-// moved on past every node id in use and past the fixed ids of the rig.
+// A fresh chain id: the millisecond counter plus a random part, made
+// positive, moved on past every id in use and past the fixed ids of the rig.
 int makeChainId (DataModule& data)
 {
     auto id = (juce::uint32) ((juce::int32) juce::Time::getApproximateMillisecondCounter()
@@ -22,12 +22,7 @@ int makeChainId (DataModule& data)
     if ((juce::int32) id < 0)
         id >>= 1;
 
-    auto* router = data.getAudioCore() != nullptr ? data.getAudioCore()->getRouter() : nullptr;
-
-    while (id < 1000 || (router != nullptr && router->hasNode (id)))
-        ++id;
-
-    return (int) id;
+    return data.createUniqueProcessorId ((int) id);
 }
 } // namespace
 

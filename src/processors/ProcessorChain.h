@@ -60,6 +60,8 @@ public:
     };
 
     ProcessorChain (DataModule&, double sampleRate, int blockSize);
+    // At 48 kHz and 512 samples, until it is prepared.
+    explicit ProcessorChain (DataModule& data) : ProcessorChain (data, 48000.0, 512) {}
     ~ProcessorChain() override;
 
     //==============================================================================

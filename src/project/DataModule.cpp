@@ -4,8 +4,12 @@
 #include "../engine/AudioCore.h"
 #include "../processors/PluginContainer.h"
 #include "../processors/ProcessorChain.h"
+#include "../processors/ChainManager.h"
+#include "../processors/PluginManager.h"
 #include "../processors/pluginSelection.h"
 #include "KsProject.h"
+
+#include <limits>
 
 namespace
 {
@@ -25,6 +29,7 @@ DataModule::DataModule (bool openAudioDevice)
       processorSelection (std::make_unique<pluginSelection>())
 {
     controllerManager = std::make_unique<ControllerManager> (this);
+    pluginManager = std::make_unique<PluginManager> (*this);
     audioCore = std::make_unique<AudioCore> (*this);
 
     if (! openAudioDevice)
@@ -40,6 +45,58 @@ DataModule::~DataModule()
     audioCore->closeAudioDevice();
     controllerManager.reset();
     audioCore.reset();
+
+    // Last: the engine has let go of every plug-in, and the known list is
+    // written on the way out.
+    pluginManager.reset();
+}
+
+bool DataModule::isProcessorIdInUse (int id) const
+{
+    if (id < firstFreeProcessorId)
+        return true;
+
+    if (audioCore != nullptr)
+    {
+        if (audioCore->getRouter()->hasNode ((std::uint32_t) id))
+            return true;
+
+        if (auto* chains = audioCore->getChainManager())
+            if (chains->getChainById (id) != nullptr)
+                return true;
+    }
+
+    return false;
+}
+
+int DataModule::createUniqueProcessorId (int proposal) const
+{
+    constexpr juce::int64 largestId = std::numeric_limits<juce::int32>::max();
+
+    juce::int64 id = proposal;
+
+    if (id <= 0)
+    {
+        // The millisecond counter, halved once its top bit is set.
+        auto counter = juce::Time::getApproximateMillisecondCounter();
+
+        if (counter > (juce::uint32) largestId)
+            counter >>= 1;
+
+        id = counter;
+    }
+
+    for (juce::int64 tries = 0; tries <= largestId; ++tries, ++id)
+    {
+        if (id > largestId || id < firstFreeProcessorId)
+            id = firstFreeProcessorId;
+
+        if (! isProcessorIdInUse ((int) id))
+            return (int) id;
+    }
+
+    jassertfalse; // every positive id taken
+    return firstFreeProcessorId;
 }
 
 void DataModule::loadAudioMidiSettings()
@@ -94,18 +151,7 @@ void DataModule::addPlugin (std::shared_ptr<PluginContainer>& out, const juce::P
 
     if (out != nullptr)
     {
-        auto id = pluginUid;
-
-        if (id == 0)
-        {
-            auto counter = juce::Time::getMillisecondCounter();
-
-            if ((juce::int32) counter < 0)
-                counter >>= 1;
-
-            id = (int) counter;
-        }
-
+        const auto id = pluginUid != 0 ? pluginUid : createUniqueProcessorId (0);
         out->setProcessorId (id);
 
         if (chain != nullptr)
@@ -181,7 +227,7 @@ void DataModule::removePluginContainer (std::shared_ptr<PluginContainer> plugin,
     // Pending user-interface work lets go of the plug-in first.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-    // The plug-in manager's list lets go of it here once the manager exists.
+    pluginManager->removePluginFromList (plugin);
 
     if (plugin->isInsideChain() && plugin->getOwnerChain() != nullptr)
         plugin->getOwnerChain()->removePlugin (plugin);

@@ -14,6 +14,7 @@ class KsProject;
 class KsProcessorBase;
 class PluginContainer;
 class ProcessorChain;
+class PluginManager;
 class pluginSelection;
 
 // The root of the model: it owns the engine and every model manager, and every
@@ -32,6 +33,7 @@ public:
     AudioCore* getAudioCore() const noexcept { return audioCore.get(); }
     ControllerManager* getControllerManager() const noexcept { return controllerManager.get(); }
     KsProject* getProject() const noexcept { return project.get(); }
+    PluginManager* getPluginManager() const noexcept { return pluginManager.get(); }
 
     // The program-wide processor selection; it outlives every processor.
     pluginSelection* getProcessorSelection() const noexcept { return processorSelection.get(); }
@@ -39,6 +41,18 @@ public:
     // The device state in "AudioMidiSettings.xml" of the settings folder.
     void saveAudioMidiSettings();
     void loadAudioMidiSettings();
+
+    // A processor id that no plug-in (also inside a chain), chain or graph
+    // node holds and that is none of the fixed and MIDI device node ids (all
+    // below firstFreeProcessorId): the proposal itself when it qualifies,
+    // otherwise the next free id above it (above the millisecond counter when
+    // the proposal is 0 or negative). Always positive, as ids are stored.
+    int createUniqueProcessorId (int proposal) const;
+    bool isProcessorIdInUse (int id) const;
+
+    // The hardware nodes (1, 2), the MIDI devices (10 and 64 upward), the
+    // listen bus (158) and the audio cues (159) all live below this.
+    static constexpr int firstFreeProcessorId = 1000;
 
     // The error text of the last attempt to open the audio device, if any.
     const juce::String& getAudioDeviceError() const noexcept { return audioDeviceError; }
@@ -82,6 +96,7 @@ private:
     std::unique_ptr<KsProject> project;
     std::unique_ptr<pluginSelection> processorSelection;
     std::unique_ptr<ControllerManager> controllerManager;
+    std::unique_ptr<PluginManager> pluginManager;
     std::unique_ptr<AudioCore> audioCore;
     juce::String audioDeviceError;
     LastFirstListenerList<ProcessorAddRemoveListener> processorListeners;
