@@ -1,7 +1,9 @@
 #include "ChainManager.h"
 
 #include "ProcessorChain.h"
+#include "../engine/AudioCore.h"
 #include "../engine/Router.h"
+#include "../project/DataModule.h"
 
 ChainManager::ChainManager (AudioEngine::Router& r, DataModule& d) : router (r), dataModule (d) {}
 
@@ -28,24 +30,46 @@ ProcessorChain* ChainManager::getChainById (int processorId) const noexcept
 
 std::shared_ptr<ProcessorChain> ChainManager::createChain (const juce::String& name)
 {
-    auto chain = std::make_shared<ProcessorChain> (dataModule);
+    double sampleRate = 48000.0;
+    int blockSize = 512;
 
-    // Millisecond-counter ids, shifted into the positive range; a clash with
-    // a node already present moves on to the next free id.
-    auto id = (int) (juce::Time::getApproximateMillisecondCounter() >> 1);
+    if (auto* core = dataModule.getAudioCore())
+    {
+        if (auto* device = core->getCurrentAudioDevice())
+        {
+            sampleRate = device->getCurrentSampleRate();
+            blockSize = device->getCurrentBufferSizeSamples();
+        }
+    }
 
-    while (router.getProcessorForNodeId ((std::uint32_t) id) != nullptr || id < 1000)
-        ++id;
-
-    chain->setProcessorId (id);
+    // The chain picks a fresh id that no node has.
+    auto chain = std::make_shared<ProcessorChain> (dataModule, sampleRate, blockSize);
     chain->setName (name, false);
-    router.addNode (chain, (std::uint32_t) id);
     chains.push_back (chain);
+    chain->setViewOrder ((int) chains.size() - 1);
+    router.addNode (chain, (std::uint32_t) chain->getProcessorId());
     sendChangeMessage();
     return chain;
 }
 
 void ChainManager::clearAllListenFlags()
 {
-    // Chains hold no plug-ins yet; their own flag is cleared by the audio core.
+    for (auto& chain : chains)
+        chain->clearPluginListenFlags();
+}
+
+void ChainManager::recomputeAdcGroup (int group)
+{
+    auto isMember = [group] (const ProcessorChain& chain)
+    { return chain.getDelayMode() == ProcessorChain::delayAutomatic && chain.getAdcGroup() == group; };
+
+    int maxLatency = 0;
+
+    for (auto& chain : chains)
+        if (isMember (*chain))
+            maxLatency = juce::jmax (maxLatency, chain->getPluginLatency());
+
+    for (auto& chain : chains)
+        if (isMember (*chain))
+            chain->setAutomaticDelay (maxLatency - chain->getPluginLatency());
 }

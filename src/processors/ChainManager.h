@@ -39,6 +39,11 @@ public:
     void addProcessorAddRemoveListener (ProcessorAddRemoveListener* l) { listeners.add (l); }
     void removeProcessorAddRemoveListener (ProcessorAddRemoveListener* l) { listeners.remove (l); }
 
+    // Aligns the chains of one delay-compensation group: every chain of the
+    // group in automatic mode is delayed up to the group's largest plug-in
+    // latency.
+    void recomputeAdcGroup (int group);
+
 private:
     AudioEngine::Router& router;
     DataModule& dataModule;

@@ -351,6 +351,39 @@ void KsProcessorBase::handleMidiPanic() noexcept
     midiProperties->getKeyboardState().allNotesOff (0);
 }
 
+bool KsProcessorBase::beginMidiBlock (juce::MidiBuffer& midi, juce::MidiBuffer& thru) noexcept
+{
+    updateMidiActivity (midi);
+
+    if (isMidiPanicRequested())
+        handleMidiPanic();
+
+    midiProperties->processMidi (midi);
+
+    if (! midiProperties->isMidiThru())
+        return false;
+
+    thru.clear();
+    thru.addEvents (midi, 0, -1, 0);
+    return true;
+}
+
+void KsProcessorBase::endMidiBlock (juce::MidiBuffer& midi, const juce::MidiBuffer& thru, bool thruWasOn) noexcept
+{
+    if (midiProperties->isThruReleasePending())
+    {
+        midi.clear();
+        midiProperties->clearPanicRequest();
+        midiProperties->getKeyboardState().allNotesOff (0);
+        midiProperties->clearThruReleasePending();
+    }
+    else if (thruWasOn)
+    {
+        midi.clear();
+        midi.addEvents (thru, 0, -1, 0);
+    }
+}
+
 //==============================================================================
 KsProcessorBase::ProcessingScope::ProcessingScope (KsProcessorBase& processor) noexcept
     : lock (processor.getCallbackLock()),

@@ -128,6 +128,16 @@ public:
     // Processing step.
     void handleMidiPanic() noexcept;
 
+    // Processing step, the MIDI of one block: activity for the meter, a
+    // pending panic, the MIDI properties' filtering. With MIDI thru on, the
+    // result is kept in `thru` (reserved by the caller, so nothing allocates)
+    // and true returned.
+    bool beginMidiBlock (juce::MidiBuffer& midi, juce::MidiBuffer& thru) noexcept;
+    // After the processing: with thru on, the kept MIDI replaces what was
+    // produced. Right after thru was switched off one block leaves without
+    // MIDI, and the notes that went through are released from the next one on.
+    void endMidiBlock (juce::MidiBuffer& midi, const juce::MidiBuffer& thru, bool thruWasOn) noexcept;
+
     //==============================================================================
     // Building blocks of a subclass's processing step, in this order:
     // ProcessingScope, beginProcessingBlock, MIDI (panic, processMidi), input

@@ -1,22 +1,836 @@
 #include "ProcessorChain.h"
 
-ProcessorChain::ProcessorChain (DataModule& data) : KsProcessorBase (data)
+#include "ChainManager.h"
+#include "MidiProperties.h"
+#include "PluginContainer.h"
+#include "../control/ControllerTransformOptions.h"
+#include "../engine/AudioCore.h"
+#include "../engine/ListenProcessor.h"
+#include "../engine/Router.h"
+#include "../engine/nodeplayer/Node.h"
+#include "../project/DataModule.h"
+
+namespace
 {
-    setPlayConfigDetails (2, 2, 48000.0, 512);
+// A fresh chain id: the millisecond counter plus a random part, made
+// positive, moved on past every id in use and past the fixed ids of the rig.
+int makeChainId (DataModule& data)
+{
+    auto id = (juce::uint32) ((juce::int32) juce::Time::getApproximateMillisecondCounter()
+                              + (juce::int32) juce::Random::getSystemRandom().nextInt (300000));
+
+    if ((juce::int32) id < 0)
+        id >>= 1;
+
+    return data.createUniqueProcessorId ((int) id);
+}
+} // namespace
+
+ProcessorChain::ProcessorChain (DataModule& data, double sampleRate, int blockSize)
+    : KsProcessorBase (data)
+{
+    snapshotList = std::make_unique<ChainSnapshotsList> (*this);
+    setProcessorId (makeChainId (data));
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
+
+    // Set up for the rate it will run at, so that a manual delay set before
+    // the first preparation is converted and limited at that rate.
+    delayLine.setup (sampleRate, 0, 1.0f);
+    thruBuffer.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
+    ready.store (true);
+}
+
+ProcessorChain::~ProcessorChain()
+{
+    ready.store (false);
+
+    // The plug-ins may outlive the chain in the plug-in manager.
+    for (auto& plugin : plugins)
+        plugin->removeProcessorListener (this);
+}
+
+//==============================================================================
+void ProcessorChain::silence (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+}
+
+void ProcessorChain::writeToListenBus() noexcept
+{
+    if (! getListenFlag())
+        return;
+
+    if (auto* core = dataModule.getAudioCore())
+        if (auto* bus = core->getListenProcessor())
+            bus->writeListenBuffer (workBuffer, getTotalNumOutputChannels());
 }
 
 void ProcessorChain::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const ProcessingScope scope (*this);
+    if (! ready.load (std::memory_order_acquire) || isSuspended())
+        return silence (buffer);
 
-    // While suspended, or while another chain is soloed in place, the chain
-    // is silent.
-    if (! scope.canProcess() || isMutedBySolo())
+    const juce::ScopedTryLock config (configLock);
+
+    if (! config.isLocked())
+        return silence (buffer);
+
+    const juce::ScopedTryLock removal (removalLock);
+
+    if (! removal.isLocked())
+        return silence (buffer);
+
+    const auto workSamples = workBuffer.getNumSamples();
+    const auto numSamples = juce::jmin (buffer.getNumSamples(), workSamples);
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), workBuffer.getNumChannels());
+
+    if (workSamples == 0)
+        return silence (buffer);
+
+    // The whole prepared block runs through the chain; a shorter block fills
+    // its start and leaves the tail at zero.
+    workBuffer.clear();
+
+    if (! buffer.hasBeenCleared())
+        for (int c = 0; c < numChannels; ++c)
+            workBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
+
+    beginProcessingBlock();
+    takeDryCopy (workBuffer);
+    const bool thru = beginMidiBlock (midi, thruBuffer);
+
+    const bool affectsInput = getMuteAffectsInput();
+
+    if (isSilent() && affectsInput)
+        workBuffer.clear();
+
+    processBeforePlugins (workBuffer, midi);
+
+    auto& state = getProcessingState();
+    state.applyInputGain (workBuffer);
+    updateInputLevels (workBuffer);
+
+    if (! isProcessing())
     {
-        buffer.clear();
-        midi.clear();
-        return;
+        state.applyOutputGain (workBuffer);
+    }
+    else if (runsNormalProcessing())
+    {
+        for (const auto& entry : plugins)
+        {
+            // Held for the call only: the reference count is atomic, and the
+            // list itself cannot change while configLock is held here.
+            const auto plugin = entry;
+            plugin->processBlock (workBuffer, midi);
+        }
+
+        writeToListenBus();
+        state.applyOutputGain (workBuffer);
+    }
+    else
+    {
+        // The bypassed chain is still heard on the listen bus.
+        writeToListenBus();
+
+        if (isEnabled())
+            state.applyOutputGain (workBuffer);
     }
 
-    updateOutputLevels (buffer);
+    endMidiBlock (midi, thruBuffer, thru);
+
+    if (! isFadeActiveThisBlock() && (isMutedBySolo() || (isAudioMuted() && ! affectsInput)))
+        for (int c = 0; c < workBuffer.getNumChannels(); ++c)
+            workBuffer.clear (c, 0, numSamples);
+
+    if (delayActive.load (std::memory_order_relaxed))
+        delayLine.process (workBuffer);
+
+    processAfterPlugins (workBuffer, midi);
+
+    if (isFadeActiveThisBlock())
+        getFade().process (workBuffer);
+
+    for (int c = 0; c < numChannels; ++c)
+        buffer.copyFrom (c, 0, workBuffer, c, 0, numSamples);
+
+    // What the chain has no room for leaves silent.
+    for (int c = numChannels; c < buffer.getNumChannels(); ++c)
+        buffer.clear (c, 0, buffer.getNumSamples());
+
+    if (buffer.getNumSamples() > numSamples)
+        for (int c = 0; c < numChannels; ++c)
+            buffer.clear (c, numSamples, buffer.getNumSamples() - numSamples);
+
+    updateOutputLevels (workBuffer);
+    thruBuffer.clear();
+}
+
+//==============================================================================
+void ProcessorChain::prepareToPlay (double sampleRate, int blockSize)
+{
+    const juce::ScopedLock sl (configLock);
+
+    delayLine.setup ((int) sampleRate, delayLine.getDelay(), 1.0f);
+
+    const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), channelWidth);
+
+    if (workBuffer.getNumChannels() != numChannels || workBuffer.getNumSamples() != blockSize)
+    {
+        workBuffer.setSize (numChannels, juce::jmax (0, blockSize));
+        workBuffer.clear();
+    }
+
+    KsProcessorBase::prepareToPlay (sampleRate, blockSize);
+
+    // The dry copy is taken of the whole working buffer.
+    getFade().prepare (numChannels, blockSize);
+    thruBuffer.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
+
+    for (auto& plugin : plugins)
+    {
+        plugin->prepareToPlay (sampleRate, blockSize);
+        plugin->setPlayHead (getPlayHead());
+    }
+}
+
+void ProcessorChain::releaseResources()
+{
+    const juce::ScopedLock sl (configLock);
+
+    for (auto& plugin : plugins)
+        plugin->releaseResources();
+}
+
+void ProcessorChain::setPlayHead (juce::AudioPlayHead* playHead)
+{
+    juce::AudioProcessor::setPlayHead (playHead);
+
+    for (auto& plugin : plugins)
+        plugin->setPlayHead (playHead);
+}
+
+void ProcessorChain::nameChanged()
+{
+    // A plug-in's display name inside a chain carries the chain's name.
+    for (auto& plugin : plugins)
+        plugin->sendNameChanged();
+}
+
+bool ProcessorChain::canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties)
+{
+    if (isAdding && getBusCount (isInput) == 0)
+    {
+        // The framework finds no layout to copy for a first bus.
+        outProperties.busName = isInput ? "Input" : "Output";
+        outProperties.defaultLayout = juce::AudioChannelSet::stereo();
+        outProperties.isActivatedByDefault = true;
+        return true;
+    }
+
+    if (! juce::AudioProcessor::canApplyBusCountChange (isInput, isAdding, outProperties))
+        return false;
+
+    if (isAdding && isInput)
+        outProperties.busName = "Side Chain";
+
+    return true;
+}
+
+//==============================================================================
+PluginContainer* ProcessorChain::getPlugin (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, getNumPlugins()) ? plugins[(size_t) index].get() : nullptr;
+}
+
+PluginContainer* ProcessorChain::getPluginById (int processorId) const noexcept
+{
+    for (auto& plugin : plugins)
+        if (plugin->getProcessorId() == processorId)
+            return plugin.get();
+
+    return nullptr;
+}
+
+int ProcessorChain::indexOfPlugin (const PluginContainer* plugin) const noexcept
+{
+    for (size_t i = 0; i < plugins.size(); ++i)
+        if (plugins[i].get() == plugin)
+            return (int) i;
+
+    return 0;
+}
+
+void ProcessorChain::integratePlugin (PluginContainer& plugin)
+{
+    channelWidth = juce::jmax (channelWidth, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    plugin.setOwnerChain (this);
+    plugin.setRateAndBufferSizeDetails (getSampleRate(), getBlockSize());
+}
+
+void ProcessorChain::insertPlugin (std::shared_ptr<PluginContainer> plugin, int index)
+{
+    if (plugin == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (configLock);
+
+        for (auto& p : plugins)
+            if (p == plugin)
+                return;
+
+        plugin->suspend (true);
+        plugin->releaseResources();
+
+        const auto position = juce::isPositiveAndBelow (index, getNumPlugins()) ? (size_t) index : plugins.size();
+        plugins.insert (plugins.begin() + (std::ptrdiff_t) position, plugin);
+        integratePlugin (*plugin);
+        updatePluginLayouts();
+
+        if (getSampleRate() > 0.0)
+            plugin->prepareToPlay (getSampleRate(), getBlockSize());
+
+        plugin->setPlayHead (getPlayHead());
+        plugin->addProcessorListener (this);
+        updateChannelWidth();
+        plugin->suspend (false);
+    }
+
+    updateLatency();
+    sendProcessorChanged();
+    sendPluginListChanged();
+}
+
+void ProcessorChain::removePlugin (std::shared_ptr<PluginContainer> plugin)
+{
+    if (plugin == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (removalLock);
+        plugin->removeProcessorListener (this);
+        plugin->releaseResources();
+
+        for (auto it = plugins.begin(); it != plugins.end(); ++it)
+        {
+            if (*it == plugin)
+            {
+                plugins.erase (it);
+                break;
+            }
+        }
+
+        updatePluginLayouts();
+    }
+
+    updateLatency();
+    sendProcessorChanged();
+}
+
+void ProcessorChain::removeAllPlugins()
+{
+    while (! plugins.empty())
+    {
+        const auto count = plugins.size();
+        auto first = plugins.front();
+        dataModule.removePluginContainer (first, false);
+
+        // A plug-in that the data module did not take out of this chain
+        // (it names another owner) leaves here, so the loop always ends.
+        if (plugins.size() == count)
+            removePlugin (first);
+    }
+}
+
+void ProcessorChain::movePlugin (int newIndex, PluginContainer* plugin, bool copy)
+{
+    {
+        const juce::ScopedLock sl (configLock);
+        const auto count = getNumPlugins();
+
+        if (copy)
+        {
+            std::shared_ptr<PluginContainer> duplicate;
+            dataModule.duplicatePlugin (duplicate, plugin, false, this);
+
+            if (duplicate == nullptr)
+                return;
+
+            insertPlugin (duplicate, newIndex);
+            updateLatency();
+            duplicate->sendIOChanged();
+        }
+        else
+        {
+            // A plug-in of another chain (or none) moves nothing here.
+            const auto found = std::find_if (plugins.begin(), plugins.end(), [plugin] (auto& p) { return p.get() == plugin; });
+
+            if (plugin == nullptr || found == plugins.end())
+                return;
+
+            const auto current = (int) (found - plugins.begin());
+            const auto target = newIndex < 0 ? count - 1 : juce::jmin (newIndex, count - 1);
+
+            if (target != current)
+            {
+                auto moving = *found;
+                plugins.erase (found);
+                plugins.insert (plugins.begin() + target, moving);
+            }
+        }
+
+        updatePluginLayouts();
+    }
+
+    sendPluginListChanged();
+    sendProcessorChanged();
+}
+
+void ProcessorChain::transferPlugin (PluginContainer* plugin, ProcessorChain& target, bool copy, int index)
+{
+    std::shared_ptr<PluginContainer> moving;
+
+    for (auto& p : plugins)
+        if (p.get() == plugin)
+            moving = p;
+
+    if (moving == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (configLock);
+
+        if (copy)
+        {
+            std::shared_ptr<PluginContainer> duplicate;
+            dataModule.duplicatePlugin (duplicate, plugin, false, &target);
+            moving = duplicate;
+        }
+        else
+        {
+            moving->removeProcessorListener (this);
+            removePlugin (moving);
+        }
+
+        if (moving != nullptr)
+        {
+            target.insertPlugin (moving, index);
+            target.sendPluginListChanged();
+        }
+    }
+
+    updateLatency();
+    sendProcessorChanged();
+
+    if (moving != nullptr)
+        moving->sendIOChanged();
+}
+
+void ProcessorChain::addNewPlugin (int index, juce::Component* component)
+{
+    if (index < 0)
+        index = getNumPlugins();
+
+    std::unique_ptr<juce::PluginDescription> description;
+    dataModule.choosePluginFor (description, component);
+
+    if (description == nullptr)
+        return;
+
+    std::shared_ptr<PluginContainer> plugin;
+    dataModule.addPlugin (plugin, *description, 0, false, this);
+
+    if (plugin == nullptr)
+        return;
+
+    dataModule.sendProcessorInserted (plugin.get());
+    insertPlugin (plugin, index);
+}
+
+void ProcessorChain::pluginIOChanged (PluginContainer* plugin)
+{
+    if (plugin == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (configLock);
+        const bool wasSuspended = plugin->isSuspended();
+
+        if (! wasSuspended)
+        {
+            plugin->suspend (true);
+            plugin->releaseResources();
+        }
+
+        integratePlugin (*plugin);
+        updatePluginLayouts();
+
+        if (getSampleRate() > 0.0)
+            plugin->prepareToPlay (getSampleRate(), getBlockSize());
+
+        plugin->setPlayHead (getPlayHead());
+
+        if (! wasSuspended)
+            plugin->suspend (false);
+
+        updateChannelWidth();
+    }
+
+    updateLatency();
+    sendProcessorChanged();
+}
+
+void ProcessorChain::updatePluginLayouts()
+{
+    for (size_t i = 0; i < plugins.size(); ++i)
+        updatePluginLayout (*plugins[i], (int) i);
+}
+
+void ProcessorChain::updatePluginLayout (PluginContainer& plugin, int position)
+{
+    const bool wasSuspended = plugin.isSuspended();
+
+    if (! wasSuspended)
+        plugin.suspend (true);
+
+    auto layout = getBusesLayout();
+
+    if (plugins.size() > 1 && position > 0)
+    {
+        // After the first plug-in the signal has the chain's output width.
+        const auto mainOutput = layout.outputBuses.isEmpty() ? juce::AudioChannelSet() : layout.outputBuses.getReference (0);
+
+        if (layout.inputBuses.isEmpty())
+            layout.inputBuses.add (mainOutput);
+        else
+            layout.inputBuses.getReference (0) = mainOutput;
+    }
+
+    plugin.applyBusesLayout (layout);
+
+    if (plugins.size() > 1)
+        plugin.setBusesLayout (layout);
+
+    if (! wasSuspended)
+        plugin.suspend (false);
+}
+
+void ProcessorChain::updateChannelWidth()
+{
+    const juce::ScopedLock sl (configLock);
+    channelWidth = juce::jmax (channelWidth, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    delayLine.setNumChannels (channelWidth);
+
+    if (getSampleRate() > 0.0 && getBlockSize() > 0)
+        prepareToPlay (getSampleRate(), getBlockSize());
+}
+
+void ProcessorChain::changeBusesLayout (const BusesLayout& layout)
+{
+    ready.store (false);
+    const juce::ScopedLock sl (configLock);
+
+    for (bool isInput : { true, false })
+    {
+        const auto wanted = isInput ? layout.inputBuses.size() : layout.outputBuses.size();
+
+        while (getBusCount (isInput) < wanted && canAddBus (isInput))
+            if (! addBus (isInput))
+                break;
+
+        while (getBusCount (isInput) > wanted)
+            if (! removeBus (isInput))
+                break;
+    }
+
+    setBusesLayout (layout);
+
+    if (auto* core = dataModule.getAudioCore())
+        core->getRouter()->removeIllegalConnections();
+
+    for (size_t i = 0; i < plugins.size(); ++i)
+    {
+        auto& plugin = *plugins[i];
+        plugin.suspendProcessing (true);
+        plugin.releaseResources();
+
+        auto pluginLayout = layout;
+
+        if (plugins.size() > 1 && i > 0)
+        {
+            const auto mainOutput = layout.outputBuses.isEmpty() ? juce::AudioChannelSet() : layout.outputBuses.getReference (0);
+
+            if (pluginLayout.inputBuses.isEmpty())
+                pluginLayout.inputBuses.add (mainOutput);
+            else
+                pluginLayout.inputBuses.getReference (0) = mainOutput;
+        }
+
+        if (plugin.canApplyBusesLayout (pluginLayout))
+        {
+            plugin.applyBusesLayout (pluginLayout);
+            plugin.setLayoutRefused (false);
+        }
+        else
+        {
+            plugin.setLayoutRefused (true);
+        }
+
+        if (getSampleRate() > 0.0)
+            plugin.prepareToPlay (getSampleRate(), getBlockSize());
+
+        plugin.setRateAndBufferSizeDetails (getSampleRate(), getBlockSize());
+        plugin.suspendProcessing (false);
+    }
+
+    updateChannelWidth();
+    sendIOChanged();
+    ready.store (true);
+}
+
+void ProcessorChain::applySettings (const ChainSettingsValues& values, bool notify, bool onlyChangedValues)
+{
+    const juce::ScopedLock sl (configLock);
+    const auto current = captureSettings();
+    auto differs = [onlyChangedValues] (bool changed) { return ! onlyChangedValues || changed; };
+
+    if (differs (values.name != current.name))
+        setName (values.name, notify);
+
+    if (differs (values.colour != current.colour))
+        setColour (values.colour);
+
+    if (differs (values.inputBuses != current.inputBuses || values.outputBuses != current.outputBuses))
+    {
+        BusesLayout layout;
+        layout.inputBuses = values.inputBuses;
+        layout.outputBuses = values.outputBuses;
+        changeBusesLayout (layout);
+    }
+
+    // The delay and the group are in place before the mode switches.
+    if (differs (values.manualDelayMs != current.manualDelayMs))
+        setManualDelayMs (values.manualDelayMs);
+
+    if (differs (values.adcGroup != current.adcGroup))
+        setAdcGroup (values.adcGroup);
+
+    if (differs (values.delayMode != current.delayMode))
+        setDelayMode (values.delayMode);
+
+    if (differs (values.muteAffectsInput != current.muteAffectsInput))
+        setMuteAffectsInput (values.muteAffectsInput);
+
+    if (notify)
+        sendProcessorChanged();
+}
+
+ChainSettingsValues ProcessorChain::captureSettings() const
+{
+    ChainSettingsValues values;
+    const auto layout = getBusesLayout();
+    values.colour = getColour();
+    values.name = getName();
+    values.inputBuses = layout.inputBuses;
+    values.outputBuses = layout.outputBuses;
+    values.delayMode = delayMode;
+    values.manualDelayMs = manualDelayMs;
+    values.adcGroup = adcGroup;
+    values.muteAffectsInput = getMuteAffectsInput();
+    return values;
+}
+
+void ProcessorChain::setIsolatedWithPlugins (bool shouldBeIsolated)
+{
+    for (auto& plugin : plugins)
+        plugin->setIsolated (shouldBeIsolated, true);
+
+    setIsolated (shouldBeIsolated, true);
+}
+
+void ProcessorChain::clearPluginListenFlags()
+{
+    for (auto& plugin : plugins)
+        plugin->setListenFlag (false);
+}
+
+void ProcessorChain::setSoloed (bool shouldBeSoloed)
+{
+    soloed.store (shouldBeSoloed);
+
+    if (shouldBeSoloed)
+        mutedBySolo.store (false);
+}
+
+void ProcessorChain::setMutedBySolo (bool shouldBeMuted)
+{
+    mutedBySolo.store (shouldBeMuted);
+
+    if (shouldBeMuted)
+        soloed.store (false);
+
+    sendStateChanged();
+}
+
+//==============================================================================
+void ProcessorChain::updateLatency()
+{
+    int sum = 0;
+
+    for (auto& plugin : plugins)
+        if (plugin->isEnabled() && ! plugin->isBypassed())
+            sum += plugin->getPluginLatency();
+
+    pluginLatency = sum;
+    reportLatency();
+
+    if (delayMode == delayAutomatic)
+        recomputeOwnAdcGroup();
+
+    sendProcessorChanged();
+}
+
+void ProcessorChain::reportLatency()
+{
+    const auto reported = pluginLatency + (delayMode != delayOff ? delayLine.getDelay() : 0);
+
+    if (reported != getLatencySamples())
+        setLatencySamples (reported);
+}
+
+void ProcessorChain::setDelayActive (bool shouldBeActive)
+{
+    delayActive.store (shouldBeActive);
+    updateLatency();
+    sendProcessorChanged();
+}
+
+void ProcessorChain::setDelayMode (int mode)
+{
+    const auto oldMode = delayMode;
+    delayMode = mode;
+
+    if (oldMode == delayAutomatic)
+        recomputeOwnAdcGroup();
+
+    switch (mode)
+    {
+        case delayOff:
+            setDelayActive (false);
+            reportLatency();
+            break;
+        case delayAutomatic:
+            recomputeOwnAdcGroup();
+            setDelayActive (true);
+            break;
+        case delayManual:
+            setManualDelayMs (manualDelayMs);
+            setDelayActive (true);
+            break;
+        default:
+            break;
+    }
+
+    sendProcessorChanged();
+}
+
+void ProcessorChain::setManualDelayMs (float ms)
+{
+    manualDelayMs = ms;
+
+    if (delayMode == delayManual)
+    {
+        delayLine.setDelay (juce::roundToInt ((double) (ms / 1000.0f) * getSampleRate()));
+        reportLatency();
+    }
+
+    sendProcessorChanged();
+}
+
+void ProcessorChain::setAdcGroup (int group)
+{
+    const auto oldGroup = adcGroup;
+    adcGroup = group;
+
+    if (auto* manager = dataModule.getAudioCore() != nullptr ? dataModule.getAudioCore()->getChainManager() : nullptr)
+    {
+        manager->recomputeAdcGroup (oldGroup);
+
+        if (delayMode == delayAutomatic)
+        {
+            manager->recomputeAdcGroup (adcGroup);
+            sendProcessorChanged();
+        }
+    }
+}
+
+void ProcessorChain::setAutomaticDelay (int samples)
+{
+    if (delayMode != delayAutomatic)
+        return;
+
+    delayLine.setDelay (samples);
+    reportLatency();
+    sendProcessorChanged();
+}
+
+void ProcessorChain::recomputeOwnAdcGroup()
+{
+    if (auto* core = dataModule.getAudioCore())
+        if (auto* manager = core->getChainManager())
+            manager->recomputeAdcGroup (adcGroup);
+}
+
+float ProcessorChain::getLatencyMs() const
+{
+    const auto rate = getSampleRate();
+    return rate > 0.0 ? (float) ((double) getLatencySamples() / rate * 1000.0) : 0.0f;
+}
+
+//==============================================================================
+void ProcessorChain::buildParameterTree (juce::ValueTree& parent)
+{
+    KsProcessorBase::buildParameterTree (parent);
+
+    for (auto child : parent)
+    {
+        if (child.getProperty ("ctrl_ParameterName").toString() == "Processing State")
+        {
+            child.appendChild (createMapNode (this, listenParameter, "PFL/Solo"), nullptr);
+            break;
+        }
+    }
+}
+
+KsControllable* ProcessorChain::findById (const juce::String& id)
+{
+    if (id == getControllableId())
+        return this;
+
+    for (auto& plugin : plugins)
+        if (auto* found = plugin->findById (id))
+            return found;
+
+    return nullptr;
+}
+
+bool ProcessorChain::setParameterValue (juce::int32 parameterId, float value, ControllerTransformOptions* transform, KsControl* source)
+{
+    if (KsProcessorBase::setParameterValue (parameterId, value, transform, source))
+        return true;
+
+    if (parameterId != listenParameter)
+        return false;
+
+    const auto listen = transform != nullptr ? transform->getSwitchState (value, isListening()) : value > 0.0f;
+    setListening (listen, false);
+    return true;
+}
+
+void ProcessorChain::processorStateChanged (KsProcessorBase*)
+{
+    // Bypassed and disabled plug-ins do not count towards the latency.
+    updateLatency();
+    sendProcessorChanged();
 }

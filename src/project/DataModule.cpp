@@ -4,8 +4,13 @@
 #include "../engine/AudioCore.h"
 #include "../processors/ChainManager.h"
 #include "../processors/GlobalSnapshotList.h"
+#include "../processors/PluginContainer.h"
+#include "../processors/ProcessorChain.h"
+#include "../processors/PluginManager.h"
 #include "../processors/pluginSelection.h"
 #include "KsProject.h"
+
+#include <limits>
 
 namespace
 {
@@ -25,6 +30,7 @@ DataModule::DataModule (bool openAudioDevice)
       processorSelection (std::make_unique<pluginSelection>())
 {
     controllerManager = std::make_unique<ControllerManager> (this);
+    pluginManager = std::make_unique<PluginManager> (*this);
     audioCore = std::make_unique<AudioCore> (*this);
 
     if (! openAudioDevice)
@@ -46,6 +52,63 @@ DataModule::~DataModule()
 
     globalSnapshots.reset();
     audioCore.reset();
+
+    // Last: the engine has let go of every plug-in, and the known list is
+    // written on the way out.
+    pluginManager.reset();
+}
+
+bool DataModule::isProcessorIdInUse (int id) const
+{
+    if (id < firstFreeProcessorId)
+        return true;
+
+    if (audioCore != nullptr)
+    {
+        if (audioCore->getRouter()->hasNode ((std::uint32_t) id))
+            return true;
+
+        if (auto* chains = audioCore->getChainManager())
+            if (chains->getChainById (id) != nullptr)
+                return true;
+    }
+
+    // Every plug-in is listed here, also those inside chains (which are no
+    // graph nodes of their own).
+    if (pluginManager != nullptr && pluginManager->getPluginById (id) != nullptr)
+        return true;
+
+    return false;
+}
+
+int DataModule::createUniqueProcessorId (int proposal) const
+{
+    constexpr juce::int64 largestId = std::numeric_limits<juce::int32>::max();
+
+    juce::int64 id = proposal;
+
+    if (id <= 0)
+    {
+        // The millisecond counter, halved once its top bit is set.
+        auto counter = juce::Time::getApproximateMillisecondCounter();
+
+        if (counter > (juce::uint32) largestId)
+            counter >>= 1;
+
+        id = counter;
+    }
+
+    for (juce::int64 tries = 0; tries <= largestId; ++tries, ++id)
+    {
+        if (id > largestId || id < firstFreeProcessorId)
+            id = firstFreeProcessorId;
+
+        if (! isProcessorIdInUse ((int) id))
+            return (int) id;
+    }
+
+    jassertfalse; // every positive id taken
+    return firstFreeProcessorId;
 }
 
 void DataModule::loadAudioMidiSettings()
@@ -85,13 +148,152 @@ void DataModule::createGlobalSnapshotList (UiComponent* ui)
     audioCore->getChainManager()->addProcessorAddRemoveListener (globalSnapshots.get());
 }
 
-void DataModule::addProcessorAddRemoveListener (ProcessorAddRemoveListener* listener)
+void DataModule::addProcessorAddRemoveListener (ProcessorAddRemoveListener* listener) { processorListeners.add (listener); }
+void DataModule::removeProcessorAddRemoveListener (ProcessorAddRemoveListener* listener) { processorListeners.remove (listener); }
+
+void DataModule::sendProcessorInserted (KsProcessorBase* processor)
 {
-    if (listener != nullptr)
-        processorListeners.addIfNotAlreadyThere (listener);
+    processorListeners.call ([processor] (ProcessorAddRemoveListener* l) { l->processorInserted (processor); });
 }
 
-void DataModule::removeProcessorAddRemoveListener (ProcessorAddRemoveListener* listener)
+void DataModule::addPlugin (std::shared_ptr<PluginContainer>& out, const juce::PluginDescription& description,
+                            int pluginUid, bool addToGraph, ProcessorChain* chain)
 {
-    processorListeners.removeFirstMatchingValue (listener);
+    out.reset();
+
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+
+    if (auto* device = audioCore->getCurrentAudioDevice())
+    {
+        sampleRate = device->getCurrentSampleRate();
+        blockSize = device->getCurrentBufferSizeSamples();
+    }
+
+    juce::String error;
+    out = pluginManager->createPluginContainer (description, sampleRate, blockSize, error);
+    writeToDebugLog ("Container loaded " + juce::String ((int) sampleRate) + " " + juce::String (blockSize));
+
+    if (out != nullptr)
+    {
+        const auto id = pluginUid != 0 ? pluginUid : createUniqueProcessorId (0);
+        out->setProcessorId (id);
+
+        if (chain != nullptr)
+            out->setOwnerChain (chain);
+
+        if (addToGraph)
+        {
+            out->suspend (true);
+            audioCore->getRouter()->addNode (out, (std::uint32_t) id);
+        }
+
+        std::shared_ptr<KsProcessorBase> added = out;
+        processorListeners.call ([&added] (ProcessorAddRemoveListener* l) { l->processorAdded (added); });
+    }
+    else
+    {
+        const auto message = "The plugin " + description.name + " could not be loaded." + (error.isNotEmpty() ? " " + error : juce::String());
+        writeToDebugLog ("Error loading plugin: " + message);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error loading plugin", message);
+    }
+
+    writeToDebugLog ("Plugin Loaded " + description.name);
+}
+
+void DataModule::duplicatePlugin (std::shared_ptr<PluginContainer>& out, KsProcessorBase* source,
+                                  bool placeInGraph, ProcessorChain* chain)
+{
+    out.reset();
+    auto* container = dynamic_cast<PluginContainer*> (source);
+
+    if (container == nullptr || container->getPluginInstance() == nullptr)
+        return;
+
+    juce::PluginDescription description;
+    container->getPluginInstance()->fillInPluginDescription (description);
+    writeToDebugLog ("duplicatePlugin");
+    addPlugin (out, description, 0, placeInGraph, chain);
+
+    if (out == nullptr)
+        return;
+
+    // The copy starts from the source's plug-in state; the processor
+    // settings (gains, states, MIDI) travel with the settings containers.
+    juce::MemoryBlock state;
+    container->getStateInformation (state);
+
+    if (state.getSize() > 0)
+        out->setStateInformation (state.getData(), (int) state.getSize());
+
+    if (chain == nullptr && placeInGraph)
+        out->suspend (false);
+
+    sendProcessorInserted (out.get());
+}
+
+void DataModule::removePluginContainer (std::shared_ptr<PluginContainer> plugin, bool ask)
+{
+    if (plugin == nullptr)
+        return;
+
+    if (ask)
+    {
+#if JUCE_MODAL_LOOPS_PERMITTED
+        if (! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Remove plugin?",
+                                                  "Do you want to remove " + plugin->getName() + " from the project?",
+                                                  "Yes", "No"))
+            return;
+#endif
+    }
+
+    processorListeners.call ([&plugin] (ProcessorAddRemoveListener* l) { l->processorRemoved (plugin.get()); });
+
+    // Pending user-interface work lets go of the plug-in first.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    pluginManager->removePluginFromList (plugin);
+
+    if (plugin->isInsideChain() && plugin->getOwnerChain() != nullptr)
+        plugin->getOwnerChain()->removePlugin (plugin);
+    else
+        audioCore->getRouter()->removeNode ((std::uint32_t) plugin->getProcessorId());
+}
+
+void DataModule::choosePlugin (std::unique_ptr<juce::PluginDescription>& out, juce::Rectangle<int> screenArea)
+{
+    out.reset();
+
+    if (pluginChooser != nullptr)
+        out = pluginChooser (screenArea);
+}
+
+void DataModule::choosePluginFor (std::unique_ptr<juce::PluginDescription>& out, juce::Component* component)
+{
+    choosePlugin (out, component != nullptr ? component->getScreenBounds() : juce::Rectangle<int>());
+}
+
+void DataModule::choosePluginAndAddAt (std::shared_ptr<PluginContainer>& out, juce::Rectangle<int> screenArea, ProcessorChain* chain)
+{
+    out.reset();
+    std::unique_ptr<juce::PluginDescription> description;
+    choosePlugin (description, screenArea);
+
+    if (description == nullptr)
+        return;
+
+    addPlugin (out, *description, 0, chain == nullptr, chain);
+
+    if (out == nullptr)
+        return;
+
+    if (chain == nullptr)
+        out->suspend (false);
+
+    sendProcessorInserted (out.get());
+}
+
+void DataModule::choosePluginAndAdd (std::shared_ptr<PluginContainer>& out, juce::Component* component, ProcessorChain* chain)
+{
+    choosePluginAndAddAt (out, component != nullptr ? component->getScreenBounds() : juce::Rectangle<int>(), chain);
 }

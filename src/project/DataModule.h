@@ -1,14 +1,22 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "../processors/LastFirstListenerList.h"
+#include "../processors/ProcessorAddRemoveListener.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
 #include <memory>
 
 class AudioCore;
 class ControllerManager;
 class GlobalSnapshotList;
 class KsProject;
+class KsProcessorBase;
+class PluginContainer;
+class PluginManager;
 class ProcessorAddRemoveListener;
+class ProcessorChain;
 class UiComponent;
 class pluginSelection;
 
@@ -28,6 +36,7 @@ public:
     AudioCore* getAudioCore() const noexcept { return audioCore.get(); }
     ControllerManager* getControllerManager() const noexcept { return controllerManager.get(); }
     KsProject* getProject() const noexcept { return project.get(); }
+    PluginManager* getPluginManager() const noexcept { return pluginManager.get(); }
 
     // The program-wide processor selection; it outlives every processor.
     pluginSelection* getProcessorSelection() const noexcept { return processorSelection.get(); }
@@ -35,6 +44,18 @@ public:
     // The device state in "AudioMidiSettings.xml" of the settings folder.
     void saveAudioMidiSettings();
     void loadAudioMidiSettings();
+
+    // A processor id that no plug-in (also inside a chain), chain or graph
+    // node holds and that is none of the fixed and MIDI device node ids (all
+    // below firstFreeProcessorId): the proposal itself when it qualifies,
+    // otherwise the next free id above it (above the millisecond counter when
+    // the proposal is 0 or negative). Always positive, as ids are stored.
+    int createUniqueProcessorId (int proposal) const;
+    bool isProcessorIdInUse (int id) const;
+
+    // The hardware nodes (1, 2), the MIDI devices (10 and 64 upward), the
+    // listen bus (158) and the audio cues (159) all live below this.
+    static constexpr int firstFreeProcessorId = 1000;
 
     // The error text of the last attempt to open the audio device, if any.
     const juce::String& getAudioDeviceError() const noexcept { return audioDeviceError; }
@@ -50,22 +71,51 @@ public:
     GlobalSnapshotList* getGlobalSnapshotList() const noexcept { return globalSnapshots.get(); }
     UiComponent* getUiComponent() const noexcept { return uiComponent; }
 
-    // Null and duplicates are ignored; the broadcast calls the listener added
-    // last first and tolerates listeners leaving during a call.
+    // Processors entering and leaving the project; called last registered first.
     void addProcessorAddRemoveListener (ProcessorAddRemoveListener*);
     void removeProcessorAddRemoveListener (ProcessorAddRemoveListener*);
+    void sendProcessorInserted (KsProcessorBase*);
+
+    //==============================================================================
+    // Plug-in operations: every one of them touches several managers at once.
+
+    // Creates a container for the description at the device's rate and block
+    // size, under the given id (a new one for 0). With a chain the container
+    // knows its owner but is not inserted; with addToGraph it is added to the
+    // router suspended, for the caller to wire and resume.
+    void addPlugin (std::shared_ptr<PluginContainer>& out, const juce::PluginDescription&, int pluginUid,
+                    bool addToGraph, ProcessorChain* chain);
+
+    // A new container of the source's kind with the source's plug-in state;
+    // not inserted into any chain.
+    void duplicatePlugin (std::shared_ptr<PluginContainer>& out, KsProcessorBase* source, bool placeInGraph,
+                          ProcessorChain* chain);
+
+    // Takes the container out of the project: out of its chain, or out of the
+    // router. With ask the user confirms first.
+    void removePluginContainer (std::shared_ptr<PluginContainer>, bool ask);
+
+    // The plug-in chooser. The main user interface installs it; without one
+    // there is nothing to choose from and every choice comes back empty.
+    std::function<std::unique_ptr<juce::PluginDescription> (juce::Rectangle<int> screenArea)> pluginChooser;
+
+    void choosePlugin (std::unique_ptr<juce::PluginDescription>& out, juce::Rectangle<int> screenArea);
+    void choosePluginFor (std::unique_ptr<juce::PluginDescription>& out, juce::Component*);
+    void choosePluginAndAddAt (std::shared_ptr<PluginContainer>& out, juce::Rectangle<int> screenArea, ProcessorChain* chain);
+    void choosePluginAndAdd (std::shared_ptr<PluginContainer>& out, juce::Component*, ProcessorChain* chain);
 
 private:
     // Declared first, so they go last: processors leave the selection as they go.
     std::unique_ptr<KsProject> project;
     std::unique_ptr<pluginSelection> processorSelection;
     std::unique_ptr<ControllerManager> controllerManager;
+    std::unique_ptr<PluginManager> pluginManager;
     std::unique_ptr<AudioCore> audioCore;
     juce::String audioDeviceError;
+    LastFirstListenerList<ProcessorAddRemoveListener> processorListeners;
 
     // Global snapshots; declared after the audio core, so the list leaves the
     // MIDI inputs before the engine goes.
-    juce::Array<ProcessorAddRemoveListener*> processorListeners;
     UiComponent* uiComponent = nullptr;
     std::unique_ptr<GlobalSnapshotList> globalSnapshots;
 

@@ -1,0 +1,5 @@
+#include "ChainSnapshotsList.h"
+
+ChainSnapshotsList::ChainSnapshotsList (ProcessorChain& owner) : processor (owner) {}
+
+ChainSnapshotsList::~ChainSnapshotsList() = default;

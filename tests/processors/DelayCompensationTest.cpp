@@ -1,0 +1,255 @@
+#include "TestPluginInstance.h"
+
+#include "engine/AudioCore.h"
+#include "processors/ChainManager.h"
+#include "processors/PluginContainer.h"
+#include "processors/ProcessorChain.h"
+#include "project/DataModule.h"
+#include "support/TestAudioDeviceType.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::AudioProcessor::BusesLayout stereo()
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    return layout;
+}
+
+// A chain of one plug-in that reports (and really has) a given latency.
+struct LatencyChain
+{
+    LatencyChain (DataModule& data, int latency, int id)
+    {
+        chain = data.getAudioCore()->getChainManager()->createChain ("Chain " + juce::String (id));
+        chain->changeBusesLayout (stereo());
+        auto instance = std::make_unique<TestPluginInstance>();
+        instance->setLatency (latency);
+        plugin = std::make_shared<PluginContainer> (std::move (instance), data);
+        plugin->setProcessorId (id);
+        chain->insertPlugin (plugin, -1);
+    }
+
+    std::shared_ptr<ProcessorChain> chain;
+    std::shared_ptr<PluginContainer> plugin;
+};
+
+// Counts the samples that pass before the first one that is not silent.
+class OnsetRecorder : public juce::AudioProcessor
+{
+public:
+    OnsetRecorder()
+        : juce::AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                                 .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+
+    std::atomic<int> onset { -1 };
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        for (int i = 0; i < buffer.getNumSamples() && onset.load() < 0; ++i, ++samplesSeen)
+            if (buffer.getSample (0, i) != 0.0f)
+                onset = samplesSeen;
+    }
+
+    using juce::AudioProcessor::processBlock;
+    const juce::String getName() const override { return "Onset"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    int samplesSeen = 0;
+};
+} // namespace
+
+TEST (DelayLine, DelaysByWholeSamplesAndLeavesHigherChannelsAlone)
+{
+    struct Case
+    {
+        int delay;
+        int expectedFirstNonZero;
+    };
+
+    for (const auto& test : { Case { 0, 0 }, Case { 1, 1 }, Case { 37, 37 }, Case { 100, 100 } })
+    {
+        DelayLine line;
+        line.setup (48000, 0, 1.0f);
+        line.setNumChannels (1);
+        line.setDelay (test.delay);
+
+        // An impulse at sample 0 of the first of three 64-sample blocks.
+        int firstNonZero = -1;
+
+        for (int block = 0; block < 3; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            buffer.clear();
+
+            if (block == 0)
+            {
+                buffer.setSample (0, 0, 1.0f);
+                buffer.setSample (1, 0, 1.0f);
+            }
+
+            line.process (buffer);
+
+            for (int i = 0; i < 64 && firstNonZero < 0; ++i)
+                if (buffer.getSample (0, i) != 0.0f)
+                    firstNonZero = block * 64 + i;
+
+            if (block == 0)
+            {
+                EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 1.0f) << "the second channel passes undelayed";
+            }
+        }
+
+        EXPECT_EQ (firstNonZero, test.expectedFirstNonZero) << "delay " << test.delay;
+    }
+
+    DelayLine line;
+    line.setup (48000.0, 0, 1.0f);
+    line.setDelay (-3);
+    EXPECT_EQ (line.getDelay(), 0);
+    line.setDelay (100000);
+    EXPECT_EQ (line.getDelay(), 48000);
+
+    // A delay carried over from a higher rate stays inside the line.
+    line.setup (22050, line.getDelay(), 1.0f);
+    EXPECT_EQ (line.getDelay(), 22050);
+}
+
+TEST (DelayCompensation, AGroupIsAlignedToItsLargestLatency)
+{
+    DataModule::Ptr data { new DataModule (false) };
+    LatencyChain a (*data, 0, 7001), b (*data, 128, 7002), c (*data, 512, 7003);
+    std::vector<LatencyChain*> group { &a, &b, &c };
+
+    for (auto* member : group)
+    {
+        member->chain->setAdcGroup (1);
+        member->chain->setDelayMode (ProcessorChain::delayAutomatic);
+    }
+
+    auto delays = [&]
+    {
+        std::vector<int> result;
+
+        for (auto* member : group)
+            result.push_back (member->chain->getDelayLine().getDelay());
+
+        return result;
+    };
+
+    EXPECT_EQ (delays(), (std::vector<int> { 512, 384, 0 }));
+
+    for (auto* member : group)
+        EXPECT_EQ (member->chain->getLatencySamples(), 512);
+
+    // Bypassing the largest plug-in re-aligns the group to the next one.
+    c.plugin->setBypassed (true);
+    EXPECT_EQ (c.chain->getPluginLatency(), 0);
+    EXPECT_EQ (delays(), (std::vector<int> { 128, 0, 128 }));
+    EXPECT_EQ (a.chain->getLatencySamples(), 128);
+
+    c.plugin->setBypassed (false);
+    EXPECT_EQ (delays(), (std::vector<int> { 512, 384, 0 }));
+
+    // A chain leaving automatic mode leaves the group; the others follow.
+    c.chain->setDelayMode (ProcessorChain::delayOff);
+    EXPECT_EQ (c.chain->getLatencySamples(), 512);
+    EXPECT_EQ (a.chain->getDelayLine().getDelay(), 128);
+    EXPECT_EQ (b.chain->getDelayLine().getDelay(), 0);
+
+    // Moving a chain to another group recomputes both.
+    b.chain->setAdcGroup (2);
+    EXPECT_EQ (a.chain->getDelayLine().getDelay(), 0);
+    EXPECT_EQ (b.chain->getDelayLine().getDelay(), 0);
+    EXPECT_EQ (b.chain->getLatencySamples(), 128);
+
+    // A plug-in's own latency change reaches its chain and the group.
+    c.chain->setDelayMode (ProcessorChain::delayAutomatic);
+    c.chain->setAdcGroup (2);
+    EXPECT_EQ (b.chain->getDelayLine().getDelay(), 384);
+    static_cast<TestPluginInstance*> (c.plugin->getPluginInstance())->setLatency (1024);
+    EXPECT_EQ (b.chain->getDelayLine().getDelay(), 896);
+    EXPECT_EQ (b.chain->getLatencySamples(), 1024);
+}
+
+TEST (DelayCompensation, ManualDelayIsConvertedAtTheChainsRateAndLimitedToOneSecond)
+{
+    DataModule::Ptr data { new DataModule (false) };
+    auto chain = data->getAudioCore()->getChainManager()->createChain ("Manual");
+    chain->changeBusesLayout (stereo());
+    chain->prepareToPlay (48000.0, 256);
+    chain->setDelayMode (ProcessorChain::delayManual);
+
+    struct Case
+    {
+        float ms;
+        int samples;
+    };
+
+    for (const auto& test : { Case { 10.0f, 480 }, Case { 1500.0f, 48000 }, Case { -5.0f, 0 }, Case { 0.0f, 0 } })
+    {
+        chain->setManualDelayMs (test.ms);
+        EXPECT_EQ (chain->getDelayLine().getDelay(), test.samples) << test.ms << " ms";
+        EXPECT_EQ (chain->getLatencySamples(), test.samples) << test.ms << " ms";
+    }
+
+    chain->setManualDelayMs (10.0f);
+    EXPECT_NEAR (chain->getLatencyMs(), 10.0f, 1e-4f);
+}
+
+TEST (DelayCompensation, AnImpulseThroughAlignedChainsArrivesAtTheSameSampleInTheGraph)
+{
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
+    ASSERT_TRUE (core.initialise (2, 2, nullptr, false, "Test Device").isEmpty());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    auto* device = TestAudioDevice::getLastOpened();
+    ASSERT_NE (device, nullptr);
+
+    LatencyChain a (*data, 0, 7001), b (*data, 128, 7002), c (*data, 512, 7003);
+    auto& router = *core.getRouter();
+    std::vector<std::shared_ptr<OnsetRecorder>> recorders;
+    std::uint32_t recorderId = 7100;
+
+    for (auto* member : { &a, &b, &c })
+    {
+        member->chain->setAdcGroup (1);
+        member->chain->setDelayMode (ProcessorChain::delayAutomatic);
+
+        const auto chainId = (std::uint32_t) member->chain->getProcessorId();
+        auto recorder = std::make_shared<OnsetRecorder>();
+        router.addNode (recorder, ++recorderId);
+        ASSERT_TRUE (router.addConnection (AudioEngine::hardwareInputNodeId, chainId, 0, 0, false));
+        ASSERT_TRUE (router.addConnection (chainId, recorderId, 0, 0, false));
+        recorders.push_back (recorder);
+    }
+
+    // The input steps from silence to its constant with the first block.
+    core.resumeProcessing();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    device->runBlocks (8);
+    core.suspendProcessing();
+
+    for (auto& recorder : recorders)
+        EXPECT_EQ (recorder->onset.load(), 512);
+}

@@ -1,0 +1,248 @@
+#include "TestPluginInstance.h"
+
+#include "processors/MidiProperties.h"
+#include "processors/PluginContainer.h"
+#include "project/DataModule.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+struct ContainerRig
+{
+    explicit ContainerRig (int numInputs = 2, int numOutputs = 2, juce::String manufacturer = "Kestrum Tests")
+    {
+        auto instance = std::make_unique<TestPluginInstance> (numInputs, numOutputs, manufacturer);
+        plugin = instance.get();
+        container = std::make_shared<PluginContainer> (std::move (instance), *data);
+        container->prepareToPlay (48000.0, 64);
+    }
+
+    // One block of `value` on every channel; returns the first sample of channel 0.
+    float process (float value = 0.5f, juce::MidiBuffer* midiIn = nullptr)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, 64);
+
+        if (midiIn != nullptr)
+            midi = *midiIn;
+        else
+            midi.clear();
+
+        container->processBlock (buffer, midi);
+        return buffer.getSample (0, 0);
+    }
+
+    DataModule::Ptr data { new DataModule (false) };
+    TestPluginInstance* plugin = nullptr;
+    std::shared_ptr<PluginContainer> container;
+    juce::MidiBuffer midi;
+};
+} // namespace
+
+TEST (PluginContainer, DescriptionTextShortensLongManufacturerNames)
+{
+    struct Case
+    {
+        const char* manufacturer;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { "ABCDEFGHIJ", "Test Instance by ABCDEFGHIJ. Latency: 0.0ms" },
+        { "ABCDEFGHIJK", "Test Instance by ABCDEFGHIJ.. Latency: 0.0ms" },
+        { "Acme", "Test Instance by Acme. Latency: 0.0ms" },
+    };
+
+    for (const auto& test : cases)
+    {
+        ContainerRig rig (2, 2, test.manufacturer);
+        EXPECT_EQ (rig.container->getDescriptionText(), test.text) << test.manufacturer;
+    }
+
+    // Without a sample rate there is no latency part.
+    ContainerRig unprepared;
+    unprepared.plugin->setRateAndBufferSizeDetails (0.0, 0);
+    EXPECT_EQ (unprepared.container->getDescriptionText(), "Test Instance by Kestrum Te..");
+}
+
+TEST (PluginContainer, SamePluginTypeComparesFormatAndNameOnly)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+
+    const Case cases[] = {
+        { "VST3-Gain-1a2b-99", "vst3-GAIN-ffff-01", true },
+        { "VST3-Gain-1a2b-99", "VST3-Delay-1a2b-99", false },
+        { "VST3-Gain-1a2b-99", "LV2-Gain-1a2b-99", false },
+        { "VST3", "VST3", false },
+        { "VST3-Gain-1a2b-99", "VST3", false },
+        { "VST3-My-Gain-1a2b-99", "VST3-My-Other-5-6", true }, // a "-" in the name splits it
+    };
+
+    for (const auto& test : cases)
+        EXPECT_EQ (isSamePluginType (test.a, test.b), test.same) << test.a << " / " << test.b;
+}
+
+TEST (PluginContainer, DoubleInputGainSquaresTheGainOnlyForNormalProcessing)
+{
+    ContainerRig rig;
+    rig.container->setInputGain (2.0f);
+    rig.container->getProcessingState().lastInputGain = 2.0f; // no ramp for this test
+    rig.container->setDoubleInputGain (true);
+
+    rig.process (0.1f);
+    EXPECT_NEAR (rig.plugin->lastInputPeak.load(), 0.4f, 1e-6f);
+
+    rig.container->setDoubleInputGain (false);
+    rig.process (0.1f);
+    EXPECT_NEAR (rig.plugin->lastInputPeak.load(), 0.2f, 1e-6f);
+
+    // Bypassed (the fade over), the input gain is applied once and the plug-in
+    // runs its bypassed form.
+    rig.container->setDoubleInputGain (true);
+    rig.container->setBypassed (true);
+
+    for (int i = 0; i < 2 * ProcessorFade::fadeLength / 64 + 4; ++i)
+        rig.process (0.1f);
+
+    EXPECT_GT (rig.plugin->bypassedBlocks.load(), 0);
+    EXPECT_NEAR (rig.plugin->lastInputPeak.load(), 0.2f, 1e-6f);
+}
+
+TEST (PluginContainer, MidiThruReplacesThePluginsMidiAndReleasesNotesWhenSwitchedOff)
+{
+    ContainerRig rig;
+    rig.plugin->emitNote = 72;
+    auto& midiProperties = rig.container->getMidiProperties();
+    midiProperties.setMidiThru (true);
+
+    juce::MidiBuffer input;
+    input.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 90), 0);
+    rig.process (0.0f, &input);
+
+    ASSERT_EQ (rig.midi.getNumEvents(), 1);
+    EXPECT_EQ ((*rig.midi.begin()).getMessage().getNoteNumber(), 60);
+
+    // Switching thru off: one block without MIDI, then the held note is
+    // released (and the plug-in's own MIDI comes back).
+    midiProperties.setMidiThru (false);
+    rig.process();
+    EXPECT_EQ (rig.midi.getNumEvents(), 0);
+
+    const auto seenBefore = rig.plugin->midiEventsSeen.load();
+    rig.process();
+    EXPECT_EQ (rig.plugin->midiEventsSeen.load() - seenBefore, 1) << "the note-off reached the plug-in";
+    ASSERT_EQ (rig.midi.getNumEvents(), 1);
+    EXPECT_EQ ((*rig.midi.begin()).getMessage().getNoteNumber(), 72);
+}
+
+TEST (PluginContainer, ABlockWhileSuspendHoldsTheLockIsSilent)
+{
+    ContainerRig rig;
+    rig.plugin->gain = 1.0f;
+    EXPECT_FLOAT_EQ (rig.process (0.5f), 0.5f);
+
+    // Another thread holds the callback lock, as suspend does while it flips
+    // the flag: the block does not wait and does not reach the plug-in.
+    std::atomic<bool> holding { false }, release { false };
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock sl (rig.container->getCallbackLock());
+        holding = true;
+
+        while (! release)
+            juce::Thread::sleep (1);
+    });
+
+    while (! holding)
+        juce::Thread::sleep (1);
+
+    const auto before = rig.plugin->blocksProcessed.load();
+    EXPECT_FLOAT_EQ (rig.process (0.5f), 0.0f);
+    EXPECT_EQ (rig.plugin->blocksProcessed.load(), before);
+    release = true;
+    holder.join();
+
+    rig.container->suspend (true);
+    EXPECT_FLOAT_EQ (rig.process (0.5f), 0.0f);
+    rig.container->suspend (false);
+    EXPECT_FLOAT_EQ (rig.process (0.5f), 0.5f);
+}
+
+TEST (PluginContainer, PreparesAt48kWhenGivenNoRateAndMirrorsThePluginsBuses)
+{
+    ContainerRig rig (1, 2);
+    rig.container->prepareToPlay (0.0, 128);
+    EXPECT_EQ (rig.plugin->preparedRate, 48000.0);
+    EXPECT_EQ (rig.container->getSampleRate(), 48000.0);
+    EXPECT_EQ (rig.container->getTotalNumInputChannels(), 1);
+    EXPECT_EQ (rig.container->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (rig.container->getTypeId(), "plugin-UID1234");
+    EXPECT_TRUE (isDpiAwarePlugin (rig.container.get()));
+    EXPECT_EQ (rig.container->getMaxMainBusChannels (true), 8);
+
+    ContainerRig voxengo (2, 2, "Voxengo");
+    EXPECT_FALSE (voxengo.container->isDpiAware());
+}
+
+TEST (PluginContainer, BusLayoutAndStateSurviveTheTree)
+{
+    ContainerRig rig;
+    rig.container->setProcessorId (4711);
+    juce::AudioProcessor::BusesLayout wide;
+    wide.inputBuses.add (juce::AudioChannelSet::create5point1());
+    wide.outputBuses.add (juce::AudioChannelSet::quadraphonic());
+    rig.container->applyBusesLayout (wide);
+    rig.plugin->gain = 0.25f;
+
+    juce::ValueTree tree ("Plugin");
+    rig.container->saveToValueTree (tree);
+    EXPECT_EQ ((int) tree["pluginUid"], 4711);
+    EXPECT_EQ (tree["pluginTypeName"].toString(), "Test Instance");
+    EXPECT_TRUE (tree["pluginTypeId"].toString().startsWith ("Internal-Test Instance-"));
+    const auto busses = tree.getChildWithName ("bussesLayout");
+    ASSERT_TRUE (busses.isValid());
+    EXPECT_EQ ((int) busses.getChildWithName ("inputBusses").getChild (0)["channelCount"], 6);
+
+    juce::MemoryBlock state;
+    rig.container->getStateInformation (state);
+
+    // A fresh container of the same plug-in takes both back.
+    ContainerRig reloaded;
+    PluginContainer::restoreBusesLayout (*reloaded.container, busses);
+    reloaded.container->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (reloaded.container->getTotalNumInputChannels(), 6);
+    EXPECT_EQ (reloaded.container->getTotalNumOutputChannels(), 4);
+    EXPECT_EQ (reloaded.plugin->getTotalNumInputChannels(), 6);
+    EXPECT_FLOAT_EQ (reloaded.plugin->gain.load(), 0.25f);
+
+    // A layout that names a bus the plug-in cannot add changes nothing.
+    auto extra = busses.createCopy();
+    extra.getChildWithName ("inputBusses").getChild (0).setProperty ("index", 2, nullptr);
+    ContainerRig refused;
+    PluginContainer::restoreBusesLayout (*refused.container, extra);
+    EXPECT_EQ (refused.container->getBusCount (true), 1);
+    EXPECT_EQ (refused.container->getTotalNumInputChannels(), 2);
+}
+
+TEST (PluginContainer, LatencyChangesFromAnotherThreadReachTheMessageThread)
+{
+    ContainerRig rig;
+    std::thread pluginThread ([&] { rig.plugin->setLatency (256); });
+    pluginThread.join();
+
+    // Nothing happened on the plug-in's thread; the message thread takes it.
+    EXPECT_EQ (rig.container->getLatencySamples(), 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (rig.container->getLatencySamples(), 256);
+    EXPECT_EQ (rig.container->getPluginLatency(), 256);
+}
