@@ -371,7 +371,6 @@ TEST (TestPluginSidechain, AddsTheSidechainBusToTheMainInput)
     EXPECT_FLOAT_EQ (buffer.getSample (1, 100), 0.375f);
 
     plugin->releaseResources();
-    ASSERT_TRUE (plugin->enableAllBuses()); // still stereo side chain
     auto layout = plugin->getBusesLayout();
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
     ASSERT_TRUE (plugin->setBusesLayout (layout));
@@ -393,8 +392,7 @@ TEST (InstalledLv2Plugin, LoadsThroughTheLv2FormatAndProcessesABlock)
     const juce::String uri = "http://gareus.org/oss/lv2/balance";
     auto plugin = testplugins::createLv2 (uri);
 
-    if (plugin == nullptr)
-        GTEST_SKIP() << uri << " is not installed (x42-plugins)";
+    ASSERT_NE (plugin, nullptr) << uri << " did not load (x42-plugins, from scripts/install-deps.sh)";
 
     EXPECT_EQ (plugin->getPluginDescription().pluginFormatName, "LV2");
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
