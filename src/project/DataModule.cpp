@@ -66,6 +66,11 @@ bool DataModule::isProcessorIdInUse (int id) const
                 return true;
     }
 
+    // Every plug-in is listed here, also those inside chains (which are no
+    // graph nodes of their own).
+    if (pluginManager != nullptr && pluginManager->getPluginById (id) != nullptr)
+        return true;
+
     return false;
 }
 
@@ -143,10 +148,8 @@ void DataModule::addPlugin (std::shared_ptr<PluginContainer>& out, const juce::P
         blockSize = device->getCurrentBufferSizeSamples();
     }
 
-    // The plug-in manager instantiates the plug-in and lists the container
-    // (PluginManager::createPluginContainer); until it is in place nothing
-    // can be created here.
-    juce::String error = " No plug-in manager is available.";
+    juce::String error;
+    out = pluginManager->createPluginContainer (description, sampleRate, blockSize, error);
     writeToDebugLog ("Container loaded " + juce::String ((int) sampleRate) + " " + juce::String (blockSize));
 
     if (out != nullptr)
@@ -168,7 +171,7 @@ void DataModule::addPlugin (std::shared_ptr<PluginContainer>& out, const juce::P
     }
     else
     {
-        const auto message = "The plugin " + description.name + " could not be loaded." + error;
+        const auto message = "The plugin " + description.name + " could not be loaded." + (error.isNotEmpty() ? " " + error : juce::String());
         writeToDebugLog ("Error loading plugin: " + message);
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error loading plugin", message);
     }

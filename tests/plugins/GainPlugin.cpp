@@ -1,4 +1,4 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestPluginProcessor.h"
 
 #include <array>
 
@@ -17,14 +17,12 @@ struct Program
 
 constexpr std::array<Program, 3> programs { { { "Unity", 1.0f }, { "Half", 0.5f }, { "Double", 2.0f } } };
 
-class GainPlugin final : public juce::AudioProcessor,
+class GainPlugin final : public TestPluginProcessor,
                          private juce::AsyncUpdater
 {
 public:
     GainPlugin()
-        : AudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : TestPluginProcessor (stereoInOut())
     {
         addParameter (gain = new juce::AudioParameterFloat ({ "gain", 1 }, "Gain", { 0.0f, 2.0f }, 1.0f));
 
@@ -41,11 +39,7 @@ public:
         return layouts.getMainInputChannels() == channels && (channels == 1 || channels == 2 || channels == 8);
     }
 
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-
-    using AudioProcessor::processBlock;
-
+    using TestPluginProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         buffer.applyGain (gain->get());
@@ -57,7 +51,6 @@ public:
     {
         return juce::isPositiveAndBelow (index, programs.size()) ? programs[(size_t) index].name : "";
     }
-    void changeProgramName (int, const juce::String&) override {}
 
     void setCurrentProgram (int index) override
     {
@@ -102,13 +95,6 @@ public:
                 if (state.hasProperty (withId->getParameterID()))
                     parameter->setValueNotifyingHost ((float) state[withId->getParameterID()]);
     }
-
-    const juce::String getName() const override { return JucePlugin_Name; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
 private:
     void handleAsyncUpdate() override

@@ -1,4 +1,4 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestPluginProcessor.h"
 
 // "Kestrum Test Latency": delays its audio by "Latency" samples (0…4096) and
 // reports that delay as its latency. A change of the parameter reaches the
@@ -8,15 +8,13 @@ namespace
 {
 constexpr int maxLatency = 4096;
 
-class LatencyPlugin final : public juce::AudioProcessor,
+class LatencyPlugin final : public TestPluginProcessor,
                             private juce::AudioProcessorParameter::Listener,
                             private juce::AsyncUpdater
 {
 public:
     LatencyPlugin()
-        : AudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : TestPluginProcessor (stereoInOut())
     {
         addParameter (latency = new juce::AudioParameterInt ({ "latency", 1 }, "Latency", 0, maxLatency, 0));
         latency->addListener (this);
@@ -31,8 +29,7 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {
-        return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
-               && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+        return isStereoInOut (layouts);
     }
 
     void prepareToPlay (double, int) override
@@ -44,10 +41,7 @@ public:
         writePosition = 0;
     }
 
-    void releaseResources() override {}
-
-    using AudioProcessor::processBlock;
-
+    using TestPluginProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         const int size = delayLine.getNumSamples();
@@ -96,18 +90,6 @@ public:
         cancelPendingUpdate();
         setLatencySamples (samples);
     }
-
-    const juce::String getName() const override { return JucePlugin_Name; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
 private:
     // Called on whichever thread changed the parameter (the audio thread when

@@ -1,4 +1,4 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestPluginProcessor.h"
 
 // "Kestrum Test MIDI": audio passes unchanged; the MIDI input passes on, and
 // every block adds controller 119 on channel 16 with the block count (& 127)
@@ -6,21 +6,18 @@
 // velocity 100) at sample 0 of the next block.
 namespace
 {
-class MidiPlugin final : public juce::AudioProcessor
+class MidiPlugin final : public TestPluginProcessor
 {
 public:
     MidiPlugin()
-        : AudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : TestPluginProcessor (stereoInOut())
     {
         addParameter (noteOut = new juce::AudioParameterBool ({ "noteOut", 1 }, "Note Out", false));
     }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {
-        return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
-               && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+        return isStereoInOut (layouts);
     }
 
     void prepareToPlay (double, int) override
@@ -29,10 +26,7 @@ public:
         noteWasOn = false;
     }
 
-    void releaseResources() override {}
-
-    using AudioProcessor::processBlock;
-
+    using TestPluginProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi) override
     {
         midi.addEvent (juce::MidiMessage::controllerEvent (16, 119, blockCount & 127), 0);
@@ -45,18 +39,6 @@ public:
 
         noteWasOn = noteOn;
     }
-
-    const juce::String getName() const override { return JucePlugin_Name; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override
     {

@@ -1,4 +1,4 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestPluginProcessor.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -12,13 +12,11 @@
 // KESTRUM_TEST_PLUGIN_HANGS chooses which of the two this build is.
 namespace
 {
-class MisbehavingPlugin final : public juce::AudioProcessor
+class MisbehavingPlugin final : public TestPluginProcessor
 {
 public:
     MisbehavingPlugin()
-        : AudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : TestPluginProcessor (stereoInOut())
     {
 #if KESTRUM_TEST_PLUGIN_HANGS
         for (;;)
@@ -28,25 +26,8 @@ public:
 #endif
     }
 
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-
-    using AudioProcessor::processBlock;
+    using TestPluginProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-
-    const juce::String getName() const override { return JucePlugin_Name; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 } // namespace
 

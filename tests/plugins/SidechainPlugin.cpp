@@ -1,15 +1,15 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestPluginProcessor.h"
 
 // "Kestrum Test Sidechain": output = main input + "Sidechain" input, so that
 // audio routed into the side chain is audible at the output. The side-chain
 // bus may be disabled; the output is then the main input alone.
 namespace
 {
-class SidechainPlugin final : public juce::AudioProcessor
+class SidechainPlugin final : public TestPluginProcessor
 {
 public:
     SidechainPlugin()
-        : AudioProcessor (BusesProperties()
+        : TestPluginProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
@@ -24,11 +24,7 @@ public:
                && (side == juce::AudioChannelSet::stereo() || side.isDisabled());
     }
 
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-
-    using AudioProcessor::processBlock;
-
+    using TestPluginProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         auto main = getBusBuffer (buffer, true, 0);
@@ -43,19 +39,6 @@ public:
             main.addFrom (ch, 0, side, ch, 0, buffer.getNumSamples());
     }
 
-    const juce::String getName() const override { return JucePlugin_Name; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 } // namespace
 
