@@ -17,6 +17,10 @@ PluginContainer::PluginContainer (std::unique_ptr<juce::AudioPluginInstance> ins
 
 PluginContainer::~PluginContainer()
 {
+    // The plug-in may call from its own threads until it stops listening.
+    if (plugin != nullptr)
+        plugin->removeListener (this);
+
     masterReference.clear();
     snapshotList.reset();
     pluginParameters.clear();

@@ -90,13 +90,13 @@ public:
 
 private:
     bool layoutRefused = false;                 // message thread
-    std::atomic<bool> hasProcessed { false };   // processing step writes
-    juce::Array<juce::AudioProcessorParameter*> pluginParameters;
-    bool editorShown = false;
+    std::atomic<bool> hasProcessed { false };   // processing step writes, the editor window reads
+    juce::Array<juce::AudioProcessorParameter*> pluginParameters; // taken once, at construction
+    bool editorShown = false;                   // message thread, as the rest below
     juce::Point<int> editorPosition, editorSize;
     bool useMinimalView = false;
     bool dpiAware = true;
-    std::atomic<bool> doubleInputGain { false };
+    std::atomic<bool> doubleInputGain { false }; // message thread writes, the processing step reads
     std::unique_ptr<PluginSnapshotList> snapshotList;
 
     // Processing step: the block's MIDI as it entered, kept while MIDI thru
