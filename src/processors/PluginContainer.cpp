@@ -165,6 +165,72 @@ juce::PluginDescription PluginContainer::getPluginDescription() const
 }
 
 //==============================================================================
+juce::PopupMenu PluginContainer::getContextMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (renameItem, "Rename plugin");
+
+    if (! insideChain)
+    {
+        menu.addItem (insertBeforeItem, "Insert new effect before plugin");
+        menu.addItem (insertAfterItem, "Insert new effect after plugin");
+    }
+
+    // Replacing carries the processor settings over to the new plug-in, which
+    // the settings containers do; until they exist the item cannot be used.
+    menu.addItem (replaceItem, "Replace plugin", false);
+    menu.addItem (duplicateItem, "Duplicate Plugin");
+    menu.addItem (removeItem, insideChain ? "Remove plugin from chain" : "Remove plugin from project");
+    menu.addItem (minimalViewItem, "Show buttons in plugin window", true, ! useMinimalView);
+    return menu;
+}
+
+void PluginContainer::showContextMenu (juce::Component* component)
+{
+#if JUCE_MODAL_LOOPS_PERMITTED
+    auto options = juce::PopupMenu::Options();
+
+    if (component != nullptr)
+        options = options.withTargetComponent (component);
+
+    handleContextMenuResult (getContextMenu().showMenu (options), component);
+#else
+    juce::ignoreUnused (component);
+#endif
+}
+
+void PluginContainer::handleContextMenuResult (int itemId, juce::Component* component)
+{
+    std::shared_ptr<PluginContainer> added;
+
+    switch (itemId)
+    {
+        case renameItem:
+            showRenameDialog();
+            break;
+        case removeItem:
+            dataModule.removePlugin (this, true);
+            break;
+        case insertAfterItem:
+            dataModule.choosePluginAndAdd (added, component, getOwnerChain());
+            dataModule.insertPluginAfter (this, added);
+            break;
+        case insertBeforeItem:
+            dataModule.choosePluginAndAdd (added, component, getOwnerChain());
+            dataModule.insertPluginBefore (this, added);
+            break;
+        case duplicateItem:
+            dataModule.duplicateProcessor (added, this);
+            break;
+        case minimalViewItem:
+            setUseMinimalView (! useMinimalView);
+            break;
+        default:
+            break;
+    }
+}
+
+//==============================================================================
 void PluginContainer::applyBusesLayout (const BusesLayout& layout)
 {
     setBusesLayout (layout);

@@ -65,6 +65,23 @@ public:
     juce::PluginDescription getPluginDescription() const;
 
     //==============================================================================
+    // The plug-in's context menu, opened near the component (message thread).
+    enum ContextMenuItem
+    {
+        renameItem = 1,
+        removeItem = 2,
+        insertAfterItem = 3,
+        insertBeforeItem = 4,
+        replaceItem = 5,
+        duplicateItem = 6,
+        minimalViewItem = 7
+    };
+
+    void showContextMenu (juce::Component*);
+    juce::PopupMenu getContextMenu() const;
+    void handleContextMenuResult (int itemId, juce::Component*);
+
+    //==============================================================================
     // Bus layout
     void applyBusesLayout (const BusesLayout&);
     int getMaxMainBusChannels (bool isInput) const;

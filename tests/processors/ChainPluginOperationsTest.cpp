@@ -125,3 +125,57 @@ TEST (ChainPluginOperations, AddNewPluginInsertsWhatTheUserChoseAndNothingWhenCa
     EXPECT_TRUE (rig.first->getPlugin (0)->getName().contains ("Latency"));
     EXPECT_EQ (rig.recorder.log, "added inserted ");
 }
+
+TEST (ChainPluginOperations, TheContextMenuFitsWhereThePluginStandsAndActs)
+{
+    OperationsRig rig;
+    auto inChain = rig.addGain (*rig.first);
+    ASSERT_NE (inChain, nullptr);
+
+    auto texts = [] (const juce::PopupMenu& menu)
+    {
+        juce::StringArray result;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            result.add (it.getItem().text);
+
+        return result;
+    };
+
+    const auto chainMenu = texts (inChain->getContextMenu());
+    EXPECT_EQ (chainMenu.size(), 5);
+    EXPECT_TRUE (chainMenu.contains ("Remove plugin from chain"));
+    EXPECT_FALSE (chainMenu.contains ("Insert new effect after plugin"));
+
+    // "Duplicate Plugin" inside a chain appends the copy to the chain.
+    inChain->handleContextMenuResult (PluginContainer::duplicateItem, nullptr);
+    EXPECT_EQ (rig.first->getNumPlugins(), 2);
+
+    // A plug-in in the graph: hardware input -> plug-in -> hardware output.
+    std::shared_ptr<PluginContainer> inGraph;
+    rig.data->addPlugin (inGraph, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
+    ASSERT_NE (inGraph, nullptr);
+    inGraph->suspend (false);
+    auto& router = *rig.data->getAudioCore()->getRouter();
+    const auto id = (std::uint32_t) inGraph->getProcessorId();
+    router.setHardwareChannelCounts (2, 2);
+    ASSERT_TRUE (router.addConnection (AudioEngine::hardwareInputNodeId, id, 0, 0, false));
+    ASSERT_TRUE (router.addConnection (id, AudioEngine::hardwareOutputNodeId, 0, 0, false));
+
+    const auto graphMenu = texts (inGraph->getContextMenu());
+    EXPECT_EQ (graphMenu.size(), 7);
+    EXPECT_TRUE (graphMenu.contains ("Remove plugin from project"));
+
+    rig.data->pluginChooser = [] (juce::Rectangle<int>)
+    { return std::make_unique<juce::PluginDescription> (testplugins::describe (testplugins::Kind::gain)); };
+    inGraph->handleContextMenuResult (PluginContainer::insertAfterItem, nullptr);
+
+    const auto after = router.getConnectionsFrom (id, 0);
+    ASSERT_EQ (after.size(), 1);
+    const auto added = after.getFirst().destinationNodeId;
+    EXPECT_NE (added, (std::uint32_t) AudioEngine::hardwareOutputNodeId);
+    EXPECT_TRUE (router.isConnected (added, 0, AudioEngine::hardwareOutputNodeId, 0));
+
+    inGraph->handleContextMenuResult (PluginContainer::minimalViewItem, nullptr);
+    EXPECT_TRUE (inGraph->getUseMinimalView());
+}
