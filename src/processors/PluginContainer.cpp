@@ -17,6 +17,10 @@ PluginContainer::PluginContainer (std::unique_ptr<juce::AudioPluginInstance> ins
 
 PluginContainer::~PluginContainer()
 {
+    // The plug-in may call from its own threads until it stops listening.
+    if (plugin != nullptr)
+        plugin->removeListener (this);
+
     masterReference.clear();
     snapshotList.reset();
     pluginParameters.clear();
@@ -158,6 +162,72 @@ juce::Array<juce::AudioProcessorParameter*> PluginContainer::getPluginParameters
 juce::PluginDescription PluginContainer::getPluginDescription() const
 {
     return plugin != nullptr ? plugin->getPluginDescription() : juce::PluginDescription();
+}
+
+//==============================================================================
+juce::PopupMenu PluginContainer::getContextMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (renameItem, "Rename plugin");
+
+    if (! insideChain)
+    {
+        menu.addItem (insertBeforeItem, "Insert new effect before plugin");
+        menu.addItem (insertAfterItem, "Insert new effect after plugin");
+    }
+
+    // Replacing carries the processor settings over to the new plug-in, which
+    // the settings containers do; until they exist the item cannot be used.
+    menu.addItem (replaceItem, "Replace plugin", false);
+    menu.addItem (duplicateItem, "Duplicate Plugin");
+    menu.addItem (removeItem, insideChain ? "Remove plugin from chain" : "Remove plugin from project");
+    menu.addItem (minimalViewItem, "Show buttons in plugin window", true, ! useMinimalView);
+    return menu;
+}
+
+void PluginContainer::showContextMenu (juce::Component* component)
+{
+#if JUCE_MODAL_LOOPS_PERMITTED
+    auto options = juce::PopupMenu::Options();
+
+    if (component != nullptr)
+        options = options.withTargetComponent (component);
+
+    handleContextMenuResult (getContextMenu().showMenu (options), component);
+#else
+    juce::ignoreUnused (component);
+#endif
+}
+
+void PluginContainer::handleContextMenuResult (int itemId, juce::Component* component)
+{
+    std::shared_ptr<PluginContainer> added;
+
+    switch (itemId)
+    {
+        case renameItem:
+            showRenameDialog();
+            break;
+        case removeItem:
+            dataModule.removePlugin (this, true);
+            break;
+        case insertAfterItem:
+            dataModule.choosePluginAndAdd (added, component, getOwnerChain());
+            dataModule.insertPluginAfter (this, added);
+            break;
+        case insertBeforeItem:
+            dataModule.choosePluginAndAdd (added, component, getOwnerChain());
+            dataModule.insertPluginBefore (this, added);
+            break;
+        case duplicateItem:
+            dataModule.duplicateProcessor (added, this);
+            break;
+        case minimalViewItem:
+            setUseMinimalView (! useMinimalView);
+            break;
+        default:
+            break;
+    }
 }
 
 //==============================================================================

@@ -65,6 +65,23 @@ public:
     juce::PluginDescription getPluginDescription() const;
 
     //==============================================================================
+    // The plug-in's context menu, opened near the component (message thread).
+    enum ContextMenuItem
+    {
+        renameItem = 1,
+        removeItem = 2,
+        insertAfterItem = 3,
+        insertBeforeItem = 4,
+        replaceItem = 5,
+        duplicateItem = 6,
+        minimalViewItem = 7
+    };
+
+    void showContextMenu (juce::Component*);
+    juce::PopupMenu getContextMenu() const;
+    void handleContextMenuResult (int itemId, juce::Component*);
+
+    //==============================================================================
     // Bus layout
     void applyBusesLayout (const BusesLayout&);
     int getMaxMainBusChannels (bool isInput) const;
@@ -90,13 +107,13 @@ public:
 
 private:
     bool layoutRefused = false;                 // message thread
-    std::atomic<bool> hasProcessed { false };   // processing step writes
-    juce::Array<juce::AudioProcessorParameter*> pluginParameters;
-    bool editorShown = false;
+    std::atomic<bool> hasProcessed { false };   // processing step writes, the editor window reads
+    juce::Array<juce::AudioProcessorParameter*> pluginParameters; // taken once, at construction
+    bool editorShown = false;                   // message thread, as the rest below
     juce::Point<int> editorPosition, editorSize;
     bool useMinimalView = false;
     bool dpiAware = true;
-    std::atomic<bool> doubleInputGain { false };
+    std::atomic<bool> doubleInputGain { false }; // message thread writes, the processing step reads
     std::unique_ptr<PluginSnapshotList> snapshotList;
 
     // Processing step: the block's MIDI as it entered, kept while MIDI thru

@@ -170,13 +170,13 @@ private:
     std::unique_ptr<ChainSnapshotsList> snapshotList;
     juce::CriticalSection configLock;
     juce::CriticalSection removalLock;
-    std::atomic<bool> ready { false };
-    std::atomic<bool> mutedBySolo { false };
-    std::atomic<bool> soloed { false };
-    DelayLine delayLine;
-    int channelWidth = 1;
+    std::atomic<bool> ready { false };       // message thread writes, the processing step reads
+    std::atomic<bool> mutedBySolo { false }; // likewise
+    std::atomic<bool> soloed { false };      // likewise
+    DelayLine delayLine;                     // storage re-created only under configLock
+    int channelWidth = 1;                    // message thread, as the other plain members
     int delayMode = delayOff;
-    std::atomic<bool> delayActive { false };
+    std::atomic<bool> delayActive { false }; // message thread writes, the processing step reads
     int adcGroup = 0;
     float manualDelayMs = 0.0f;
     int pluginLatency = 0;

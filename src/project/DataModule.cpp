@@ -260,6 +260,66 @@ void DataModule::removePluginContainer (std::shared_ptr<PluginContainer> plugin,
         audioCore->getRouter()->removeNode ((std::uint32_t) plugin->getProcessorId());
 }
 
+void DataModule::removePlugin (KsProcessorBase* processor, bool ask)
+{
+    removePluginContainer (pluginManager->getSharedPlugin (dynamic_cast<PluginContainer*> (processor)), ask);
+}
+
+void DataModule::duplicateProcessor (std::shared_ptr<PluginContainer>& out, KsProcessorBase* source)
+{
+    out.reset();
+    auto* container = dynamic_cast<PluginContainer*> (source);
+
+    if (container == nullptr)
+        return;
+
+    if (auto* chain = container->isInsideChain() ? container->getOwnerChain() : nullptr)
+        chain->movePlugin (chain->getNumPlugins(), container, true);
+    else
+        duplicatePlugin (out, source, true, nullptr);
+}
+
+void DataModule::insertPluginBefore (KsProcessorBase* existing, std::shared_ptr<PluginContainer> newPlugin)
+{
+    if (existing == nullptr || newPlugin == nullptr)
+        return;
+
+    auto& router = *audioCore->getRouter();
+    const auto e = (std::uint32_t) existing->getProcessorId();
+    const auto n = (std::uint32_t) newPlugin->getProcessorId();
+    const auto channels = juce::jmin (existing->getTotalNumInputChannels(), newPlugin->getTotalNumInputChannels());
+
+    for (int i = 0; i < channels; ++i)
+        for (const auto& c : router.getConnectionsTo (e, i))
+            router.addConnection (c.sourceNodeId, n, c.sourceChannel, i, false);
+
+    for (int i = 0; i < existing->getTotalNumInputChannels(); ++i)
+        router.removeConnectionsTo (e, i, false);
+
+    router.connectOutputsToInputs (newPlugin.get(), existing);
+}
+
+void DataModule::insertPluginAfter (KsProcessorBase* existing, std::shared_ptr<PluginContainer> newPlugin)
+{
+    if (existing == nullptr || newPlugin == nullptr)
+        return;
+
+    auto& router = *audioCore->getRouter();
+    const auto e = (std::uint32_t) existing->getProcessorId();
+    const auto n = (std::uint32_t) newPlugin->getProcessorId();
+    const auto channels = juce::jmin (existing->getTotalNumOutputChannels(), newPlugin->getTotalNumOutputChannels());
+
+    for (int i = 0; i < channels; ++i)
+        for (const auto& c : router.getConnectionsFrom (e, i))
+            router.addConnection (n, c.destinationNodeId, i, c.destinationChannel, false);
+
+    for (int i = 0; i < existing->getTotalNumOutputChannels(); ++i)
+        for (const auto& c : router.getConnectionsFrom (e, i))
+            router.removeConnection ({ c.sourceNodeId, c.sourceChannel }, { c.destinationNodeId, c.destinationChannel }, false);
+
+    router.connectOutputsToInputs (existing, newPlugin.get());
+}
+
 void DataModule::choosePlugin (std::unique_ptr<juce::PluginDescription>& out, juce::Rectangle<int> screenArea)
 {
     out.reset();

@@ -94,6 +94,16 @@ public:
     // Takes the container out of the project: out of its chain, or out of the
     // router. With ask the user confirms first.
     void removePluginContainer (std::shared_ptr<PluginContainer>, bool ask);
+    void removePlugin (KsProcessorBase*, bool ask);
+
+    // Inside a chain the chain appends a copy itself (out stays empty);
+    // otherwise a copy is placed in the graph.
+    void duplicateProcessor (std::shared_ptr<PluginContainer>& out, KsProcessorBase* source);
+
+    // Moves the existing processor's audio inputs (or outputs) to the new
+    // plug-in and wires the two in series; MIDI connections stay.
+    void insertPluginBefore (KsProcessorBase* existing, std::shared_ptr<PluginContainer> newPlugin);
+    void insertPluginAfter (KsProcessorBase* existing, std::shared_ptr<PluginContainer> newPlugin);
 
     // The plug-in chooser. The main user interface installs it; without one
     // there is nothing to choose from and every choice comes back empty.

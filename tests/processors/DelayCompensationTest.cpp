@@ -1,13 +1,14 @@
-#include "TestPluginInstance.h"
-
 #include "engine/AudioCore.h"
 #include "processors/ChainManager.h"
 #include "processors/PluginContainer.h"
 #include "processors/ProcessorChain.h"
 #include "project/DataModule.h"
 #include "support/TestAudioDeviceType.h"
+#include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -19,18 +20,32 @@ juce::AudioProcessor::BusesLayout stereo()
     return layout;
 }
 
-// A chain of one plug-in that reports (and really has) a given latency.
+bool pumpMessagesUntil (std::function<bool()> condition)
+{
+    for (int i = 0; i < 200 && ! condition(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    return condition();
+}
+
+// A chain holding the project's VST3 latency plug-in, set to a given latency.
 struct LatencyChain
 {
     LatencyChain (DataModule& data, int latency, int id)
     {
         chain = data.getAudioCore()->getChainManager()->createChain ("Chain " + juce::String (id));
         chain->changeBusesLayout (stereo());
-        auto instance = std::make_unique<TestPluginInstance>();
-        instance->setLatency (latency);
-        plugin = std::make_shared<PluginContainer> (std::move (instance), data);
+        plugin = std::make_shared<PluginContainer> (testplugins::create (testplugins::Kind::latency), data);
         plugin->setProcessorId (id);
         chain->insertPlugin (plugin, -1);
+        setLatency (latency);
+    }
+
+    void setLatency (int latency)
+    {
+        plugin->getPluginParameters()[0]->setValueNotifyingHost ((float) latency / 4096.0f);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return chain->getPluginLatency() == latency; }))
+            << "the chain sees " << chain->getPluginLatency() << " samples";
     }
 
     std::shared_ptr<ProcessorChain> chain;
@@ -186,7 +201,7 @@ TEST (DelayCompensation, AGroupIsAlignedToItsLargestLatency)
     c.chain->setDelayMode (ProcessorChain::delayAutomatic);
     c.chain->setAdcGroup (2);
     EXPECT_EQ (b.chain->getDelayLine().getDelay(), 384);
-    static_cast<TestPluginInstance*> (c.plugin->getPluginInstance())->setLatency (1024);
+    c.setLatency (1024);
     EXPECT_EQ (b.chain->getDelayLine().getDelay(), 896);
     EXPECT_EQ (b.chain->getLatencySamples(), 1024);
 }

@@ -3,6 +3,7 @@
 #include "processors/PluginContainer.h"
 #include "processors/ProcessorChain.h"
 #include "project/DataModule.h"
+#include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,90 @@ int firstSoundAfterImpulse (ProcessorChain& chain, int numChannels, int numBlock
 
     return -1;
 }
+
+struct GainChain
+{
+    GainChain()
+    {
+        chain = data->getAudioCore()->getChainManager()->createChain ("Gain");
+        chain->changeBusesLayout (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+        chain->prepareToPlay (sampleRate, blockSize);
+        container = std::make_shared<PluginContainer> (testplugins::create (testplugins::Kind::gain, sampleRate, blockSize), *data);
+        container->setProcessorId (9100);
+        chain->insertPlugin (container, -1);
+    }
+
+    // A block of `value`; returns the last sample of channel 1.
+    float process (float value)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, blockSize);
+
+        chain->processBlock (buffer, midi);
+        return buffer.getSample (1, blockSize - 1);
+    }
+
+    DataModule::Ptr data { new DataModule (false) };
+    std::shared_ptr<ProcessorChain> chain;
+    std::shared_ptr<PluginContainer> container;
+};
 } // namespace
+
+TEST (RealPlugins, TheVst3GainPluginInAChainChangesTheLevelByItsParameter)
+{
+    GainChain rig;
+    ASSERT_NE (rig.container->getPluginInstance(), nullptr);
+    EXPECT_GE (rig.container->getPluginParameters().size(), 12); // with the wrapper's own
+    EXPECT_EQ (rig.container->getParameterName (0), "Gain");
+    EXPECT_FLOAT_EQ (rig.process (0.25f), 0.25f);
+
+    // Through the controllable, as a controller moves it: 0.25 of 0..2.
+    EXPECT_TRUE (rig.container->setParameterValue (0, 0.25f, nullptr, nullptr));
+    rig.process (0.25f); // the plug-in's parameter smoothing, if any, settles
+    EXPECT_NEAR (rig.process (0.25f), 0.125f, 1e-5f);
+    EXPECT_TRUE (rig.container->getDescriptionText().startsWith ("Kestrum Test Gain by "));
+}
+
+TEST (RealPlugins, TheVst3PluginsStateAndBusLayoutSurviveSaveAndReload)
+{
+    GainChain rig;
+    rig.container->setParameterValue (0, 0.75f, nullptr, nullptr);
+
+    juce::ValueTree tree ("Plugin");
+    rig.container->saveToValueTree (tree);
+    juce::MemoryBlock state;
+    rig.container->getStateInformation (state);
+    EXPECT_TRUE (tree["pluginTypeId"].toString().startsWith ("VST3-Kestrum Test Gain-"));
+
+    // Written out and read back as a project stream would.
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+    const auto reread = juce::ValueTree::readFromData (stream.getData(), stream.getDataSize());
+
+    GainChain reloaded;
+    PluginContainer::restoreBusesLayout (*reloaded.container, reread.getChildWithName ("bussesLayout"));
+    reloaded.container->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_NEAR (reloaded.container->getParameterValue (0), 0.75f, 1e-5f);
+    EXPECT_EQ (reloaded.container->getTotalNumInputChannels(), 2);
+    reloaded.process (0.1f);
+    EXPECT_NEAR (reloaded.process (0.1f), 0.15f, 1e-5f);
+}
+
+TEST (RealPlugins, DoubleInputGainFeedsTheVst3PluginFourTimesTheLevel)
+{
+    GainChain rig;
+    rig.container->setInputGain (2.0f);
+    rig.container->setDoubleInputGain (true);
+    rig.process (0.1f); // the input gain ramps up over the first block
+    EXPECT_NEAR (rig.process (0.1f), 0.4f, 1e-5f);
+
+    rig.container->setDoubleInputGain (false);
+    EXPECT_NEAR (rig.process (0.1f), 0.2f, 1e-5f);
+}
 
 // Debian's x42 "nodelay" through the framework's LV2 hosting, in a chain: it
 // delays by its parameter and reports that as its latency, which reaches the
