@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The project's own VST3 test plug-ins (built from tests/plugins/) and the
+// installed LV2 plug-ins, reached the way a user's plug-ins are: through the
+// real plug-in formats.
+namespace testplugins
+{
+enum class Kind
+{
+    gain,      // "Kestrum Test Gain": output = input × "Gain" (parameter 0)
+    latency,   // "Kestrum Test Latency": delays and reports "Latency" samples
+    midi,      // "Kestrum Test MIDI": adds CC 119 on channel 16 every block
+    sidechain, // "Kestrum Test Sidechain": output = main + "Sidechain" input
+    crasher,   // aborts when its processor is constructed: never load in-process
+    hanger     // never returns from its processor's constructor: never load in-process
+};
+
+// The built .vst3 bundle folder.
+juce::File getBundle (Kind);
+
+// The description the VST3 format gives for the bundle, as a scan finds it.
+// Fails the test and returns an empty description for the crasher and the
+// hanger, which would take the test binary down with them.
+juce::PluginDescription describe (Kind);
+
+// The plug-in loaded through juce::VST3PluginFormat with the given rate and
+// block size, not yet prepared (its buses can still change). Fails the test
+// and returns nullptr if it cannot.
+std::unique_ptr<juce::AudioPluginInstance> create (Kind, double sampleRate = 48000.0, int blockSize = 512);
+
+// An installed LV2 plug-in (for example "http://gareus.org/oss/lv2/balance")
+// loaded through juce::LV2PluginFormat, not yet prepared; nullptr when it is
+// not installed or cannot be loaded (a test decides whether that fails or skips).
+std::unique_ptr<juce::AudioPluginInstance> createLv2 (const juce::String& uri, double sampleRate = 48000.0,
+                                                      int blockSize = 512);
+} // namespace testplugins
