@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LastFirstListenerList.h"
+#include "ProcessorAddRemoveListener.h"
+
 #include <juce_events/juce_events.h>
 
 #include <memory>
@@ -32,6 +35,10 @@ public:
     // Clears the listen flag of every plug-in of every chain.
     void clearAllListenFlags();
 
+    // Told about chains coming and going; null and duplicates are ignored.
+    void addProcessorAddRemoveListener (ProcessorAddRemoveListener* l) { listeners.add (l); }
+    void removeProcessorAddRemoveListener (ProcessorAddRemoveListener* l) { listeners.remove (l); }
+
     // Aligns the chains of one delay-compensation group: every chain of the
     // group in automatic mode is delayed up to the group's largest plug-in
     // latency.
@@ -41,4 +48,5 @@ private:
     AudioEngine::Router& router;
     DataModule& dataModule;
     std::vector<std::shared_ptr<ProcessorChain>> chains; // creation order
+    LastFirstListenerList<ProcessorAddRemoveListener> listeners;
 };
