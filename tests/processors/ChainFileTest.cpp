@@ -1,4 +1,5 @@
 #include "processors/ChainSnapshotsList.h"
+#include "project/KsProject.h"
 #include "SnapshotRig.h"
 #include "TestSnapshots.h"
 
@@ -254,4 +255,24 @@ TEST (ChainFiles, DamagedSnapshotFilesAreToldAndLeaveThePluginAsItWas)
         EXPECT_TRUE (list.writeToValueTree().isEquivalentTo (listBefore)) << what;
         EXPECT_EQ (SnapshotRig::parameterValues (*plugin), valuesBefore) << what;
     }
+}
+
+TEST (ChainFiles, APluginThatIsNotInstalledIsLeftOutAndTheProjectMarked)
+{
+    ChainFileRig rig;
+    auto source = rig.makeFullChain ("Synth");
+    juce::ValueTree tree ("Buffer");
+    source->writeToValueTree (tree);
+
+    auto missing = tree.getChildWithName ("ChainPlugins").getChild (0);
+    missing.setProperty ("pluginTypeId", "VST3-Not Installed-0-0", nullptr);
+    missing.setProperty ("pluginTypeName", "Not Installed", nullptr);
+
+    rig.settings.get().setValue ("silentProjectLoad", true);
+    auto target = rig.makeChain ("Target");
+    target->loadFromValueTree (tree, false, nullptr);
+
+    ASSERT_EQ (target->getNumPlugins(), 1);
+    EXPECT_NEAR (SnapshotRig::parameter (*target->getPlugin (0), 0)->getValue(), 0.7f, 1e-6f);
+    EXPECT_TRUE (rig.data->getProject()->isPluginMissing());
 }

@@ -266,3 +266,44 @@ TEST (ChainSnapshots, RecallFindsEachPluginByItsIdWhereverItStandsNow)
     EXPECT_TRUE (tree.getChildWithName ("PluginSnapshot").isValid());
     EXPECT_EQ (tree.getChildWithName ("PluginSnapshot").getNumChildren(), 0);
 }
+
+TEST (PluginSnapshots, ASnapshotOfAnotherKindOfPluginIsLoadedOnlyWhenTheUserAgrees)
+{
+    SnapshotRig rig;
+    ScriptedSnapshotDialogs dialogs;
+    auto plugin = rig.addGain (nullptr, 0.5f);
+    ASSERT_NE (plugin, nullptr);
+    auto& list = plugin->getPluginSnapshotList();
+    list.createSnapshot ("Zulu");
+
+    juce::ValueTree foreign ("PluginSnapshot");
+    foreign.setProperty ("name", "Alpha", nullptr);
+    foreign.setProperty ("uId", (juce::int64) 4242, nullptr);
+    foreign.setProperty ("pluginTypeId", "LV2-Reverb-1-2", nullptr);
+    foreign.appendChild (juce::ValueTree ("parameters"), nullptr);
+    juce::MemoryOutputStream stream;
+    foreign.writeToStream (stream);
+    const juce::TemporaryFile file (".snp2");
+    ASSERT_TRUE (file.getFile().replaceWithData (stream.getData(), stream.getDataSize()));
+
+    dialogs.confirmAnswer = false;
+    list.loadSnapshotFile (file.getFile());
+    EXPECT_EQ (list.getNumSnapshots(), 1);
+    EXPECT_TRUE (dialogs.questions[dialogs.questions.size() - 1].startsWith ("Wrong snapshot type: "));
+
+    dialogs.confirmAnswer = true;
+    list.loadSnapshotFile (file.getFile());
+    ASSERT_EQ (list.getNumSnapshots(), 2);
+    EXPECT_EQ (list.getSnapshot (1)->getName(), "Alpha"); // at the end, unsorted
+    EXPECT_EQ (list.getSnapshot (1)->getUid(), 4242u);
+
+    // Pasting refuses another kind and copies the same kind under a new id.
+    list.pasteSnapshot (list.getSnapshot (1));
+    EXPECT_EQ (list.getNumSnapshots(), 2);
+    ASSERT_EQ (dialogs.messages.size(), 1);
+    EXPECT_TRUE (dialogs.messages[0].startsWith ("Wrong Snapshot Type: This Plugin Snapshot was made with a different plugin type"));
+    auto other = rig.addGain (nullptr, 0.5f);
+    other->getPluginSnapshotList().pasteSnapshot (list.getSnapshot (0));
+    ASSERT_EQ (other->getPluginSnapshotList().getNumSnapshots(), 1);
+    EXPECT_EQ (other->getPluginSnapshotList().getSnapshot (0)->getName(), "Zulu");
+}
