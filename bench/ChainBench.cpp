@@ -17,6 +17,8 @@
 #include "project/DataModule.h"
 #include "support/AllocationCounter.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -315,34 +317,17 @@ void printSummary()
                  "what the plug-ins themselves take and the engine rows should not exceed it.\n");
 }
 
-bool envFlag (const char* name)
-{
-    const char* value = std::getenv (name);
-    return value != nullptr && std::strcmp (value, "0") != 0 && *value != 0;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    char folder[] = "/tmp/kestrum-bench-XXXXXX";
+    const auto folder = benchsupport::useTemporaryHome();
 
-    if (mkdtemp (folder) == nullptr)
+    if (folder.empty())
         return 2;
 
-    setenv ("XDG_CONFIG_HOME", folder, 1);
-    setenv ("HOME", folder, 1);
-
     std::vector<char*> args;
-
-    for (int i = 0; i < argc; ++i)
-    {
-        if (std::strcmp (argv[i], "--quick") == 0)
-            config.quick = true;
-        else
-            args.push_back (argv[i]);
-    }
-
-    config.quick = config.quick || envFlag ("KESTRUM_BENCH_QUICK");
+    config.quick = benchsupport::takeQuickFlag (argc, argv, args) || config.quick;
 
     if (config.quick)
     {

@@ -15,6 +15,8 @@
 #include "engine/Router.h"
 #include "engine/nodeplayer/NodePlayer.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -899,15 +901,6 @@ void printSummary()
     std::fflush (stdout);
 }
 
-bool envFlag (const char* name, bool defaultValue = false)
-{
-    const auto* value = std::getenv (name);
-
-    if (value == nullptr || *value == 0)
-        return defaultValue;
-
-    return std::strcmp (value, "0") != 0;
-}
 
 
 } // namespace
@@ -916,26 +909,14 @@ int main (int argc, char** argv)
 {
     // Settings written by the engine go to a throw-away folder, never to the
     // user's own.
-    char folder[] = "/tmp/kestrum-bench-XXXXXX";
+    const auto folder = benchsupport::useTemporaryHome();
 
-    if (mkdtemp (folder) == nullptr)
+    if (folder.empty())
         return 2;
-
-    setenv ("XDG_CONFIG_HOME", folder, 1);
-    setenv ("HOME", folder, 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
 
     std::vector<char*> args;
-
-    for (int i = 0; i < argc; ++i)
-    {
-        if (std::strcmp (argv[i], "--quick") == 0)
-            config.quick = true;
-        else
-            args.push_back (argv[i]);
-    }
-
-    config.quick = config.quick || envFlag ("KESTRUM_BENCH_QUICK");
+    config.quick = benchsupport::takeQuickFlag (argc, argv, args) || config.quick;
 
     if (config.quick)
     {
@@ -948,7 +929,7 @@ int main (int argc, char** argv)
 
     // Not in the brief run: with fewer cores than busy threads, real-time
     // threads would starve the rest of the machine.
-    audioThreadRealtime = ! config.quick && usableCores() >= 6 && envFlag ("KESTRUM_BENCH_RT", true);
+    audioThreadRealtime = ! config.quick && usableCores() >= 6 && benchsupport::envFlag ("KESTRUM_BENCH_RT", true);
 
     int result = 0;
     {

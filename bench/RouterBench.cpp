@@ -3,6 +3,8 @@
 #include "engine/AudioCore.h"
 #include "project/DataModule.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -96,16 +98,15 @@ BENCHMARK (BM_LegalityCheckOfANewConnection)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    char folder[] = "/tmp/kestrum-bench-XXXXXX";
+    const auto folder = benchsupport::useTemporaryHome();
 
-    if (mkdtemp (folder) != nullptr)
-        setenv ("XDG_CONFIG_HOME", folder, 1);
-        setenv ("HOME", folder, 1);
+    if (folder.empty())
+        return 2;
 
-    std::vector<char*> args (argv, argv + argc);
+    std::vector<char*> args;
     std::string quick = "--benchmark_min_time=0.01";
 
-    if (std::getenv ("KESTRUM_BENCH_QUICK") != nullptr)
+    if (benchsupport::takeQuickFlag (argc, argv, args))
         args.push_back (quick.data());
 
     int numArgs = (int) args.size();
