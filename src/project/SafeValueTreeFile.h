@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// Binary value-tree files that come from outside the program (".snp2"
+// snapshot files, anything a user may have been sent) are read with these
+// rules. The framework's own reader trusts the counts in the stream: a crafted
+// file makes it reserve room for billions of children or recurse until the
+// stack runs out. So the bytes are walked first, without allocating anything
+// from what the file claims, and only a stream that is complete and within
+// the limits is handed to the framework. A file that fails gives an invalid
+// tree and a message, and nothing is read from it.
+//
+// Writing goes to a temporary file beside the target, which replaces the
+// target only once the whole tree is on disk: a failed write leaves the
+// previous file as it was.
+namespace SafeValueTreeFile
+{
+struct Limits
+{
+    // A plug-in's state chunk is the bulk of a snapshot. Samplers and
+    // convolution plug-ins keep their samples or impulse responses in it, which
+    // runs to tens of megabytes; 64 MiB keeps those, while reading a bad file
+    // can never hold more than twice that in memory (the file and its tree).
+    juce::int64 maxBytes = 64 * 1024 * 1024;
+
+    // Trees and arrays nested inside each other; the framework's reader
+    // recurses once per level. The program's own trees are a few levels deep.
+    int maxDepth = 64;
+
+    // Trees, properties and array elements together. Each costs the framework
+    // an object of its own, far more than its few bytes in the file, so the
+    // byte cap alone would still let a small file take gigabytes of memory.
+    int maxItems = 1000000;
+};
+
+// Checks one complete binary value tree in the data, with nothing after it.
+// Returns an empty string when it is sound, else what is wrong with it.
+juce::String validate (const void* data, size_t numBytes, const Limits& = {});
+
+// Validates, then reads. On failure the tree is invalid and error says why.
+juce::ValueTree readFromData (const void* data, size_t numBytes, juce::String& error, const Limits& = {});
+juce::ValueTree readFromData (const juce::MemoryBlock&, juce::String& error, const Limits& = {});
+juce::ValueTree read (const juce::File&, juce::String& error, const Limits& = {});
+
+// Writes the tree in the framework's binary form (as `juce::ValueTree::writeToStream`
+// does) beside the target first and then replaces the target.
+bool write (const juce::ValueTree&, const juce::File&, juce::String& error);
+} // namespace SafeValueTreeFile

@@ -1,0 +1,23 @@
+#include "NameDialog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+bool askForName (const juce::String& title, const juce::String& label, juce::String& name)
+{
+    juce::AlertWindow window (title, {}, juce::MessageBoxIconType::NoIcon);
+    window.addTextEditor ("NameBox", name, label, false);
+    window.addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window.addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+#if JUCE_MODAL_LOOPS_PERMITTED
+    const auto result = window.runModalLoop();
+#else
+    const auto result = 0;
+#endif
+
+    if (result != 1)
+        return false;
+
+    name = window.getTextEditorContents ("NameBox");
+    return true;
+}
