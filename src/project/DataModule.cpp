@@ -61,10 +61,23 @@ bool DataModule::isProcessorIdInUse (int id) const
         if (audioCore->getRouter()->hasNode ((std::uint32_t) id))
             return true;
 
+        // Plug-ins inside chains are no graph nodes: their ids are found
+        // only in their chains.
         if (auto* chains = audioCore->getChainManager())
+        {
             if (chains->getChainById (id) != nullptr)
                 return true;
+
+            for (int i = 0; i < chains->getNumChains(); ++i)
+                if (chains->getChain (i)->getPluginById (id) != nullptr)
+                    return true;
+        }
     }
+
+    if (pluginManager != nullptr)
+        for (int i = 0; i < pluginManager->getNumPlugins(); ++i)
+            if (pluginManager->getPlugin (i)->getProcessorId() == id)
+                return true;
 
     return false;
 }
