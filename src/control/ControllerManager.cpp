@@ -46,6 +46,23 @@ void ControllerManager::setActiveMap (ControllerMap* map)
     sendChangeMessage();
 }
 
+ControllerMap* ControllerManager::getMapById (juce::int32 mapId) const noexcept
+{
+    for (auto* map : maps)
+        if (map->getMapId() == mapId)
+            return map;
+
+    return nullptr;
+}
+
+ControllerMap* ControllerManager::addNewMap()
+{
+    auto* map = maps.add (new ControllerMap (dataModule));
+    map->setName (TRANS ("Controller Map " + juce::String (maps.size())));
+    sendChangeMessage();
+    return map;
+}
+
 juce::int32 ControllerManager::getActiveMapId() const noexcept
 {
     auto* map = activeMap.get();

@@ -36,6 +36,13 @@ public:
     int getNumMaps() const noexcept { return maps.size(); }
     ControllerMap* getMap (int index) const noexcept { return maps[index]; }
 
+    // The first map with that mapId, or null.
+    ControllerMap* getMapById (juce::int32 mapId) const noexcept;
+
+    // Appends a map named "Controller Map " + the new count; the active map
+    // stays.
+    ControllerMap* addNewMap();
+
     // Learn mode has no switch yet: learning needs the map's assignment
     // operations. The reports below only keep their candidates until then.
     bool isLearnMode() const noexcept { return learnMode; }

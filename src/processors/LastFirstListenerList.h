@@ -38,6 +38,15 @@ public:
                 --pass->position;
     }
 
+    // Drops every listener; passes in progress stop after their current call.
+    void clear()
+    {
+        listeners.clear();
+
+        for (auto* pass = passes; pass != nullptr; pass = pass->outer)
+            pass->position = 0;
+    }
+
     bool contains (ListenerType* listener) const { return listeners.contains (listener); }
     int size() const noexcept { return listeners.size(); }
 

@@ -1,5 +1,6 @@
 #include "PluginManager.h"
 
+#include "PluginContainer.h"
 #include "ThumbnailDbAccess.h"
 #include "../app/AppSettings.h"
 #include "../project/SafeXmlFile.h"
@@ -202,6 +203,23 @@ void PluginManager::loadRecentPlugins()
     }
 }
 
+void PluginManager::addToRecentPlugins (const juce::PluginDescription& description)
+{
+    // A plug-in already listed keeps its place: the menu does not reshuffle
+    // under the user's hand.
+    const auto identifier = description.createIdentifierString();
+
+    if (recentPlugins.contains (identifier))
+        return;
+
+    recentPlugins.insert (0, identifier);
+
+    while (recentPlugins.size() > maxRecentPlugins)
+        recentPlugins.remove (recentPlugins.size() - 1);
+
+    saveRecentPlugins();
+}
+
 void PluginManager::saveRecentPlugins()
 {
     for (int i = 0; i < recentPlugins.size(); ++i)
@@ -239,6 +257,41 @@ bool PluginManager::isImageThreadRunning() const
 }
 
 //==============================================================================
+std::shared_ptr<PluginContainer> PluginManager::createPluginContainer (const juce::PluginDescription& description, double sampleRate,
+                                                                      int blockSize, juce::String& errorMessage)
+{
+    auto instance = formatManager.createPluginInstance (description, sampleRate, blockSize, errorMessage);
+
+    if (instance == nullptr)
+        return {};
+
+    auto container = std::make_shared<PluginContainer> (std::move (instance), dataModule);
+    container->setDoubleInputGain (false);
+    plugins.push_back (container);
+    addToRecentPlugins (description);
+    return container;
+}
+
+PluginContainer* PluginManager::getPluginById (int processorId) const noexcept
+{
+    for (const auto& plugin : plugins)
+        if (plugin->getProcessorId() == processorId)
+            return plugin.get();
+
+    return nullptr;
+}
+
+juce::Array<PluginContainer*> PluginManager::getPluginsWithControllableType (const juce::String& typeId) const
+{
+    juce::Array<PluginContainer*> result;
+
+    for (const auto& plugin : plugins)
+        if (plugin->getTypeId() == typeId)
+            result.add (plugin.get());
+
+    return result;
+}
+
 PluginContainer* PluginManager::getPlugin (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, getNumPlugins()) ? plugins[(size_t) index].get() : nullptr;

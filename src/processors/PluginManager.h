@@ -75,12 +75,22 @@ public:
     std::function<bool (const juce::String& title, const juce::String& message)> askOkCancel;
 
     //==============================================================================
-    // The project's plug-ins, in creation order
+    // Instantiates the plug-in at the given rate and block size, wraps it in a
+    // new container, lists it and notes it among the recent plug-ins. Empty,
+    // with the format's error text, when the plug-in cannot be loaded (also
+    // for a format this build does not host); then nothing changes.
+    std::shared_ptr<PluginContainer> createPluginContainer (const juce::PluginDescription&, double sampleRate,
+                                                            int blockSize, juce::String& errorMessage);
+
+    //==============================================================================
+    // The project's plug-ins, in creation order (also those inside chains)
     int getNumPlugins() const noexcept { return (int) plugins.size(); }
     PluginContainer* getPlugin (int index) const noexcept;
     std::shared_ptr<PluginContainer> getFirstPlugin() const;
     std::shared_ptr<PluginContainer> getSharedPlugin (const PluginContainer*) const;
     int indexOfPlugin (const PluginContainer*) const noexcept;
+    PluginContainer* getPluginById (int processorId) const noexcept;
+    juce::Array<PluginContainer*> getPluginsWithControllableType (const juce::String& typeId) const;
     void removePluginFromList (const std::shared_ptr<PluginContainer>&);
 
     static constexpr const char* pluginListFileName = "PluginsX64.xml";
@@ -93,6 +103,7 @@ public:
     static constexpr juce::int64 maxPluginListFileBytes = 64 * 1024 * 1024;
 
 private:
+    void addToRecentPlugins (const juce::PluginDescription&);
     bool canHostFormat (const juce::String& formatName) const;
     juce::Array<juce::PluginDescription> copyHostableTypes() const;
 

@@ -2,9 +2,10 @@
 #include "../app/AppSettings.h"
 #include "../control/ControllerManager.h"
 #include "../engine/AudioCore.h"
+#include "../processors/ChainManager.h"
+#include "../processors/GlobalSnapshotList.h"
 #include "../processors/PluginContainer.h"
 #include "../processors/ProcessorChain.h"
-#include "../processors/ChainManager.h"
 #include "../processors/PluginManager.h"
 #include "../processors/pluginSelection.h"
 #include "KsProject.h"
@@ -43,7 +44,13 @@ DataModule::~DataModule()
 {
     saveAudioMidiSettings();
     audioCore->closeAudioDevice();
+    processorListeners.clear();
     controllerManager.reset();
+
+    if (globalSnapshots != nullptr)
+        audioCore->getChainManager()->removeProcessorAddRemoveListener (globalSnapshots.get());
+
+    globalSnapshots.reset();
     audioCore.reset();
 
     // Last: the engine has let go of every plug-in, and the known list is
@@ -74,10 +81,10 @@ bool DataModule::isProcessorIdInUse (int id) const
         }
     }
 
-    if (pluginManager != nullptr)
-        for (int i = 0; i < pluginManager->getNumPlugins(); ++i)
-            if (pluginManager->getPlugin (i)->getProcessorId() == id)
-                return true;
+    // Every plug-in is listed here, also those inside chains (which are no
+    // graph nodes of their own).
+    if (pluginManager != nullptr && pluginManager->getPluginById (id) != nullptr)
+        return true;
 
     return false;
 }
@@ -134,6 +141,21 @@ void DataModule::saveAudioMidiSettings()
 }
 
 //==============================================================================
+void DataModule::createGlobalSnapshotList (UiComponent* ui)
+{
+    if (globalSnapshots != nullptr)
+    {
+        removeProcessorAddRemoveListener (globalSnapshots.get());
+        audioCore->getChainManager()->removeProcessorAddRemoveListener (globalSnapshots.get());
+        globalSnapshots.reset();
+    }
+
+    uiComponent = ui;
+    globalSnapshots = std::make_unique<GlobalSnapshotList> (this, ui);
+    addProcessorAddRemoveListener (globalSnapshots.get());
+    audioCore->getChainManager()->addProcessorAddRemoveListener (globalSnapshots.get());
+}
+
 void DataModule::addProcessorAddRemoveListener (ProcessorAddRemoveListener* listener) { processorListeners.add (listener); }
 void DataModule::removeProcessorAddRemoveListener (ProcessorAddRemoveListener* listener) { processorListeners.remove (listener); }
 
@@ -156,10 +178,8 @@ void DataModule::addPlugin (std::shared_ptr<PluginContainer>& out, const juce::P
         blockSize = device->getCurrentBufferSizeSamples();
     }
 
-    // The plug-in manager instantiates the plug-in and lists the container
-    // (PluginManager::createPluginContainer); until it is in place nothing
-    // can be created here.
-    juce::String error = " No plug-in manager is available.";
+    juce::String error;
+    out = pluginManager->createPluginContainer (description, sampleRate, blockSize, error);
     writeToDebugLog ("Container loaded " + juce::String ((int) sampleRate) + " " + juce::String (blockSize));
 
     if (out != nullptr)
@@ -181,7 +201,7 @@ void DataModule::addPlugin (std::shared_ptr<PluginContainer>& out, const juce::P
     }
     else
     {
-        const auto message = "The plugin " + description.name + " could not be loaded." + error;
+        const auto message = "The plugin " + description.name + " could not be loaded." + (error.isNotEmpty() ? " " + error : juce::String());
         writeToDebugLog ("Error loading plugin: " + message);
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error loading plugin", message);
     }

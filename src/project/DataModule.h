@@ -10,11 +10,14 @@
 
 class AudioCore;
 class ControllerManager;
+class GlobalSnapshotList;
 class KsProject;
 class KsProcessorBase;
 class PluginContainer;
-class ProcessorChain;
 class PluginManager;
+class ProcessorAddRemoveListener;
+class ProcessorChain;
+class UiComponent;
 class pluginSelection;
 
 // The root of the model: it owns the engine and every model manager, and every
@@ -58,6 +61,16 @@ public:
     const juce::String& getAudioDeviceError() const noexcept { return audioDeviceError; }
 
     //==============================================================================
+    // Global snapshots and the processor add/remove broadcast.
+
+    // Called once by the main user-interface component: creates the global
+    // snapshot list (replacing any earlier one), keeps the component, and
+    // registers the list for processors coming and going here and with the
+    // chain manager.
+    void createGlobalSnapshotList (UiComponent* ui);
+    GlobalSnapshotList* getGlobalSnapshotList() const noexcept { return globalSnapshots.get(); }
+    UiComponent* getUiComponent() const noexcept { return uiComponent; }
+
     // Processors entering and leaving the project; called last registered first.
     void addProcessorAddRemoveListener (ProcessorAddRemoveListener*);
     void removeProcessorAddRemoveListener (ProcessorAddRemoveListener*);
@@ -100,6 +113,11 @@ private:
     std::unique_ptr<AudioCore> audioCore;
     juce::String audioDeviceError;
     LastFirstListenerList<ProcessorAddRemoveListener> processorListeners;
+
+    // Global snapshots; declared after the audio core, so the list leaves the
+    // MIDI inputs before the engine goes.
+    UiComponent* uiComponent = nullptr;
+    std::unique_ptr<GlobalSnapshotList> globalSnapshots;
 
     JUCE_DECLARE_NON_COPYABLE (DataModule)
 };

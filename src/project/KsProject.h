@@ -21,12 +21,19 @@ public:
     bool getUseSIPmode() const noexcept { return useSIPmode; }
     void setUseSIPmode (bool shouldSoloInPlace);
 
+    // Set when a plug-in of the project being loaded could not be created;
+    // cleared when a load starts. While set, global snapshots keep their
+    // entries of processors that do not exist.
+    bool isPluginMissing() const noexcept { return pluginMissing; }
+    void setPluginMissing (bool isMissing) noexcept { pluginMissing = isMissing; }
+
     void writeSettings (juce::ValueTree& projectTree) const;
     void readSettings (const juce::ValueTree& projectTree);
 
 private:
     bool setBypassWhenEnabled = false;
     bool useSIPmode = false;
+    bool pluginMissing = false;
 
     JUCE_DECLARE_NON_COPYABLE (KsProject)
 };

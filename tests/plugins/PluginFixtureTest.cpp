@@ -371,7 +371,6 @@ TEST (TestPluginSidechain, AddsTheSidechainBusToTheMainInput)
     EXPECT_FLOAT_EQ (buffer.getSample (1, 100), 0.375f);
 
     plugin->releaseResources();
-    ASSERT_TRUE (plugin->enableAllBuses()); // still stereo side chain
     auto layout = plugin->getBusesLayout();
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
     ASSERT_TRUE (plugin->setBusesLayout (layout));
@@ -381,11 +380,41 @@ TEST (TestPluginSidechain, AddsTheSidechainBusToTheMainInput)
     EXPECT_FLOAT_EQ (outputLevel (*plugin, 0.25f), 0.25f);
 }
 
-TEST (TestPlugins, MisbehavingPluginsAreBuiltButNeverScannedHere)
+// The crasher and the hanger are scanned in a child process only: the crasher
+// must take its process down, the hanger must keep its process from returning.
+void scanInThisProcess (Kind kind)
 {
-    for (const auto kind : { Kind::crasher, Kind::hanger })
-        EXPECT_TRUE (testplugins::getBundle (kind).getChildFile ("Contents/x86_64-linux").isDirectory())
-            << testplugins::getBundle (kind).getFullPathName();
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, testplugins::getBundle (kind).getFullPathName());
+}
+
+TEST (TestPluginCrasher, ScanningItAbortsTheScanningProcess)
+{
+    ASSERT_TRUE (testplugins::getBundle (Kind::crasher).isDirectory());
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_DEATH (scanInThisProcess (Kind::crasher), "");
+}
+
+// Run only as the child of the test below.
+TEST (TestPluginHanger, DISABLED_ScanInThisProcess)
+{
+    scanInThisProcess (Kind::hanger);
+}
+
+TEST (TestPluginHanger, ScanningItNeverReturns)
+{
+    ASSERT_TRUE (testplugins::getBundle (Kind::hanger).isDirectory());
+
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray {
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+        "--gtest_filter=TestPluginHanger.DISABLED_ScanInThisProcess", "--gtest_also_run_disabled_tests" }));
+
+    EXPECT_FALSE (child.waitForProcessToFinish (3000));
+    child.kill();
+    EXPECT_TRUE (child.readAllProcessOutput().contains ("RUN      ] TestPluginHanger.DISABLED_ScanInThisProcess"))
+        << "the child never reached the scan";
 }
 
 TEST (InstalledLv2Plugin, LoadsThroughTheLv2FormatAndProcessesABlock)
@@ -393,8 +422,7 @@ TEST (InstalledLv2Plugin, LoadsThroughTheLv2FormatAndProcessesABlock)
     const juce::String uri = "http://gareus.org/oss/lv2/balance";
     auto plugin = testplugins::createLv2 (uri);
 
-    if (plugin == nullptr)
-        GTEST_SKIP() << uri << " is not installed (x42-plugins)";
+    ASSERT_NE (plugin, nullptr) << uri << " did not load (x42-plugins, from scripts/install-deps.sh)";
 
     EXPECT_EQ (plugin->getPluginDescription().pluginFormatName, "LV2");
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);

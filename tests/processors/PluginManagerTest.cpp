@@ -1,16 +1,19 @@
 #include "app/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "processors/ChainManager.h"
+#include "processors/PluginContainer.h"
 #include "processors/PluginManager.h"
 #include "processors/ProcessorChain.h"
 #include "project/DataModule.h"
+#include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 // The plug-in manager against real files in the test's own settings folder
-// and real LV2 plug-ins from the Debian packages in /usr/lib/lv2.
+// with real LV2 plug-ins from the Debian packages in /usr/lib/lv2 and the
+// project's own VST3 test plug-ins.
 
 namespace
 {
@@ -62,7 +65,7 @@ const juce::Array<juce::PluginDescription>& lv2Types()
             for (auto* type : found)
                 result.add (*type);
 
-            if (result.size() >= 3)
+            if (result.size() >= 6)
                 break;
         }
 
@@ -70,6 +73,21 @@ const juce::Array<juce::PluginDescription>& lv2Types()
     }();
 
     return types;
+}
+
+// A copy of a test plug-in's bundle in the given folder (under its own name,
+// which the module inside must match), scanned as the scanner would scan it.
+juce::PluginDescription copyAndScanBundle (testplugins::Kind kind, const juce::File& folder)
+{
+    const auto copy = folder.getChildFile (testplugins::getBundle (kind).getFileName());
+
+    if (! folder.createDirectory() || ! testplugins::getBundle (kind).copyDirectoryTo (copy))
+        return {};
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, copy.getFullPathName());
+    return found.isEmpty() ? juce::PluginDescription() : *found.getFirst();
 }
 
 juce::PluginDescription makeVst3Type (const juce::String& name, const juce::File& bundle, int uid)
@@ -92,7 +110,7 @@ protected:
         settingsFile (PluginManager::hiddenPluginsFileName).deleteFile();
         settingsFile ("PluginsX64.refused.xml").deleteFile();
         settingsFile (PluginManager::thumbnailFolderName).deleteRecursively();
-        ASSERT_GE (lv2Types().size(), 2) << "mda-lv2 is not installed (scripts/install-deps.sh)";
+        ASSERT_GE (lv2Types().size(), 6) << "mda-lv2 is not installed (scripts/install-deps.sh)";
     }
 
     DataModule::Ptr makeModel() { return new DataModule (false); }
@@ -102,20 +120,27 @@ protected:
 //==============================================================================
 TEST_F (PluginManagerTest, LoadingDropsTypesWhosePluginIsGoneAndDestructionWritesTheList)
 {
-    auto bundle = juce::File::createTempFile (".vst3");
-    ASSERT_TRUE (bundle.createDirectory());
+    const auto folder = juce::File::createTempFile ("bundles");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto present = copyAndScanBundle (testplugins::Kind::gain, folder.getChildFile ("present"));
+    const auto gone = copyAndScanBundle (testplugins::Kind::latency, folder.getChildFile ("gone"));
+    ASSERT_TRUE (present.fileOrIdentifier.isNotEmpty() && gone.fileOrIdentifier.isNotEmpty());
 
     juce::KnownPluginList stored;
     stored.addType (lv2Types()[0]);
-    stored.addType (makeVst3Type ("Present", bundle, 0x1234));
-    stored.addType (makeVst3Type ("Gone", bundle.getSiblingFile ("no-such-bundle.vst3"), 0x5678));
+    stored.addType (present);
+    stored.addType (gone);
 
     // A list copied from a system that hosts VST2: that format cannot be asked,
     // so its entry stays in the file, but nothing ever resolves to it.
-    auto vst2 = makeVst3Type ("Old", bundle, 0x9abc);
+    auto vst2 = present;
+    vst2.name = vst2.descriptiveName = "Old";
     vst2.pluginFormatName = "VST";
+    vst2.fileOrIdentifier = "C:\\Program Files\\VSTPlugins\\Old.dll";
     stored.addType (vst2);
     writePluginListFile (&stored);
+
+    ASSERT_TRUE (folder.getChildFile ("gone").deleteRecursively());
 
     {
         auto model = makeModel();
@@ -126,9 +151,9 @@ TEST_F (PluginManagerTest, LoadingDropsTypesWhosePluginIsGoneAndDestructionWrite
             names.add (type.name);
 
         EXPECT_TRUE (names.contains (lv2Types()[0].name));
-        EXPECT_TRUE (names.contains ("Present"));
+        EXPECT_TRUE (names.contains (present.name));
         EXPECT_TRUE (names.contains ("Old"));
-        EXPECT_FALSE (names.contains ("Gone"));
+        EXPECT_FALSE (names.contains (gone.name));
 
         EXPECT_EQ (model->getPluginManager()->findPluginDescription ("Old", "VST"), nullptr);
         EXPECT_EQ (model->getPluginManager()->findPluginDescriptionLoose (vst2.createIdentifierString()), nullptr);
@@ -140,9 +165,10 @@ TEST_F (PluginManagerTest, LoadingDropsTypesWhosePluginIsGoneAndDestructionWrite
 
     const auto written = readPluginListValue ("KnownPluginList");
     EXPECT_TRUE (written.contains (lv2Types()[1].fileOrIdentifier));
-    EXPECT_FALSE (written.contains ("no-such-bundle"));
+    EXPECT_TRUE (written.contains (present.fileOrIdentifier));
+    EXPECT_FALSE (written.contains (gone.fileOrIdentifier));
 
-    bundle.deleteRecursively();
+    folder.deleteRecursively();
 }
 
 TEST_F (PluginManagerTest, RecentPluginsLoadWithoutGaps)
@@ -352,6 +378,97 @@ TEST_F (PluginManagerTest, ImageDownloadRestartsOnTheKnownList)
 }
 
 //==============================================================================
+TEST_F (PluginManagerTest, ContainersAreCreatedFromTheKnownListAndListed)
+{
+    juce::KnownPluginList stored;
+    stored.addType (testplugins::describe (testplugins::Kind::gain));
+    stored.addType (lv2Types()[0]);
+    writePluginListFile (&stored);
+
+    auto model = makeModel();
+    auto& manager = *model->getPluginManager();
+    std::vector<std::shared_ptr<PluginContainer>> created;
+
+    for (const auto& type : manager.getKnownPlugins().getTypes())
+    {
+        SCOPED_TRACE (type.createIdentifierString());
+        juce::String error;
+        auto container = manager.createPluginContainer (type, 44100.0, 256, error);
+        ASSERT_NE (container, nullptr) << error;
+        EXPECT_EQ (container->getPluginDescription().fileOrIdentifier, type.fileOrIdentifier);
+        container->setProcessorId (model->createUniqueProcessorId (0));
+        created.push_back (container);
+    }
+
+    ASSERT_EQ (manager.getNumPlugins(), 2);
+    EXPECT_EQ (manager.getFirstPlugin(), created[0]);
+    EXPECT_EQ (manager.getPlugin (1), created[1].get());
+    EXPECT_EQ (manager.getPlugin (2), nullptr);
+    EXPECT_EQ (manager.getPlugin (-1), nullptr);
+    EXPECT_EQ (manager.getPluginById (created[1]->getProcessorId()), created[1].get());
+    EXPECT_EQ (manager.getPluginById (12345), nullptr);
+    EXPECT_EQ (manager.getSharedPlugin (created[1].get()), created[1]);
+    EXPECT_EQ (manager.indexOfPlugin (created[1].get()), 1);
+    EXPECT_EQ (manager.getPluginsWithControllableType (created[0]->getTypeId()), juce::Array<PluginContainer*> ({ created[0].get() }));
+    EXPECT_TRUE (manager.getPluginsWithControllableType ("plugin-UID").isEmpty());
+
+    // Both are recent now, the newest first, and the file says so at once.
+    const auto recent = manager.getRecentPlugins();
+    ASSERT_EQ (recent.size(), 2);
+    EXPECT_EQ (recent[0], lv2Types()[0].createIdentifierString());
+    EXPECT_EQ (readPluginListValue ("RecentPlugin0"), recent[0]);
+    EXPECT_EQ (readPluginListValue ("RecentPlugin1"), recent[1]);
+
+    manager.removePluginFromList (created[0]);
+    EXPECT_EQ (manager.getNumPlugins(), 1);
+    EXPECT_EQ (manager.indexOfPlugin (created[0].get()), -1);
+    EXPECT_EQ (manager.getSharedPlugin (created[0].get()), nullptr);
+}
+
+TEST_F (PluginManagerTest, RecentPluginsKeepTheFiveNewestInOrder)
+{
+    auto model = makeModel();
+    auto& manager = *model->getPluginManager();
+    std::vector<std::shared_ptr<PluginContainer>> keep;
+
+    auto create = [&] (const juce::PluginDescription& type)
+    {
+        juce::String error;
+        keep.push_back (manager.createPluginContainer (type, 48000.0, 512, error));
+        ASSERT_NE (keep.back(), nullptr) << error;
+    };
+
+    for (int i = 0; i < 5; ++i)
+        create (lv2Types()[i]);
+
+    create (lv2Types()[2]); // already listed: stays where it is
+
+    juce::StringArray expected;
+
+    for (int i = 4; i >= 0; --i)
+        expected.add (lv2Types()[i].createIdentifierString());
+
+    EXPECT_EQ (manager.getRecentPlugins(), expected);
+
+    create (lv2Types()[5]); // a sixth: the oldest goes
+    expected.insert (0, lv2Types()[5].createIdentifierString());
+    expected.remove (5);
+    EXPECT_EQ (manager.getRecentPlugins(), expected);
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (readPluginListValue ("RecentPlugin" + juce::String (i)), expected[i]);
+
+    // A failed creation changes neither list.
+    auto vst2 = lv2Types()[0];
+    vst2.pluginFormatName = "VST";
+    juce::String error;
+    EXPECT_EQ (manager.createPluginContainer (vst2, 48000.0, 512, error), nullptr);
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_EQ (manager.getNumPlugins(), 7);
+    EXPECT_EQ (manager.getRecentPlugins(), expected);
+}
+
+//==============================================================================
 TEST_F (PluginManagerTest, NewProcessorIdsAvoidEveryIdInUse)
 {
     auto model = makeModel();
@@ -364,6 +481,13 @@ TEST_F (PluginManagerTest, NewProcessorIdsAvoidEveryIdInUse)
 
     for (const int fixed : { 1, 2, 10, 64, 158, 159, 999 })
         EXPECT_GE (model->createUniqueProcessorId (fixed), DataModule::firstFreeProcessorId) << fixed;
+
+    // A plug-in inside a chain is no graph node, but its id is taken all the same.
+    juce::String error;
+    auto plugin = model->getPluginManager()->createPluginContainer (lv2Types()[0], 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->setProcessorId (777777);
+    EXPECT_EQ (model->createUniqueProcessorId (777777), 777778);
 
     const auto fresh = model->createUniqueProcessorId (0);
     EXPECT_GE (fresh, DataModule::firstFreeProcessorId);

@@ -29,7 +29,9 @@ juce::PluginDescription describe (Kind);
 
 // The plug-in loaded through juce::VST3PluginFormat with the given rate and
 // block size, not yet prepared (its buses can still change). Fails the test
-// and returns nullptr if it cannot.
+// and returns nullptr if it cannot. The instance hears of the plug-in's own
+// changes (latency, parameters set by a program) on the message thread: run
+// juce::MessageManager::getInstance()->runDispatchLoopUntil before reading them.
 std::unique_ptr<juce::AudioPluginInstance> create (Kind, double sampleRate = 48000.0, int blockSize = 512);
 
 // An installed LV2 plug-in (for example "http://gareus.org/oss/lv2/balance")
