@@ -1,5 +1,6 @@
 #include "ChainManager.h"
 
+#include "ChainSettingsContainer.h"
 #include "ProcessorChain.h"
 #include "pluginSelection.h"
 #include "../app/AppSettings.h"
@@ -81,6 +82,18 @@ ProcessorChain* ChainManager::getPreviousChain (ProcessorChain* chain) const
 }
 
 //==============================================================================
+int ChainManager::readStoredChainId (const juce::ValueTree& tree)
+{
+    const auto settingsTree = tree.getChildWithName ("ChainSettings");
+
+    if (! settingsTree.isValid())
+        return 0;
+
+    ChainSettingsContainer settings;
+    settings.readFromValueTree (settingsTree);
+    return settings.processorId;
+}
+
 std::shared_ptr<ProcessorChain> ChainManager::createChain (const juce::String& name,
                                                            const juce::AudioProcessor::BusesLayout&,
                                                            bool loadFromTree, const juce::ValueTree& tree,
@@ -102,17 +115,65 @@ std::shared_ptr<ProcessorChain> ChainManager::createChain (const juce::String& n
     auto chain = std::make_shared<ProcessorChain> (dataModule, sampleRate, blockSize);
     chain->setName (name, false);
 
-    juce::ignoreUnused (loadFromTree, tree, keepIds, logger);
+    if (loadFromTree && keepIds)
+    {
+        // Cues, snapshots and controllers find the chain by its stored id. A
+        // stored id that is missing or already held by another processor (a
+        // damaged project, or one loaded twice) would keep the chain out of
+        // the graph or make two processors answer to it: the chain keeps its
+        // fresh id then.
+        const auto storedId = readStoredChainId (tree);
 
+        if (storedId >= DataModule::firstFreeProcessorId && ! dataModule.isProcessorIdInUse (storedId))
+            chain->setProcessorId (storedId);
+        else
+            writeToDebugLog ("Chain " + juce::String (storedId) + " is loaded under the new id "
+                             + juce::String (chain->getProcessorId()) + ": its stored id is missing or taken");
+    }
+
+    const auto nodeId = chain->getProcessorId();
     chains.push_back (chain);
     chain->setViewOrder ((int) chains.size() - 1);
-    router.addNode (chain, (std::uint32_t) chain->getProcessorId());
+    router.addNode (chain, (std::uint32_t) nodeId);
     sendChangeMessage();
 
     std::shared_ptr<KsProcessorBase> added = chain;
     listeners.call ([&added] (ProcessorAddRemoveListener* l) { l->processorAdded (added); });
 
+    if (loadFromTree)
+    {
+        chain->loadFromValueTree (tree, keepIds, logger);
+
+        // The stored settings bring the stored id back; the chain answers to
+        // the id it is registered under.
+        chain->setProcessorId (nodeId);
+    }
+
     return chain;
+}
+
+void ChainManager::duplicateChain (ProcessorChain* sourceChain)
+{
+    auto source = getSharedChain (sourceChain);
+
+    if (source == nullptr)
+        return;
+
+    juce::ValueTree buffer ("Buffer");
+
+    {
+        // The source is read while no block runs, so its plug-ins give their
+        // state undisturbed. Building the copy instantiates plug-ins, which
+        // may take longer than a block: that happens after the audio goes on.
+        auto* core = dataModule.getAudioCore();
+        const juce::ScopedLock sl (core->getProcessingGraph()->getCallbackLock());
+        source->writeToValueTree (buffer);
+    }
+
+    auto copy = createChain (source->getName() + "Copy", source->getBusesLayout(), true, buffer, false, nullptr);
+    copy->updateLatency();
+    copy->updateHostDisplay();
+    sendChangeMessage();
 }
 
 void ChainManager::removeChain (ProcessorChain* chainToRemove)
@@ -218,4 +279,26 @@ void ChainManager::recomputeAdcGroup (int group)
     for (auto& chain : chains)
         if (isMember (*chain))
             chain->setAutomaticDelay (maxLatency - chain->getPluginLatency());
+}
+
+//==============================================================================
+void ChainManager::loadChains (const juce::ValueTree& chainsTree, ProjectLoadLogger* logger)
+{
+    if (! chainsTree.isValid())
+        return;
+
+    for (const auto& chainTree : chainsTree)
+        createChain ("tmp", {}, true, chainTree, true, logger);
+
+    sendChangeMessage();
+}
+
+void ChainManager::saveChains (juce::ValueTree& chainsTree)
+{
+    for (auto& chain : chains)
+    {
+        juce::ValueTree chainTree ("Chain");
+        chain->writeToValueTree (chainTree);
+        chainsTree.appendChild (chainTree, nullptr);
+    }
 }

@@ -60,6 +60,10 @@ public:
     // settings dialog, wired to consecutive channel ranges.
     void addNewChain();
 
+    // A copy of the chain, named after it with "Copy", with new ids for itself
+    // and every plug-in. The audio waits only while the source is read.
+    void duplicateChain (ProcessorChain*);
+
     // Asks first; the rest of the display order closes up.
     void removeChain (ProcessorChain*);
 
@@ -102,6 +106,11 @@ public:
     void showChainSettings (ProcessorChain*);
 
     //==============================================================================
+    // The project's "Chains" tree: one "Chain" child per chain, in list order,
+    // loaded with their stored ids.
+    void loadChains (const juce::ValueTree& chainsTree, ProjectLoadLogger*);
+    void saveChains (juce::ValueTree& chainsTree);
+
     // Told about chains coming and going; null and duplicates are ignored.
     void addProcessorAddRemoveListener (ProcessorAddRemoveListener* l) { listeners.add (l); }
     void removeProcessorAddRemoveListener (ProcessorAddRemoveListener* l) { listeners.remove (l); }
@@ -120,6 +129,7 @@ public:
 
 private:
     void removeFromList (ProcessorChain*);
+    static int readStoredChainId (const juce::ValueTree& chainTree);
 
     AudioEngine::Router& router;
     DataModule& dataModule;

@@ -144,6 +144,15 @@ void ChainManager::handleChainMenuResult (ProcessorChain* chainToUse, int result
         case removeItem:
             removeChain (chain.get());
             break;
+        case duplicateItem:
+            duplicateChain (chain.get());
+            break;
+        case saveToFileItem:
+            chain->saveToFile();
+            break;
+        case loadFromFileItem:
+            chain->loadFromFile();
+            break;
         case addPluginItem:
             if (component != nullptr)
                 chain->addNewPlugin (-1, component);

@@ -4,12 +4,16 @@
 #include "engine/AudioCore.h"
 #include "processors/ChainManager.h"
 #include "processors/PluginContainer.h"
+#include "processors/PluginManager.h"
 #include "processors/ProcessorChain.h"
 #include "processors/pluginSelection.h"
 #include "project/DataModule.h"
+#include "support/TestPlugins.h"
 #include "ui/routing/ChainSettingsComp.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace AudioEngine;
 
@@ -118,6 +122,31 @@ struct Rig
     bool offeredAddMode = false;
     int dialogs = 0;
 };
+
+// A project chain of two VST3 test plug-ins (gain, latency), known to the
+// plug-in manager so that copies and loads can instantiate them again.
+std::shared_ptr<ProcessorChain> makeChainWithPlugins (Rig& rig, const juce::String& name)
+{
+    auto chain = rig.chains().createChain (name);
+    chain->changeBusesLayout ({ buses (2), buses (2) });
+
+    for (auto kind : { testplugins::Kind::gain, testplugins::Kind::latency })
+    {
+        const auto description = testplugins::describe (kind);
+        rig.data->getPluginManager()->getKnownPlugins().addType (description);
+        std::shared_ptr<PluginContainer> plugin;
+        rig.data->addPlugin (plugin, description, 0, false, chain.get());
+
+        if (plugin == nullptr)
+            return nullptr;
+
+        chain->insertPlugin (plugin, -1);
+    }
+
+    return chain;
+}
+
+float gainOf (const PluginContainer& plugin) { return plugin.getPluginParameters()[0]->getValue(); }
 
 juce::Array<Connection> sortedBySourceChannel (juce::Array<Connection> connections)
 {
@@ -518,4 +547,155 @@ TEST (ChainSettingsDialog, GivesBackTheRecordItWasOpenedWith)
         EXPECT_EQ (edited.inputNodeId, addMode ? (int) hardwareInputNodeId : 0);
         EXPECT_EQ (edited.outputNodeId, addMode ? (int) hardwareOutputNodeId : 0);
     }
+}
+
+//==============================================================================
+TEST (ChainManager, DuplicateCopiesPluginsAndSettingsUnderNewIds)
+{
+    Rig rig;
+    auto source = makeChainWithPlugins (rig, "Vox");
+    ASSERT_NE (source, nullptr);
+    rig.chains().createChain ("Other");
+    source->setColour (0xff336699);
+    source->setMuteAffectsInput (true);
+    source->getPlugin (0)->getPluginParameters()[0]->setValueNotifyingHost (0.25f);
+    drainMessages();
+    rig.listener.calls.clear();
+    rig.listener.changeMessages = 0;
+
+    rig.chains().duplicateChain (source.get());
+    drainMessages();
+
+    ASSERT_EQ (rig.chains().getNumChains(), 3);
+    auto& copy = *rig.chains().getChain (2);
+    EXPECT_EQ (copy.getName(), "VoxCopy");
+    EXPECT_EQ (copy.getViewOrder(), 2);
+    EXPECT_EQ (copy.getColour(), 0xff336699u);
+    EXPECT_TRUE (copy.getMuteAffectsInput());
+    EXPECT_EQ (copy.getTotalNumInputChannels(), 2);
+    EXPECT_TRUE (rig.router().hasNode ((std::uint32_t) copy.getProcessorId()));
+    EXPECT_EQ (rig.listener.calls, juce::StringArray ({ "added VoxCopy" }));
+    EXPECT_GE (rig.listener.changeMessages, 1);
+
+    ASSERT_EQ (copy.getNumPlugins(), 2);
+    EXPECT_FLOAT_EQ (gainOf (*copy.getPlugin (0)), 0.25f);
+    EXPECT_EQ (copy.getPluginLatency(), source->getPluginLatency());
+
+    std::set<int> ids { source->getProcessorId(), copy.getProcessorId() };
+
+    for (auto* chain : { source.get(), &copy })
+        for (int i = 0; i < 2; ++i)
+            ids.insert (chain->getPlugin (i)->getProcessorId());
+
+    EXPECT_EQ (ids.size(), 6u); // no id twice
+    EXPECT_EQ (copy.getPlugin (0)->getOwnerChain(), &copy);
+
+    // A chain the manager does not hold is not copied.
+    rig.chains().duplicateChain (nullptr);
+    EXPECT_EQ (rig.chains().getNumChains(), 3);
+}
+
+TEST (ChainManager, ProjectChainsComeBackWithTheirIdsOrderAndPlugins)
+{
+    Rig rig;
+    auto& chains = rig.chains();
+    auto drums = chains.createChain ("Drums");
+    auto vox = makeChainWithPlugins (rig, "Vox");
+    ASSERT_NE (vox, nullptr);
+
+    // The user moved Vox in front.
+    vox->setViewOrder (0);
+    drums->setViewOrder (1);
+    drums->setColour (0xff00ff00);
+
+    juce::ValueTree saved ("Chains");
+    chains.saveChains (saved);
+
+    ASSERT_EQ (saved.getNumChildren(), 2);
+
+    for (const auto& child : saved)
+    {
+        EXPECT_TRUE (child.hasType ("Chain"));
+        ASSERT_EQ (child.getNumChildren(), 3);
+        EXPECT_TRUE (child.getChild (0).hasType ("ChainSettings"));
+        EXPECT_TRUE (child.getChild (1).hasType ("ChainPlugins"));
+        EXPECT_TRUE (child.getChild (2).hasType ("ChainSnapshotList"));
+        EXPECT_TRUE (child.hasProperty ("ChainViewOrder"));
+    }
+
+    const auto drumsId = drums->getProcessorId();
+    const auto voxId = vox->getProcessorId();
+    const std::vector<int> pluginIds { vox->getPlugin (0)->getProcessorId(), vox->getPlugin (1)->getProcessorId() };
+
+    chains.removeAllChains();
+    drums.reset();
+    vox.reset();
+    drainMessages();
+    rig.listener.changeMessages = 0;
+
+    chains.loadChains (saved, nullptr);
+    drainMessages();
+
+    ASSERT_EQ (chains.getNumChains(), 2);
+    EXPECT_GE (rig.listener.changeMessages, 1);
+
+    auto* loadedDrums = chains.getChainById (drumsId);
+    auto* loadedVox = chains.getChainById (voxId);
+    ASSERT_NE (loadedDrums, nullptr);
+    ASSERT_NE (loadedVox, nullptr);
+    EXPECT_EQ (loadedDrums->getName(), "Drums");
+    EXPECT_EQ (loadedDrums->getViewOrder(), 1);
+    EXPECT_EQ (loadedDrums->getColour(), 0xff00ff00u);
+    EXPECT_EQ (loadedVox->getName(), "Vox");
+    EXPECT_EQ (loadedVox->getViewOrder(), 0);
+    EXPECT_TRUE (rig.router().hasNode ((std::uint32_t) drumsId));
+    EXPECT_TRUE (rig.router().hasNode ((std::uint32_t) voxId));
+
+    ASSERT_EQ (loadedVox->getNumPlugins(), 2);
+    EXPECT_EQ (loadedVox->getPlugin (0)->getProcessorId(), pluginIds[0]);
+    EXPECT_EQ (loadedVox->getPlugin (1)->getProcessorId(), pluginIds[1]);
+
+    // Saved again, the project's chains read the same.
+    juce::ValueTree again ("Chains");
+    chains.saveChains (again);
+    ASSERT_EQ (again.getNumChildren(), 2);
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ ((int) again.getChild (i).getProperty ("ChainViewOrder"), (int) saved.getChild (i).getProperty ("ChainViewOrder"));
+}
+
+TEST (ChainManager, DamagedProjectChainsLoadWithoutClashes)
+{
+    Rig rig;
+    auto& chains = rig.chains();
+
+    // No tree: nothing, not even a change message.
+    chains.loadChains ({}, nullptr);
+    drainMessages();
+    EXPECT_EQ (chains.getNumChains(), 0);
+    EXPECT_EQ (rig.listener.changeMessages, 0);
+
+    auto existing = chains.createChain ("Existing");
+    juce::ValueTree saved ("Chains");
+    chains.saveChains (saved);
+
+    // The same chain once more (its id is taken) and a chain without settings.
+    saved.appendChild (juce::ValueTree ("Chain"), nullptr);
+    chains.loadChains (saved, nullptr);
+    drainMessages();
+
+    ASSERT_EQ (chains.getNumChains(), 3);
+    std::set<int> ids;
+
+    for (int i = 0; i < chains.getNumChains(); ++i)
+    {
+        auto* chain = chains.getChain (i);
+        ids.insert (chain->getProcessorId());
+        EXPECT_GE (chain->getProcessorId(), DataModule::firstFreeProcessorId);
+        EXPECT_TRUE (rig.router().hasNode ((std::uint32_t) chain->getProcessorId())) << chain->getName();
+    }
+
+    EXPECT_EQ (ids.size(), 3u);
+    EXPECT_EQ (chains.getChain (0), existing.get());
+    EXPECT_EQ (chains.getChain (1)->getName(), "Existing");
 }
