@@ -6,6 +6,7 @@
 #include "processors/PluginContainer.h"
 #include "processors/PluginManager.h"
 #include "processors/ProcessorChain.h"
+#include "processors/SnapshotDialogs.h"
 #include "processors/pluginSelection.h"
 #include "project/DataModule.h"
 #include "support/TestPlugins.h"
@@ -698,4 +699,30 @@ TEST (ChainManager, DamagedProjectChainsLoadWithoutClashes)
     EXPECT_EQ (ids.size(), 3u);
     EXPECT_EQ (chains.getChain (0), existing.get());
     EXPECT_EQ (chains.getChain (1)->getName(), "Existing");
+}
+
+TEST (ChainManager, ChainMenuSavesAChainToAFileAndLoadsItIntoAnother)
+{
+    Rig rig;
+    auto source = makeChainWithPlugins (rig, "Vox");
+    ASSERT_NE (source, nullptr);
+    auto target = rig.chains().createChain ("Target");
+
+    const auto file = juce::File::createTempFile (".chain");
+    const auto previousSave = SnapshotDialogs::chooseFileToSave;
+    const auto previousOpen = SnapshotDialogs::chooseFileToOpen;
+    SnapshotDialogs::chooseFileToSave = [&] (const juce::String&, const juce::String&) { return file; };
+    SnapshotDialogs::chooseFileToOpen = [&] (const juce::String&, const juce::String&) { return file; };
+
+    rig.chains().handleChainMenuResult (source.get(), ChainManager::saveToFileItem, nullptr);
+    EXPECT_TRUE (file.existsAsFile());
+
+    rig.chains().handleChainMenuResult (target.get(), ChainManager::loadFromFileItem, nullptr);
+    EXPECT_EQ (target->getName(), "Target");
+    ASSERT_EQ (target->getNumPlugins(), 2);
+    EXPECT_NE (target->getPlugin (0)->getProcessorId(), source->getPlugin (0)->getProcessorId());
+
+    SnapshotDialogs::chooseFileToSave = previousSave;
+    SnapshotDialogs::chooseFileToOpen = previousOpen;
+    file.deleteFile();
 }
