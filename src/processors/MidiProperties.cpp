@@ -67,7 +67,7 @@ bool passesMidiMute (const juce::uint8* data, int numBytes) noexcept
 }
 } // namespace
 
-KsProcessorBase::MidiProperties::MidiProperties()
+KsProcessorBase::MidiProperties::MidiProperties (bool reserveForProcessing)
     : modifiers (std::make_unique<MidiModifiers> (*this, panicRequested)),
       keyZone (std::make_unique<MidiKeyZone> (*this)),
       filter (std::make_unique<MidiFilter> (*this)),
@@ -76,7 +76,9 @@ KsProcessorBase::MidiProperties::MidiProperties()
     keyZone->setLearnSender (learnSender.get());
     passingCapacity = nodeplayer::getMidiReserveBytes();
     passing.ensureSize ((size_t) passingCapacity);
-    reserveForPanic();
+
+    if (reserveForProcessing)
+        reserveForPanic();
 }
 
 void KsProcessorBase::MidiProperties::reserveForPanic()

@@ -49,7 +49,10 @@ private:
 class KsProcessorBase::MidiProperties : public juce::ChangeBroadcaster
 {
 public:
-    MidiProperties();
+    // A processor's own properties reserve what a panic on the processing
+    // step needs (which takes milliseconds); a detached copy that never
+    // processes, as in a settings container, goes without.
+    explicit MidiProperties (bool reserveForProcessing = true);
     ~MidiProperties() override;
 
     // Processing step, once per block, after a pending panic was served.

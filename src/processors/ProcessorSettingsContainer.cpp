@@ -4,7 +4,7 @@
 #include "MidiProperties.h"
 
 processorSettingsContainer::processorSettingsContainer()
-    : midiProperties (std::make_unique<KsProcessorBase::MidiProperties>())
+    : midiProperties (std::make_unique<KsProcessorBase::MidiProperties> (false))
 {
 }
 

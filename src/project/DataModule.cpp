@@ -70,9 +70,17 @@ bool DataModule::isProcessorIdInUse (int id) const
         if (audioCore->getRouter()->hasNode ((std::uint32_t) id))
             return true;
 
+        // Plug-ins inside chains are no graph nodes: their ids are found
+        // only in their chains.
         if (auto* chains = audioCore->getChainManager())
+        {
             if (chains->getChainById (id) != nullptr)
                 return true;
+
+            for (int i = 0; i < chains->getNumChains(); ++i)
+                if (chains->getChain (i)->getPluginById (id) != nullptr)
+                    return true;
+        }
     }
 
     // Every plug-in is listed here, also those inside chains (which are no

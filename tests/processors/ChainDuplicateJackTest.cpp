@@ -1,0 +1,169 @@
+#include "engine/AudioCore.h"
+#include "processors/ChainManager.h"
+#include "processors/PluginContainer.h"
+#include "processors/PluginManager.h"
+#include "processors/ProcessorChain.h"
+#include "project/DataModule.h"
+#include "support/JackServer.h"
+#include "support/TestPlugins.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+
+using namespace AudioEngine;
+
+namespace
+{
+void drainMessages (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+// Two device callbacks placed around the graph processor's: the time from the
+// first to the second is how long the device's callback spent in the graph,
+// waiting for its lock included.
+struct CallbackTimer
+{
+    struct Mark : juce::AudioIODeviceCallback
+    {
+        Mark (CallbackTimer& t, bool isStart) : timer (t), start (isStart) {}
+
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                               int numSamples, const juce::AudioIODeviceCallbackContext&) override
+        {
+            const auto now = juce::Time::getHighResolutionTicks();
+
+            if (start)
+            {
+                // The first callback writes straight into the device's outputs.
+                for (int c = 0; c < numOutputs; ++c)
+                    if (outputs[c] != nullptr)
+                        juce::FloatVectorOperations::clear (outputs[c], numSamples);
+
+                timer.startTicks.store (now);
+                return;
+            }
+
+            const auto spent = now - timer.startTicks.load();
+            ++timer.callbacks;
+
+            if (timer.measuring.load())
+            {
+                ++timer.measuredCallbacks;
+
+                if (spent > timer.longestTicks.load())
+                    timer.longestTicks.store (spent);
+            }
+        }
+
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+
+        CallbackTimer& timer;
+        const bool start;
+    };
+
+    double longestMs() const { return juce::Time::highResolutionTicksToSeconds (longestTicks.load()) * 1000.0; }
+
+    std::atomic<juce::int64> startTicks { 0 }, longestTicks { 0 };
+    std::atomic<int> callbacks { 0 }, measuredCallbacks { 0 };
+    std::atomic<bool> measuring { false };
+    Mark before { *this, true }, after { *this, false };
+};
+
+std::set<int> idsOf (const ProcessorChain& chain)
+{
+    std::set<int> ids { chain.getProcessorId() };
+
+    for (int i = 0; i < chain.getNumPlugins(); ++i)
+        ids.insert (chain.getPlugin (i)->getProcessorId());
+
+    return ids;
+}
+} // namespace
+
+// A chain of two VST3 plug-ins is duplicated while audio runs on a JACK
+// server: the device callback is held up for less than one block, because the
+// copy's plug-ins are built after the source has been read.
+TEST (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
+{
+    JackServer jack;
+
+    if (! jack.isRunning())
+        GTEST_SKIP() << jack.getProblem();
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    const auto state = JackServer::makeAudioSettings();
+    const auto error = core.restoreDeviceState (state.get());
+    ASSERT_TRUE (error.isEmpty()) << error;
+    ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
+
+    CallbackTimer timer;
+    core.removeAudioCallback (core.getGraphProcessor());
+    // The device manager calls its first callback first and the others from
+    // the last one back: before, graph, after.
+    core.addAudioCallback (&timer.before);
+    core.addAudioCallback (&timer.after);
+    core.addAudioCallback (core.getGraphProcessor());
+
+    auto& chains = *core.getChainManager();
+    auto source = chains.createChain ("Vox");
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    source->changeBusesLayout (stereo);
+
+    for (auto kind : { testplugins::Kind::gain, testplugins::Kind::latency })
+    {
+        const auto description = testplugins::describe (kind);
+        data->getPluginManager()->getKnownPlugins().addType (description);
+        std::shared_ptr<PluginContainer> plugin;
+        data->addPlugin (plugin, description, 0, false, source.get());
+        ASSERT_NE (plugin, nullptr);
+        source->insertPlugin (plugin, -1);
+    }
+
+    chains.connectChainToNodes (source.get(), (int) hardwareInputNodeId, (int) hardwareOutputNodeId, 0, 0);
+    core.resumeProcessing();
+
+    for (int i = 0; i < 100 && timer.callbacks.load() < 20; ++i)
+        drainMessages (20);
+
+    ASSERT_GE (timer.callbacks.load(), 20);
+
+    const auto blockMs = 1000.0 * core.getCurrentBufferSize() / core.getCurrentSampleRate();
+    const auto sourceIds = idsOf (*source);
+
+    timer.measuring = true;
+    chains.duplicateChain (source.get());
+    juce::Thread::sleep (juce::roundToInt (4 * blockMs));
+    timer.measuring = false;
+
+    EXPECT_GT (timer.measuredCallbacks.load(), 0);
+    EXPECT_LT (timer.longestMs(), blockMs) << "the audio callback waited for the copy to be built";
+
+    ASSERT_EQ (chains.getNumChains(), 2);
+    auto* copy = chains.getChain (1);
+    EXPECT_EQ (copy->getName(), "VoxCopy");
+    EXPECT_EQ (copy->getViewOrder(), 1);
+    ASSERT_EQ (copy->getNumPlugins(), 2);
+    EXPECT_EQ (copy->getTotalNumInputChannels(), 2);
+    EXPECT_TRUE (core.getRouter()->hasNode ((std::uint32_t) copy->getProcessorId()));
+
+    const auto copyIds = idsOf (*copy);
+    EXPECT_EQ (copyIds.size(), 3u); // all different
+
+    for (auto id : copyIds)
+    {
+        EXPECT_EQ (sourceIds.count (id), 0u) << id;
+        EXPECT_GE (id, DataModule::firstFreeProcessorId);
+    }
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ (copy->getPlugin (i)->getTypeIdString(), source->getPlugin (i)->getTypeIdString());
+
+    core.suspendProcessing();
+    core.removeAudioCallback (&timer.after);
+    core.removeAudioCallback (&timer.before);
+    core.closeAudioDevice();
+}
