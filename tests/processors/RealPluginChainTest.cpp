@@ -1,6 +1,7 @@
 #include "engine/AudioCore.h"
 #include "processors/ChainManager.h"
 #include "processors/PluginContainer.h"
+#include "processors/PluginManager.h"
 #include "processors/ProcessorChain.h"
 #include "project/DataModule.h"
 #include "support/TestPlugins.h"
@@ -103,26 +104,32 @@ TEST (RealPlugins, TheVst3PluginsStateAndBusLayoutSurviveSaveAndReload)
 {
     GainChain rig;
     rig.container->setParameterValue (0, 0.75f, nullptr, nullptr);
+    rig.container->setInputGain (0.5f);
 
     juce::ValueTree tree ("Plugin");
     rig.container->saveToValueTree (tree);
-    juce::MemoryBlock state;
-    rig.container->getStateInformation (state);
     EXPECT_TRUE (tree["pluginTypeId"].toString().startsWith ("VST3-Kestrum Test Gain-"));
 
-    // Written out and read back as a project stream would.
+    // Written out and read back as a project stream would, then recreated
+    // the way a project load recreates it: found in the known list, under its
+    // saved id, with its settings and state.
     juce::MemoryOutputStream stream;
     tree.writeToStream (stream);
     const auto reread = juce::ValueTree::readFromData (stream.getData(), stream.getDataSize());
 
-    GainChain reloaded;
-    PluginContainer::restoreBusesLayout (*reloaded.container, reread.getChildWithName ("bussesLayout"));
-    reloaded.container->setStateInformation (state.getData(), (int) state.getSize());
+    DataModule::Ptr other { new DataModule (false) };
+    other->getPluginManager()->getKnownPlugins().addType (testplugins::describe (testplugins::Kind::gain));
+    std::shared_ptr<PluginContainer> reloaded;
+    other->loadPluginFromTree (reloaded, reread, true, true, false, nullptr, nullptr);
+    ASSERT_NE (reloaded, nullptr);
 
-    EXPECT_NEAR (reloaded.container->getParameterValue (0), 0.75f, 1e-5f);
-    EXPECT_EQ (reloaded.container->getTotalNumInputChannels(), 2);
-    reloaded.process (0.1f);
-    EXPECT_NEAR (reloaded.process (0.1f), 0.15f, 1e-5f);
+    EXPECT_EQ (reloaded->getProcessorId(), 9100);
+    EXPECT_NEAR (reloaded->getParameterValue (0), 0.75f, 1e-5f);
+    EXPECT_FLOAT_EQ (reloaded->getInputGain(), 0.5f);
+    EXPECT_EQ (reloaded->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (reloaded->getTotalNumOutputChannels(), 2);
+
+    other->removePluginContainer (reloaded, false);
 }
 
 TEST (RealPlugins, DoubleInputGainFeedsTheVst3PluginFourTimesTheLevel)
