@@ -3,6 +3,8 @@
 #include "ChainManager.h"
 #include "GlobalSnapshotList.h"
 #include "KsProcessorBase.h"
+#include "PluginContainer.h"
+#include "PluginManager.h"
 #include "ProcessorChain.h"
 #include "../control/ControllerManager.h"
 #include "../engine/AudioCore.h"
@@ -57,6 +59,27 @@ namespace
         }
 
         tree.appendChild (listTree, nullptr);
+    }
+
+    // A second entry of one processor (a damaged or hand-edited file) would be
+    // recalled after the first and, since capture updates only the first,
+    // bring back stale settings over fresh ones: the first one read wins.
+    template <typename Entry>
+    void readEntries (const juce::ValueTree& listTree, juce::OwnedArray<Entry>& entries)
+    {
+        entries.clear();
+
+        for (const auto& child : listTree)
+        {
+            auto entry = std::make_unique<Entry> (child);
+            bool known = false;
+
+            for (auto* existing : entries)
+                known = known || existing->getId() == entry->getId();
+
+            if (! known)
+                entries.add (entry.release());
+        }
     }
 
     template <typename Entry>
@@ -336,8 +359,11 @@ void GlobalSnapshot::dropVanishedEntries()
 
 void GlobalSnapshot::dropVanishedPluginEntries()
 {
-    // Plug-in entries whose plug-in the plug-in manager no longer has go,
-    // from the last to the first.
+    auto* plugins = dataModule->getPluginManager();
+
+    for (int i = pluginEntries.size(); --i >= 0;)
+        if (plugins == nullptr || plugins->getPluginById (pluginEntries.getUnchecked (i)->getId()) == nullptr)
+            pluginEntries.remove (i);
 }
 
 void GlobalSnapshot::removeEntriesOf (KsProcessorBase* processor)
@@ -427,15 +453,8 @@ void GlobalSnapshot::loadFromValueTree (const juce::ValueTree& tree)
     timeSigNumerator = (int) tempoTree.getProperty (numeratorKey, 0);
     timeSigDenominator = (int) tempoTree.getProperty (denominatorKey, 0);
 
-    chainEntries.clear();
-
-    for (const auto& child : tree.getChildWithName (chainsType))
-        chainEntries.add (new ChainEntry (child));
-
-    pluginEntries.clear();
-
-    for (const auto& child : tree.getChildWithName (pluginsType))
-        pluginEntries.add (new PluginEntry (child));
+    readEntries (tree.getChildWithName (chainsType), chainEntries);
+    readEntries (tree.getChildWithName (pluginsType), pluginEntries);
 
     const auto filterTree = tree.getChildWithName (filterType);
 
