@@ -1,6 +1,7 @@
 #include "PluginContainer.h"
 
 #include "MidiProperties.h"
+#include "PluginSettingsContainer.h"
 #include "ProcessorChain.h"
 #include "../control/ControllerManager.h"
 #include "../control/ControllerTransformOptions.h"
@@ -269,8 +270,10 @@ void PluginContainer::saveToValueTree (juce::ValueTree& tree)
     tree.setProperty ("pluginTypeName", getPluginDescription().descriptiveName, nullptr);
     tree.setProperty ("pluginUid", (juce::int64) getProcessorId(), nullptr);
 
-    // "ProcessorSettingsContainer" and "Plugin" (the plug-in's state, its
-    // snapshots) are written by the plug-in's settings container.
+    // The processor settings, the plug-in's state and its snapshots.
+    PluginSettingsContainer settings (*this);
+    settings.writeToValueTree (tree);
+
     saveBusesLayout (tree);
 }
 

@@ -57,7 +57,7 @@ public:
     bool getDoubleInputGain() const noexcept { return doubleInputGain.load(); }
     void setDoubleInputGain (bool shouldDouble) noexcept { doubleInputGain.store (shouldDouble); }
 
-    juce::ChangeBroadcaster& getSnapshotList() override { return *snapshotList; }
+    SnapshotListBase& getSnapshotList() override { return *snapshotList; }
     PluginSnapshotList& getPluginSnapshotList() noexcept { return *snapshotList; }
 
     int getPluginLatency() const;
@@ -72,8 +72,8 @@ public:
     void saveBusesLayout (juce::ValueTree& parent) const;
     static void restoreBusesLayout (PluginContainer& container, const juce::ValueTree& bussesLayoutTree);
 
-    // The "Plugin" tree: type, name, id and bus layout. The plug-in's state
-    // and processor settings are written by the settings containers.
+    // The "Plugin" tree: type, name, id, the processor settings with the
+    // plug-in's state and snapshots, and the bus layout.
     void saveToValueTree (juce::ValueTree& tree);
 
     //==============================================================================

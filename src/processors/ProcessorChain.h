@@ -10,6 +10,7 @@
 #include <vector>
 
 class PluginContainer;
+class ProjectLoadLogger;
 
 // The chain settings that the chain settings dialog edits and that a chain
 // applies and captures.
@@ -120,10 +121,36 @@ public:
     int getViewOrder() const noexcept { return viewOrder; }
     void setViewOrder (int order) noexcept { viewOrder = order; }
 
-    juce::ChangeBroadcaster& getSnapshotList() override { return *snapshotList; }
+    SnapshotListBase& getSnapshotList() override { return *snapshotList; }
     ChainSnapshotsList& getChainSnapshotsList() noexcept { return *snapshotList; }
 
     juce::CriticalSection& getConfigLock() noexcept { return configLock; }
+
+    //==============================================================================
+    // The chain tree: "ChainViewOrder", then the children "ChainSettings",
+    // "ChainPlugins" and "ChainSnapshotList". The caller names the tree:
+    // "Chain" in a project, "Buffer" while duplicating, "KestrumChain" in a
+    // chain file.
+    void writeToValueTree (juce::ValueTree& tree);
+    // Adds the tree's plug-ins in front of the chain's own and takes its
+    // settings and snapshots. keepIds (project load) restores the stored
+    // ids, names and view order; without it the chain keeps its own identity
+    // and the plug-ins come in under new ids, their chain snapshots following
+    // them. The logger (may be null) is passed on to the plug-in loading.
+    void loadFromValueTree (const juce::ValueTree& tree, bool keepIds, ProjectLoadLogger* logger);
+
+    // "Save Chain To File" and "Load From File" of the chain menu: the user
+    // chooses a ".chain" file, then the file versions below run.
+    void saveToFile();
+    void loadFromFile();
+    // Writes through a temporary file; a failure is told to the user.
+    bool saveToFile (const juce::File&);
+    // A file that cannot be read as a chain is told to the user and changes
+    // nothing; otherwise the chain's plug-ins are replaced by the file's.
+    bool loadFromFile (const juce::File&);
+
+    static constexpr const char* chainFileRootType = "KestrumChain";
+    static constexpr const char* chainFilePattern = "*.chain";
 
     //==============================================================================
     // Delay compensation.

@@ -147,6 +147,38 @@ void SnapshotListBase::clearSnapshots()
     snapshots.clear();
 }
 
+juce::ValueTree SnapshotListBase::writeSnapshots (const juce::Identifier& listType)
+{
+    juce::ValueTree tree (listType);
+
+    for (auto* snapshot : snapshots)
+        tree.appendChild (snapshot->writeToValueTree(), nullptr);
+
+    return tree;
+}
+
+void SnapshotListBase::readSnapshots (const juce::ValueTree& tree, const juce::Identifier& snapshotType, bool readUids)
+{
+    if (! tree.isValid())
+        return;
+
+    clearSnapshots();
+
+    for (const auto& child : tree)
+    {
+        if (! child.hasType (snapshotType))
+            continue;
+
+        if (auto snapshot = createSnapshotObject())
+        {
+            snapshot->readFromValueTree (child, readUids);
+            appendSnapshot (std::move (snapshot), readUids);
+        }
+    }
+
+    sendChangeMessage();
+}
+
 void SnapshotListBase::sortSnapshots()
 {
     // By name in upper case, character by character: a name that is the start

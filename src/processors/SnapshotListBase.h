@@ -66,6 +66,13 @@ protected:
     SnapshotBase& appendSnapshot (std::unique_ptr<SnapshotBase> snapshot, bool keepStoredId = false);
     // Deletes every snapshot; there is no current snapshot afterwards.
     void clearSnapshots();
+
+    // The list's tree: one child per snapshot, in list order.
+    juce::ValueTree writeSnapshots (const juce::Identifier& listType);
+    // Replaces every snapshot by the tree's children of the snapshot type
+    // (others are skipped), each read by a new snapshot of the list's kind,
+    // then sends a change message. An invalid tree changes nothing.
+    void readSnapshots (const juce::ValueTree& tree, const juce::Identifier& snapshotType, bool readUids);
     void sortSnapshots();
 
     // Asks for a ".snp2" file to save to ("Save Snapshot To File") and writes

@@ -9,6 +9,8 @@
 #include "../processors/PluginManager.h"
 #include "../processors/pluginSelection.h"
 #include "KsProject.h"
+#include "ProjectLoadLogger.h"
+#include "../processors/PluginSettingsContainer.h"
 
 #include <limits>
 
@@ -218,18 +220,103 @@ void DataModule::duplicatePlugin (std::shared_ptr<PluginContainer>& out, KsProce
     if (out == nullptr)
         return;
 
-    // The copy starts from the source's plug-in state; the processor
-    // settings (gains, states, MIDI) travel with the settings containers.
-    juce::MemoryBlock state;
-    container->getStateInformation (state);
-
-    if (state.getSize() > 0)
-        out->setStateInformation (state.getData(), (int) state.getSize());
+    // Everything of the source (state, program, snapshots, processor
+    // settings) but its id and name, whether the copy goes into the graph or
+    // into a chain.
+    PluginSettingsContainer settings (*container);
+    settings.applyTo (*out, false);
 
     if (chain == nullptr && placeInGraph)
         out->suspend (false);
 
     sendProcessorInserted (out.get());
+}
+
+void DataModule::loadPluginFromTree (std::shared_ptr<PluginContainer>& out, const juce::ValueTree& pluginTree, bool addToGraph,
+                                     bool useSavedId, bool newId, ProcessorChain* chain, ProjectLoadLogger* logger)
+{
+    out.reset();
+
+    const auto typeId = pluginTree["pluginTypeId"].toString();
+    const auto typeName = pluginTree["pluginTypeName"].toString();
+    const auto name = pluginTree["pluginName"].toString();
+
+    // A new id is one that nothing else holds (addPlugin makes it for 0),
+    // rather than the bare millisecond counter, which two plug-ins loaded
+    // within one millisecond would share.
+    int id = 0;
+
+    if (useSavedId)
+        id = (int) (juce::uint32) (juce::int64) pluginTree["pluginUid"];
+    else
+        juce::ignoreUnused (newId);
+
+    auto description = pluginManager->findPluginDescriptionLoose (typeId);
+
+    if (logger != nullptr)
+    {
+        logger->setLastAction ("plugin " + typeName);
+
+        if (logger->shouldSkip ("plugin " + typeName))
+            return;
+    }
+
+    const auto format = typeId.containsChar ('-') ? typeId.upToFirstOccurrenceOf ("-", false, false) : juce::String();
+
+    if (description == nullptr)
+        description = pluginManager->findPluginDescription (typeName, format);
+
+    const bool silent = settings::getBool ("silentProjectLoad", false);
+
+#if JUCE_MODAL_LOOPS_PERMITTED
+    if (description == nullptr && ! silent
+        && juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Plugin not found",
+                                               "The plugin " + typeName + "(" + format + ")" + " could not be found on this system.\n"
+                                                   "Do you want to select a different plugin to replace it?\n"
+                                                   "To make sure the new plugin can load existing snapshots, please make sure to replace with the same format (AU/VST)\n"
+                                                   " \n(Full id " + typeId + ")",
+                                               {}, {}, nullptr, nullptr))
+    {
+        choosePlugin (description, {});
+    }
+#endif
+
+    if (description == nullptr)
+    {
+        project->setPluginMissing (true);
+        writeToDebugLog ("Plugin missing: " + typeName + " (" + typeId + ")");
+
+        if (! silent)
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Plugin missing",
+                                                    "The plugin " + name + " (" + typeName + ") " + "can not be found on this system and will not be loaded");
+        return;
+    }
+
+    addPlugin (out, *description, id, addToGraph, chain);
+
+    if (out == nullptr)
+        return;
+
+    PluginSettingsContainer settings;
+    settings.readPluginFromValueTree (pluginTree);
+    settings.applyTo (*out, useSavedId);
+
+    if (addToGraph)
+    {
+        writeToDebugLog ("Add to graph");
+        const auto busses = pluginTree.getChildWithName ("bussesLayout");
+
+        if (busses.isValid())
+        {
+            writeToDebugLog ("Layout is valid");
+            PluginContainer::restoreBusesLayout (*out, busses);
+        }
+        else
+        {
+            out->setBusChannelCountByIndex (out->getMaxMainBusChannels (true), 0, true);
+            out->setBusChannelCountByIndex (out->getMaxMainBusChannels (false), 0, false);
+        }
+    }
 }
 
 void DataModule::removePluginContainer (std::shared_ptr<PluginContainer> plugin, bool ask)

@@ -17,6 +17,7 @@ class PluginContainer;
 class PluginManager;
 class ProcessorAddRemoveListener;
 class ProcessorChain;
+class ProjectLoadLogger;
 class UiComponent;
 class pluginSelection;
 
@@ -86,10 +87,20 @@ public:
     void addPlugin (std::shared_ptr<PluginContainer>& out, const juce::PluginDescription&, int pluginUid,
                     bool addToGraph, ProcessorChain* chain);
 
-    // A new container of the source's kind with the source's plug-in state;
-    // not inserted into any chain.
+    // A new container of the source's kind with everything of the source but
+    // its id and name (state, program, snapshots, processor settings); not
+    // inserted into any chain.
     void duplicatePlugin (std::shared_ptr<PluginContainer>& out, KsProcessorBase* source, bool placeInGraph,
                           ProcessorChain* chain);
+
+    // Recreates a plug-in from its saved "Plugin" tree, with its settings,
+    // state and snapshots: under its saved id and name with useSavedId, else
+    // under a new id. A chain's plug-in knows its chain but is not inserted.
+    // A plug-in that is not installed is looked up by name and format, then
+    // offered for replacement; failing that it is reported missing (the
+    // project's flag is set) and out stays empty. The logger may be null.
+    void loadPluginFromTree (std::shared_ptr<PluginContainer>& out, const juce::ValueTree& pluginTree, bool addToGraph,
+                             bool useSavedId, bool newId, ProcessorChain* chain, ProjectLoadLogger* logger);
 
     // Takes the container out of the project: out of its chain, or out of the
     // router. With ask the user confirms first.
