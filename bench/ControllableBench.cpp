@@ -23,6 +23,8 @@
 #include "engine/RealtimeThread.h"
 #include "support/AllocationCounter.h"
 
+#include "BenchEnvironment.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -74,12 +76,6 @@ std::map<std::string, double> nanosPerItem; // filled by the google-benchmark ca
 std::int64_t nowNanos()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now().time_since_epoch()).count();
-}
-
-bool envFlag (const char* name)
-{
-    const char* value = std::getenv (name);
-    return value != nullptr && std::strcmp (value, "0") != 0 && *value != 0;
 }
 
 //==============================================================================
@@ -394,25 +390,13 @@ void printSummary (const ScenarioResult& r)
 
 int main (int argc, char** argv)
 {
-    char folder[] = "/tmp/kestrum-bench-XXXXXX";
+    BenchEnvironment environment (argc, argv);
 
-    if (mkdtemp (folder) == nullptr)
+    if (! environment.isReady())
         return 2;
 
-    setenv ("XDG_CONFIG_HOME", folder, 1);
-    setenv ("HOME", folder, 1);
-
-    std::vector<char*> args;
-
-    for (int i = 0; i < argc; ++i)
-    {
-        if (std::strcmp (argv[i], "--quick") == 0)
-            config.quick = true;
-        else
-            args.push_back (argv[i]);
-    }
-
-    config.quick = config.quick || envFlag ("KESTRUM_BENCH_QUICK");
+    auto& args = environment.args;
+    config.quick = environment.quick;
 
     if (config.quick)
     {
@@ -449,6 +433,5 @@ int main (int argc, char** argv)
         benchmark::Shutdown();
     }
 
-    juce::File (folder).deleteRecursively();
     return result;
 }

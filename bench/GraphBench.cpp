@@ -15,6 +15,8 @@
 #include "engine/Router.h"
 #include "engine/nodeplayer/NodePlayer.h"
 
+#include "BenchEnvironment.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -901,12 +903,7 @@ void printSummary()
 
 bool envFlag (const char* name, bool defaultValue = false)
 {
-    const auto* value = std::getenv (name);
-
-    if (value == nullptr || *value == 0)
-        return defaultValue;
-
-    return std::strcmp (value, "0") != 0;
+    return BenchEnvironment::isSet (name, defaultValue);
 }
 
 
@@ -914,28 +911,14 @@ bool envFlag (const char* name, bool defaultValue = false)
 
 int main (int argc, char** argv)
 {
-    // Settings written by the engine go to a throw-away folder, never to the
-    // user's own.
-    char folder[] = "/tmp/kestrum-bench-XXXXXX";
+    BenchEnvironment environment (argc, argv);
 
-    if (mkdtemp (folder) == nullptr)
+    if (! environment.isReady())
         return 2;
 
-    setenv ("XDG_CONFIG_HOME", folder, 1);
-    setenv ("HOME", folder, 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
-
-    std::vector<char*> args;
-
-    for (int i = 0; i < argc; ++i)
-    {
-        if (std::strcmp (argv[i], "--quick") == 0)
-            config.quick = true;
-        else
-            args.push_back (argv[i]);
-    }
-
-    config.quick = config.quick || envFlag ("KESTRUM_BENCH_QUICK");
+    auto& args = environment.args;
+    config.quick = environment.quick;
 
     if (config.quick)
     {
@@ -984,6 +967,5 @@ int main (int argc, char** argv)
             printSummary();
     }
 
-    juce::File (folder).deleteRecursively();
     return result;
 }

@@ -10,6 +10,8 @@
 #include "project/DataModule.h"
 #include "project/SafeXmlFile.h"
 
+#include "BenchEnvironment.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -132,24 +134,13 @@ public:
 
 int main (int argc, char** argv)
 {
-    char folder[] = "/tmp/kestrum-bench-XXXXXX";
+    BenchEnvironment environment (argc, argv);
 
-    if (mkdtemp (folder) == nullptr)
+    if (! environment.isReady())
         return 2;
 
-    setenv ("XDG_CONFIG_HOME", folder, 1);
-    setenv ("HOME", folder, 1);
-
-    bool quick = std::getenv ("KESTRUM_BENCH_QUICK") != nullptr;
-    std::vector<char*> args;
-
-    for (int i = 0; i < argc; ++i)
-    {
-        if (std::strcmp (argv[i], "--quick") == 0)
-            quick = true;
-        else
-            args.push_back (argv[i]);
-    }
+    const bool quick = environment.quick;
+    auto& args = environment.args;
 
     std::string minTime = quick ? "--benchmark_min_time=0.01" : "--benchmark_min_time=0.5";
     args.insert (args.begin() + 1, minTime.data());
@@ -202,6 +193,5 @@ int main (int argc, char** argv)
         fixture = nullptr;
     }
 
-    juce::File (folder).deleteRecursively();
     return result;
 }

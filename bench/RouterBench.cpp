@@ -3,6 +3,8 @@
 #include "engine/AudioCore.h"
 #include "project/DataModule.h"
 
+#include "BenchEnvironment.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -96,16 +98,17 @@ BENCHMARK (BM_LegalityCheckOfANewConnection)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    char folder[] = "/tmp/kestrum-bench-XXXXXX";
+    // Without its throw-away folder the benchmark would write into the user's
+    // settings, so it does not run then.
+    BenchEnvironment environment (argc, argv);
 
-    if (mkdtemp (folder) != nullptr)
-        setenv ("XDG_CONFIG_HOME", folder, 1);
-        setenv ("HOME", folder, 1);
+    if (! environment.isReady())
+        return 2;
 
-    std::vector<char*> args (argv, argv + argc);
+    auto& args = environment.args;
     std::string quick = "--benchmark_min_time=0.01";
 
-    if (std::getenv ("KESTRUM_BENCH_QUICK") != nullptr)
+    if (environment.quick)
         args.push_back (quick.data());
 
     int numArgs = (int) args.size();
@@ -120,6 +123,5 @@ int main (int argc, char** argv)
         rig = nullptr;
     }
 
-    juce::File (folder).deleteRecursively();
     return 0;
 }
