@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,8 +166,18 @@ struct Rig
 };
 
 Rig* rig = nullptr;
-double recallMs = 0.0, worstGapWithRecallMs = 0.0, worstGapWithoutMs = 0.0;
-int recalls = 0;
+// Per iteration: the recall's time, the worst gap of its window and of the
+// reference window.
+std::vector<double> recallTimesMs, gapsWithRecallMs, gapsWithoutMs;
+
+double percentile (std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+
+    std::sort (values.begin(), values.end());
+    return values[(size_t) std::lround (fraction * (double) (values.size() - 1))];
+}
 
 // Each iteration: parameters moved away, then the recall, timed; the window
 // runs until two more blocks have passed so that a block the recall held up
@@ -188,13 +199,12 @@ void BM_RecallWhileAudioRuns (benchmark::State& state)
         state.PauseTiming();
         rig->waitBlocks (2);
         const auto windowMs = juce::Time::getMillisecondCounterHiRes() - start;
-        worstGapWithRecallMs = std::max (worstGapWithRecallMs, rig->probe.takeWorstGapMs());
-        recallMs += took;
-        ++recalls;
+        gapsWithRecallMs.push_back (rig->probe.takeWorstGapMs());
+        recallTimesMs.push_back (took);
 
         // The reference window, as long, with the message thread idle.
         juce::Thread::sleep ((int) std::ceil (windowMs));
-        worstGapWithoutMs = std::max (worstGapWithoutMs, rig->probe.takeWorstGapMs());
+        gapsWithoutMs.push_back (rig->probe.takeWorstGapMs());
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         state.ResumeTiming();
     }
@@ -248,11 +258,18 @@ int main (int argc, char** argv)
 
                 std::printf ("\n==== Global snapshot recall, %d chains x %d VST3 gain plug-ins (%s run, %d cores, load average %.1f) ====\n",
                              numChains, pluginsPerChain, quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0]);
-                std::printf ("recall on the message thread: %.2f ms on average over %d recalls\n",
-                             recalls > 0 ? recallMs / recalls : 0.0, recalls);
-                std::printf ("worst gap between audio blocks (nominal %.2f ms): %.2f ms with a recall, %.2f ms without: ratio %.2f\n",
-                             period, worstGapWithRecallMs, worstGapWithoutMs,
-                             worstGapWithoutMs > 0.0 ? worstGapWithRecallMs / worstGapWithoutMs : 0.0);
+                std::printf ("recall on the message thread over %d recalls: median %.2f ms, worst %.2f ms\n",
+                             (int) recallTimesMs.size(), percentile (recallTimesMs, 0.5), percentile (recallTimesMs, 1.0));
+
+                // The worst gap of a window, its median over the windows and
+                // the worst of all, with and without a recall.
+                const auto medianWith = percentile (gapsWithRecallMs, 0.5), medianWithout = percentile (gapsWithoutMs, 0.5);
+                const auto worstWith = percentile (gapsWithRecallMs, 1.0), worstWithout = percentile (gapsWithoutMs, 1.0);
+                std::printf ("worst gap between audio blocks per window (nominal block %.2f ms):\n", period);
+                std::printf ("  median: %.2f ms with a recall, %.2f ms without: ratio %.2f\n", medianWith, medianWithout,
+                             medianWithout > 0.0 ? medianWith / medianWithout : 0.0);
+                std::printf ("  worst:  %.2f ms with a recall, %.2f ms without: ratio %.2f\n", worstWith, worstWithout,
+                             worstWithout > 0.0 ? worstWith / worstWithout : 0.0);
 
                 // The recall must have brought the values back, or the timing means nothing.
                 const auto value = made.plugins.front()->getPluginParameters()[0]->getValue();
