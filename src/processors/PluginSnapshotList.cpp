@@ -3,8 +3,6 @@
 #include "PluginContainer.h"
 #include "SnapshotDialogs.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 PluginSnapshotList::PluginSnapshotList (PluginContainer& owner) : SnapshotListBase (owner), container (owner) {}
 
 PluginSnapshotList::~PluginSnapshotList() = default;
@@ -24,9 +22,10 @@ void PluginSnapshotList::pasteSnapshot (SnapshotBase* snapshot)
 
     if (! isSamePluginType (source->getPluginTypeId(), container.getTypeIdString()))
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Wrong Snapshot Type",
-                                                "This Plugin Snapshot was made with a different plugin type and can not be copied to "
-                                                    + container.getName());
+        if (SnapshotDialogs::inform != nullptr)
+            SnapshotDialogs::inform ("Wrong Snapshot Type",
+                                     "This Plugin Snapshot was made with a different plugin type and can not be copied to " + container.getName());
+
         return;
     }
 

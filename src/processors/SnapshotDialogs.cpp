@@ -13,6 +13,11 @@ std::function<bool (const juce::String&, const juce::String&)> confirm = [] (con
     return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, {}, {}, nullptr, nullptr);
 };
 
+std::function<void (const juce::String&, const juce::String&)> inform = [] (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message);
+};
+
 std::function<juce::File (const juce::String&, const juce::String&)> chooseFileToSave = [] (const juce::String& title, const juce::String& pattern)
 {
     juce::FileChooser chooser (title, {}, pattern, true);

@@ -15,6 +15,9 @@ extern std::function<bool (const juce::String& title, const juce::String& label,
 // An OK/Cancel box with the question icon: true on OK.
 extern std::function<bool (const juce::String& title, const juce::String& message)> confirm;
 
+// A message box without icon that nothing waits for.
+extern std::function<void (const juce::String& title, const juce::String& message)> inform;
+
 // Native file choosers with a file pattern such as "*.snp2"; the one for
 // saving warns before an existing file is overwritten. A file that does not
 // exist as a path (juce::File()) means the user cancelled.

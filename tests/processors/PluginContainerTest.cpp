@@ -86,6 +86,9 @@ TEST (PluginContainer, SamePluginTypeComparesFormatAndNameOnly)
         { "VST3", "VST3", false },
         { "VST3-Gain-1a2b-99", "VST3", false },
         { "VST3-My-Gain-1a2b-99", "VST3-My-Other-5-6", true }, // a "-" in the name splits it
+        { "VST3-Reverb-ab-cd", "vst3-reverb-ef-gh", true },
+        { "VST3-Reverb", "VST-Reverb", false },
+        { "", "", false },
     };
 
     for (const auto& test : cases)

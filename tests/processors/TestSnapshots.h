@@ -145,6 +145,7 @@ struct ScriptedSnapshotDialogs
           previousConfirm (SnapshotDialogs::confirm),
           previousSave (SnapshotDialogs::chooseFileToSave),
           previousOpen (SnapshotDialogs::chooseFileToOpen),
+          previousInform (SnapshotDialogs::inform),
           previousAlert (FileFailure::showAlert)
     {
         SnapshotDialogs::askName = [this] (const juce::String& title, const juce::String&, juce::String& name)
@@ -171,6 +172,7 @@ struct ScriptedSnapshotDialogs
         };
 
         SnapshotDialogs::chooseFileToOpen = SnapshotDialogs::chooseFileToSave;
+        SnapshotDialogs::inform = [this] (const juce::String& title, const juce::String& message) { messages.add (title + ": " + message); };
 
         FileFailure::showAlert = [this] (const juce::String& title, const juce::String& message) { alerts.add (title + ": " + message); };
     }
@@ -181,18 +183,20 @@ struct ScriptedSnapshotDialogs
         SnapshotDialogs::confirm = previousConfirm;
         SnapshotDialogs::chooseFileToSave = previousSave;
         SnapshotDialogs::chooseFileToOpen = previousOpen;
+        SnapshotDialogs::inform = previousInform;
         FileFailure::showAlert = previousAlert;
     }
 
     std::optional<juce::String> nameAnswer; // none: the user cancels
     bool confirmAnswer = true;
     juce::File fileAnswer;                  // juce::File(): the user cancels
-    juce::StringArray questions, alerts;
+    juce::StringArray questions, alerts, messages;
 
 private:
     decltype (SnapshotDialogs::askName) previousAskName;
     decltype (SnapshotDialogs::confirm) previousConfirm;
     decltype (SnapshotDialogs::chooseFileToSave) previousSave;
     decltype (SnapshotDialogs::chooseFileToOpen) previousOpen;
+    decltype (SnapshotDialogs::inform) previousInform;
     decltype (FileFailure::showAlert) previousAlert;
 };
