@@ -14,6 +14,7 @@
 #include "project/DataModule.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestPlugins.h"
+#include "support/TestProcessors.h"
 
 #include "BenchEnvironment.h"
 
@@ -74,6 +75,30 @@ public:
     std::atomic<int> blocks { 0 };
 };
 
+// A node fed by channel 0 of every chain, one input each: counts the blocks in
+// which at least one chain delivered silence although its input never is.
+class SilenceProbe : public TestProcessor
+{
+public:
+    SilenceProbe() : TestProcessor (numChains) {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            if (buffer.getMagnitude (c, 0, buffer.getNumSamples()) == 0.0f)
+            {
+                silentBlocks.fetch_add (1);
+                break;
+            }
+        }
+
+        buffer.clear();
+    }
+
+    std::atomic<int> silentBlocks { 0 }; // audio thread counts, message thread reads
+};
+
 struct Rig
 {
     Rig()
@@ -89,6 +114,8 @@ struct Rig
             return;
         }
 
+        // The device's channels reach the router's hardware nodes.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         const auto gain = testplugins::describe (testplugins::Kind::gain);
 
         for (int c = 0; c < numChains && error.isEmpty(); ++c)
@@ -115,8 +142,15 @@ struct Rig
             }
 
             const auto node = (std::uint32_t) chain->getProcessorId();
-            core.getRouter()->addConnection (AudioEngine::hardwareInputNodeId, node, 0, 0, false);
-            core.getRouter()->addConnection (node, AudioEngine::hardwareOutputNodeId, 0, 0, false);
+            auto& router = *core.getRouter();
+
+            if (c == 0)
+                router.addNode (silenceProbe, silenceProbeNodeId);
+
+            if (! (router.addConnection (AudioEngine::hardwareInputNodeId, node, 0, 0, false)
+                   && router.addConnection (node, AudioEngine::hardwareOutputNodeId, 0, 0, false)
+                   && router.addConnection (node, silenceProbeNodeId, 0, c, false)))
+                error = "the chains could not be connected";
         }
 
         core.addAudioCallback (&probe);
@@ -162,6 +196,8 @@ struct Rig
     std::vector<std::shared_ptr<PluginContainer>> plugins;
     std::unique_ptr<GlobalSnapshot> snapshot;
     BlockGapProbe probe;
+    std::shared_ptr<SilenceProbe> silenceProbe = std::make_shared<SilenceProbe>();
+    static constexpr std::uint32_t silenceProbeNodeId = 999999;
     juce::String error;
 };
 
@@ -169,6 +205,7 @@ Rig* rig = nullptr;
 // Per iteration: the recall's time, the worst gap of its window and of the
 // reference window.
 std::vector<double> recallTimesMs, gapsWithRecallMs, gapsWithoutMs;
+int silentBlocksWithRecall = 0, silentBlocksWithout = 0;
 
 double percentile (std::vector<double> values, double fraction)
 {
@@ -190,6 +227,7 @@ void BM_RecallWhileAudioRuns (benchmark::State& state)
         rig->setParameters (0.75f);
         rig->waitBlocks (2);
         rig->probe.takeWorstGapMs();
+        auto silentBefore = rig->silenceProbe->silentBlocks.load();
         state.ResumeTiming();
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -200,11 +238,14 @@ void BM_RecallWhileAudioRuns (benchmark::State& state)
         rig->waitBlocks (2);
         const auto windowMs = juce::Time::getMillisecondCounterHiRes() - start;
         gapsWithRecallMs.push_back (rig->probe.takeWorstGapMs());
+        silentBlocksWithRecall += rig->silenceProbe->silentBlocks.load() - silentBefore;
+        silentBefore = rig->silenceProbe->silentBlocks.load();
         recallTimesMs.push_back (took);
 
         // The reference window, as long, with the message thread idle.
         juce::Thread::sleep ((int) std::ceil (windowMs));
         gapsWithoutMs.push_back (rig->probe.takeWorstGapMs());
+        silentBlocksWithout += rig->silenceProbe->silentBlocks.load() - silentBefore;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         state.ResumeTiming();
     }
@@ -270,6 +311,9 @@ int main (int argc, char** argv)
                              medianWithout > 0.0 ? medianWith / medianWithout : 0.0);
                 std::printf ("  worst:  %.2f ms with a recall, %.2f ms without: ratio %.2f\n", worstWith, worstWithout,
                              worstWithout > 0.0 ? worstWith / worstWithout : 0.0);
+
+                std::printf ("blocks in which a chain fell silent: %d in the windows with a recall, %d without\n",
+                             silentBlocksWithRecall, silentBlocksWithout);
 
                 // The recall must have brought the values back, or the timing means nothing.
                 const auto value = made.plugins.front()->getPluginParameters()[0]->getValue();
