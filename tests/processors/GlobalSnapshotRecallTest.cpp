@@ -402,3 +402,39 @@ TEST_F (GlobalSnapshotRecall, FiltersReachPluginsAndAPluginInsertedIntoAChainTak
     list.processorInserted (solo.get());
     EXPECT_FALSE (a->getFilter().isProcessorFiltered (40)) << "a plug-in outside chains gets no item";
 }
+
+// Isolated processors keep what they have; with "gsDoBypassWhenNoData" a
+// plug-in that joined a chain after the capture is switched off by the recall.
+TEST_F (GlobalSnapshotRecall, IsolatedProcessorsStayAndPluginsWithoutDataAreSwitchedOffWhenAsked)
+{
+    auto bus = addChain ("Bus", 1);
+    auto fx = addChain ("Fx", 1);
+    core().resumeProcessing();
+    auto& busPlugin = *bus->getPlugin (0);
+    setParameter (busPlugin, 0, 0.3f);
+    drainMessages();
+
+    auto snapshot = makeSnapshot();
+    snapshot->capture();
+
+    setParameter (busPlugin, 0, 0.6f);
+    busPlugin.setIsolated (true);
+    fx->setMuteAffectsInput (true);
+    fx->setIsolated (true);
+    auto late = addPlugin (fx.get());
+    fx->insertPlugin (late, -1);
+    drainMessages();
+
+    settings.get().setValue ("gsDoBypassWhenNoData", true);
+    snapshot->recall();
+    EXPECT_NEAR (parameter (busPlugin, 0).getValue(), 0.6f, 1.0e-6f);
+    EXPECT_TRUE (fx->getMuteAffectsInput());
+    EXPECT_FALSE (late->isBypassed()) << "the chain is isolated, so its rule does not run either";
+
+    fx->setIsolated (false);
+    snapshot->recall();
+    EXPECT_FALSE (fx->getMuteAffectsInput());
+    EXPECT_TRUE (late->isBypassed());
+    EXPECT_FALSE (late->isEnabled());
+    EXPECT_FALSE (fx->getPlugin (0)->isBypassed()) << "the plug-in the snapshot knows is recalled, not switched off";
+}
