@@ -365,10 +365,16 @@ TEST_F (GlobalSnapshotRecall, DamagedStoredEntriesLoadWithDefaults)
         EXPECT_NEAR (parameter (*chain->getPlugin (0), 0).getValue(), 0.6f, 1.0e-6f);
     }
 
-    // The undamaged tree recalls what it holds.
+    // The undamaged tree, through the binary form a project file uses,
+    // recalls what it holds.
     setParameter (*chain->getPlugin (0), 0, 0.9f);
+    juce::MemoryOutputStream stream;
+    good.writeToStream (stream);
     auto snapshot = makeSnapshot();
-    snapshot->loadFromValueTree (good);
+    snapshot->loadFromValueTree (juce::ValueTree::readFromData (stream.getData(), stream.getDataSize()));
+    ASSERT_EQ (snapshot->getPluginEntries().size(), 1);
+    EXPECT_EQ (snapshot->getPluginEntries()[0]->getId(), pluginId);
+    EXPECT_EQ (snapshot->getChainEntries()[0]->getId(), chainId);
     snapshot->recall();
     EXPECT_NEAR (parameter (*chain->getPlugin (0), 0).getValue(), 0.4f, 1.0e-6f);
 }
