@@ -17,7 +17,7 @@
 #include "project/DataModule.h"
 #include "support/AllocationCounter.h"
 
-#include "BenchSupport.h"
+#include "BenchEnvironment.h"
 
 #include <benchmark/benchmark.h>
 
@@ -321,13 +321,13 @@ void printSummary()
 
 int main (int argc, char** argv)
 {
-    const auto folder = benchsupport::useTemporaryHome();
+    BenchEnvironment environment (argc, argv);
 
-    if (folder.empty())
+    if (! environment.isReady())
         return 2;
 
-    std::vector<char*> args;
-    config.quick = benchsupport::takeQuickFlag (argc, argv, args) || config.quick;
+    auto& args = environment.args;
+    config.quick = environment.quick;
 
     if (config.quick)
     {
@@ -353,6 +353,5 @@ int main (int argc, char** argv)
         printSummary();
     }
 
-    juce::File (folder).deleteRecursively();
     return result;
 }

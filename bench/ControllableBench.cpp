@@ -23,7 +23,7 @@
 #include "engine/RealtimeThread.h"
 #include "support/AllocationCounter.h"
 
-#include "BenchSupport.h"
+#include "BenchEnvironment.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -77,7 +77,6 @@ std::int64_t nowNanos()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now().time_since_epoch()).count();
 }
-
 
 //==============================================================================
 class BenchController : public KsController
@@ -391,13 +390,13 @@ void printSummary (const ScenarioResult& r)
 
 int main (int argc, char** argv)
 {
-    const auto folder = benchsupport::useTemporaryHome();
+    BenchEnvironment environment (argc, argv);
 
-    if (folder.empty())
+    if (! environment.isReady())
         return 2;
 
-    std::vector<char*> args;
-    config.quick = benchsupport::takeQuickFlag (argc, argv, args) || config.quick;
+    auto& args = environment.args;
+    config.quick = environment.quick;
 
     if (config.quick)
     {
@@ -434,6 +433,5 @@ int main (int argc, char** argv)
         benchmark::Shutdown();
     }
 
-    juce::File (folder).deleteRecursively();
     return result;
 }

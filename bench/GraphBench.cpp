@@ -15,7 +15,7 @@
 #include "engine/Router.h"
 #include "engine/nodeplayer/NodePlayer.h"
 
-#include "BenchSupport.h"
+#include "BenchEnvironment.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -901,22 +901,24 @@ void printSummary()
     std::fflush (stdout);
 }
 
+bool envFlag (const char* name, bool defaultValue = false)
+{
+    return BenchEnvironment::isSet (name, defaultValue);
+}
 
 
 } // namespace
 
 int main (int argc, char** argv)
 {
-    // Settings written by the engine go to a throw-away folder, never to the
-    // user's own.
-    const auto folder = benchsupport::useTemporaryHome();
+    BenchEnvironment environment (argc, argv);
 
-    if (folder.empty())
+    if (! environment.isReady())
         return 2;
-    setenv ("JACK_NO_START_SERVER", "1", 1);
 
-    std::vector<char*> args;
-    config.quick = benchsupport::takeQuickFlag (argc, argv, args) || config.quick;
+    setenv ("JACK_NO_START_SERVER", "1", 1);
+    auto& args = environment.args;
+    config.quick = environment.quick;
 
     if (config.quick)
     {
@@ -929,7 +931,7 @@ int main (int argc, char** argv)
 
     // Not in the brief run: with fewer cores than busy threads, real-time
     // threads would starve the rest of the machine.
-    audioThreadRealtime = ! config.quick && usableCores() >= 6 && benchsupport::envFlag ("KESTRUM_BENCH_RT", true);
+    audioThreadRealtime = ! config.quick && usableCores() >= 6 && envFlag ("KESTRUM_BENCH_RT", true);
 
     int result = 0;
     {
@@ -965,6 +967,5 @@ int main (int argc, char** argv)
             printSummary();
     }
 
-    juce::File (folder).deleteRecursively();
     return result;
 }

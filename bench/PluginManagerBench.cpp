@@ -10,7 +10,7 @@
 #include "project/DataModule.h"
 #include "project/SafeXmlFile.h"
 
-#include "BenchSupport.h"
+#include "BenchEnvironment.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -134,13 +134,13 @@ public:
 
 int main (int argc, char** argv)
 {
-    const auto folder = benchsupport::useTemporaryHome();
+    BenchEnvironment environment (argc, argv);
 
-    if (folder.empty())
+    if (! environment.isReady())
         return 2;
 
-    std::vector<char*> args;
-    const bool quick = benchsupport::takeQuickFlag (argc, argv, args);
+    const bool quick = environment.quick;
+    auto& args = environment.args;
 
     std::string minTime = quick ? "--benchmark_min_time=0.01" : "--benchmark_min_time=0.5";
     args.insert (args.begin() + 1, minTime.data());
@@ -193,6 +193,5 @@ int main (int argc, char** argv)
         fixture = nullptr;
     }
 
-    juce::File (folder).deleteRecursively();
     return result;
 }

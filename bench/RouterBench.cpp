@@ -3,7 +3,7 @@
 #include "engine/AudioCore.h"
 #include "project/DataModule.h"
 
-#include "BenchSupport.h"
+#include "BenchEnvironment.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -98,15 +98,17 @@ BENCHMARK (BM_LegalityCheckOfANewConnection)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    const auto folder = benchsupport::useTemporaryHome();
+    // Without its throw-away folder the benchmark would write into the user's
+    // settings, so it does not run then.
+    BenchEnvironment environment (argc, argv);
 
-    if (folder.empty())
+    if (! environment.isReady())
         return 2;
 
-    std::vector<char*> args;
+    auto& args = environment.args;
     std::string quick = "--benchmark_min_time=0.01";
 
-    if (benchsupport::takeQuickFlag (argc, argv, args))
+    if (environment.quick)
         args.push_back (quick.data());
 
     int numArgs = (int) args.size();
@@ -121,6 +123,5 @@ int main (int argc, char** argv)
         rig = nullptr;
     }
 
-    juce::File (folder).deleteRecursively();
     return 0;
 }

@@ -1,8 +1,12 @@
 #include "GlobalSnapshot.h"
 
 #include "ChainManager.h"
+#include "ChainSettingsContainer.h"
 #include "GlobalSnapshotList.h"
 #include "KsProcessorBase.h"
+#include "PluginContainer.h"
+#include "PluginManager.h"
+#include "PluginSettingsContainer.h"
 #include "ProcessorChain.h"
 #include "../control/ControllerManager.h"
 #include "../engine/AudioCore.h"
@@ -59,6 +63,38 @@ namespace
         tree.appendChild (listTree, nullptr);
     }
 
+    // A second entry of one processor (a damaged or hand-edited file) would be
+    // recalled after the first and, since capture updates only the first,
+    // bring back stale settings over fresh ones: the first one read wins.
+    template <typename Entry>
+    void readEntries (const juce::ValueTree& listTree, juce::OwnedArray<Entry>& entries)
+    {
+        entries.clear();
+
+        for (const auto& child : listTree)
+        {
+            auto entry = std::make_unique<Entry> (child);
+            bool known = false;
+
+            for (auto* existing : entries)
+                known = known || existing->getId() == entry->getId();
+
+            if (! known)
+                entries.add (entry.release());
+        }
+    }
+
+    // The entry of this processor, appended when there is none yet.
+    template <typename Entry>
+    Entry& findOrAppendEntry (juce::OwnedArray<Entry>& entries, int processorId)
+    {
+        for (auto* entry : entries)
+            if (entry->getId() == processorId)
+                return *entry;
+
+        return *entries.add (new Entry (processorId));
+    }
+
     template <typename Entry>
     void removeEntriesWithId (juce::OwnedArray<Entry>& entries, int processorId)
     {
@@ -69,24 +105,95 @@ namespace
 }
 
 //==============================================================================
-GlobalSnapshot::ChainEntry::ChainEntry (const juce::ValueTree& stored)
-    : processorId ((int) readId (stored, chainIdKey))
+GlobalSnapshot::ChainEntry::ChainEntry (int id)
+    : processorId (id),
+      settings (std::make_unique<ChainSettingsContainer>())
 {
 }
+
+GlobalSnapshot::ChainEntry::ChainEntry (const juce::ValueTree& stored)
+    : ChainEntry ((int) readId (stored, chainIdKey))
+{
+    settings->readFromValueTree (stored);
+}
+
+GlobalSnapshot::ChainEntry::~ChainEntry() = default;
 
 void GlobalSnapshot::ChainEntry::writeToValueTree (juce::ValueTree& tree) const
 {
     tree.setProperty (chainIdKey, storeId ((juce::uint32) processorId), nullptr);
+    settings->writeToValueTree (tree);
+}
+
+void GlobalSnapshot::ChainEntry::capture (ProcessorChain& chain)
+{
+    processorId = chain.getProcessorId();
+    settings->captureFrom (chain);
+}
+
+void GlobalSnapshot::ChainEntry::recallIfNotIsolated (ProcessorChain& chain, const GlobalSnapshotFilter& snapshotFilter)
+{
+    if (! chain.isIsolated())
+        settings->recallFiltered (chain, snapshotFilter);
+}
+
+bool GlobalSnapshot::ChainEntry::containsProcessor (int id) const
+{
+    return settings->containsProcessor (id);
+}
+
+//==============================================================================
+GlobalSnapshot::PluginEntry::PluginEntry (int id)
+    : processorId (id),
+      settings (std::make_unique<PluginSettingsContainer>())
+{
 }
 
 GlobalSnapshot::PluginEntry::PluginEntry (const juce::ValueTree& stored)
-    : processorId ((int) readId (stored, pluginIdKey))
+    : PluginEntry ((int) readId (stored, pluginIdKey))
 {
+    settings->readPluginFromValueTree (stored);
 }
+
+GlobalSnapshot::PluginEntry::~PluginEntry() = default;
 
 void GlobalSnapshot::PluginEntry::writeToValueTree (juce::ValueTree& tree) const
 {
     tree.setProperty (pluginIdKey, storeId ((juce::uint32) processorId), nullptr);
+    settings->writeToValueTree (tree);
+}
+
+void GlobalSnapshot::PluginEntry::capture (PluginContainer& plugin)
+{
+    processorId = plugin.getProcessorId();
+    settings->captureFrom (plugin);
+}
+
+void GlobalSnapshot::PluginEntry::recallIfNotIsolated (PluginContainer& plugin, const GlobalSnapshotFilter& snapshotFilter)
+{
+    if (! plugin.isIsolated())
+        settings->recallFiltered (plugin, snapshotFilter);
+}
+
+void GlobalSnapshot::PluginEntry::prepareFade (PluginContainer& plugin, juce::int64 fadeTimeMs)
+{
+    const auto parameters = plugin.getPluginParameters();
+    auto& stored = *settings->snapshot;
+    fadeIncrements.resize (parameters.size());
+
+    // A parameter the snapshot holds no value for (an entry read from a
+    // damaged file, a plug-in that gained parameters) stays where it is:
+    // fading it towards 0 would leave it there, as the final recall has no
+    // value for it either.
+    for (int j = 0; j < parameters.size(); ++j)
+        fadeIncrements.set (j, j < stored.getNumParameters()
+                                   ? fadeIncrement (stored.getParameterValue (j), (double) parameters.getUnchecked (j)->getValue(), fadeTimeMs)
+                                   : 0.0f);
+}
+
+void GlobalSnapshot::PluginEntry::fadeStep (PluginContainer& plugin)
+{
+    settings->snapshot->fadeStep (plugin, fadeIncrements, nullptr);
 }
 
 //==============================================================================
@@ -160,14 +267,20 @@ void GlobalSnapshot::captureTempo()
 
 void GlobalSnapshot::captureChains()
 {
-    // Each chain of the chain manager gets its entry (found by id or appended)
-    // and captures into its chain settings container.
+    auto* chains = dataModule->getAudioCore()->getChainManager();
+
+    for (int i = 0; i < chains->getNumChains(); ++i)
+        if (auto* chain = chains->getChain (i))
+            findOrAppendEntry (chainEntries, chain->getProcessorId()).capture (*chain);
 }
 
 void GlobalSnapshot::capturePlugins()
 {
-    // Each plug-in of the plug-in manager gets its entry (found by id or
-    // appended) and captures into its plug-in settings container.
+    auto* plugins = dataModule->getPluginManager();
+
+    for (int i = 0; plugins != nullptr && i < plugins->getNumPlugins(); ++i)
+        if (auto* plugin = plugins->getPlugin (i))
+            findOrAppendEntry (pluginEntries, plugin->getProcessorId()).capture (*plugin);
 }
 
 //==============================================================================
@@ -197,14 +310,38 @@ void GlobalSnapshot::recall()
 
 void GlobalSnapshot::recallChains()
 {
-    // Each chain entry the filter lets through recalls its settings container
-    // into the chain with its id, unless that chain is isolated.
+    auto* chains = dataModule->getAudioCore()->getChainManager();
+
+    // By index: a recall may reach listeners, which must not leave the loop
+    // with a dangling entry.
+    for (int i = 0; i < chainEntries.size(); ++i)
+    {
+        auto* entry = chainEntries.getUnchecked (i);
+
+        if (! filter.isProcessorFiltered (entry->getId()))
+            if (auto* chain = chains->getChainById (entry->getId()))
+                entry->recallIfNotIsolated (*chain, filter);
+    }
 }
 
 void GlobalSnapshot::recallPlugins()
 {
-    // Each plug-in entry the filter lets through recalls its settings
-    // container into the plug-in with its id, unless that plug-in is isolated.
+    for (int i = 0; i < pluginEntries.size(); ++i)
+    {
+        auto* entry = pluginEntries.getUnchecked (i);
+
+        if (auto* plugin = findUnfilteredPlugin (*entry))
+            entry->recallIfNotIsolated (*plugin, filter);
+    }
+}
+
+PluginContainer* GlobalSnapshot::findUnfilteredPlugin (const PluginEntry& entry) const
+{
+    if (filter.isProcessorFiltered (entry.getId()))
+        return nullptr;
+
+    auto* plugins = dataModule->getPluginManager();
+    return plugins != nullptr ? plugins->getPluginById (entry.getId()) : nullptr;
 }
 
 void GlobalSnapshot::applyPatch (const PatchContainer& patch)
@@ -301,25 +438,33 @@ float GlobalSnapshot::fadeIncrement (double stored, double present, juce::int64 
 
 void GlobalSnapshot::prepareParameterFade (juce::int64 fadeTimeMs)
 {
-    // Each plug-in entry the filter lets through whose plug-in exists (isolated
-    // ones too) sizes fadeIncrements to the plug-in's parameters and fills it
-    // with fadeIncrement (stored value, present value, fadeTimeMs).
-    juce::ignoreUnused (fadeTimeMs);
+    // Isolated plug-ins are prepared too: the steps leave them alone.
+    for (auto* entry : pluginEntries)
+        if (auto* plugin = findUnfilteredPlugin (*entry))
+            entry->prepareFade (*plugin, fadeTimeMs);
 }
 
 void GlobalSnapshot::applyFadeStep()
 {
-    // Each plug-in entry the filter lets through whose plug-in exists and is
-    // not isolated moves its parameters by fadeIncrements, never past the
-    // stored values.
+    for (auto* entry : pluginEntries)
+        if (auto* plugin = findUnfilteredPlugin (*entry); plugin != nullptr && ! plugin->isIsolated())
+            entry->fadeStep (*plugin);
 }
 
 void GlobalSnapshot::setControllingCue (Cue* cue)
 {
-    // Each plug-in entry the filter lets through whose plug-in exists stops
-    // the plug-in's other controlling cue (when `cue` is not null) and makes
-    // `cue` its controlling cue.
-    juce::ignoreUnused (cue);
+    // A cue taking over stops the plug-in's other cue; a cue letting go
+    // (null) stops nothing.
+    for (auto* entry : pluginEntries)
+    {
+        if (auto* plugin = findUnfilteredPlugin (*entry))
+        {
+            if (cue != nullptr)
+                plugin->setControllingCue (cue);
+            else
+                plugin->releaseControllingCue();
+        }
+    }
 }
 
 //==============================================================================
@@ -336,8 +481,11 @@ void GlobalSnapshot::dropVanishedEntries()
 
 void GlobalSnapshot::dropVanishedPluginEntries()
 {
-    // Plug-in entries whose plug-in the plug-in manager no longer has go,
-    // from the last to the first.
+    auto* plugins = dataModule->getPluginManager();
+
+    for (int i = pluginEntries.size(); --i >= 0;)
+        if (plugins == nullptr || plugins->getPluginById (pluginEntries.getUnchecked (i)->getId()) == nullptr)
+            pluginEntries.remove (i);
 }
 
 void GlobalSnapshot::removeEntriesOf (KsProcessorBase* processor)
@@ -356,13 +504,12 @@ bool GlobalSnapshot::containsProcessor (KsProcessorBase* processor) const
 
     const auto processorId = processor->getProcessorId();
 
-    // A chain entry's stored plug-in order joins this with the chain settings.
     for (auto* entry : pluginEntries)
         if (entry->getId() == processorId)
             return true;
 
     for (auto* entry : chainEntries)
-        if (entry->getId() == processorId)
+        if (entry->getId() == processorId || entry->containsProcessor (processorId))
             return true;
 
     return false;
@@ -427,15 +574,8 @@ void GlobalSnapshot::loadFromValueTree (const juce::ValueTree& tree)
     timeSigNumerator = (int) tempoTree.getProperty (numeratorKey, 0);
     timeSigDenominator = (int) tempoTree.getProperty (denominatorKey, 0);
 
-    chainEntries.clear();
-
-    for (const auto& child : tree.getChildWithName (chainsType))
-        chainEntries.add (new ChainEntry (child));
-
-    pluginEntries.clear();
-
-    for (const auto& child : tree.getChildWithName (pluginsType))
-        pluginEntries.add (new PluginEntry (child));
+    readEntries (tree.getChildWithName (chainsType), chainEntries);
+    readEntries (tree.getChildWithName (pluginsType), pluginEntries);
 
     const auto filterTree = tree.getChildWithName (filterType);
 

@@ -6,11 +6,15 @@
 
 #include <memory>
 
+class ChainSettingsContainer;
 class Cue;
 class DataModule;
 class GlobalSnapshotList;
 class KsProcessorBase;
 class PatchContainer;
+class PluginContainer;
+class PluginSettingsContainer;
+class ProcessorChain;
 class UiComponent;
 class Workspace;
 
@@ -28,30 +32,43 @@ class Workspace;
 class GlobalSnapshot : public juce::ChangeBroadcaster
 {
 public:
-    // Stored settings of one chain. The chain's settings container joins the
-    // entry beside its id.
+    // Stored settings of one chain, read and written in the entry's own tree
+    // ("Chain": "ChainId", then the chain settings).
     struct ChainEntry
     {
-        explicit ChainEntry (int id) : processorId (id) {}
+        explicit ChainEntry (int id);
         explicit ChainEntry (const juce::ValueTree& stored);
+        ~ChainEntry();
 
         void writeToValueTree (juce::ValueTree& tree) const;
+        void capture (ProcessorChain& chain);
+        void recallIfNotIsolated (ProcessorChain& chain, const GlobalSnapshotFilter& filter);
+        // The chain's stored plug-in order holds this processor.
+        bool containsProcessor (int id) const;
         int getId() const noexcept { return processorId; }
 
         int processorId;
+        std::unique_ptr<ChainSettingsContainer> settings;
     };
 
-    // Stored settings of one plug-in, and the per-parameter steps of a timed
-    // recall. The plug-in's settings container joins the entry beside its id.
+    // Stored settings of one plug-in ("Plugin": "PluginId", then the plug-in
+    // settings with its state and parameter values), and the per-parameter
+    // steps of a timed recall.
     struct PluginEntry
     {
-        explicit PluginEntry (int id) : processorId (id) {}
+        explicit PluginEntry (int id);
         explicit PluginEntry (const juce::ValueTree& stored);
+        ~PluginEntry();
 
         void writeToValueTree (juce::ValueTree& tree) const;
+        void capture (PluginContainer& plugin);
+        void recallIfNotIsolated (PluginContainer& plugin, const GlobalSnapshotFilter& filter);
+        void prepareFade (PluginContainer& plugin, juce::int64 fadeTimeMs);
+        void fadeStep (PluginContainer& plugin);
         int getId() const noexcept { return processorId; }
 
         int processorId;
+        std::unique_ptr<PluginSettingsContainer> settings;
         juce::Array<float> fadeIncrements;
     };
 
@@ -123,6 +140,8 @@ private:
     void recallChains();
     void recallPlugins();
     void dropVanishedPluginEntries();
+    // The entry's plug-in, unless the filter excludes it or it is gone.
+    PluginContainer* findUnfilteredPlugin (const PluginEntry& entry) const;
 
     void applyPatch (const PatchContainer& patch);
     void recallWindowLayout();

@@ -3,6 +3,8 @@
 #include "ChainManager.h"
 #include "GlobalSnapshot.h"
 #include "GlobalSnapshotList.h"
+#include "PluginContainer.h"
+#include "PluginManager.h"
 #include "ProcessorChain.h"
 #include "../engine/AudioCore.h"
 #include "../project/DataModule.h"
@@ -155,7 +157,9 @@ void GlobalSnapshotFilter::setAll (DataModule& data, bool shouldBeFiltered)
     for (auto& key : Keys::all())
         setFiltered (key, shouldBeFiltered);
 
-    // Plug-in containers come first once the plug-in manager holds them.
+    if (auto* plugins = data.getPluginManager())
+        for (int i = 0; i < plugins->getNumPlugins(); ++i)
+            setProcessorFiltered (plugins->getPlugin (i)->getProcessorId(), shouldBeFiltered);
 
     if (auto* chains = data.getAudioCore()->getChainManager())
         for (int i = 0; i < chains->getNumChains(); ++i)

@@ -1,6 +1,7 @@
 #include "GlobalSnapshotList.h"
 
 #include "KsProcessorBase.h"
+#include "PluginContainerBase.h"
 #include "ProcessorChain.h"
 #include "../app/AppSettings.h"
 #include "../engine/AudioCore.h"
@@ -346,8 +347,18 @@ void GlobalSnapshotList::processorInserted (KsProcessorBase* processor)
 void GlobalSnapshotList::applyChainFilterState (KsProcessorBase* plugin)
 {
     // A plug-in inside a chain takes its owner chain's processor item in every
-    // snapshot's filter; joins with the plug-in container's owner chain.
-    juce::ignoreUnused (plugin);
+    // snapshot's filter.
+    auto* container = dynamic_cast<PluginContainerBase*> (plugin);
+    auto* chain = container != nullptr ? container->getOwnerChain() : nullptr;
+
+    if (chain == nullptr)
+        return;
+
+    for (auto* snapshot : snapshots)
+    {
+        auto& filter = snapshot->getFilter();
+        filter.setProcessorFiltered (plugin->getProcessorId(), filter.isProcessorFiltered (chain->getProcessorId()));
+    }
 }
 
 void GlobalSnapshotList::chainAddedByUser (ProcessorChain* chain)

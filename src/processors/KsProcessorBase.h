@@ -114,7 +114,11 @@ public:
     bool getListenFlag() const noexcept { return listening.load(); }
 
     Cue* getControllingCue() const noexcept;
+    // A different cue that held the processor is asked to stop.
     void setControllingCue (Cue* cue);
+    // Lets go of the controlling cue without stopping it: a cue that ends
+    // must not stop another cue that took the processor over meanwhile.
+    void releaseControllingCue() noexcept { controllingCue = nullptr; }
 
     //==============================================================================
     // MIDI, forwarded to the MIDI properties.

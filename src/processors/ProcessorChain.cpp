@@ -345,6 +345,15 @@ void ProcessorChain::removeAllPlugins()
 
 void ProcessorChain::movePlugin (int newIndex, PluginContainer* plugin, bool copy)
 {
+    // A plug-in already in its place stays untouched: laying the plug-ins out
+    // again suspends them and holds the chain's lock, which silences the
+    // chain for a block, and a global snapshot recall asks this of every
+    // plug-in of every chain.
+    const auto lastIndex = getNumPlugins() - 1;
+
+    if (! copy && plugin != nullptr && indexOfPlugin (plugin) == (newIndex < 0 ? lastIndex : juce::jmin (newIndex, lastIndex)))
+        return;
+
     {
         const juce::ScopedLock sl (configLock);
         const auto count = getNumPlugins();

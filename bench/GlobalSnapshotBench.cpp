@@ -1,0 +1,335 @@
+// Recall of a global snapshot on a rig of 32 chains of 4 VST3 gain plug-ins
+// while audio runs: the time the recall takes on the message thread, and what
+// it does to the audio. The device of the test suite calls back at the real
+// pace (256 samples at 48 kHz); a second audio callback notes the gap between
+// blocks. The worst gap of the windows in which a recall ran is compared with
+// the worst gap of equally long windows without one, in the same run.
+//
+//   GlobalSnapshotBench [--quick] [google-benchmark flags]
+#include "engine/AudioCore.h"
+#include "processors/ChainManager.h"
+#include "processors/GlobalSnapshot.h"
+#include "processors/PluginContainer.h"
+#include "processors/ProcessorChain.h"
+#include "project/DataModule.h"
+#include "support/TestAudioDeviceType.h"
+#include "support/TestPlugins.h"
+#include "support/TestProcessors.h"
+
+#include "BenchEnvironment.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+constexpr int numChains = 32;
+constexpr int pluginsPerChain = 4;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+// Audio thread: notes the longest gap between two blocks since the message
+// thread last took it (exchange), in high-resolution ticks.
+class BlockGapProbe : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int c = 0; c < numOutputs; ++c)
+            if (outputs[c] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[c], numSamples);
+
+        const auto now = juce::Time::getHighResolutionTicks();
+        const auto previous = last.exchange (now);
+
+        if (previous != 0)
+        {
+            const auto gap = now - previous;
+            auto worst = worstGap.load();
+
+            while (gap > worst && ! worstGap.compare_exchange_weak (worst, gap)) {}
+        }
+
+        blocks.fetch_add (1);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    // Message thread: the worst gap since the last call, in milliseconds.
+    double takeWorstGapMs()
+    {
+        return juce::Time::highResolutionTicksToSeconds (worstGap.exchange (0)) * 1000.0;
+    }
+
+    std::atomic<juce::int64> last { 0 };      // audio thread
+    std::atomic<juce::int64> worstGap { 0 };  // audio thread raises, message thread takes
+    std::atomic<int> blocks { 0 };
+};
+
+// A node fed by channel 0 of every chain, one input each: counts the blocks in
+// which at least one chain delivered silence although its input never is.
+class SilenceProbe : public TestProcessor
+{
+public:
+    SilenceProbe() : TestProcessor (numChains) {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            if (buffer.getMagnitude (c, 0, buffer.getNumSamples()) == 0.0f)
+            {
+                silentBlocks.fetch_add (1);
+                break;
+            }
+        }
+
+        buffer.clear();
+    }
+
+    std::atomic<int> silentBlocks { 0 }; // audio thread counts, message thread reads
+};
+
+struct Rig
+{
+    Rig()
+    {
+        auto& core = *data->getAudioCore();
+        core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
+        error = core.initialise (2, 2, nullptr, false, "Test Device");
+        device = TestAudioDevice::getLastOpened();
+
+        if (device == nullptr || core.getCurrentAudioDevice() == nullptr)
+        {
+            error = "the test device did not open " + error;
+            return;
+        }
+
+        // The device's channels reach the router's hardware nodes.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        const auto gain = testplugins::describe (testplugins::Kind::gain);
+
+        for (int c = 0; c < numChains && error.isEmpty(); ++c)
+        {
+            auto chain = core.getChainManager()->createChain ("Chain " + juce::String (c + 1));
+            juce::AudioProcessor::BusesLayout stereo;
+            stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+            stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+            chain->changeBusesLayout (stereo);
+
+            for (int p = 0; p < pluginsPerChain; ++p)
+            {
+                std::shared_ptr<PluginContainer> plugin;
+                data->addPlugin (plugin, gain, 0, false, chain.get());
+
+                if (plugin == nullptr)
+                {
+                    error = "the gain plug-in did not load";
+                    break;
+                }
+
+                chain->insertPlugin (plugin, -1);
+                plugins.push_back (plugin);
+            }
+
+            const auto node = (std::uint32_t) chain->getProcessorId();
+            auto& router = *core.getRouter();
+
+            if (c == 0)
+                router.addNode (silenceProbe, silenceProbeNodeId);
+
+            if (! (router.addConnection (AudioEngine::hardwareInputNodeId, node, 0, 0, false)
+                   && router.addConnection (node, AudioEngine::hardwareOutputNodeId, 0, 0, false)
+                   && router.addConnection (node, silenceProbeNodeId, 0, c, false)))
+                error = "the chains could not be connected";
+        }
+
+        core.addAudioCallback (&probe);
+        core.resumeProcessing();
+        device->setFreeRunning (true);
+        setParameters (0.25f);
+        snapshot = std::make_unique<GlobalSnapshot> (data.get(), nullptr, nullptr);
+        snapshot->capture();
+    }
+
+    ~Rig()
+    {
+        auto& core = *data->getAudioCore();
+        core.removeAudioCallback (&probe);
+        core.suspendProcessing();
+        core.closeAudioDevice();
+    }
+
+    // Every plug-in's gain and first auxiliary parameter, so that each
+    // recall has real work to do.
+    void setParameters (float value)
+    {
+        for (auto& plugin : plugins)
+        {
+            const auto parameters = plugin->getPluginParameters();
+            parameters[0]->setValueNotifyingHost (value);
+            parameters[1]->setValueNotifyingHost (1.0f - value);
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    void waitBlocks (int n)
+    {
+        const auto target = probe.blocks.load() + n;
+
+        while (probe.blocks.load() < target)
+            juce::Thread::sleep (1);
+    }
+
+    DataModule::Ptr data { new DataModule (false) };
+    TestAudioDevice* device = nullptr;
+    std::vector<std::shared_ptr<PluginContainer>> plugins;
+    std::unique_ptr<GlobalSnapshot> snapshot;
+    BlockGapProbe probe;
+    std::shared_ptr<SilenceProbe> silenceProbe = std::make_shared<SilenceProbe>();
+    static constexpr std::uint32_t silenceProbeNodeId = 999999;
+    juce::String error;
+};
+
+Rig* rig = nullptr;
+// Per iteration: the recall's time, the worst gap of its window and of the
+// reference window.
+std::vector<double> recallTimesMs, gapsWithRecallMs, gapsWithoutMs;
+int silentBlocksWithRecall = 0, silentBlocksWithout = 0;
+
+double percentile (std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+
+    std::sort (values.begin(), values.end());
+    return values[(size_t) std::lround (fraction * (double) (values.size() - 1))];
+}
+
+// Each iteration: parameters moved away, then the recall, timed; the window
+// runs until two more blocks have passed so that a block the recall held up
+// is counted. The reference window lasts as long without a recall.
+void BM_RecallWhileAudioRuns (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig->setParameters (0.75f);
+        rig->waitBlocks (2);
+        rig->probe.takeWorstGapMs();
+        auto silentBefore = rig->silenceProbe->silentBlocks.load();
+        state.ResumeTiming();
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        rig->snapshot->recall();
+        const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+
+        state.PauseTiming();
+        rig->waitBlocks (2);
+        const auto windowMs = juce::Time::getMillisecondCounterHiRes() - start;
+        gapsWithRecallMs.push_back (rig->probe.takeWorstGapMs());
+        silentBlocksWithRecall += rig->silenceProbe->silentBlocks.load() - silentBefore;
+        silentBefore = rig->silenceProbe->silentBlocks.load();
+        recallTimesMs.push_back (took);
+
+        // The reference window, as long, with the message thread idle.
+        juce::Thread::sleep ((int) std::ceil (windowMs));
+        gapsWithoutMs.push_back (rig->probe.takeWorstGapMs());
+        silentBlocksWithout += rig->silenceProbe->silentBlocks.load() - silentBefore;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        state.ResumeTiming();
+    }
+
+    state.counters["plugins"] = (double) rig->plugins.size();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    BenchEnvironment environment (argc, argv);
+
+    if (! environment.isReady())
+        return 2;
+
+    const bool quick = environment.quick;
+    auto& args = environment.args;
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        Rig made;
+        rig = &made;
+
+        if (made.error.isNotEmpty())
+        {
+            std::printf ("%s\n", made.error.toRawUTF8());
+            result = 1;
+        }
+        else
+        {
+            benchmark::RegisterBenchmark ("GlobalSnapshot::recall, 32 chains x 4 VST3 plug-ins, audio running",
+                                          BM_RecallWhileAudioRuns)
+                ->Unit (benchmark::kMillisecond)
+                ->Iterations (quick ? 5 : 100);
+
+            int numArgs = (int) args.size();
+            benchmark::Initialize (&numArgs, args.data());
+
+            if (benchmark::ReportUnrecognizedArguments (numArgs, args.data()))
+            {
+                result = 1;
+            }
+            else
+            {
+                benchmark::RunSpecifiedBenchmarks();
+
+                double load[3] = {};
+                getloadavg (load, 3);
+                const auto period = 1000.0 * blockSize / sampleRate;
+
+                std::printf ("\n==== Global snapshot recall, %d chains x %d VST3 gain plug-ins (%s run, %d cores, load average %.1f) ====\n",
+                             numChains, pluginsPerChain, quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0]);
+                std::printf ("recall on the message thread over %d recalls: median %.2f ms, worst %.2f ms\n",
+                             (int) recallTimesMs.size(), percentile (recallTimesMs, 0.5), percentile (recallTimesMs, 1.0));
+
+                // The worst gap of a window, its median over the windows and
+                // the worst of all, with and without a recall.
+                const auto medianWith = percentile (gapsWithRecallMs, 0.5), medianWithout = percentile (gapsWithoutMs, 0.5);
+                const auto worstWith = percentile (gapsWithRecallMs, 1.0), worstWithout = percentile (gapsWithoutMs, 1.0);
+                std::printf ("worst gap between audio blocks per window (nominal block %.2f ms):\n", period);
+                std::printf ("  median: %.2f ms with a recall, %.2f ms without: ratio %.2f\n", medianWith, medianWithout,
+                             medianWithout > 0.0 ? medianWith / medianWithout : 0.0);
+                std::printf ("  worst:  %.2f ms with a recall, %.2f ms without: ratio %.2f\n", worstWith, worstWithout,
+                             worstWithout > 0.0 ? worstWith / worstWithout : 0.0);
+
+                std::printf ("blocks in which a chain fell silent: %d in the windows with a recall, %d without\n",
+                             silentBlocksWithRecall, silentBlocksWithout);
+
+                // The recall must have brought the values back, or the timing means nothing.
+                const auto value = made.plugins.front()->getPluginParameters()[0]->getValue();
+
+                if (std::abs (value - 0.25f) > 1.0e-5f)
+                {
+                    std::printf ("the recall did not restore the parameters (%.4f)\n", (double) value);
+                    result = 1;
+                }
+            }
+
+            benchmark::Shutdown();
+        }
+
+        rig = nullptr;
+    }
+
+    return result;
+}
