@@ -213,12 +213,21 @@ TEST (RouterMenus, MenuShowsOnScreen)
     owner.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     owner.setVisible (true);
     owner.toFront (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-    int result = 12345;
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&owner),
-                        [&result] (int chosen) { result = chosen; });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    // Without a window manager the focus reaches the new window at some
+    // point after it is raised; a menu shown before that closes at once. So
+    // the menu is shown again (a few times at most) until it stays open.
+    int result = 0;
+
+    for (int attempt = 0; attempt < 10 && result != 12345; ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        result = 12345;
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&owner),
+                            [&result] (int chosen) { result = chosen; });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    }
+
     EXPECT_EQ (result, 12345); // still open
     EXPECT_GE (juce::Desktop::getInstance().getNumComponents(), 2);
 
