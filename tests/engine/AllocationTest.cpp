@@ -22,10 +22,7 @@ TEST (RealtimeThreads, NoHeapTrafficDuringSteadyProcessingAndHandOvers)
 
     DataModule::Ptr data { new DataModule (false) };
     auto& core = *data->getAudioCore();
-    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
-    ASSERT_TRUE (core.initialise (2, 2, nullptr, false, "Test Device").isEmpty());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    auto* device = TestAudioDevice::getLastOpened();
+    auto* device = openTestDevice (core);
     ASSERT_NE (device, nullptr);
 
     // Eight chains of three heavy processors: wide and heavy enough for the
@@ -103,10 +100,7 @@ TEST (RealtimeThreads, NoHeapTrafficInFadesMidiFilteringAndTheListenBus)
 
     DataModule::Ptr data { new DataModule (false) };
     auto& core = *data->getAudioCore();
-    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
-    ASSERT_TRUE (core.initialise (2, 2, nullptr, false, "Test Device").isEmpty());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    auto* device = TestAudioDevice::getLastOpened();
+    auto* device = openTestDevice (core);
     ASSERT_NE (device, nullptr);
 
     auto& router = *core.getRouter();

@@ -29,10 +29,7 @@ TEST (RealtimeThreads, NoHeapTrafficInChainsAndPluginContainers)
 
     DataModule::Ptr data { new DataModule (false) };
     auto& core = *data->getAudioCore();
-    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
-    ASSERT_TRUE (core.initialise (2, 2, nullptr, false, "Test Device").isEmpty());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    auto* device = TestAudioDevice::getLastOpened();
+    auto* device = openTestDevice (core);
     ASSERT_NE (device, nullptr);
 
     auto& router = *core.getRouter();

@@ -235,10 +235,7 @@ TEST (DelayCompensation, AnImpulseThroughAlignedChainsArrivesAtTheSameSampleInTh
 {
     DataModule::Ptr data { new DataModule (false) };
     auto& core = *data->getAudioCore();
-    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
-    ASSERT_TRUE (core.initialise (2, 2, nullptr, false, "Test Device").isEmpty());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    auto* device = TestAudioDevice::getLastOpened();
+    auto* device = openTestDevice (core);
     ASSERT_NE (device, nullptr);
 
     LatencyChain a (*data, 0, 7001), b (*data, 128, 7002), c (*data, 512, 7003);

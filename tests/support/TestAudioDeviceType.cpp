@@ -1,5 +1,9 @@
 #include "TestAudioDeviceType.h"
 
+#include "engine/AudioCore.h"
+
+#include <gtest/gtest.h>
+
 namespace
 {
     std::atomic<TestAudioDevice*> lastOpened { nullptr };
@@ -196,4 +200,16 @@ juce::AudioIODevice* TestAudioDeviceType::createDevice (const juce::String& outp
         return nullptr;
 
     return new TestAudioDevice (name.isNotEmpty() ? name : names[0], numInputs, numOutputs);
+}
+
+TestAudioDevice* openTestDevice (AudioCore& core, int numInputs, int numOutputs)
+{
+    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (numInputs, numOutputs));
+    const auto error = core.initialise (numInputs, numOutputs, nullptr, false, "Test Device");
+    EXPECT_TRUE (error.isEmpty()) << error;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    auto* device = TestAudioDevice::getLastOpened();
+    EXPECT_NE (device, nullptr);
+    return device;
 }

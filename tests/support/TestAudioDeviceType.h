@@ -2,6 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+class AudioCore;
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -86,3 +88,8 @@ private:
     const int numInputs, numOutputs;
     const juce::StringArray names;
 };
+
+// Opens a test device of the given size on the audio core and lets the
+// device-change messages through, so that the hardware nodes know their
+// channels; null (with a test failure) when it does not open.
+TestAudioDevice* openTestDevice (AudioCore&, int numInputs = 2, int numOutputs = 2);
