@@ -1,12 +1,49 @@
 #include "ControllerManager.h"
-#include "ControlAssignment.h"
+#include "ControllerDialogs.h"
+#include "ControllerFile.h"
 #include "ControllerMap.h"
 #include "KsControllable.h"
+#include "KsController.h"
+#include "ObjectIds.h"
+#include "StoredList.h"
+#include "../engine/AudioCore.h"
+#include "../processors/ChainManager.h"
+#include "../processors/PluginContainer.h"
+#include "../processors/PluginManager.h"
+#include "../processors/ProcessorChain.h"
+#include "../project/DataModule.h"
+#include "../project/FileFailure.h"
 
 namespace
 {
-    constexpr int touchAndTurnParameterId = 0x201401;
-    const juce::String programActionsId ("ProgramActions");
+    const juce::Identifier controllersType ("HardwareControllers");
+    const juce::Identifier controllerType ("HardwareController");
+    const juce::Identifier mapsType ("HardwareCtrlMaps");
+    const juce::Identifier mapType ("HardwareCtrlMap");
+    const juce::Identifier activeMapKey ("ActiveMap");
+    const juce::Identifier controllerTypeKey ("ControllerType");
+    const juce::Identifier isProcessorKey ("ctrl_isProcessor");
+    const juce::Identifier parameterNameKey ("ctrl_ParameterName");
+    const juce::Identifier controllableIdKey ("ctrl_ControllableId");
+
+    ChainManager* chainsOf (DataModule* data)
+    {
+        auto* core = data != nullptr ? data->getAudioCore() : nullptr;
+        return core != nullptr ? core->getChainManager() : nullptr;
+    }
+
+    PluginManager* pluginsOf (DataModule* data)
+    {
+        return data != nullptr ? data->getPluginManager() : nullptr;
+    }
+
+    juce::ValueTree processorNode (KsProcessorBase& processor)
+    {
+        auto node = KsControllable::createMapNode (&processor, -1, processor.getName());
+        node.setProperty (isProcessorKey, true, nullptr);
+        processor.buildParameterTree (node);
+        return node;
+    }
 }
 
 ControllerManager::ControllerManager (DataModule* data)
@@ -18,21 +55,35 @@ ControllerManager::ControllerManager (DataModule* data)
 ControllerManager::~ControllerManager()
 {
     clearTouchedParameter();
+    deleteMapsAndControllers();
+    stopTimer();
+    masterReference.clear();
+}
+
+void ControllerManager::deleteMapsAndControllers()
+{
     activeMap = nullptr;
     maps.clear();
-    masterReference.clear();
+    controllers.clear();
 }
 
 void ControllerManager::resetToDefault()
 {
     activeMap = nullptr;
+    controllers.clear();
     maps.clear();
 
-    auto* map = maps.add (new ControllerMap (dataModule));
+    auto* map = appendMap();
     map->setName (TRANS ("Default Controller Map"));
     setActiveMap (map);
 }
 
+ControllerMap* ControllerManager::appendMap()
+{
+    return maps.add (new ControllerMap (dataModule));
+}
+
+//==============================================================================
 void ControllerManager::setActiveMap (ControllerMap* map)
 {
     if (map == nullptr)
@@ -44,6 +95,26 @@ void ControllerManager::setActiveMap (ControllerMap* map)
     activeMap = map;
     map->attachAll();
     sendChangeMessage();
+
+    for (int i = 0; i < controllers.size(); ++i)
+        controllers[i]->activeMapChanged (map);
+}
+
+void ControllerManager::setActiveMapById (juce::int32 mapId)
+{
+    setActiveMap (getMapById (mapId));
+}
+
+juce::int32 ControllerManager::getActiveMapId() const noexcept
+{
+    auto* map = activeMap.get();
+    return map != nullptr ? map->getMapId() : 0;
+}
+
+juce::String ControllerManager::getActiveMapName() const
+{
+    auto* map = activeMap.get();
+    return map != nullptr ? map->getName() : TRANS ("No Map Selected");
 }
 
 ControllerMap* ControllerManager::getMapById (juce::int32 mapId) const noexcept
@@ -57,47 +128,257 @@ ControllerMap* ControllerManager::getMapById (juce::int32 mapId) const noexcept
 
 ControllerMap* ControllerManager::addNewMap()
 {
-    auto* map = maps.add (new ControllerMap (dataModule));
+    auto* map = appendMap();
     map->setName (TRANS ("Controller Map " + juce::String (maps.size())));
     sendChangeMessage();
     return map;
 }
 
-juce::int32 ControllerManager::getActiveMapId() const noexcept
+ControllerMap* ControllerManager::duplicateMap (int index)
 {
-    auto* map = activeMap.get();
-    return map != nullptr ? map->getMapId() : 0;
+    auto* source = maps[index];
+
+    if (source == nullptr)
+        return nullptr;
+
+    juce::ValueTree tree ("ControllerMap");
+    source->saveState (tree);
+
+    auto* copy = appendMap();
+    copy->loadState (tree, false);
+
+    // A new map's assignments attach as they are made; only the active map
+    // may be attached.
+    if (copy != activeMap.get())
+        copy->detachAll();
+
+    copy->setName (source->getName() + TRANS (" Copy"));
+    sendChangeMessage();
+    return copy;
 }
 
-void ControllerManager::learnControlMoved (KsControl* control)
+void ControllerManager::renameMapWithDialog (int index)
 {
-    candidateControl = control;
+    auto* map = maps[index];
+
+    if (map == nullptr || ControllerDialogs::askName == nullptr)
+        return;
+
+    auto newName = map->getName();
+
+    if (ControllerDialogs::askName (TRANS ("Rename Controller Map"), TRANS ("New Name"), newName))
+    {
+        map->setName (newName);
+        sendChangeMessage();
+    }
 }
 
-void ControllerManager::learnParameterTouched (KsControllable* controllable, int parameterId)
+void ControllerManager::removeMap (int index)
 {
-    candidateControllable = controllable;
-    candidateParameterId = parameterId;
+    if (maps.size() < 2)
+        return;
+
+    maps.remove (index);
+    setActiveMap (maps.getFirst());
+    sendChangeMessage();
 }
 
-void ControllerManager::setTouchedParameter (KsControllable* controllable, int parameterId, float value)
+void ControllerManager::removeAssignmentsOfControllable (const juce::String& controllableId)
 {
-    touchedControllable = controllable;
-    touchedParameterId = parameterId;
+    for (auto* map : maps)
+        map->removeAssignmentsOfControllable (controllableId);
+}
+
+void ControllerManager::refreshFeedback (const juce::String& controllableId)
+{
+    if (auto* map = activeMap.get())
+        map->refreshFeedback (controllableId);
+}
+
+//==============================================================================
+KsController* ControllerManager::createControllerFromTree (const juce::ValueTree& tree, bool newIds)
+{
+    const auto type = tree.getProperty (controllerTypeKey, "generic").toString();
+    std::unique_ptr<KsController> controller;
+
+    if (createController != nullptr)
+        controller = createController (type);
+
+    if (controller == nullptr)
+        return nullptr;
+
+    auto* added = controllers.add (controller.release());
+    added->loadState (tree, newIds);
+    return added;
+}
+
+KsController* ControllerManager::loadControllerFromFile (const juce::File& file)
+{
+    const auto title = TRANS ("Load Controller From File");
+    juce::String error;
+    const auto tree = ControllerFile::read (file, error);
+    KsController* controller = nullptr;
+
+    if (tree.isValid())
+    {
+        controller = createControllerFromTree (tree, true);
+
+        if (controller == nullptr)
+            error = "it holds a controller of unknown type \"" + tree.getProperty (controllerTypeKey).toString() + "\"";
+    }
+
+    if (controller == nullptr)
+        FileFailure::report (title, file.getFileName() + " could not be loaded: " + error);
+
+    sendChangeMessage();
+    return controller;
+}
+
+void ControllerManager::loadControllerFromFile()
+{
+    if (ControllerDialogs::chooseFileToOpen == nullptr)
+        return;
+
+    const auto file = ControllerDialogs::chooseFileToOpen (TRANS ("Load Controller From File"), "*.ctrl2");
+
+    if (file != juce::File())
+        loadControllerFromFile (file);
+}
+
+KsController* ControllerManager::addController (KsController* controller)
+{
+    if (controller != nullptr)
+    {
+        controllers.add (controller);
+        sendChangeMessage();
+    }
+
+    return controller;
+}
+
+void ControllerManager::removeController (KsController* controller)
+{
+    if (controller == nullptr || ! controllers.contains (controller))
+        return;
+
+    for (auto* map : maps)
+        for (int i = 0; i < controller->getNumControls(); ++i)
+            map->removeAssignmentsOfControlNotifying (controller->getControl (i));
+
+    controllers.removeObject (controller);
+    sendChangeMessage();
+}
+
+//==============================================================================
+KsControllable* ControllerManager::findControllable (const juce::String& controllableId) const
+{
+    if (auto* actions = programActions.get())
+        if (auto* found = actions->findById (controllableId))
+            return found;
+
+    if (auto* chains = chainsOf (dataModule))
+        for (int i = 0; i < chains->getNumChains(); ++i)
+            if (auto* found = chains->getChain (i)->findById (controllableId))
+                return found;
+
+    if (auto* plugins = pluginsOf (dataModule))
+        for (int i = 0; i < plugins->getNumPlugins(); ++i)
+            if (auto* found = plugins->getPlugin (i)->findById (controllableId))
+                return found;
+
+    return nullptr;
+}
+
+KsControl* ControllerManager::findControl (juce::int32 controlId, juce::int32 controllerUid) const
+{
+    for (auto* controller : controllers)
+    {
+        if (controllerUid != 0 && controller->getUid() != (juce::uint32) controllerUid)
+            continue;
+
+        if (auto* control = controller->getControlById (controlId))
+            return control;
+    }
+
+    return nullptr;
+}
+
+void ControllerManager::setProgramActions (KsControllable* actions)
+{
+    programActions = actions;
+}
+
+juce::ValueTree ControllerManager::createParameterTree() const
+{
+    juce::ValueTree root ("ControlParameterList");
+
+    juce::ValueTree actionsTree ("ProgramActionsTree");
+    actionsTree.setProperty (parameterNameKey, "Kestrum Commands", nullptr);
+    actionsTree.setProperty (controllableIdKey, "ProgramActions", nullptr);
+
+    if (auto* actions = programActions.get())
+        actions->buildParameterTree (actionsTree);
+
+    root.appendChild (actionsTree, nullptr);
+
+    juce::ValueTree pluginTree ("PluginTree");
+    pluginTree.setProperty (parameterNameKey, "Plugins", nullptr);
+
+    if (auto* chains = chainsOf (dataModule))
+    {
+        for (int i = 0; i < chains->getNumChains(); ++i)
+        {
+            auto* chain = chains->getChain (i);
+            auto chainNode = processorNode (*chain);
+
+            for (int p = 0; p < chain->getNumPlugins(); ++p)
+                if (auto* plugin = chain->getPlugin (p))
+                    chainNode.appendChild (processorNode (*plugin), nullptr);
+
+            pluginTree.appendChild (chainNode, nullptr);
+        }
+    }
+
+    if (auto* plugins = pluginsOf (dataModule))
+        for (int i = 0; i < plugins->getNumPlugins(); ++i)
+            if (auto* plugin = plugins->getPlugin (i); plugin->getOwnerChain() == nullptr)
+                pluginTree.appendChild (processorNode (*plugin), nullptr);
+
+    root.appendChild (pluginTree, nullptr);
+    return root;
+}
+
+//==============================================================================
+void ControllerManager::saveToProject (juce::ValueTree section) const
+{
+    section.appendChild (makeStoredList (controllersType, controllerType, controllers,
+                                         [] (KsController& c, juce::ValueTree& stored) { c.saveState (stored); }),
+                         nullptr);
+    section.appendChild (makeStoredList (mapsType, mapType, maps,
+                                         [] (ControllerMap& m, juce::ValueTree& stored) { m.saveState (stored); }),
+                         nullptr);
 
     if (auto* map = activeMap.get())
-        if (auto* assignment = map->getTouchAndTurnAssignment (programActionsId))
-            assignment->parameterChanged (touchAndTurnParameterId, value, nullptr, {});
+        section.setProperty (activeMapKey, objectIds::toStored (map->getMapId()), nullptr);
 }
 
-void ControllerManager::clearTouchedParameter()
+void ControllerManager::loadFromProject (const juce::ValueTree& section)
 {
-    touchedControllable = nullptr;
-    touchedParameterId = 0;
-}
+    deleteMapsAndControllers();
 
-float ControllerManager::getTouchedParameterValue() const
-{
-    auto* controllable = touchedControllable.get();
-    return controllable != nullptr ? controllable->getParameterValue (touchedParameterId) : 0.0f;
+    if (! section.isValid())
+        return;
+
+    for (const auto& stored : section.getChildWithName (controllersType))
+        createControllerFromTree (stored, false);
+
+    for (const auto& stored : section.getChildWithName (mapsType))
+    {
+        auto* map = appendMap();
+        map->loadState (stored, true);
+        map->detachAll();
+    }
+
+    if (const auto activeId = objectIds::fromStored (section.getProperty (activeMapKey), 0); activeId != 0)
+        setActiveMap (getMapById (activeId));
 }

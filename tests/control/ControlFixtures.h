@@ -36,7 +36,7 @@ public:
     }
     void controlAssigned (KsControl* control) override { assignedControls.push_back (control); }
 
-    KsControl* addNewControl (juce::int32 style = KsControl::knob)
+    KsControl* createControl (int style) override
     {
         auto* control = new KsControl (this);
         control->setControlStyle (style);
@@ -44,8 +44,17 @@ public:
         return control;
     }
 
+    juce::Component* createInputEditor() override { return nullptr; }
+    juce::Component* createSettingsEditor() override { return nullptr; }
+    void sendFeedback (KsControl* control, float value) override { sentFeedback.push_back ({ control, value }); }
+    void sendPing() override { ++pings; }
+
+    KsControl* addNewControl (juce::int32 style = KsControl::knob) { return createControl (style); }
+
     std::vector<std::pair<KsControl*, juce::String>> shownTexts;
     std::vector<KsControl*> assignedControls;
+    std::vector<std::pair<KsControl*, float>> sentFeedback;
+    int pings = 0;
     std::function<void()> onShowText; // the last thing an assignment does with a change
 };
 

@@ -1,0 +1,110 @@
+#include "ControllerMapPreset.h"
+#include "ControlAssignment.h"
+#include "ControllerMap.h"
+#include "KsControllable.h"
+#include "KsController.h"
+#include "ObjectIds.h"
+#include "StoredList.h"
+
+namespace
+{
+    const juce::Identifier presetsType ("Presets");
+    const juce::Identifier mapPresetType ("MapPreset");
+    const juce::Identifier dataType ("ControllerMapPreset");
+    const juce::Identifier assignmentsType ("Assignments");
+    const juce::Identifier assignmentType ("Assignment");
+    const juce::Identifier nameKey ("Name");
+    const juce::Identifier typeIdKey ("TypeId");
+    const juce::Identifier controllerIdKey ("ControllerId");
+    const juce::Identifier selectModeKey ("SelectMode");
+    const juce::Identifier parentControllerIdKey ("ParentControllerId");
+}
+
+void ControllerMapPreset::capture (KsController& controller, ControllerMap& map, KsControllable& controllable)
+{
+    typeId = controllable.getTypeId();
+    controllerId = controller.getUid();
+    const auto controllableId = controllable.getControllableId();
+
+    data = juce::ValueTree (dataType);
+    data.setProperty (typeIdKey, typeId, nullptr);
+    data.setProperty (controllerIdKey, (juce::int64) controllerId, nullptr);
+    data.setProperty (nameKey, name, nullptr);
+    data.setProperty (selectModeKey, map.getSelectMode (controllableId), nullptr);
+
+    data.appendChild (makeStoredList (assignmentsType, assignmentType, map.getAssignmentsOfControllable (controllableId),
+                                      [] (ControlAssignment& a, juce::ValueTree& stored) { a.saveState (stored); }),
+                      nullptr);
+}
+
+void ControllerMapPreset::saveToTree (juce::ValueTree tree) const
+{
+    tree.setProperty (nameKey, name, nullptr);
+    tree.setProperty (typeIdKey, typeId, nullptr);
+    tree.setProperty (controllerIdKey, (juce::int64) controllerId, nullptr);
+
+    if (data.isValid())
+        tree.appendChild (data.createCopy(), nullptr);
+}
+
+void ControllerMapPreset::loadFromTree (const juce::ValueTree& tree)
+{
+    name = tree.getProperty (nameKey, name).toString();
+    typeId = tree.getProperty (typeIdKey, typeId).toString();
+    controllerId = (juce::uint32) objectIds::fromStored (tree.getProperty (controllerIdKey), (juce::int32) controllerId);
+
+    const auto stored = tree.getChildWithName (dataType);
+    data = stored.isValid() ? stored.createCopy() : juce::ValueTree();
+}
+
+juce::ValueTree ControllerMapPreset::getAssignmentsTree() const
+{
+    return data.getChildWithName (assignmentsType);
+}
+
+void ControllerMapPreset::setParentControllerId (juce::uint32 uid)
+{
+    for (auto stored : getAssignmentsTree())
+        stored.setProperty (parentControllerIdKey, (juce::int64) uid, nullptr);
+}
+
+//==============================================================================
+ControllerMapPresetList::ControllerMapPresetList (KsController* ownerController)
+    : owner (ownerController)
+{
+}
+
+void ControllerMapPresetList::saveToTree (juce::ValueTree mapPresetsTree) const
+{
+    mapPresetsTree.appendChild (makeStoredList (presetsType, mapPresetType, presets,
+                                                [] (ControllerMapPreset& p, juce::ValueTree& stored) { p.saveToTree (stored); }),
+                                nullptr);
+}
+
+void ControllerMapPresetList::loadFromTree (const juce::ValueTree& mapPresetsTree)
+{
+    presets.clear();
+
+    for (const auto& stored : mapPresetsTree.getChildWithName (presetsType))
+        newPreset()->loadFromTree (stored);
+}
+
+void ControllerMapPresetList::setParentControllerId (juce::uint32 uid)
+{
+    for (auto* preset : presets)
+        preset->setParentControllerId (uid);
+}
+
+ControllerMapPreset* ControllerMapPresetList::newPreset()
+{
+    return presets.add (new ControllerMapPreset());
+}
+
+int ControllerMapPresetList::findPresetByName (const juce::String& name, const juce::String& typeId) const
+{
+    for (int i = 0; i < presets.size(); ++i)
+        if (presets[i]->getName() == name && presets[i]->getTypeId() == typeId)
+            return i;
+
+    return -1;
+}
