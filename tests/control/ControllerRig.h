@@ -2,6 +2,7 @@
 
 #include "ControlFixtures.h"
 #include "control/ControlAssignment.h"
+#include "control/ControllerDialogs.h"
 #include "control/ControllerManager.h"
 #include "control/ControllerMap.h"
 #include "processors/SnapshotRig.h"
@@ -30,7 +31,11 @@ struct ControllerRig : SnapshotRig
         };
     }
 
-    ~ControllerRig() { FileFailure::showAlert = previousAlert; }
+    ~ControllerRig()
+    {
+        FileFailure::showAlert = previousAlert;
+        ControllerDialogs::askName = previousAskName;
+    }
 
     ControllerManager& manager() { return *data->getControllerManager(); }
     ControllerMap& activeMap() { return *manager().getActiveMap(); }
@@ -47,5 +52,6 @@ struct ControllerRig : SnapshotRig
     }
 
     std::function<void (const juce::String&, const juce::String&)> previousAlert;
+    decltype (ControllerDialogs::askName) previousAskName = ControllerDialogs::askName;
     juce::StringArray alerts;
 };

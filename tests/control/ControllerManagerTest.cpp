@@ -1,0 +1,289 @@
+#include "ControllerRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::StringArray mapNames (ControllerManager& manager)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < manager.getNumMaps(); ++i)
+        names.add (manager.getMap (i)->getName());
+
+    return names;
+}
+} // namespace
+
+TEST (ControllerManager, MapListOperations)
+{
+    ControllerRig rig;
+    auto& manager = rig.manager();
+    manager.addNewMap();
+    rig.addController();
+
+    manager.resetToDefault();
+    EXPECT_EQ (manager.getNumControllers(), 0);
+    ASSERT_EQ (manager.getNumMaps(), 1);
+    EXPECT_EQ (manager.getActiveMap(), manager.getMap (0));
+    EXPECT_EQ (manager.getActiveMapName(), "Default Controller Map");
+
+    manager.addNewMap();
+    auto* third = manager.addNewMap();
+    EXPECT_EQ (third->getName(), "Controller Map 3");
+    EXPECT_EQ (manager.getActiveMap(), manager.getMap (0));
+
+    auto* copy = manager.duplicateMap (2);
+    ASSERT_NE (copy, nullptr);
+    EXPECT_EQ (copy->getName(), "Controller Map 3 Copy");
+    EXPECT_NE (copy->getMapId(), third->getMapId());
+    EXPECT_EQ (manager.getActiveMap(), manager.getMap (0));
+    EXPECT_EQ (manager.duplicateMap (9), nullptr);
+
+    // Removing the active map, or any other, activates the first remaining.
+    manager.removeMap (3);
+    manager.setActiveMap (manager.getMap (1));
+    manager.removeMap (1);
+    EXPECT_EQ (mapNames (manager), juce::StringArray ({ "Default Controller Map", "Controller Map 3" }));
+    EXPECT_EQ (manager.getActiveMap(), manager.getMap (0));
+    manager.setActiveMap (manager.getMap (1));
+    manager.removeMap (0);
+    EXPECT_EQ (manager.getActiveMap(), manager.getMap (0));
+    manager.removeMap (0);
+    EXPECT_EQ (manager.getNumMaps(), 1); // never the last one
+
+    // Renaming goes through the name question.
+    ControllerDialogs::askName = [] (const juce::String&, const juce::String&, juce::String& name) { name = "Show"; return true; };
+    manager.renameMapWithDialog (0);
+    EXPECT_EQ (manager.getMap (0)->getName(), "Show");
+}
+
+// A duplicated map is not the active one: its assignments must not drive
+// the parameters alongside the active map's.
+TEST (ControllerManager, ADuplicatedMapStaysDetached)
+{
+    ControllerRig rig;
+    auto chain = rig.makeChain ("A");
+    auto& controller = rig.addController (1);
+    rig.activeMap().addAssignment (controller.getControl (0), chain->getControllableId(), 0x3001);
+
+    rig.manager().duplicateMap (0);
+    EXPECT_EQ (chain->getAssignments().size(), 1);
+}
+
+TEST (ControllerManager, ProjectSectionRoundTripsControllersMapsAndTheActiveMap)
+{
+    ControllerRig rig;
+    auto chain = rig.makeChain ("A");
+    auto& manager = rig.manager();
+    auto& controller = rig.addController (2);
+    const auto uid = controller.getUid();
+    auto* second = manager.addNewMap();
+    second->addAssignment (controller.getControl (1), chain->getControllableId(), 0x3001);
+    manager.setActiveMap (second);
+
+    juce::ValueTree section ("Controllers");
+    manager.saveToProject (section);
+    EXPECT_TRUE (section.getChildWithName ("HardwareControllers").getChild (0).hasType ("HardwareController"));
+    EXPECT_TRUE (section.getChildWithName ("HardwareCtrlMaps").getChild (1).hasType ("HardwareCtrlMap"));
+    EXPECT_TRUE (section["ActiveMap"].isInt64());
+
+    manager.loadFromProject (section);
+    ASSERT_EQ (manager.getNumControllers(), 1);
+    EXPECT_EQ (manager.getController (0)->getUid(), uid);
+    ASSERT_EQ (manager.getNumMaps(), 2);
+    EXPECT_EQ (manager.getActiveMap(), manager.getMap (1));
+    ASSERT_EQ (manager.getMap (1)->getNumAssignments(), 1);
+    EXPECT_EQ (chain->getAssignments().size(), 1); // only the active map attached
+
+    section.removeProperty ("ActiveMap", nullptr);
+    manager.loadFromProject (section);
+    EXPECT_EQ (manager.getNumMaps(), 2);
+    EXPECT_EQ (manager.getActiveMap(), nullptr);
+    EXPECT_EQ (manager.getActiveMapName(), "No Map Selected");
+    EXPECT_TRUE (chain->getAssignments().isEmpty());
+}
+
+TEST (ControllerManager, FindControlSearchesOneControllerOrAll)
+{
+    ControllerRig rig;
+    auto& first = rig.addController (1);
+    auto& second = rig.addController (1);
+    second.getControl (0)->setId (first.getControl (0)->getId() + 1);
+    const auto id1 = first.getControl (0)->getId(), id2 = second.getControl (0)->getId();
+
+    struct Case { juce::int32 control, controller; KsControl* expected; };
+    const Case cases[] = {
+        { id2, 0, second.getControl (0) },
+        { id2, (juce::int32) second.getUid(), second.getControl (0) },
+        { id2, (juce::int32) first.getUid(), nullptr },
+        { id1, (juce::int32) first.getUid(), first.getControl (0) },
+        { 12345, 0, nullptr },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (rig.manager().findControl (c.control, c.controller), c.expected);
+}
+
+TEST (ControllerManager, RemovingAControllerRemovesItsAssignmentsFromEveryMap)
+{
+    ControllerRig rig;
+    auto chain = rig.makeChain ("A");
+    auto& manager = rig.manager();
+    auto& leaving = rig.addController (1);
+    auto& staying = rig.addController (1);
+    auto* other = manager.addNewMap();
+
+    for (auto* map : { manager.getMap (0), other })
+    {
+        map->addAssignment (leaving.getControl (0), chain->getControllableId(), 0x3001);
+        map->addAssignment (staying.getControl (0), chain->getControllableId(), 0x3002);
+    }
+
+    manager.removeController (&leaving);
+    EXPECT_EQ (manager.getNumControllers(), 1);
+    EXPECT_EQ (manager.getMap (0)->getNumAssignments(), 1);
+    EXPECT_EQ (other->getNumAssignments(), 1);
+}
+
+TEST (ControllerManager, ParameterTreeListsProgramActionsThenChainsWithTheirPluginsThenLoosePlugins)
+{
+    ControllerRig rig;
+    auto chain = rig.makeChain ("Vocals");
+    auto inChain = rig.addGain (chain.get());
+    auto loose = rig.addGain (nullptr);
+    ASSERT_NE (loose, nullptr);
+    TestControllable actions (rig.data->getControllerManager(), "ProgramActions");
+    rig.manager().setProgramActions (&actions);
+
+    const auto tree = rig.manager().createParameterTree();
+    ASSERT_TRUE (tree.hasType ("ControlParameterList"));
+    const auto actionsTree = tree.getChild (0);
+    EXPECT_TRUE (actionsTree.hasType ("ProgramActionsTree"));
+    EXPECT_EQ (actionsTree["ctrl_ParameterName"].toString(), "Kestrum Commands");
+    EXPECT_GT (actionsTree.getNumChildren(), 0);
+
+    const auto plugins = tree.getChild (1);
+    ASSERT_EQ (plugins.getNumChildren(), 2);
+    const auto chainNode = plugins.getChild (0);
+    EXPECT_EQ (chainNode["ctrl_ControllableId"].toString(), chain->getControllableId());
+    EXPECT_TRUE ((bool) chainNode["ctrl_isProcessor"]);
+    EXPECT_EQ (chainNode.getChild (chainNode.getNumChildren() - 1)["ctrl_ControllableId"].toString(), inChain->getControllableId());
+    EXPECT_EQ (plugins.getChild (1)["ctrl_ControllableId"].toString(), loose->getControllableId());
+}
+
+//==============================================================================
+// Learn mode through the real paths: a control's input and a processor's
+// parameter change as the controllable dispatches it.
+struct LearnRig : ControllerRig
+{
+    LearnRig()
+    {
+        chain = makeChain ("A");
+        controller = &addController (2);
+        manager().setLearnMode (true);
+    }
+
+    void touch (KsControllable& c, juce::int32 parameterId)
+    {
+        c.notifyParameterChanged (parameterId, 1.0f, nullptr);
+        pumpMessagesUntil ([&] { return false; }, 30);
+    }
+
+    std::shared_ptr<ProcessorChain> chain;
+    TestController* controller = nullptr;
+};
+
+TEST (ControllerManager, LearnAssignsAControlAndAParameterInEitherOrder)
+{
+    LearnRig rig;
+    auto& map = rig.activeMap();
+    const auto chainId = rig.chain->getControllableId();
+
+    rig.controller->getControl (0)->handleInputValue (0.5f);
+    rig.touch (*rig.chain, 0x3001);
+    EXPECT_TRUE (map.hasAssignment (rig.controller->getControl (0), chainId, 0x3001));
+
+    rig.touch (*rig.chain, 0x3002);
+    rig.controller->getControl (1)->handleInputValue (0.5f);
+    EXPECT_TRUE (map.hasAssignment (rig.controller->getControl (1), chainId, 0x3002));
+
+    // The control learned last is blocked; another pair releases it, and
+    // learning it again replaces what it was assigned to.
+    rig.touch (*rig.chain, 0x3003);
+    rig.controller->getControl (1)->handleInputValue (0.5f);
+    EXPECT_FALSE (map.hasAssignment (rig.controller->getControl (1), chainId, 0x3003));
+    rig.controller->getControl (0)->handleInputValue (0.5f);
+    EXPECT_TRUE (map.hasAssignment (rig.controller->getControl (0), chainId, 0x3003));
+    EXPECT_EQ (map.countAssignmentsOfControl (rig.controller->getControl (0)), 1);
+}
+
+TEST (ControllerManager, LearnModeEndsOnTheFifthTickAfterTheLastLearn)
+{
+    LearnRig rig;
+    auto& manager = rig.manager();
+
+    for (int tick = 1; tick <= 3; ++tick)
+        manager.timerCallback();
+
+    rig.controller->getControl (0)->handleInputValue (0.5f);
+    manager.learnParameterTouched (rig.chain.get(), 0x3001); // a learn restarts the count
+
+    for (int tick = 1; tick <= 4; ++tick)
+        manager.timerCallback();
+
+    EXPECT_TRUE (manager.isLearnMode());
+    manager.timerCallback();
+    EXPECT_FALSE (manager.isLearnMode());
+    EXPECT_FALSE (manager.isTimerRunning());
+}
+
+// Learn candidates used to be plain pointers: a control deleted between its
+// move and the parameter touch was then assigned from freed memory.
+TEST (ControllerManager, ADeletedCandidateIsNeverLearned)
+{
+    LearnRig rig;
+    auto* doomed = rig.controller->getControl (0);
+    doomed->handleInputValue (0.5f);
+    rig.controller->deleteControl (doomed);
+
+    rig.manager().learnParameterTouched (rig.chain.get(), 0x3001);
+    EXPECT_EQ (rig.activeMap().getNumAssignments(), 0);
+
+    auto gone = rig.makeChain ("B");
+    rig.manager().learnParameterTouched (gone.get(), 0x3001);
+    rig.data->getAudioCore()->getChainManager()->removeAllChains();
+    gone.reset();
+    rig.chain.reset();
+    rig.controller->getControl (0)->handleInputValue (0.5f);
+    EXPECT_EQ (rig.activeMap().getNumAssignments(), 0);
+}
+
+TEST (ControllerManager, TouchAndTurnShowsTheTouchedParameterAndMovesIt)
+{
+    ControllerRig rig;
+    auto& manager = rig.manager();
+    TestControllable actions (rig.data->getControllerManager(), "ProgramActions");
+    TestControllable plugin (rig.data->getControllerManager(), "Processor5000");
+    manager.setProgramActions (&actions);
+    auto& controller = rig.addController (1);
+    FeedbackRecorder shown;
+    controller.getControl (0)->addListener (&shown);
+
+    ASSERT_NE (rig.activeMap().addAssignment (controller.getControl (0), "ProgramActions", ControllerManager::touchAndTurnParameterId), nullptr);
+    shown.feedback.clear();
+
+    plugin.values[7] = 0.25f;
+    manager.setTouchedParameter (&plugin, 7, 0.25f);
+    ASSERT_EQ (shown.feedback.size(), 1u);
+    EXPECT_FLOAT_EQ (shown.feedback.back(), 0.25f);
+
+    manager.setTouchedParameterValue (0.75f, nullptr);
+    EXPECT_FLOAT_EQ (manager.getTouchedParameterValue(), 0.75f);
+
+    manager.clearTouchedParameterOf (&actions); // another processor's: kept
+    EXPECT_FLOAT_EQ (manager.getTouchedParameterValue(), 0.75f);
+    manager.clearTouchedParameterOf (&plugin);
+    EXPECT_FLOAT_EQ (manager.getTouchedParameterValue(), 0.0f);
+    controller.getControl (0)->removeListener (&shown);
+}
