@@ -4,6 +4,7 @@
 #include "ControllerMap.h"
 #include "KsControllable.h"
 #include "KsController.h"
+#include "MidiController.h"
 #include "ObjectIds.h"
 #include "StoredList.h"
 #include "../engine/AudioCore.h"
@@ -201,7 +202,9 @@ KsController* ControllerManager::createControllerFromTree (const juce::ValueTree
     const auto type = tree.getProperty (controllerTypeKey, "generic").toString();
     std::unique_ptr<KsController> controller;
 
-    if (createController != nullptr)
+    if (type == MidiController::typeName && dataModule != nullptr)
+        controller = std::make_unique<MidiController> (*dataModule);
+    else if (createController != nullptr)
         controller = createController (type);
 
     if (controller == nullptr)

@@ -148,10 +148,11 @@ public:
     // The Touch'n Turn control moved: the target parameter takes the value.
     void setTouchedParameterValue (float value, ControllerTransformOptions* transform);
 
-    // Makes an empty controller of a "ControllerType" ("Midi Controller", "OSC
-    // Controller", "Companion", "MackieMCU"); null for a type it does not
-    // know. The controller classes are added here as they join the program;
-    // until one is, trees and files of its type create nothing.
+    // Makes an empty controller of a "ControllerType" that is not built in
+    // ("Midi Controller" is): "OSC Controller", "Companion" and "MackieMCU"
+    // are added here as their classes join the program, and a model run
+    // without a user may add stand-ins. Null for a type it does not know, and
+    // a tree or file of such a type creates nothing.
     std::function<std::unique_ptr<KsController> (const juce::String& type)> createController;
 
     static constexpr int touchAndTurnParameterId = 0x201401;

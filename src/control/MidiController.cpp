@@ -1,0 +1,170 @@
+#include "MidiController.h"
+#include "MidiControl.h"
+#include "ObjectIds.h"
+#include "StoredValues.h"
+#include "../engine/AudioCore.h"
+#include "../engine/MidiHandler.h"
+#include "../engine/MidiInputDevice.h"
+#include "../engine/MidiMessageMatching.h"
+#include "../engine/MidiOutputDevice.h"
+#include "../engine/Router.h"
+#include "../project/DataModule.h"
+
+namespace
+{
+    const juce::Identifier inputIdKey ("MidiInputId");
+    const juce::Identifier outputIdKey ("MidiOutputId");
+    const juce::Identifier kindKey ("MidiControllerType");
+    constexpr int drainIntervalMs = 50;
+}
+
+MidiController::MidiController (DataModule& data)
+    : KsController (&data)
+{
+    startTimer (drainIntervalMs);
+}
+
+MidiController::~MidiController()
+{
+    stopTimer();
+    detachInput();
+    outputDevice.reset();
+}
+
+MidiHandler* MidiController::getMidiHandler() const
+{
+    auto* data = getDataModule();
+    auto* core = data != nullptr ? data->getAudioCore() : nullptr;
+    return core != nullptr ? core->getMidiHandler() : nullptr;
+}
+
+KsControl* MidiController::createControl (int style)
+{
+    auto* control = new MidiControl (*this);
+    control->setControlStyle (style);
+
+    static const char* const names[] = { "Knob", "Fader", "Button" };
+    control->setName (style >= 0 && style < 3 ? names[style] : "Control");
+    addControl (control);
+    return control;
+}
+
+//==============================================================================
+void MidiController::detachInput()
+{
+    auto* handler = getMidiHandler();
+
+    if (handler == nullptr || inputDeviceId == 0)
+        return;
+
+    if (inputDeviceId == allDevicesId)
+        handler->removeMidiListener (this);
+    else if (auto* device = handler->getInputDevice (inputDeviceId))
+        device->removeMidiListener (this);
+}
+
+void MidiController::setInputDevice (int deviceId)
+{
+    if (deviceId != inputDeviceId)
+    {
+        detachInput();
+        inputDeviceId = deviceId;
+    }
+
+    if (auto* handler = getMidiHandler(); handler != nullptr && deviceId != 0)
+    {
+        if (deviceId == allDevicesId)
+            handler->addMidiListener (this);
+        else if (auto* device = handler->getInputDevice (deviceId))
+            device->addMidiListener (this);
+    }
+
+    sendChangeMessage();
+}
+
+void MidiController::setOutputDevice (int deviceId)
+{
+    outputDeviceId = deviceId;
+    auto* data = getDataModule();
+    auto* core = data != nullptr ? data->getAudioCore() : nullptr;
+
+    if (core == nullptr || deviceId < 0)
+        return;
+
+    auto* router = core->getRouter();
+
+    if (router == nullptr || router->getNodeForId ((std::uint32_t) deviceId) == nullptr)
+        return;
+
+    outputDevice = std::dynamic_pointer_cast<MidiOutputDevice> (router->getProcessorForNodeId ((std::uint32_t) deviceId));
+}
+
+//==============================================================================
+void MidiController::midiMessageReceived (MidiInputDevice*, const juce::MidiMessage& message)
+{
+    inputQueue.push (message);
+}
+
+void MidiController::timerCallback()
+{
+    juce::MidiMessage message;
+
+    while (inputQueue.pop (message))
+    {
+        handleIncomingMessage (message);
+
+        // Indexed: a control's followers may add or delete controls.
+        for (int i = 0; i < getNumControls(); ++i)
+        {
+            auto* control = dynamic_cast<MidiControl*> (getControl (i));
+
+            if (control == nullptr)
+                continue;
+
+            if (control->isLearning())
+                control->learnFromMessage (message);
+
+            if (midiMessagesMatch (control->getMidiData(), message, true, false))
+                control->handleMidiMessage (message);
+        }
+    }
+}
+
+void MidiController::sendFeedback (KsControl* control, float value)
+{
+    auto* midiControl = dynamic_cast<MidiControl*> (control);
+
+    if (midiControl == nullptr)
+        return;
+
+    const auto message = midiControl->createFeedbackMessage (value);
+
+    if (outputDeviceId == allDevicesId)
+    {
+        if (auto* handler = getMidiHandler())
+            handler->sendToAllOutputs (message);
+    }
+    else if (outputDevice != nullptr)
+    {
+        outputDevice->pushAuxMidi (&message);
+    }
+}
+
+//==============================================================================
+void MidiController::saveState (juce::ValueTree tree)
+{
+    KsController::saveState (tree);
+    tree.setProperty (inputIdKey, objectIds::toStored (inputDeviceId), nullptr);
+    tree.setProperty (outputIdKey, objectIds::toStored (outputDeviceId), nullptr);
+    tree.setProperty (kindKey, controllerKind, nullptr);
+}
+
+void MidiController::loadState (const juce::ValueTree& tree, bool newIds)
+{
+    KsController::loadState (tree, newIds);
+    controllerKind = storedValues::readInt (tree, kindKey, 0);
+    const auto input = objectIds::fromStored (tree.getProperty (inputIdKey), 0);
+    const auto output = objectIds::fromStored (tree.getProperty (outputIdKey), 0);
+    setInputDevice (input);
+    setOutputDevice (output);
+}
