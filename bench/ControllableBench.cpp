@@ -85,6 +85,17 @@ public:
     BenchController() : KsController (nullptr) {}
     juce::String getControllerType() override { return "Bench"; }
     juce::String getProtocolName() override { return "MIDI"; }
+
+    KsControl* createControl (int) override
+    {
+        auto* c = new KsControl (this);
+        addControl (c);
+        return c;
+    }
+
+    juce::Component* createInputEditor() override { return nullptr; }
+    juce::Component* createSettingsEditor() override { return nullptr; }
+    void sendFeedback (KsControl*, float) override {}
 };
 
 // A processor-like controllable with one continuous parameter.
@@ -131,7 +142,7 @@ struct FeedbackPath
 {
     FeedbackPath()
     {
-        control = controller.addNewControl();
+        control = controller.createControl (KsControl::knob);
         assignment = std::make_unique<ControlAssignment> (control, &target, 0);
         control->addListener (&clock);
         clock.count = 0;
@@ -139,15 +150,7 @@ struct FeedbackPath
 
     ~FeedbackPath() { control->removeListener (&clock); }
 
-    struct Controller : BenchController
-    {
-        KsControl* addNewControl()
-        {
-            auto* c = new KsControl (this);
-            addControl (c);
-            return c;
-        }
-    } controller;
+    BenchController controller;
 
     KsControl* control = nullptr;
     BenchControllable target;
