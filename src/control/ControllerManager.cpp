@@ -147,12 +147,6 @@ ControllerMap* ControllerManager::duplicateMap (int index)
 
     auto* copy = appendMap();
     copy->loadState (tree, false);
-
-    // A new map's assignments attach as they are made; only the active map
-    // may be attached.
-    if (copy != activeMap.get())
-        copy->detachAll();
-
     copy->setName (source->getName() + TRANS (" Copy"));
     sendChangeMessage();
     return copy;

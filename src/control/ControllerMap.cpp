@@ -150,6 +150,18 @@ ControlAssignment* ControllerMap::addAssignment (juce::WeakReference<KsControl> 
         assignment->getTransform()->setEchoFeedback (c->getTransform().getEchoFeedback());
 
     assignments.add (assignment);
+
+    // An assignment attaches itself as it is made, but only the active map
+    // may drive parameters: one made in any other map (while the map editor
+    // edits it, a duplicate, a map being loaded) waits for its map to become
+    // active.
+    if (! isActive())
+    {
+        assignment->detach();
+        sendChangeMessage();
+        return assignment;
+    }
+
     assignment->sendCurrentValue (control.get());
 
     if (auto* c = control.get())
@@ -158,6 +170,12 @@ ControlAssignment* ControllerMap::addAssignment (juce::WeakReference<KsControl> 
 
     sendChangeMessage();
     return assignment;
+}
+
+bool ControllerMap::isActive() const
+{
+    auto* manager = getManager();
+    return manager != nullptr && manager->getActiveMap() == this;
 }
 
 void ControllerMap::removeAssignment (juce::WeakReference<KsControl> control, const juce::String& controllableId,

@@ -34,7 +34,8 @@ public:
 
     // An existing assignment of the same control, id text and parameter is
     // returned as it is (after resending its value). Otherwise one is created
-    // and a change message sent; null when no controllable has that id.
+    // and a change message sent; null when no controllable has that id. Only
+    // the active map's new assignments stay attached.
     ControlAssignment* addAssignment (juce::WeakReference<KsControl> control, const juce::String& controllableId,
                                       juce::int32 parameterId);
 
@@ -92,6 +93,7 @@ public:
 
 private:
     ControllerManager* getManager() const;
+    bool isActive() const;
     KsControllable* findControllable (const juce::String& controllableId) const;
     void removeAssignmentsWhere (const std::function<bool (ControlAssignment&)>& matches, bool notifyEach);
 

@@ -58,16 +58,29 @@ TEST (ControllerManager, MapListOperations)
     EXPECT_EQ (manager.getMap (0)->getName(), "Show");
 }
 
-// A duplicated map is not the active one: its assignments must not drive
-// the parameters alongside the active map's.
-TEST (ControllerManager, ADuplicatedMapStaysDetached)
+// Assignments attach themselves as they are made. A duplicated map, or one
+// edited while another is active, must not drive parameters alongside the
+// active map until it is activated itself.
+TEST (ControllerManager, OnlyTheActiveMapsAssignmentsDriveParameters)
 {
     ControllerRig rig;
     auto chain = rig.makeChain ("A");
-    auto& controller = rig.addController (1);
-    rig.activeMap().addAssignment (controller.getControl (0), chain->getControllableId(), 0x3001);
+    auto& controller = rig.addController (2);
+    auto* knob = controller.getControl (0);
+    auto* button = controller.getControl (1);
+    rig.activeMap().addAssignment (knob, chain->getControllableId(), 0x3000);
 
     rig.manager().duplicateMap (0);
+    auto* other = rig.manager().addNewMap();
+    other->addAssignment (button, chain->getControllableId(), 0x3001);
+    EXPECT_EQ (chain->getAssignments().size(), 1);
+
+    button->handleInputValue (1.0f);
+    EXPECT_FALSE (chain->isBypassed());
+
+    rig.manager().setActiveMap (other);
+    button->handleInputValue (1.0f);
+    EXPECT_TRUE (chain->isBypassed());
     EXPECT_EQ (chain->getAssignments().size(), 1);
 }
 
