@@ -313,7 +313,8 @@ void ControllerMap::applyToAllOfSameType (const juce::String& controllableId)
     juce::Array<Copied> copied;
 
     for (auto* assignment : getAssignmentsOfControllable (controllableId))
-        copied.add ({ assignment->getControl(), assignment->getParameterId() });
+        if (assignment->getControl() != nullptr) // a deleted control drives nothing worth copying
+            copied.add ({ assignment->getControl(), assignment->getParameterId() });
 
     setSelectMode (controllableId, true, true);
 

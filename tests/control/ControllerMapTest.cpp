@@ -108,13 +108,10 @@ TEST (ControllerMap, LoadingDropsAssignmentsOfMissingControllersControlsAndContr
     map.saveState (tree);
 
     const auto goneId = idOf (*gone);
-    rig.data->getAudioCore()->getChainManager()->removeAllChains();
-    kept = rig.makeChain ("Kept again");
-    // Same stored id text for the chain that stays: point the tree at it.
-    for (auto stored : tree.getChildWithName ("Assignments"))
-        if (stored["ControllableId"].toString() != goneId)
-            stored.setProperty ("ControllableId", idOf (*kept), nullptr);
-
+    auto* chains = rig.data->getAudioCore()->getChainManager();
+    chains->askYesNo = [] (const juce::String&, const juce::String&) { return true; };
+    chains->removeChain (gone.get());
+    gone.reset();
     rig.manager().removeController (&leaving);
 
     auto* loaded = rig.manager().addNewMap();
