@@ -155,6 +155,8 @@ private:
     void setChannelActive (bool isInput, int channel, bool active);
     void setActiveChannels (bool isInput, const juce::BigInteger& mask);
     void applyChannelMask (bool isInput, const juce::BigInteger& mask);
+    bool pushHardwareChannelCounts();
+    int requiredChannelCount (bool isInput);
 
     std::unique_ptr<GraphProcessor> graphProcessor;
     std::unique_ptr<AudioEngine::ProcessingGraph> processingGraph;
