@@ -149,8 +149,24 @@ void GraphProcessor::setTimeSignatureDenominator (int denominator)
 
 void GraphProcessor::setTempoAndTimeSignature (double bpm, int numerator, int denominator)
 {
+    // A signature of n/0 (or a non-positive count) would reach every plug-in
+    // through the play head, and some divide by it: the tempo is still taken,
+    // the signature is not.
+    const bool validSignature = numerator > 0 && denominator > 0;
+
     if (bpm > 0.0)
-        changeMetre ([&] (Metre& m) { m = { bpm, numerator, denominator }; });
+    {
+        changeMetre ([&] (Metre& m)
+        {
+            m.tempo = bpm;
+
+            if (validSignature)
+            {
+                m.numerator = numerator;
+                m.denominator = denominator;
+            }
+        });
+    }
 
     sendChangeMessage();
 }

@@ -52,6 +52,20 @@ TEST (GraphProcessor, StartsAt120BpmIn44AndIgnoresNonPositiveValues)
     gp.setTempoAndTimeSignature (90.0, 7, 8);
     EXPECT_EQ (gp.getTempo(), 90.0);
     EXPECT_EQ (gp.getTimeSignatureNumerator(), 7);
+
+    // A tempo cue with a broken time signature still sets its tempo; the
+    // plug-ins keep seeing the last valid signature.
+    const std::pair<int, int> brokenSignatures[] = { { 3, 0 }, { 0, 4 }, { -3, 4 }, { 3, -4 } };
+
+    for (auto [numerator, denominator] : brokenSignatures)
+    {
+        gp.setTempoAndTimeSignature (100.0 + numerator, numerator, denominator);
+        const auto signature = *gp.getPosition()->getTimeSignature();
+        EXPECT_EQ (signature.numerator, 7) << numerator << "/" << denominator;
+        EXPECT_EQ (signature.denominator, 8) << numerator << "/" << denominator;
+        EXPECT_EQ (gp.getTempo(), 100.0 + numerator);
+    }
+
     gp.removeChangeListener (&changes);
 }
 
