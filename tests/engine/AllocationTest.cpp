@@ -22,6 +22,9 @@ using namespace AudioEngine;
 // compiler cannot drop a malloc/free pair it can see.
 TEST (RealtimeThreads, TheCounterSeesEveryHeapEntryPointOnMarkedThreadsOnly)
 {
+    if (! allocationCounter::seesTheCAllocator())
+        GTEST_SKIP() << "a sanitizer build counts operator new only";
+
     struct Case
     {
         const char* name;

@@ -4,12 +4,29 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
+
+// A sanitizer brings its own allocator and intercepts the C entry points
+// itself; replacing them too would mix two allocators. Under a sanitizer only
+// operator new and delete are counted.
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+ #define KESTRUM_COUNT_C_ALLOCATOR 0
+#elif defined (__has_feature)
+ #if __has_feature (thread_sanitizer) || __has_feature (address_sanitizer)
+  #define KESTRUM_COUNT_C_ALLOCATOR 0
+ #endif
+#endif
+
+#ifndef KESTRUM_COUNT_C_ALLOCATOR
+ #define KESTRUM_COUNT_C_ALLOCATOR 1
+#endif
 
 // The C allocator's entry points are replaced for the whole test binary: JUCE's
 // HeapBlock, MidiBuffer and AudioBuffer call malloc/realloc/calloc/free
 // directly, and the default operator new and delete end up in malloc and free
 // too, so counting here sees every way onto the heap. The real work is done by
 // glibc's own implementations, which it exports under these names.
+#if KESTRUM_COUNT_C_ALLOCATOR
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -18,6 +35,7 @@ extern "C"
     void* __libc_memalign (std::size_t, std::size_t);
     void __libc_free (void*);
 }
+#endif
 
 namespace
 {
@@ -61,8 +79,10 @@ void setCounting (bool shouldCount) noexcept
 }
 std::size_t getRealtimeAllocations() noexcept { return allocations.load(); }
 std::size_t getRealtimeFrees() noexcept { return frees.load(); }
+bool seesTheCAllocator() noexcept { return KESTRUM_COUNT_C_ALLOCATOR != 0; }
 } // namespace allocationCounter
 
+#if KESTRUM_COUNT_C_ALLOCATOR
 extern "C"
 {
 void* malloc (std::size_t size) noexcept
@@ -122,3 +142,30 @@ int posix_memalign (void** result, std::size_t alignment, std::size_t size) noex
     return 0;
 }
 } // extern "C"
+#else
+namespace
+{
+    void* allocate (std::size_t size)
+    {
+        countAllocation();
+
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void release (void* p) noexcept
+    {
+        countFree (p);
+        std::free (p);
+    }
+}
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+#endif
