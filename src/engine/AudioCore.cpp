@@ -172,25 +172,44 @@ void AudioCore::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source != this)
         return;
 
+    auto* device = getCurrentAudioDevice();
+    const auto sampleRate = device != nullptr ? device->getCurrentSampleRate() : defaultSampleRate;
+    const auto blockSize = device != nullptr ? device->getCurrentBufferSizeSamples() : defaultBufferSize;
+
+    resizeLabelsToDevice();
+
+    if (device != nullptr)
+        graphProcessor->setSampleRate (sampleRate);
+
+    updateActiveChannelNames();
+    numInputs = requiredChannelCount (true);
+    numOutputs = requiredChannelCount (false);
+
+    // The device manager sends this for every device that comes or goes, and
+    // the channel operations send it too. Only a new rate, block size or
+    // channel count is worth interrupting the audio and re-preparing every
+    // processor for (hosted plug-ins reset their state when prepared). The
+    // player prepares the graph itself whenever the device (re)starts.
+    const bool formatChanged = sampleRate != processingGraph->getSampleRate()
+                            || blockSize != processingGraph->getBlockSize();
+    const bool channelsChanged = ! router->hasHardwareChannelCounts (getNumActiveInputChannels (true),
+                                                                     getNumActiveOutputChannels (true));
+
+    if (! formatChanged && ! channelsChanged)
+        return;
+
     const bool wasSuspended = processingGraph->isSuspended();
 
     if (! wasSuspended)
         processingGraph->suspendProcessing (true);
 
-    auto* device = getCurrentAudioDevice();
-    resizeLabelsToDevice();
-
-    if (device != nullptr)
-        graphProcessor->setSampleRate (device->getCurrentSampleRate());
-
-    updateActiveChannelNames();
-    router->setHardwareChannelCounts (getNumActiveInputChannels (true), getNumActiveOutputChannels (true));
+    pushHardwareChannelCounts();
 
     if (wasSuspended)
         return;
 
-    processingGraph->prepareToPlay (device != nullptr ? device->getCurrentSampleRate() : defaultSampleRate,
-                                    device != nullptr ? device->getCurrentBufferSizeSamples() : defaultBufferSize);
+    processingGraph->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processingGraph->prepareToPlay (sampleRate, blockSize);
     processingGraph->suspendProcessing (false);
 }
 
@@ -230,6 +249,10 @@ void AudioCore::applySetup (const juce::AudioDeviceManager::AudioDeviceSetup& se
 
     if (error.isNotEmpty())
         writeToDebugLog (context + ": " + error);
+
+    // The device is open with its new channels now; the change message that
+    // would tell the hardware nodes comes later.
+    pushHardwareChannelCounts();
 }
 
 void AudioCore::setPlaying (bool shouldPlay)

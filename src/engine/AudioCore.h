@@ -78,6 +78,12 @@ public:
 
     // Channel model: the device's channels (D per side), the active ones, and
     // virtual channels (V per side) appended after them, each with a label.
+    //
+    // The most channels a side may ask for from a project or channel-setup
+    // file: far beyond any interface plus its virtual channels, small enough
+    // that a damaged count cannot stall the load building them.
+    static constexpr int maxChannelsPerSide = 1024;
+
     int getNumDeviceInputChannels();
     int getNumDeviceOutputChannels();
     int getTotalNumInputChannels() { return getNumDeviceInputChannels() + numVirtualInputs; }
@@ -155,6 +161,8 @@ private:
     void setChannelActive (bool isInput, int channel, bool active);
     void setActiveChannels (bool isInput, const juce::BigInteger& mask);
     void applyChannelMask (bool isInput, const juce::BigInteger& mask);
+    bool pushHardwareChannelCounts();
+    int requiredChannelCount (bool isInput);
 
     std::unique_ptr<GraphProcessor> graphProcessor;
     std::unique_ptr<AudioEngine::ProcessingGraph> processingGraph;

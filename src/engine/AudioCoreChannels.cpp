@@ -177,8 +177,8 @@ void AudioCore::removeAllVirtualOutputs() { setNumVirtualChannels (false, 0); }
 void AudioCore::setNumInputs (int n)
 {
     numInputs = n;
-    router->setHardwareChannelCounts (n, numOutputs);
     setInputChannelActive (n - 1, true);
+    pushHardwareChannelCounts();
     updateActiveChannelNames();
     sendChangeMessage();
 }
@@ -186,10 +186,32 @@ void AudioCore::setNumInputs (int n)
 void AudioCore::setNumOutputs (int n)
 {
     numOutputs = n;
-    router->setHardwareChannelCounts (numInputs, n);
     setOutputChannelActive (n - 1, true);
+    pushHardwareChannelCounts();
     updateActiveChannelNames();
     sendChangeMessage();
+}
+
+// Both hardware nodes get their own side's active device channels plus its
+// virtual channels, now rather than at the next device-change pass: routing
+// restored or changed straight after a channel change must find its channels,
+// and a node given the other side's count would refuse them.
+bool AudioCore::pushHardwareChannelCounts()
+{
+    return router->setHardwareChannelCounts (getNumActiveInputChannels (true), getNumActiveOutputChannels (true));
+}
+
+// What a saved project must ask for on this side so that a reload gives the
+// same hardware node: with virtual channels every device channel counts, since
+// the virtual ones are appended after all of them; without, the active ones.
+int AudioCore::requiredChannelCount (bool isInput)
+{
+    const auto numVirtual = isInput ? numVirtualInputs : numVirtualOutputs;
+
+    if (numVirtual > 0)
+        return (isInput ? getNumDeviceInputChannels() : getNumDeviceOutputChannels()) + numVirtual;
+
+    return isInput ? getNumActiveInputChannels (false) : getNumActiveOutputChannels (false);
 }
 
 // Every activation records the count the hardware node will get, virtual
@@ -225,7 +247,7 @@ void AudioCore::setActiveChannels (bool isInput, const juce::BigInteger& mask)
 {
     if (getCurrentAudioDevice() == nullptr)
     {
-        router->setHardwareChannelCounts (numInputs, numOutputs);
+        pushHardwareChannelCounts();
         return;
     }
 

@@ -5,6 +5,9 @@
 #include "../app/AppSettings.h"
 #include "../project/SafeXmlFile.h"
 
+#include <cmath>
+#include <optional>
+
 namespace
 {
     juce::var maskToVar (const juce::BigInteger& mask)
@@ -21,6 +24,63 @@ namespace
             mask.loadFromMemoryBlock (*block);
 
         return mask;
+    }
+
+    // A stored "RequiredInputs"/"RequiredOutputs": a whole number from 0 to
+    // the limit, as text (XML) or a number (binary project trees). Anything
+    // else is not a channel count.
+    std::optional<int> readChannelCount (const juce::var& value)
+    {
+        if (value.isString())
+        {
+            const auto text = value.toString().trim();
+
+            if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+                return {};
+
+            const auto count = text.getIntValue();
+            return count <= AudioCore::maxChannelsPerSide ? std::optional<int> (count) : std::nullopt;
+        }
+
+        if (value.isInt() || value.isInt64() || value.isDouble())
+        {
+            const auto count = (double) value;
+
+            if (count >= 0.0 && count <= AudioCore::maxChannelsPerSide && count == std::floor (count))
+                return (int) count;
+        }
+
+        return {};
+    }
+
+    // The channel count stored under `key`, the fallback when there is none,
+    // and the fallback (with a note in the log) when the stored one is unusable.
+    int readRequiredChannels (const juce::ValueTree& properties, const juce::Identifier& key, int fallback)
+    {
+        if (! properties.hasProperty (key))
+            return fallback;
+
+        if (const auto count = readChannelCount (properties[key]))
+            return *count;
+
+        writeToDebugLog (key.toString() + " \"" + properties[key].toString().substring (0, 32)
+                         + "\" is not a channel count; " + juce::String (fallback) + " is used");
+        return fallback;
+    }
+
+    // Why a channel-setup file cannot be applied, or nothing when it can.
+    juce::String describeUnusableSetup (const juce::ValueTree& tree)
+    {
+        const auto properties = tree.getChildWithName ("IOdeviceProperties");
+
+        if (! properties.isValid())
+            return "it holds no audio device setup";
+
+        for (const auto* key : { "RequiredInputs", "RequiredOutputs" })
+            if (properties.hasProperty (key) && ! readChannelCount (properties[key]).has_value())
+                return juce::String (key) + " is not a channel count from 0 to " + juce::String (AudioCore::maxChannelsPerSide);
+
+        return {};
     }
 
     // The device channel number of each position of a hardware node: the
@@ -176,8 +236,8 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
 
     const auto storedInputs = maskFromVar (properties.getProperty ("ActiveInputChannels"));
     const auto storedOutputs = maskFromVar (properties.getProperty ("ActiveOutputChannels"));
-    const int requiredInputs = properties.getProperty ("RequiredInputs", numInputs);
-    const int requiredOutputs = properties.getProperty ("RequiredOutputs", numOutputs);
+    const int requiredInputs = readRequiredChannels (properties, "RequiredInputs", numInputs);
+    const int requiredOutputs = readRequiredChannels (properties, "RequiredOutputs", numOutputs);
 
     setup = getAudioDeviceSetup();
     setup.useDefaultInputChannels = true;
@@ -189,11 +249,10 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     const auto deviceOutputs = getNumDeviceOutputChannels();
     const bool missing = deviceInputs < requiredInputs || deviceOutputs < requiredOutputs;
 
-    while (deviceInputs + numVirtualInputs < requiredInputs)
-        addVirtualInput();
-
-    while (deviceOutputs + numVirtualOutputs < requiredOutputs)
-        addVirtualOutput();
+    // All missing channels of a side at once: one by one, each would resize
+    // the hardware node and rebuild the names again.
+    setNumVirtualChannels (true, juce::jmax (numVirtualInputs, requiredInputs - deviceInputs));
+    setNumVirtualChannels (false, juce::jmax (numVirtualOutputs, requiredOutputs - deviceOutputs));
 
     setup = getAudioDeviceSetup();
 
@@ -252,13 +311,21 @@ bool AudioCore::exportChannelSetup (const juce::File& file)
 bool AudioCore::importChannelSetup (const juce::File& file)
 {
     juce::String error;
-    auto xml = SafeXmlFile::read (file, error);
-    bool applied = false;
+    juce::ValueTree tree;
 
-    if (xml != nullptr)
+    if (auto xml = SafeXmlFile::read (file, error))
     {
-        readIODeviceProperties (juce::ValueTree::fromXml (*xml));
-        applied = true;
+        tree = juce::ValueTree::fromXml (*xml);
+        error = describeUnusableSetup (tree);
+    }
+
+    // Checked before anything is applied: reading a setup closes and reopens
+    // the live device and leaves offline mode.
+    const bool applied = error.isEmpty();
+
+    if (applied)
+    {
+        readIODeviceProperties (tree);
     }
     else
     {

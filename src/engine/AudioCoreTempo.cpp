@@ -1,8 +1,6 @@
 // The audio core's tempo and sync settings ("TempoAndSync").
 #include "AudioCore.h"
 #include "MidiHandler.h"
-#include "MidiInputDevice.h"
-#include "MidiInputDeviceList.h"
 
 void AudioCore::setMidiClockActive (bool active) { graphProcessor->setMidiClockActive (active); }
 bool AudioCore::isMidiClockActive() const { return graphProcessor->isMidiClockActive(); }
@@ -10,26 +8,12 @@ int AudioCore::getMidiClockInputDevice() const { return graphProcessor->getMidiC
 
 void AudioCore::setMidiClockInputDevice (int deviceId)
 {
-    // An id without a device is kept all the same; the clock is then received
-    // once a device with that id exists and the id is set again.
-    std::shared_ptr<MidiInputDevice> oldDevice, newDevice;
-
-    if (auto* inputs = midiHandler != nullptr ? midiHandler->getInputDeviceList() : nullptr)
-    {
-        oldDevice = inputs->getDeviceById (graphProcessor->getMidiClockDeviceId());
-        newDevice = inputs->getDeviceById (deviceId);
-    }
-
+    // An id without a device is kept all the same: the clock is received from
+    // whichever input device holds that id, now or once it is (re)created.
     graphProcessor->setMidiClockDeviceId (deviceId);
 
-    if (oldDevice != nullptr)
-        oldDevice->removeMidiListener (graphProcessor.get());
-
-    if (newDevice != nullptr)
-    {
-        newDevice->removeMidiListener (graphProcessor.get()); // added once only
-        newDevice->addMidiListener (graphProcessor.get());
-    }
+    if (midiHandler != nullptr)
+        midiHandler->followInputDevice (graphProcessor.get(), deviceId);
 }
 
 void AudioCore::resetTempoSettings()

@@ -1,6 +1,5 @@
 #include "GraphProcessor.h"
 #include "RealtimeThread.h"
-#include "nodeplayer/SpinPause.h"
 
 #include <cmath>
 
@@ -35,58 +34,29 @@ void GraphProcessor::audioDeviceIOCallbackWithContext (const float* const* input
         samplePosition.fetch_add (numSamples);
 }
 
-GraphProcessor::Metre GraphProcessor::readMetre() const noexcept
-{
-    for (;;)
-    {
-        const auto before = metreSequence.load (std::memory_order_acquire);
-
-        if ((before & 1u) != 0)
-        {
-            nodeplayer::spinPause();
-            continue;
-        }
-
-        Metre m { tempo.load (std::memory_order_relaxed),
-                  timeSigNumerator.load (std::memory_order_relaxed),
-                  timeSigDenominator.load (std::memory_order_relaxed) };
-
-        std::atomic_thread_fence (std::memory_order_acquire);
-
-        if (metreSequence.load (std::memory_order_relaxed) == before)
-            return m;
-    }
-}
-
 void GraphProcessor::changeMetre (const std::function<void (Metre&)>& change)
 {
     const std::lock_guard<std::mutex> lock (metreWriterLock);
-    auto m = readMetre();
+    auto m = metre.read();
     change (m);
-    const auto sequence = metreSequence.load (std::memory_order_relaxed);
-    metreSequence.store (sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
-    tempo.store (m.tempo, std::memory_order_relaxed);
-    timeSigNumerator.store (m.numerator, std::memory_order_relaxed);
-    timeSigDenominator.store (m.denominator, std::memory_order_relaxed);
-    metreSequence.store (sequence + 2, std::memory_order_release);
+    metre.write (m);
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> GraphProcessor::getPosition() const
 {
-    const auto metre = readMetre();
+    const auto current = readMetre();
     const auto position = samplePosition.load();
     const auto seconds = (double) position / sampleRate.load();
-    const auto ppq = metre.tempo / 60.0 * seconds;
+    const auto ppq = current.tempo / 60.0 * seconds;
 
     // A bar lasts numerator x 4 / denominator quarter notes: 3 in 3/4, 3 in 6/8.
-    const auto barLength = metre.numerator > 0 && metre.denominator > 0
-                             ? (double) metre.numerator * 4.0 / (double) metre.denominator
+    const auto barLength = current.numerator > 0 && current.denominator > 0
+                             ? (double) current.numerator * 4.0 / (double) current.denominator
                              : 4.0;
 
     PositionInfo info;
-    info.setBpm (metre.tempo);
-    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { metre.numerator, metre.denominator });
+    info.setBpm (current.tempo);
+    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { current.numerator, current.denominator });
     info.setTimeInSamples (position);
     info.setTimeInSeconds (seconds);
     info.setEditOriginTime (0.0);
@@ -149,8 +119,24 @@ void GraphProcessor::setTimeSignatureDenominator (int denominator)
 
 void GraphProcessor::setTempoAndTimeSignature (double bpm, int numerator, int denominator)
 {
+    // A signature of n/0 (or a non-positive count) would reach every plug-in
+    // through the play head, and some divide by it: the tempo is still taken,
+    // the signature is not.
+    const bool validSignature = numerator > 0 && denominator > 0;
+
     if (bpm > 0.0)
-        changeMetre ([&] (Metre& m) { m = { bpm, numerator, denominator }; });
+    {
+        changeMetre ([&] (Metre& m)
+        {
+            m.tempo = bpm;
+
+            if (validSignature)
+            {
+                m.numerator = numerator;
+                m.denominator = denominator;
+            }
+        });
+    }
 
     sendChangeMessage();
 }

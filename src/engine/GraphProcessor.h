@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MetreState.h"
 #include "MidiClockFollower.h"
 #include "MidiListener.h"
 #include "TempoTapper.h"
@@ -77,14 +78,9 @@ public:
     void resetTransport();
 
 private:
-    struct Metre
-    {
-        double tempo;
-        int numerator;
-        int denominator;
-    };
+    using Metre = MetreState::Metre;
 
-    Metre readMetre() const noexcept;
+    Metre readMetre() const noexcept { return metre.read(); }
     void changeMetre (const std::function<void (Metre&)>&);
 
     std::atomic<bool> muted { false };
@@ -93,12 +89,9 @@ private:
     std::atomic<bool> playing { false };
 
     // Tempo and metre: written under `metreWriterLock` (message and MIDI input
-    // threads only), read through `metreSequence` without waiting.
+    // threads only), read without waiting from any thread.
     std::mutex metreWriterLock;
-    std::atomic<std::uint32_t> metreSequence { 0 };
-    std::atomic<double> tempo { 120.0 };
-    std::atomic<int> timeSigNumerator { 4 };
-    std::atomic<int> timeSigDenominator { 4 };
+    MetreState metre { { 120.0, 4, 4 } };
 
     std::atomic<bool> midiClockActive { false };
     std::atomic<bool> midiClockAverage { false };

@@ -75,15 +75,30 @@ void MidiHandler::addDeviceNode (const std::shared_ptr<juce::AudioProcessor>& de
 
 std::shared_ptr<MidiInputDevice> MidiHandler::createInputDevice (int portIndex, int deviceId, const juce::String& label, bool enabled)
 {
-    auto device = std::make_shared<MidiInputDevice> (ports, portIndex);
+    // The port opens last: from its start the device is live, so its enabled
+    // flag, id, node and followers must be in place before it (a device
+    // restored as disabled would otherwise take in what arrives meanwhile).
+    auto device = std::make_shared<MidiInputDevice> (ports, MidiDeviceProcessor::noPort);
+    device->setEnabled (enabled);
+
+    // Without a label the device takes its port's name once the port opens;
+    // the id's log line names the port already.
+    const auto available = ports->getAvailableInputs();
+    const auto portName = juce::isPositiveAndBelow (portIndex, available.size()) ? available.getReference (portIndex).name
+                                                                                  : juce::String();
 
     if (label.isNotEmpty())
         device->setUserLabel (label);
 
-    device->setDeviceId (chooseDeviceId (deviceId, firstInputId, device->getUserLabel(), true));
+    device->setDeviceId (chooseDeviceId (deviceId, firstInputId, label.isNotEmpty() ? label : portName, true));
     inputList->addDevice (device);
     addDeviceNode (device, device->getDeviceId());
-    device->setEnabled (enabled);
+
+    for (const auto& [listener, followedId] : inputFollowers)
+        if (followedId == device->getDeviceId())
+            device->addMidiListener (listener);
+
+    device->openPort (portIndex);
 
     if (! suppressChangeMessages)
         sendChangeMessage();
@@ -227,6 +242,28 @@ void MidiHandler::removeListenerFromAllInputs (MidiListener* listener)
 {
     for (auto& device : *inputList)
         device->removeMidiListener (listener);
+}
+
+void MidiHandler::followInputDevice (MidiListener* listener, int deviceId)
+{
+    if (listener == nullptr)
+        return;
+
+    if (const auto found = inputFollowers.find (listener); found != inputFollowers.end())
+    {
+        if (auto previous = inputList->getDeviceById (found->second))
+            previous->removeMidiListener (listener);
+
+        inputFollowers.erase (found);
+    }
+
+    if (deviceId == noDeviceId)
+        return;
+
+    inputFollowers[listener] = deviceId;
+
+    if (auto device = inputList->getDeviceById (deviceId))
+        device->addMidiListener (listener);
 }
 
 void MidiHandler::startMidiLearn() { addListenerToAllInputs (learnSender.get()); }

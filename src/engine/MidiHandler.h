@@ -97,6 +97,11 @@ public:
     void removeListenerFromAllInputs (MidiListener*);
     void addMidiListener (MidiListener* l) { addListenerToAllInputs (l); }
     void removeMidiListener (MidiListener* l) { removeListenerFromAllInputs (l); }
+    // A listener that follows a device id rather than a device object: it is
+    // moved at once onto every input device later created under that id, as
+    // restoring or resetting the setup recreates the devices. One id per
+    // listener; noDeviceId stops following.
+    void followInputDevice (MidiListener*, int deviceId);
     void startMidiLearn();
     void stopMidiLearn();
     void sendToAllOutputs (const juce::MidiMessage&);
@@ -117,6 +122,7 @@ private:
     std::unique_ptr<MidiInputDeviceList> inputList;
     std::unique_ptr<MidiLearnerSender> learnSender;
     bool suppressChangeMessages = false;
+    std::map<MidiListener*, int> inputFollowers; // message thread
 
     JUCE_DECLARE_NON_COPYABLE (MidiHandler)
 };

@@ -118,8 +118,17 @@ Node* Router::getNode (int index) const
     return juce::isPositiveAndBelow (index, nodes.size()) ? nodes.getUnchecked (index) : nullptr;
 }
 
-void Router::setHardwareChannelCounts (int numInputs, int numOutputs)
+bool Router::hasHardwareChannelCounts (int numInputs, int numOutputs) const
 {
+    return hardwareInput->getTotalNumOutputChannels() == juce::jmax (0, numInputs)
+        && hardwareOutput->getTotalNumInputChannels() == juce::jmax (0, numOutputs);
+}
+
+bool Router::setHardwareChannelCounts (int numInputs, int numOutputs)
+{
+    if (hasHardwareChannelCounts (numInputs, numOutputs))
+        return false;
+
     juce::AudioProcessor::BusesLayout inputLayout;
     inputLayout.inputBuses.add (juce::AudioChannelSet::discreteChannels (0));
     inputLayout.outputBuses.add (juce::AudioChannelSet::discreteChannels (juce::jmax (0, numInputs)));
@@ -129,6 +138,9 @@ void Router::setHardwareChannelCounts (int numInputs, int numOutputs)
     outputLayout.inputBuses.add (juce::AudioChannelSet::discreteChannels (juce::jmax (0, numOutputs)));
     outputLayout.outputBuses.add (juce::AudioChannelSet::discreteChannels (0));
     hardwareOutput->setBusesLayout (outputLayout);
+
+    requestRebuild();
+    return true;
 }
 
 bool Router::hasPath (std::uint32_t from, std::uint32_t to, int depth) const

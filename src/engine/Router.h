@@ -103,7 +103,11 @@ public:
     // True only for a present node whose processor is an isolated processor.
     bool isNodeIsolated (std::uint32_t nodeId) const;
 
-    void setHardwareChannelCounts (int numInputs, int numOutputs);
+    // Gives the hardware input node numInputs channels and the output node
+    // numOutputs. A real change asks for a rebuild, since the node tree holds
+    // the channel counts it was built with; returns whether anything changed.
+    bool setHardwareChannelCounts (int numInputs, int numOutputs);
+    bool hasHardwareChannelCounts (int numInputs, int numOutputs) const;
     juce::String getHardwareInputChannelName (int channel) const;
     juce::String getHardwareOutputChannelName (int channel) const;
     std::shared_ptr<AudioHardwareProcessor> getHardwareInputProcessor() const { return hardwareInput; }

@@ -1,4 +1,5 @@
 #include "engine/AudioCore.h"
+#include "engine/RealtimeThread.h"
 #include "project/DataModule.h"
 #include "support/AllocationCounter.h"
 #include "support/TemporarySettings.h"
@@ -10,7 +11,73 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <thread>
+
 using namespace AudioEngine;
+
+// The counter must see every way onto the heap that JUCE and our code use,
+// or a "no allocation" test passes while the audio thread takes the
+// allocator's lock. Each call goes through a volatile pointer so that the
+// compiler cannot drop a malloc/free pair it can see.
+TEST (RealtimeThreads, TheCounterSeesEveryHeapEntryPointOnMarkedThreadsOnly)
+{
+    if (! allocationCounter::seesTheCAllocator())
+        GTEST_SKIP() << "a sanitizer build counts operator new only";
+
+    struct Case
+    {
+        const char* name;
+        std::size_t allocations, frees;
+        void (*run)();
+    };
+
+    static void* (*volatile mallocFn) (std::size_t) = std::malloc;
+    static void* (*volatile callocFn) (std::size_t, std::size_t) = std::calloc;
+    static void* (*volatile reallocFn) (void*, std::size_t) = std::realloc;
+    static void (*volatile freeFn) (void*) = std::free;
+    static void* (*volatile alignedAllocFn) (std::size_t, std::size_t) = std::aligned_alloc;
+    static int (*volatile posixMemalignFn) (void**, std::size_t, std::size_t) = posix_memalign;
+    using NewFn = void* (*) (std::size_t);
+    using DeleteFn = void (*) (void*) noexcept;
+    static volatile NewFn newFn = static_cast<NewFn> (&::operator new);
+    static volatile DeleteFn deleteFn = static_cast<DeleteFn> (&::operator delete);
+
+    const Case cases[] = {
+        { "malloc/free", 1, 1, [] { freeFn (mallocFn (64)); } },
+        { "calloc", 1, 1, [] { freeFn (callocFn (4, 16)); } },
+        { "realloc grows", 2, 1, [] { freeFn (reallocFn (mallocFn (16), 4096)); } },
+        { "realloc to zero frees", 1, 1, [] { reallocFn (mallocFn (16), 0); } },
+        { "aligned_alloc", 1, 1, [] { freeFn (alignedAllocFn (64, 256)); } },
+        { "posix_memalign", 1, 1, [] { void* p = nullptr; posixMemalignFn (&p, 64, 256); freeFn (p); } },
+        { "operator new/delete", 1, 1, [] { deleteFn (newFn (64)); } },
+        { "JUCE buffers", 2, 2, [] { juce::AudioBuffer<float> b (2, 64); juce::MidiBuffer m; m.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0); } },
+    };
+
+    allocationCounter::setCounting (true);
+
+    for (const auto& c : cases)
+    {
+        // Counted around the call only: the thread's own start and exit use
+        // the heap as well.
+        auto countCall = [&c]
+        {
+            const auto allocationsBefore = allocationCounter::getRealtimeAllocations();
+            const auto freesBefore = allocationCounter::getRealtimeFrees();
+            c.run();
+            return std::make_pair (allocationCounter::getRealtimeAllocations() - allocationsBefore,
+                                   allocationCounter::getRealtimeFrees() - freesBefore);
+        };
+
+        EXPECT_EQ (countCall(), std::make_pair (std::size_t (0), std::size_t (0))) << c.name << " on an unmarked thread";
+
+        std::pair<std::size_t, std::size_t> counted;
+        std::thread ([&] { realtime::markCurrentThreadRealtime(); counted = countCall(); }).join();
+        EXPECT_EQ (counted, std::make_pair (c.allocations, c.frees)) << c.name;
+    }
+
+    allocationCounter::setCounting (false);
+}
 
 // Steady processing on the real-time threads must not touch the heap, neither
 // while blocks run serially nor while workers share them, nor while new trees

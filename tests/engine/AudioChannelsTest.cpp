@@ -1,6 +1,7 @@
 #include "engine/AudioCore.h"
 #include "engine/AudioHardwareProcessor.h"
 #include "project/DataModule.h"
+#include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestProcessors.h"
 
@@ -23,6 +24,8 @@ struct ChannelRig
     }
 
     AudioCore& core() { return *data->getAudioCore(); }
+    int hardwareInputs() { return core().getRouter()->getHardwareInputProcessor()->getTotalNumOutputChannels(); }
+    int hardwareOutputs() { return core().getRouter()->getHardwareOutputProcessor()->getTotalNumInputChannels(); }
 
     DataModule::Ptr data { new DataModule (false) };
 };
@@ -152,4 +155,99 @@ TEST (AudioChannels, VirtualInputAndItsRoutingSurviveASaveAndReload)
     auto processor = std::make_shared<TestProcessor>();
     core.getRouter()->addNode (processor, 100);
     EXPECT_TRUE (core.getRouter()->addConnection (hardwareInputNodeId, 100, 2, 0, false));
+}
+
+// A virtual channel added on one side leaves the other side's hardware node
+// as it was, at once, not only after the device-change pass has run.
+TEST (AudioChannels, AVirtualChannelLeavesTheOtherSideAsItWas)
+{
+    struct Case
+    {
+        bool input;
+        void (AudioCore::*change)();
+        int ins, outs;
+    };
+
+    const Case cases[] = {
+        { true, &AudioCore::addVirtualInput, 3, 4 },
+        { false, &AudioCore::addVirtualOutput, 2, 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ChannelRig rig (2, 4);
+        auto& core = rig.core();
+        (core.*c.change)();
+        EXPECT_EQ (rig.hardwareInputs(), c.ins) << (c.input ? "input" : "output");
+        EXPECT_EQ (rig.hardwareOutputs(), c.outs) << (c.input ? "input" : "output");
+
+        core.removeAllVirtualInputs();
+        core.removeAllVirtualOutputs();
+        EXPECT_EQ (rig.hardwareInputs(), 2);
+        EXPECT_EQ (rig.hardwareOutputs(), 4);
+    }
+}
+
+// A routing change and a virtual channel added right after it: the graph
+// built from that change must still carry the input to the output.
+TEST (AudioChannels, RoutingChangedJustBeforeAVirtualOutputKeepsSounding)
+{
+    ChannelRig rig (2, 2);
+    auto& core = rig.core();
+    auto* device = TestAudioDevice::getLastOpened();
+    ASSERT_NE (device, nullptr);
+    core.resumeProcessing();
+
+    auto processor = std::make_shared<TestProcessor> (2, 2.0f);
+    core.getRouter()->addNode (processor, 100);
+    ASSERT_TRUE (core.getRouter()->addConnection (hardwareInputNodeId, 100, 0, 0, true));
+    ASSERT_TRUE (core.getRouter()->addConnection (100, hardwareOutputNodeId, 0, 1, true));
+    core.addVirtualOutput();
+    drainMessages();
+
+    device->runBlocks (2);
+    EXPECT_FLOAT_EQ (device->getLastOutputSample (1), TestAudioDevice::inputValueFor (0) * 2.0f);
+}
+
+// A project with virtual channels, loaded without questions: its routing,
+// restored straight after the hardware setup, finds every channel it uses.
+TEST (AudioChannels, SilentLoadWithVirtualChannelsRestoresEveryConnection)
+{
+    struct Case
+    {
+        int virtualIns, virtualOuts;
+    };
+
+    for (const auto& c : { Case { 1, 1 }, Case { 2, 0 }, Case { 0, 2 } })
+    {
+        TemporarySettings settings;
+        settings.get().setValue ("silentProjectLoad", true);
+        juce::ValueTree saved ("AudioMidiHardware");
+
+        {
+            ChannelRig rig (2, 2);
+            for (int i = 0; i < c.virtualIns; ++i)
+                rig.core().addVirtualInput();
+            for (int i = 0; i < c.virtualOuts; ++i)
+                rig.core().addVirtualOutput();
+            drainMessages();
+            rig.core().writeIODeviceProperties (saved);
+        }
+
+        ChannelRig rig (2, 2);
+        auto& core = rig.core();
+        core.readIODeviceProperties (saved);
+
+        EXPECT_EQ (rig.hardwareInputs(), 2 + c.virtualIns);
+        EXPECT_EQ (rig.hardwareOutputs(), 2 + c.virtualOuts);
+
+        auto& router = *core.getRouter();
+        router.addNode (std::make_shared<TestProcessor> (4), 100);
+        const int lastIn = 1 + c.virtualIns, lastOut = 1 + c.virtualOuts;
+        EXPECT_TRUE (router.addConnection (hardwareInputNodeId, 100, 0, 0, false));
+        EXPECT_TRUE (router.addConnection (hardwareInputNodeId, 100, lastIn, 1, false));
+        EXPECT_TRUE (router.addConnection (100, hardwareOutputNodeId, 0, 0, false));
+        EXPECT_TRUE (router.addConnection (100, hardwareOutputNodeId, 1, lastOut, false));
+        EXPECT_FALSE (core.isOfflineMode());
+    }
 }

@@ -117,6 +117,36 @@ TEST (AudioCore, DeviceChangeKeepsTheEngineInTheStateItWasIn)
     EXPECT_EQ (rig.core().getCurrentBufferSize(), 128);
 }
 
+// The device manager sends a change whenever any device comes or goes. Only a
+// change of rate, block size or channels may interrupt the audio and
+// re-prepare the processors (which makes hosted plug-ins reset).
+TEST (AudioCore, DeviceChangePreparesAgainOnlyWhenTheFormatChanged)
+{
+    EngineRig rig;
+    ASSERT_NE (rig.device, nullptr);
+    auto processor = rig.routeThroughProcessor();
+    rig.core().resumeProcessing();
+    drainMessages();
+    const auto prepared = processor->timesPrepared;
+
+    // Nothing changed: no processor is prepared again and blocks keep coming.
+    for (int i = 0; i < 3; ++i)
+        rig.core().sendChangeMessage();
+
+    drainMessages();
+    const auto blocksBefore = processor->blocksProcessed.load();
+    rig.device->runBlocks (2);
+    EXPECT_EQ (processor->timesPrepared, prepared);
+    EXPECT_EQ (processor->blocksProcessed.load(), blocksBefore + 2);
+    EXPECT_FLOAT_EQ (rig.device->getLastOutputSample (1), TestAudioDevice::inputValueFor (0) * 2.0f);
+
+    // A new block size: prepared once more, for that size.
+    ASSERT_TRUE (rig.core().setBufferSize (128));
+    drainMessages();
+    EXPECT_EQ (processor->timesPrepared, prepared + 1);
+    EXPECT_EQ (processor->preparedBlockSize, 128);
+}
+
 TEST (AudioCore, HardwareNodesFollowTheDeviceChannels)
 {
     EngineRig rig;

@@ -1,6 +1,9 @@
 #include "engine/GraphProcessor.h"
+#include "engine/MetreState.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace
 {
@@ -52,6 +55,20 @@ TEST (GraphProcessor, StartsAt120BpmIn44AndIgnoresNonPositiveValues)
     gp.setTempoAndTimeSignature (90.0, 7, 8);
     EXPECT_EQ (gp.getTempo(), 90.0);
     EXPECT_EQ (gp.getTimeSignatureNumerator(), 7);
+
+    // A tempo cue with a broken time signature still sets its tempo; the
+    // plug-ins keep seeing the last valid signature.
+    const std::pair<int, int> brokenSignatures[] = { { 3, 0 }, { 0, 4 }, { -3, 4 }, { 3, -4 } };
+
+    for (auto [numerator, denominator] : brokenSignatures)
+    {
+        gp.setTempoAndTimeSignature (100.0 + numerator, numerator, denominator);
+        const auto signature = *gp.getPosition()->getTimeSignature();
+        EXPECT_EQ (signature.numerator, 7) << numerator << "/" << denominator;
+        EXPECT_EQ (signature.denominator, 8) << numerator << "/" << denominator;
+        EXPECT_EQ (gp.getTempo(), 100.0 + numerator);
+    }
+
     gp.removeChangeListener (&changes);
 }
 
@@ -153,4 +170,42 @@ TEST (GraphProcessor, PlayHeadReadsNeverSeeAHalfWrittenMetre)
     stop = true;
     reader.join();
     EXPECT_EQ (torn.load(), 0);
+}
+
+// A writer held up between its two sequence stores (preempted on a loaded
+// machine) must not hold up the play head: readers take the last complete
+// metre at once, and the new one as soon as the write ends.
+TEST (GraphProcessor, MetreReadsDoNotWaitForAStalledWriter)
+{
+    struct StalledWriter : MetreState
+    {
+        using MetreState::MetreState;
+        using MetreState::beginWrite;
+        using MetreState::endWrite;
+    } state ({ 120.0, 4, 4 });
+
+    auto readOnAnotherThread = [&state]
+    {
+        auto reading = std::async (std::launch::async, [&state] { return state.read(); });
+
+        // The wait is only a safety net: a reader that spins never answers.
+        EXPECT_EQ (reading.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+        return reading.get();
+    };
+
+    for (int round = 0; round < 3; ++round) // both copies take their turn
+    {
+        const auto before = state.read();
+        const auto copy = state.beginWrite ({ before.tempo + 10.0, 3 + round, 8 });
+
+        const auto during = readOnAnotherThread();
+        EXPECT_EQ (during.tempo, before.tempo);
+        EXPECT_EQ (during.numerator, before.numerator);
+
+        state.endWrite (copy);
+        const auto after = readOnAnotherThread();
+        EXPECT_EQ (after.tempo, before.tempo + 10.0);
+        EXPECT_EQ (after.numerator, 3 + round);
+        EXPECT_EQ (after.denominator, 8);
+    }
 }

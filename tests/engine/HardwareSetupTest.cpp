@@ -1,4 +1,5 @@
 #include "engine/AudioCore.h"
+#include "engine/AudioHardwareProcessor.h"
 #include "project/DataModule.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
@@ -171,4 +172,60 @@ TEST (HardwareSetup, ChannelSetupFilesExportImportAndRefuseForeignContent)
     EXPECT_EQ (other.deviceName(), "Device B");
 
     folder.deleteRecursively();
+}
+
+// An imported file that is no channel setup, or asks for channel counts no
+// rig has, is refused with a message before anything is touched: the device
+// stays open as it was and offline mode stays as the user left it.
+TEST (HardwareSetup, ImportRefusesForeignFilesAndUnboundedChannelCounts)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+
+    auto setupText = [] (const char* inputs, const char* outputs)
+    {
+        return juce::String ("<AudioChannels><IOdeviceProperties audioDeviceType=\"Test\" outputDeviceName=\"Device B\" "
+                             "inputDeviceName=\"Device B\" RequiredInputs=\"") + inputs + "\" RequiredOutputs=\"" + outputs
+             + "\"/></AudioChannels>";
+    };
+
+    const juce::String refused[][2] = {
+        { "another program's settings", "<PROPERTIES><VALUE name=\"x\" val=\"1\"/></PROPERTIES>" },
+        { "an empty setup", "<AudioChannels/>" },
+        { "a billion outputs", setupText ("2", "1000000000") },
+        { "negative inputs", setupText ("-5", "2") },
+        { "outputs as a huge float", setupText ("2", "1e308") },
+        { "outputs as text", setupText ("2", "abc") },
+    };
+
+    const auto file = juce::File::createTempFile ("xml");
+
+    for (const auto& c : refused)
+    {
+        SetupRig rig;
+        rig.core().setOfflineMode (true);
+        auto* deviceBefore = rig.core().getCurrentAudioDevice();
+        file.replaceWithText (c[1]);
+
+        EXPECT_FALSE (rig.core().importChannelSetup (file)) << c[0];
+        EXPECT_EQ (rig.messages, juce::StringArray ({ "Load setup from file" })) << c[0];
+        EXPECT_EQ (rig.core().getCurrentAudioDevice(), deviceBefore) << c[0] << ": the device was reopened";
+        EXPECT_TRUE (rig.core().isOfflineMode()) << c[0];
+        EXPECT_EQ (rig.core().getNumVirtualOutputs(), 0) << c[0];
+    }
+
+    // The largest count accepted is met with virtual channels in one go.
+    SetupRig rig;
+    file.replaceWithText (setupText ("2", juce::String (AudioCore::maxChannelsPerSide).toRawUTF8()));
+    EXPECT_TRUE (rig.core().importChannelSetup (file));
+    EXPECT_EQ (rig.core().getNumVirtualOutputs(), AudioCore::maxChannelsPerSide - 8);
+    EXPECT_EQ (rig.core().getOutputLabels()[AudioCore::maxChannelsPerSide - 1],
+               "Virtual " + juce::String (AudioCore::maxChannelsPerSide - 8));
+    EXPECT_EQ (rig.core().getRouter()->getHardwareOutputProcessor()->getTotalNumInputChannels(), AudioCore::maxChannelsPerSide);
+    EXPECT_TRUE (rig.core().isOfflineMode());
+
+    file.deleteFile();
 }

@@ -175,8 +175,6 @@ TEST (MidiEngine, RealtimeThreadsDoNotAllocateForMidi)
     learnBlock.addEvent (sysex (100), 1);
 
     const auto dump = sysex (300);
-    const auto allocationsBefore = allocationCounter::getRealtimeAllocations();
-    const auto freesBefore = allocationCounter::getRealtimeFrees();
     allocationCounter::setCounting (true);
 
     for (int i = 0; i < 3; ++i)
@@ -197,8 +195,8 @@ TEST (MidiEngine, RealtimeThreadsDoNotAllocateForMidi)
     });
     audio.join();
 
-    EXPECT_EQ (allocationCounter::getRealtimeAllocations(), allocationsBefore);
-    EXPECT_EQ (allocationCounter::getRealtimeFrees(), freesBefore);
+    EXPECT_EQ (allocationCounter::getRealtimeAllocations(), 0u);
+    EXPECT_EQ (allocationCounter::getRealtimeFrees(), 0u);
 
     // Three notes left with their blocks; the six dumps follow from the
     // message thread, and the learner has its message.

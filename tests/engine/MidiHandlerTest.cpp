@@ -1,4 +1,6 @@
 #include "engine/AudioCore.h"
+#include "engine/GraphProcessor.h"
+#include "engine/MidiInputDevice.h"
 #include "engine/MidiHandler.h"
 #include "project/DataModule.h"
 #include "support/TestMidiPorts.h"
@@ -423,4 +425,118 @@ TEST (MidiHandler, ChangeMessages)
     rig.handler.getInputDeviceList()->sendChangeMessage();
     ASSERT_TRUE (runMessagesUntil ([&] { return counter.n == 3; }));
     rig.handler.removeChangeListener (&counter);
+}
+
+// The transport follows MIDI clock from a device id. Restoring or resetting
+// the setup replaces the device objects; the clock must come through the new
+// device of that id, or clock following stops without a word.
+TEST (MidiHandler, ClockFollowingSurvivesRecreatedDevices)
+{
+    HandlerRig rig;
+    rig.handler.createDevicesForAllPorts(); // "Keys" is device 10
+    GraphProcessor transport;
+    transport.setMidiClockActive (true);
+    rig.handler.followInputDevice (&transport, 10);
+
+    juce::ValueTree saved ("MidiDevices");
+    rig.handler.storeDeviceSetup (saved);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 0)
+            rig.handler.restoreDeviceSetup (saved, false);
+        else
+            rig.handler.resetDeviceSetup();
+
+        ASSERT_EQ (rig.ports->inject ("Keys", M::midiStart()), 1);
+        EXPECT_TRUE (transport.isPlaying()) << "round " << round;
+        rig.ports->inject ("Keys", M::midiStop());
+        EXPECT_FALSE (transport.isPlaying()) << "round " << round;
+    }
+
+    // Following another id leaves the first device's clock behind.
+    rig.handler.followInputDevice (&transport, 11);
+    rig.ports->inject ("Keys", M::midiStart());
+    EXPECT_FALSE (transport.isPlaying());
+    rig.ports->inject ("Pads", M::midiStart());
+    EXPECT_TRUE (transport.isPlaying());
+    rig.handler.followInputDevice (&transport, MidiHandler::noDeviceId);
+
+    // The engine's own clock setting goes the same way.
+    auto& core = *rig.data->getAudioCore();
+    auto& handler = *core.getMidiHandler();
+    handler.createInputDevice (MidiDeviceProcessor::noPort, 30, "Clock", true);
+    core.setMidiClockInputDevice (30);
+    juce::ValueTree engineSetup ("MidiDevices");
+    handler.storeDeviceSetup (engineSetup);
+    handler.restoreDeviceSetup (engineSetup, false);
+    ASSERT_NE (handler.getInputDeviceList()->getDeviceById (30), nullptr);
+    EXPECT_TRUE (handler.getInputDeviceList()->getDeviceById (30)->hasMidiListener (core.getGraphProcessor()));
+}
+
+// Ports that deliver a message the moment they start, as a busy controller
+// does while a project loads.
+class BusyPorts : public MidiPortProvider
+{
+public:
+    explicit BusyPorts (std::shared_ptr<TestMidiPorts> p) : ports (std::move (p)) {}
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override { return ports->getAvailableInputs(); }
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override { return ports->getAvailableOutputs(); }
+    std::unique_ptr<MidiOutputPort> openOutput (const juce::String& id) override { return ports->openOutput (id); }
+
+    std::unique_ptr<MidiInputPort> openInput (const juce::String& id, juce::MidiInputCallback* callback) override
+    {
+        struct Port : MidiInputPort
+        {
+            juce::String getName() const override { return port->getName(); }
+            void stop() override { port->stop(); }
+
+            void start() override
+            {
+                port->start();
+
+                // Just after the start: the device's queue drops what is
+                // stamped at or before its creation.
+                juce::Thread::sleep (2);
+                ports.inject (port->getName(), M::noteOn (1, 60, (juce::uint8) 100));
+            }
+
+            std::unique_ptr<MidiInputPort> port;
+            TestMidiPorts& ports;
+
+            Port (std::unique_ptr<MidiInputPort> p, TestMidiPorts& t) : port (std::move (p)), ports (t) {}
+        };
+
+        auto port = ports->openInput (id, callback);
+        return port != nullptr ? std::make_unique<Port> (std::move (port), *ports) : nullptr;
+    }
+
+private:
+    std::shared_ptr<TestMidiPorts> ports;
+};
+
+// A device restored as disabled takes in nothing, not even what arrives the
+// moment its port starts: enabled later, it has no old note to play.
+TEST (MidiHandler, ADeviceRestoredDisabledIsNeverLive)
+{
+    HandlerRig rig;
+    MidiHandler handler (&rig.router(), std::make_shared<BusyPorts> (rig.ports));
+    handler.restoreDeviceSetup (parse (R"(
+        <MidiDevices><MidiInputDevices>
+          <InputDevice ID="40" HWname="Keys" HWindex="0" UserLabel="Keys" ThruDeviceId="-1" Enabled="0"/>
+          <InputDevice ID="41" HWname="Pads" HWindex="1" UserLabel="Pads" ThruDeviceId="-1" Enabled="1"/>
+        </MidiInputDevices></MidiDevices>)"), false);
+
+    auto firstBlockOf = [] (MidiInputDevice& device)
+    {
+        device.setEnabled (true);
+        juce::AudioBuffer<float> audio (0, 256);
+        juce::MidiBuffer midi;
+        device.processBlock (audio, midi);
+        return midi.getNumEvents();
+    };
+
+    EXPECT_EQ (firstBlockOf (*handler.getInputDeviceList()->getDeviceById (40)), 0);
+    EXPECT_EQ (firstBlockOf (*handler.getInputDeviceList()->getDeviceById (41)), 1); // the fixture does deliver
 }

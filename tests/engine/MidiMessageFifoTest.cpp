@@ -286,8 +286,6 @@ TEST (MidiMessageFifo, AudioSideReadsLongMessagesWithoutAllocating)
     juce::MidiBuffer block;
     block.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
 
-    const auto allocationsBefore = allocationCounter::getRealtimeAllocations();
-    const auto freesBefore = allocationCounter::getRealtimeFrees();
     allocationCounter::setCounting (true);
 
     std::thread audio ([&]
@@ -302,7 +300,7 @@ TEST (MidiMessageFifo, AudioSideReadsLongMessagesWithoutAllocating)
 
     audio.join();
 
-    EXPECT_EQ (allocationCounter::getRealtimeAllocations(), allocationsBefore);
-    EXPECT_EQ (allocationCounter::getRealtimeFrees(), freesBefore);
+    EXPECT_EQ (allocationCounter::getRealtimeAllocations(), 0u);
+    EXPECT_EQ (allocationCounter::getRealtimeFrees(), 0u);
     EXPECT_EQ (block.getNumEvents(), 20);
 }

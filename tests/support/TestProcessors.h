@@ -26,6 +26,10 @@ public:
 
     std::atomic<float> lastInputPeak { 0.0f };
 
+    // Message thread: how often the processor was prepared, and for what.
+    int timesPrepared = 0;
+    int preparedBlockSize = 0;
+
     float gain;
     float constantToAdd = 0.0f;        // a steady signal on every channel
     int burnMicroseconds = 0;          // busy work per block
@@ -70,7 +74,11 @@ public:
 
     using juce::AudioProcessor::processBlock;
     const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
+    void prepareToPlay (double, int blockSize) override
+    {
+        ++timesPrepared;
+        preparedBlockSize = blockSize;
+    }
     void releaseResources() override {}
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
