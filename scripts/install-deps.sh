@@ -14,7 +14,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # what the tests run against
-    xvfb xauth jackd2 fontconfig-config imagemagick x11-apps liblo-tools sox openssl python3 libxml2-utils
+    xvfb xauth jackd2 fontconfig-config imagemagick x11-apps liblo-tools sox openssl python3 python3-mido libxml2-utils
     mda-lv2 x42-plugins
 )
 

@@ -4,6 +4,7 @@
 #include "ControllerMap.h"
 #include "KsControllable.h"
 #include "KsController.h"
+#include "MackieMCU.h"
 #include "MidiController.h"
 #include "ObjectIds.h"
 #include "StoredList.h"
@@ -198,6 +199,8 @@ KsController* ControllerManager::createControllerFromTree (const juce::ValueTree
 
     if (type == MidiController::typeName && dataModule != nullptr)
         controller = std::make_unique<MidiController> (*dataModule);
+    else if (type == MackieMCU::typeName && dataModule != nullptr)
+        controller = std::make_unique<MackieMCU> (*dataModule);
     else if (createController != nullptr)
         controller = createController (type);
 
@@ -229,6 +232,16 @@ KsController* ControllerManager::loadControllerFromFile (const juce::File& file)
 
     sendChangeMessage();
     return controller;
+}
+
+KsController* ControllerManager::addMackieMcu()
+{
+    if (dataModule == nullptr)
+        return nullptr;
+
+    auto* surface = new MackieMCU (*dataModule);
+    surface->setName ("Mackie MCU");
+    return addController (surface);
 }
 
 void ControllerManager::loadControllerFromFile()

@@ -91,6 +91,10 @@ public:
     // dialog) and sends a change message.
     KsController* addController (KsController* controller);
 
+    // A Mackie Control surface named "Mackie MCU"; the user then chooses its
+    // ports in its settings.
+    KsController* addMackieMcu();
+
     // Removes the controller's assignments from every map (a change message
     // per removal), then deletes it.
     void removeController (KsController* controller);
@@ -149,8 +153,8 @@ public:
     void setTouchedParameterValue (float value, ControllerTransformOptions* transform);
 
     // Makes an empty controller of a "ControllerType" that is not built in
-    // ("Midi Controller" is): "OSC Controller", "Companion" and "MackieMCU"
-    // are added here as their classes join the program, and a model run
+    // ("Midi Controller" and "MackieMCU" are): "OSC Controller" and
+    // "Companion" are added here as their classes join the program, and a model run
     // without a user may add stand-ins. Null for a type it does not know, and
     // a tree or file of such a type creates nothing.
     std::function<std::unique_ptr<KsController> (const juce::String& type)> createController;

@@ -1,5 +1,6 @@
 #include "MidiControl.h"
 #include "KsController.h"
+#include "../engine/MidiMessageMatching.h"
 
 #include <cmath>
 
@@ -25,6 +26,13 @@ namespace
         }
 
         return size >= 10 && data[0] == 0xf0 && data[1] == 0x7f && data[3] == 0x01 && data[4] == 0x01;
+    }
+
+    // A bend's or a pressure's whole message is its value: only the status
+    // byte, kind and channel, says which control it belongs to.
+    bool isValueOnly (const juce::MidiMessage& m)
+    {
+        return m.isPitchWheel() || m.isChannelPressure();
     }
 
     int channelOf (const juce::MidiMessage& m)
@@ -97,6 +105,14 @@ void MidiControl::learnFromMessage (const juce::MidiMessage& message)
     sendChangeMessage();
 }
 
+bool MidiControl::matches (const juce::MidiMessage& incoming) const
+{
+    if (isValueOnly (midiData) && isValueOnly (incoming))
+        return midiData.getRawData()[0] == incoming.getRawData()[0];
+
+    return midiMessagesMatch (midiData, incoming, true, false);
+}
+
 void MidiControl::handleMidiMessage (const juce::MidiMessage& m)
 {
     float value = 0.0f;
@@ -121,8 +137,15 @@ void MidiControl::handleMidiMessage (const juce::MidiMessage& m)
         value = m.getControllerValue() / 127.0f;
     else if (m.isPitchWheel())
         value = m.getPitchWheelValue() / 16383.0f;
+    else if (m.isChannelPressure())
+        value = m.getChannelPressureValue() / 127.0f;
 
     handleInputValue (value);
+}
+
+bool MidiControl::hasFeedbackMessage() const noexcept
+{
+    return midiData.isController() || midiData.isNoteOnOrOff() || midiData.isProgramChange() || midiData.isPitchWheel();
 }
 
 juce::MidiMessage MidiControl::createFeedbackMessage (const float& value) const

@@ -5,7 +5,6 @@
 #include "../engine/AudioCore.h"
 #include "../engine/MidiHandler.h"
 #include "../engine/MidiInputDevice.h"
-#include "../engine/MidiMessageMatching.h"
 #include "../engine/MidiOutputDevice.h"
 #include "../engine/Router.h"
 #include "../project/DataModule.h"
@@ -85,18 +84,14 @@ void MidiController::setInputDevice (int deviceId)
 void MidiController::setOutputDevice (int deviceId)
 {
     outputDeviceId = deviceId;
+    outputDevice.reset();
+
     auto* data = getDataModule();
     auto* core = data != nullptr ? data->getAudioCore() : nullptr;
+    auto* router = core != nullptr ? core->getRouter() : nullptr;
 
-    if (core == nullptr || deviceId < 0)
-        return;
-
-    auto* router = core->getRouter();
-
-    if (router == nullptr || router->getNodeForId ((std::uint32_t) deviceId) == nullptr)
-        return;
-
-    outputDevice = std::dynamic_pointer_cast<MidiOutputDevice> (router->getProcessorForNodeId ((std::uint32_t) deviceId));
+    if (router != nullptr && deviceId > 0)
+        outputDevice = std::dynamic_pointer_cast<MidiOutputDevice> (router->getProcessorForNodeId ((std::uint32_t) deviceId));
 }
 
 //==============================================================================
@@ -124,7 +119,7 @@ void MidiController::timerCallback()
             if (control->isLearning())
                 control->learnFromMessage (message);
 
-            if (midiMessagesMatch (control->getMidiData(), message, true, false))
+            if (control->matches (message))
                 control->handleMidiMessage (message);
         }
     }
@@ -134,11 +129,12 @@ void MidiController::sendFeedback (KsControl* control, float value)
 {
     auto* midiControl = dynamic_cast<MidiControl*> (control);
 
-    if (midiControl == nullptr)
-        return;
+    if (midiControl != nullptr && midiControl->hasFeedbackMessage())
+        sendToOutput (midiControl->createFeedbackMessage (value));
+}
 
-    const auto message = midiControl->createFeedbackMessage (value);
-
+void MidiController::sendToOutput (const juce::MidiMessage& message)
+{
     if (outputDeviceId == allDevicesId)
     {
         if (auto* handler = getMidiHandler())

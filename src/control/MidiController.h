@@ -51,7 +51,9 @@ public:
     int getInputDeviceId() const noexcept { return inputDeviceId; }
 
     // 10001 every output device, otherwise the router node id of one output
-    // device. An id that names no node keeps the present device.
+    // device. An id that names no MIDI output node (none, or a device that
+    // was removed) leaves the controller without an output, so feedback never
+    // goes to a device the stored id no longer names.
     virtual void setOutputDevice (int deviceId);
     int getOutputDeviceId() const noexcept { return outputDeviceId; }
 
@@ -65,13 +67,23 @@ public:
     // which learns it when learning and reacts when it matches.
     void timerCallback() override;
 
+protected:
+    // Stored as "MidiControllerType": 0 a plain controller, 1 a Mackie surface.
+    void setControllerKind (int kind) noexcept { controllerKind = kind; }
+
+    // Where feedback goes: with the id 10001 at once to every open output;
+    // otherwise into the output device's auxiliary queue, which the device's
+    // node sends in its next audio block; without an output device nowhere.
+    // Message thread.
+    void sendToOutput (const juce::MidiMessage& message);
+
 private:
     MidiHandler* getMidiHandler() const;
     void detachInput();
 
     int inputDeviceId = 0;
     int outputDeviceId = 0;
-    std::shared_ptr<MidiOutputDevice> outputDevice; // message thread
+    std::shared_ptr<MidiOutputDevice> outputDevice; // message thread; its queue is read on the audio thread
     int controllerKind = 0;
     MidiMessageFifo inputQueue; // the MIDI input thread writes, the message thread reads
 

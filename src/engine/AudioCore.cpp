@@ -94,6 +94,12 @@ AudioCore::~AudioCore()
     graphProcessor.reset();
 }
 
+void AudioCore::useMidiPorts (std::shared_ptr<MidiPortProvider> ports)
+{
+    midiHandler.reset();
+    midiHandler = std::make_unique<MidiHandler> (router.get(), std::move (ports));
+}
+
 bool AudioCore::hasNode (int nodeId) const
 {
     return router->hasNode ((std::uint32_t) nodeId);

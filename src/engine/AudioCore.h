@@ -11,6 +11,7 @@
 
 class DataModule;
 class MidiHandler;
+class MidiPortProvider;
 class ChainManager;
 class ListenProcessor;
 class AudioCueEngine;
@@ -35,6 +36,11 @@ public:
     AudioEngine::ProcessingGraph* getProcessingGraph() const noexcept { return processingGraph.get(); }
     AudioEngine::Router* getRouter() const noexcept { return router.get(); }
     MidiHandler* getMidiHandler() const noexcept { return midiHandler.get(); }
+
+    // The MIDI devices on other ports than the platform's (the test suite's
+    // in-process ports): the MIDI handler is made anew, without devices, so
+    // this belongs before any MIDI device is set up. Message thread.
+    void useMidiPorts (std::shared_ptr<MidiPortProvider> ports);
     ChainManager* getChainManager() const noexcept { return chainManager.get(); }
     ListenProcessor* getListenProcessor() const noexcept { return listenProcessor.get(); }
     AudioCueEngine* getAudioCueEngine() const noexcept { return audioCueEngine.get(); }

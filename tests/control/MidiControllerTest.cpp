@@ -1,13 +1,6 @@
-#include "ControllerRig.h"
+#include "MidiDeskRig.h"
 #include "control/MidiControl.h"
 #include "control/MidiController.h"
-#include "engine/MidiHandler.h"
-#include "engine/MidiInputDevice.h"
-#include "engine/MidiInputDeviceList.h"
-#include "engine/MidiOutputDevice.h"
-#include "engine/MidiOutputDeviceList.h"
-#include "support/TestAudioDeviceType.h"
-#include "support/TestMidiPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +9,7 @@
 namespace
 {
 using M = juce::MidiMessage;
-
-std::vector<juce::uint8> bytesOf (const M& m)
-{
-    return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
-}
+using expectedMidi::Bytes;
 
 // A MIDI controller with one control of the given style, learned from a
 // message; messages reach it on a thread of their own, as from a MIDI input,
@@ -50,6 +39,26 @@ struct LearnedControl
     MidiControl* control = nullptr;
     FeedbackRecorder follower;
 };
+
+// Records what a control hands on, and on which thread.
+struct ThreadRecorder : ControlListener
+{
+    void controlValueChanged (float value, KsControl* control) override
+    {
+        moves.push_back ({ control, value, std::this_thread::get_id() });
+    }
+
+    juce::String getAssignedName() override { return {}; }
+
+    struct Move
+    {
+        KsControl* control;
+        float value;
+        std::thread::id thread;
+    };
+
+    std::vector<Move> moves;
+};
 } // namespace
 
 TEST (MidiController, ALearnedControlReactsOnlyToItsMessage)
@@ -68,9 +77,14 @@ TEST (MidiController, ALearnedControlReactsOnlyToItsMessage)
         { "controller on its channel, any value", KsControl::knob, M::controllerEvent (2, 7, 10), M::controllerEvent (2, 7, 127), { 1.0f } },
         { "controller on another channel", KsControl::knob, M::controllerEvent (2, 7, 10), M::controllerEvent (1, 7, 127), {} },
         { "note-off of a learned note", KsControl::button, M::noteOn (1, 60, (juce::uint8) 100), M::noteOff (1, 60), { 0.0f } },
+        { "full note-on of a button learned at velocity 100", KsControl::button, M::noteOn (1, 60, (juce::uint8) 100), M::noteOn (1, 60, (juce::uint8) 127), { 1.0f } },
         { "program change on a button, same number", KsControl::button, M::programChange (1, 5), M::programChange (1, 5), { 1.0f } },
         { "program change on a button, other number", KsControl::button, M::programChange (1, 5), M::programChange (1, 6), {} },
         { "program change on a knob", KsControl::knob, M::programChange (1, 5), M::programChange (1, 6), { 6.0f / 127.0f } },
+        // A bend's data bytes are its value: any bend on the channel moves the control.
+        { "bend of any value", KsControl::knob, M::pitchWheel (3, 0), M::pitchWheel (3, 0x2012), { 0x2012 / 16383.0f } },
+        { "bend on another channel", KsControl::knob, M::pitchWheel (3, 0), M::pitchWheel (4, 0x2012), {} },
+        { "pressure of any value", KsControl::knob, M::channelPressureChange (1, 0), M::channelPressureChange (1, 127), { 1.0f } },
     };
 
     for (auto& c : cases)
@@ -86,19 +100,27 @@ TEST (MidiController, ALearnedControlReactsOnlyToItsMessage)
     }
 }
 
-TEST (MidiController, LearningWaitsThroughClockAndSensingAndButtonsLearnTheirVelocity)
+TEST (MidiController, LearningWaitsThroughTimingTrafficAndButtonsLearnTheirVelocity)
 {
     ControllerRig rig;
     MidiController controller (*rig.data);
     auto* control = dynamic_cast<MidiControl*> (controller.createControl (KsControl::button));
     control->toggleLearnMode();
 
-    for (auto& m : { M::midiClock(), M (0xfe), M::noteOn (1, 60, (juce::uint8) 100) })
+    const juce::uint8 fullTimeCode[] = { 0xf0, 0x7f, 0x7f, 0x01, 0x01, 0x21, 0x02, 0x03, 0x04, 0xf7 };
+    const M background[] = { M::midiClock(), M (0xfe), M (0xff), M::quarterFrame (1, 2), M::songPositionPointer (16),
+                             M (fullTimeCode, (int) sizeof (fullTimeCode)) };
+
+    for (auto& m : background)
         controller.midiMessageReceived (nullptr, m);
 
     controller.timerCallback();
+    EXPECT_TRUE (control->isLearning());
+
+    controller.midiMessageReceived (nullptr, M::noteOn (1, 60, (juce::uint8) 100));
+    controller.timerCallback();
     EXPECT_FALSE (control->isLearning());
-    EXPECT_TRUE (control->getMidiData().isNoteOn());
+    EXPECT_EQ (expectedMidi::of (control->getMidiData()), expectedMidi::of (M::noteOn (1, 60, (juce::uint8) 100)));
     EXPECT_TRUE (control->getTransform().getToggle());
     EXPECT_NEAR (control->getTransform().getMaxInpValue(), 100.0f / 127.0f, 1.0e-6);
 }
@@ -110,20 +132,21 @@ TEST (MidiController, FeedbackKeepsTheKindAndChannelOfTheLearnedMessage)
     struct Case
     {
         M learned;
-        std::vector<juce::uint8> sent;
+        const char* expected;
     };
 
     const Case cases[] = {
-        { M::controllerEvent (2, 7, 0), { 0xb1, 0x07, 0x40 } },
-        { M::noteOn (1, 60, (juce::uint8) 100), { 0x90, 60, 64 } },
-        { M::pitchWheel (1, 0), { 0xe0, 0x7f, 0x3f } },
-        { M::programChange (3, 1), { 0xc2, 64 } },
+        { M::controllerEvent (2, 7, 0), "feedback cc7 ch2" },
+        { M::noteOn (1, 60, (juce::uint8) 100), "feedback note60 ch1" },
+        { M::pitchWheel (1, 0), "feedback bend ch1" },
+        { M::programChange (3, 1), "feedback program ch3" },
     };
 
     for (auto& c : cases)
     {
+        SCOPED_TRACE (c.expected);
         LearnedControl learned (rig, KsControl::knob, c.learned);
-        EXPECT_EQ (bytesOf (learned.control->createFeedbackMessage (0.5f)), c.sent);
+        EXPECT_EQ (expectedMidi::of (learned.control->createFeedbackMessage (0.5f)), expectedMidi::bytes (c.expected));
     }
 }
 
@@ -146,8 +169,149 @@ TEST (MidiController, StoredFormKeepsTheLearnedMessageAndDeviceIds)
     EXPECT_EQ (midi->getUid(), learned.controller.getUid());
     auto* control = dynamic_cast<MidiControl*> (midi->getControl (0));
     ASSERT_NE (control, nullptr);
-    EXPECT_EQ (bytesOf (control->getMidiData()), bytesOf (M::controllerEvent (4, 11, 0)));
+    EXPECT_EQ (expectedMidi::of (control->getMidiData()), expectedMidi::of (M::controllerEvent (4, 11, 0)));
     EXPECT_EQ (control->getName(), "Fader");
+}
+
+//==============================================================================
+// What arrives on the MIDI input thread only waits there; the message
+// thread's drain hands every waiting message to the controls in one go, in
+// the order the messages arrived.
+TEST (MidiController, InputWaitsForTheMessageThreadAndKeepsItsOrder)
+{
+    MidiDeskRig rig;
+    auto* controller = new MidiController (*rig.data);
+    rig.manager().addController (controller);
+    controller->setInputDevice (rig.inputId (0));
+    EXPECT_EQ (controller->getTimerInterval(), 50);
+
+    auto* volume = dynamic_cast<MidiControl*> (controller->createControl (KsControl::knob));
+    auto* pan = dynamic_cast<MidiControl*> (controller->createControl (KsControl::knob));
+    volume->learnFromMessage (M::controllerEvent (1, 7, 0));
+    pan->learnFromMessage (M::controllerEvent (1, 10, 0));
+    ThreadRecorder recorder;
+    volume->addListener (&recorder);
+    pan->addListener (&recorder);
+
+    for (auto [number, value] : { std::pair { 7, 10 }, { 10, 20 }, { 7, 30 } })
+        rig.inject ("Desk", M::controllerEvent (1, number, value));
+
+    EXPECT_TRUE (recorder.moves.empty()) << "a control moved on the MIDI input thread";
+
+    controller->timerCallback();
+    ASSERT_EQ (recorder.moves.size(), 3u);
+    const std::pair<KsControl*, int> expected[] = { { volume, 10 }, { pan, 20 }, { volume, 30 } };
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (recorder.moves[i].control, expected[i].first);
+        EXPECT_NEAR (recorder.moves[i].value, expected[i].second / 127.0f, 1.0e-6);
+        EXPECT_EQ (recorder.moves[i].thread, std::this_thread::get_id());
+    }
+
+    // The controller's own timer drains on the message thread as well.
+    recorder.moves.clear();
+    rig.inject ("Desk", M::controllerEvent (1, 10, 64));
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! recorder.moves.empty(); }));
+    EXPECT_EQ (recorder.moves.front().thread, std::this_thread::get_id());
+
+    volume->removeListener (&recorder);
+    pan->removeListener (&recorder);
+}
+
+TEST (MidiController, ListensToTheChosenInputOrToAll)
+{
+    MidiDeskRig rig;
+
+    struct Case
+    {
+        const char* what;
+        int inputId;
+        bool fromDesk, fromPads;
+    };
+
+    const Case cases[] = {
+        { "the desk", rig.inputId (0), true, false },
+        { "the pads", rig.inputId (1), false, true },
+        { "every input", MidiController::allDevicesId, true, true },
+        { "no input", 0, false, false },
+        { "an id without a device", 999, false, false },
+    };
+
+    auto* controller = new MidiController (*rig.data);
+    rig.manager().addController (controller);
+    auto* control = dynamic_cast<MidiControl*> (controller->createControl (KsControl::knob));
+    control->learnFromMessage (M::controllerEvent (1, 7, 0));
+    ThreadRecorder recorder;
+    control->addListener (&recorder);
+
+    // One after the other on the same controller: each choice also lets go
+    // of the one before.
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        controller->setInputDevice (c.inputId);
+
+        for (auto [input, expected] : { std::pair { "Desk", c.fromDesk }, { "Pads", c.fromPads } })
+        {
+            recorder.moves.clear();
+            rig.inject (input, M::controllerEvent (1, 7, 100));
+            controller->timerCallback();
+            EXPECT_EQ (recorder.moves.size(), expected ? 1u : 0u) << input;
+        }
+    }
+
+    control->removeListener (&recorder);
+}
+
+// Feedback to one output leaves with that device's next audio block; to all
+// outputs at once. An output id that names no device (any more) sends
+// nothing, and a control learned from a message without a feedback form
+// stays silent.
+TEST (MidiController, FeedbackGoesToTheChosenOutputOnly)
+{
+    MidiDeskRig rig;
+    auto* controller = new MidiController (*rig.data);
+    rig.manager().addController (controller);
+    auto* volume = dynamic_cast<MidiControl*> (controller->createControl (KsControl::knob));
+    volume->learnFromMessage (M::controllerEvent (2, 7, 0));
+    auto* pressure = dynamic_cast<MidiControl*> (controller->createControl (KsControl::knob));
+    pressure->learnFromMessage (M::channelPressureChange (1, 0));
+
+    const auto deskLights = rig.outputId (0);
+    const auto sendAndRunBlock = [&] (KsControl* control)
+    {
+        rig.ports->clearSent();
+        controller->sendFeedback (control, 0.5f);
+        const auto beforeBlock = rig.ports->getNumSent ("Desk Lights") + rig.ports->getNumSent ("Stage");
+        rig.runBlock();
+        return beforeBlock;
+    };
+
+    const std::vector<Bytes> volumeAtHalf { expectedMidi::bytes ("feedback cc7 ch2") };
+
+    controller->setOutputDevice (deskLights);
+    EXPECT_EQ (sendAndRunBlock (volume), 0) << "sent before the audio block";
+    EXPECT_EQ (rig.sentTo ("Desk Lights"), volumeAtHalf);
+    EXPECT_TRUE (rig.sentTo ("Stage").empty());
+
+    sendAndRunBlock (pressure);
+    EXPECT_TRUE (rig.sentTo ("Desk Lights").empty()) << "a pressure control has no feedback to send";
+
+    controller->setOutputDevice (MidiController::allDevicesId);
+    EXPECT_EQ (sendAndRunBlock (volume), 2) << "all outputs are sent to at once";
+    EXPECT_EQ (rig.sentTo ("Desk Lights"), volumeAtHalf);
+    EXPECT_EQ (rig.sentTo ("Stage"), volumeAtHalf);
+
+    controller->setOutputDevice (deskLights);
+    controller->setOutputDevice (999);
+    sendAndRunBlock (volume);
+    EXPECT_TRUE (rig.sentTo ("Desk Lights").empty()) << "feedback went to the device chosen before";
+
+    controller->setOutputDevice (deskLights);
+    rig.handler().removeOutputDevice (rig.handler().getOutputDeviceList()->getDeviceById (deskLights));
+    sendAndRunBlock (volume);
+    EXPECT_TRUE (rig.sentTo ("Desk Lights").empty());
 }
 
 //==============================================================================
@@ -156,40 +320,20 @@ TEST (MidiController, StoredFormKeepsTheLearnedMessageAndDeviceIds)
 // own change comes back to the controller's output port.
 TEST (MidiController, AControllerMoveReachesAPluginParameterAndThePluginAnswers)
 {
-    ControllerRig rig;
-    auto& core = *rig.data->getAudioCore();
-    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
-    ASSERT_TRUE (core.initialise (2, 2, nullptr, false, "Test Device").isEmpty());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    auto* device = TestAudioDevice::getLastOpened();
-    ASSERT_NE (device, nullptr);
-
-    // The program's own MIDI devices, on the test suite's ports: input "Desk"
-    // and output "Desk Lights" as router nodes of the model's engine.
-    auto ports = std::make_shared<TestMidiPorts>();
-    ports->addInput ("Desk");
-    ports->addOutput ("Desk Lights");
-    auto handler = std::make_unique<MidiHandler> (core.getRouter(), ports);
-    handler->createDevicesForAllPorts();
-    auto input = handler->getInputDeviceList()->getDevice (0);
-    auto output = handler->getOutputDeviceList()->getDevice (0);
-    ASSERT_NE (input, nullptr);
-    ASSERT_NE (output, nullptr);
-    core.resumeProcessing();
+    MidiDeskRig rig;
+    ASSERT_NE (rig.device, nullptr);
 
     auto gain = rig.addGain (nullptr, 0.5f);
     ASSERT_NE (gain, nullptr);
 
     auto* controller = new MidiController (*rig.data);
     rig.manager().addController (controller);
-    controller->setOutputDevice (output->getDeviceId());
-    // The engine's own handler has the machine's (absent) ports; the test's
-    // handler holds the devices, so the controller listens to this one directly.
-    input->addMidiListener (controller);
+    controller->setInputDevice (rig.inputId (0));
+    controller->setOutputDevice (rig.outputId (0));
 
     auto* knob = controller->createControl (KsControl::knob);
     knob->toggleLearnMode();
-    ports->inject ("Desk", M::controllerEvent (1, 7, 0));
+    rig.ports->inject ("Desk", M::controllerEvent (1, 7, 0));
     ASSERT_TRUE (runMessagesUntil ([&] { return ! knob->isLearning(); }));
 
     auto* assignment = rig.activeMap().addAssignment (knob, gain->getControllableId(), 0);
@@ -197,24 +341,19 @@ TEST (MidiController, AControllerMoveReachesAPluginParameterAndThePluginAnswers)
     assignment->getTransform()->setMaxOpValue (0.5f);
 
     auto* gainParameter = ControllerRig::parameter (*gain, 0);
-    ports->inject ("Desk", M::controllerEvent (1, 7, 127));
+    rig.ports->inject ("Desk", M::controllerEvent (1, 7, 127));
     EXPECT_TRUE (runMessagesUntil ([&] { return std::abs (gainParameter->getValue() - 0.5f) < 1.0e-4f; }))
         << gainParameter->getValue();
 
     // The plug-in switches to its "Half" program (gain 0.5 of 0..2): 0.25,
     // which the assignment's range shows as the middle of the knob.
-    ports->clearSent();
+    rig.ports->clearSent();
     gain->getPluginInstance()->setCurrentProgram (1);
     const auto answered = runMessagesUntil ([&]
     {
-        device->runBlocks (1);
-        const auto sent = ports->getSent ("Desk Lights");
-        return ! sent.empty() && bytesOf (sent.back().message) == std::vector<juce::uint8> { 0xb0, 0x07, 0x40 };
+        rig.runBlock();
+        const auto sent = rig.sentTo ("Desk Lights");
+        return ! sent.empty() && sent.back() == Bytes { 0xb0, 0x07, 0x40 };
     });
     EXPECT_TRUE (answered);
-
-    input->removeMidiListener (controller);
-    rig.manager().removeController (controller);
-    core.suspendProcessing();
-    handler.reset();
 }
