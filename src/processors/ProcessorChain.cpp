@@ -304,7 +304,9 @@ void ProcessorChain::insertPlugin (std::shared_ptr<PluginContainer> plugin, int 
 
 void ProcessorChain::removePlugin (std::shared_ptr<PluginContainer> plugin)
 {
-    if (plugin == nullptr)
+    // A plug-in of another chain, or one made for this chain but never
+    // inserted, leaves nothing here: the chain is not silenced for it.
+    if (plugin == nullptr || std::find (plugins.begin(), plugins.end(), plugin) == plugins.end())
         return;
 
     {
@@ -503,11 +505,20 @@ void ProcessorChain::updatePluginLayout (PluginContainer& plugin, int position)
     if (! wasSuspended)
         plugin.suspend (true);
 
-    auto layout = getBusesLayout();
+    const auto layout = layoutForPlugin (getBusesLayout(), position, (int) plugins.size());
+    plugin.applyBusesLayout (layout);
 
-    if (plugins.size() > 1 && position > 0)
+    if (plugins.size() > 1)
+        plugin.setBusesLayout (layout);
+
+    if (! wasSuspended)
+        plugin.suspend (false);
+}
+
+juce::AudioProcessor::BusesLayout ProcessorChain::layoutForPlugin (BusesLayout layout, int position, int numPlugins)
+{
+    if (numPlugins > 1 && position > 0)
     {
-        // After the first plug-in the signal has the chain's output width.
         const auto mainOutput = layout.outputBuses.isEmpty() ? juce::AudioChannelSet() : layout.outputBuses.getReference (0);
 
         if (layout.inputBuses.isEmpty())
@@ -516,13 +527,7 @@ void ProcessorChain::updatePluginLayout (PluginContainer& plugin, int position)
             layout.inputBuses.getReference (0) = mainOutput;
     }
 
-    plugin.applyBusesLayout (layout);
-
-    if (plugins.size() > 1)
-        plugin.setBusesLayout (layout);
-
-    if (! wasSuspended)
-        plugin.suspend (false);
+    return layout;
 }
 
 void ProcessorChain::updateChannelWidth()
@@ -564,17 +569,7 @@ void ProcessorChain::changeBusesLayout (const BusesLayout& layout)
         plugin.suspendProcessing (true);
         plugin.releaseResources();
 
-        auto pluginLayout = layout;
-
-        if (plugins.size() > 1 && i > 0)
-        {
-            const auto mainOutput = layout.outputBuses.isEmpty() ? juce::AudioChannelSet() : layout.outputBuses.getReference (0);
-
-            if (pluginLayout.inputBuses.isEmpty())
-                pluginLayout.inputBuses.add (mainOutput);
-            else
-                pluginLayout.inputBuses.getReference (0) = mainOutput;
-        }
+        const auto pluginLayout = layoutForPlugin (layout, (int) i, (int) plugins.size());
 
         if (plugin.canApplyBusesLayout (pluginLayout))
         {
