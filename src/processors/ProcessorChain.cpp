@@ -356,18 +356,25 @@ void ProcessorChain::movePlugin (int newIndex, PluginContainer* plugin, bool cop
     if (! copy && plugin != nullptr && indexOfPlugin (plugin) == (newIndex < 0 ? lastIndex : juce::jmin (newIndex, lastIndex)))
         return;
 
+    // The copy is made before the lock is taken: instantiating a plug-in and
+    // giving it the source's state can take longer than a block, and the
+    // chain is silent for as long as its lock is held.
+    std::shared_ptr<PluginContainer> duplicate;
+
+    if (copy)
+    {
+        dataModule.duplicatePlugin (duplicate, plugin, false, this);
+
+        if (duplicate == nullptr)
+            return;
+    }
+
     {
         const juce::ScopedLock sl (configLock);
         const auto count = getNumPlugins();
 
         if (copy)
         {
-            std::shared_ptr<PluginContainer> duplicate;
-            dataModule.duplicatePlugin (duplicate, plugin, false, this);
-
-            if (duplicate == nullptr)
-                return;
-
             insertPlugin (duplicate, newIndex);
             updateLatency();
             duplicate->sendIOChanged();
@@ -409,16 +416,18 @@ void ProcessorChain::transferPlugin (PluginContainer* plugin, ProcessorChain& ta
     if (moving == nullptr)
         return;
 
+    // As in movePlugin: the copy is made before this chain's lock is taken.
+    if (copy)
+    {
+        std::shared_ptr<PluginContainer> duplicate;
+        dataModule.duplicatePlugin (duplicate, plugin, false, &target);
+        moving = duplicate;
+    }
+
     {
         const juce::ScopedLock sl (configLock);
 
-        if (copy)
-        {
-            std::shared_ptr<PluginContainer> duplicate;
-            dataModule.duplicatePlugin (duplicate, plugin, false, &target);
-            moving = duplicate;
-        }
-        else
+        if (! copy)
         {
             moving->removeProcessorListener (this);
             removePlugin (moving);

@@ -6,10 +6,12 @@
 #include "project/DataModule.h"
 #include "support/JackServer.h"
 #include "support/TestPlugins.h"
+#include "support/TestProcessors.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 
 using namespace AudioEngine;
@@ -165,5 +167,137 @@ TEST (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
     core.suspendProcessing();
     core.removeAudioCallback (&timer.after);
     core.removeAudioCallback (&timer.before);
+    core.closeAudioDevice();
+}
+
+namespace
+{
+// The node after the chain: counts the blocks in which the chain gave it
+// nothing while a copy of a plug-in was being made.
+struct SilenceCounter : TestProcessor
+{
+    SilenceCounter() : TestProcessor (2, 1.0f) {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        TestProcessor::processBlock (buffer, midi);
+
+        if (watching.load())
+        {
+            ++watchedBlocks;
+
+            if (lastInputPeak.load() == 0.0f)
+                ++silentBlocks;
+        }
+    }
+
+    using TestProcessor::processBlock;
+
+    std::atomic<bool> watching { false };
+    std::atomic<int> watchedBlocks { 0 }, silentBlocks { 0 };
+};
+
+// Told by the data module once the copy has its plug-in and its state, but
+// before it joins a chain: it watches the chain's audio for a few blocks
+// right there, while the copy's making would still hold the chain's lock if
+// it were made under it.
+struct CopyWatcher : ProcessorAddRemoveListener
+{
+    explicit CopyWatcher (SilenceCounter& c) : counter (c) {}
+
+    void processorAdded (std::shared_ptr<KsProcessorBase>) override {}
+    void processorRemoved (KsProcessorBase*) override {}
+
+    void processorInserted (KsProcessorBase*) override
+    {
+        const auto start = counter.watchedBlocks.load();
+        counter.watching = true;
+
+        for (int i = 0; i < 400 && counter.watchedBlocks.load() < start + 4; ++i)
+            juce::Thread::sleep (5);
+
+        counter.watching = false;
+        ++copies;
+    }
+
+    SilenceCounter& counter;
+    int copies = 0;
+};
+} // namespace
+
+// Copying a plug-in inside a chain, or into another chain, while audio runs:
+// the chain keeps sounding while the copy is instantiated and given its state.
+TEST (ChainDuplicateOnJack, APluginIsCopiedWithoutSilencingItsChain)
+{
+    JackServer jack;
+
+    if (! jack.isRunning())
+        GTEST_SKIP() << jack.getProblem();
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    const auto state = JackServer::makeAudioSettings();
+    ASSERT_TRUE (core.restoreDeviceState (state.get()).isEmpty());
+    ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
+
+    auto& chains = *core.getChainManager();
+    auto& router = *core.getRouter();
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    auto chain = chains.createChain ("Vox");
+    chain->changeBusesLayout (stereo);
+    auto other = chains.createChain ("Choir");
+    other->changeBusesLayout (stereo);
+
+    const auto gainType = testplugins::describe (testplugins::Kind::gain);
+    data->getPluginManager()->getKnownPlugins().addType (gainType);
+    std::shared_ptr<PluginContainer> plugin;
+    data->addPlugin (plugin, gainType, 0, false, chain.get());
+    ASSERT_NE (plugin, nullptr);
+    chain->insertPlugin (plugin, -1);
+    plugin->getPluginParameters()[0]->setValue (1.0f);
+
+    // A steady signal into the chain, and a counter after it.
+    auto source = std::make_shared<TestProcessor> (2, 0.0f);
+    source->constantToAdd = 0.5f;
+    auto counter = std::make_shared<SilenceCounter>();
+    router.addNode (source, 100);
+    router.addNode (counter, 101);
+    const auto chainId = (std::uint32_t) chain->getProcessorId();
+    ASSERT_TRUE (router.addConnection (100, chainId, 0, 0, true));
+    ASSERT_TRUE (router.addConnection (chainId, 101, 0, 0, true));
+    core.resumeProcessing();
+
+    for (int i = 0; i < 200 && counter->lastInputPeak.load() == 0.0f; ++i)
+        drainMessages (10);
+
+    ASSERT_GT (counter->lastInputPeak.load(), 0.0f) << "the chain never sounded";
+
+    CopyWatcher watcher (*counter);
+    data->addProcessorAddRemoveListener (&watcher);
+
+    const std::pair<const char*, std::function<void()>> copies[] = {
+        { "a copy inside the chain", [&] { chain->movePlugin (-1, plugin.get(), true); } },
+        { "a copy into another chain", [&] { chain->transferPlugin (plugin.get(), *other, true, 0); } },
+    };
+
+    for (const auto& [what, makeCopy] : copies)
+    {
+        counter->watchedBlocks = 0;
+        counter->silentBlocks = 0;
+        const auto before = watcher.copies;
+        makeCopy();
+
+        ASSERT_EQ (watcher.copies, before + 1) << what;
+        EXPECT_GE (counter->watchedBlocks.load(), 4) << what;
+        EXPECT_EQ (counter->silentBlocks.load(), 0) << what << ": the chain was silent while the copy was made";
+    }
+
+    EXPECT_EQ (chain->getNumPlugins(), 2);
+    EXPECT_EQ (other->getNumPlugins(), 1);
+
+    data->removeProcessorAddRemoveListener (&watcher);
+    core.suspendProcessing();
     core.closeAudioDevice();
 }
