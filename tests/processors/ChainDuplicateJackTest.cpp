@@ -81,24 +81,42 @@ std::set<int> idsOf (const ProcessorChain& chain)
 
     return ids;
 }
+
+// A data module whose engine runs on a private JACK server (dummy backend).
+struct ChainDuplicateOnJack : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (! jack.isRunning())
+            GTEST_SKIP() << jack.getProblem();
+
+        const auto state = JackServer::makeAudioSettings();
+        const auto error = core.restoreDeviceState (state.get());
+        ASSERT_TRUE (error.isEmpty()) << error;
+        ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
+    }
+
+    std::shared_ptr<ProcessorChain> makeStereoChain (const juce::String& name)
+    {
+        auto chain = core.getChainManager()->createChain (name);
+        juce::AudioProcessor::BusesLayout stereo;
+        stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+        stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+        chain->changeBusesLayout (stereo);
+        return chain;
+    }
+
+    JackServer jack;
+    DataModule::Ptr data { new DataModule (false) };
+    AudioCore& core { *data->getAudioCore() };
+};
 } // namespace
 
 // A chain of two VST3 plug-ins is duplicated while audio runs on a JACK
 // server: the device callback is held up for less than one block, because the
 // copy's plug-ins are built after the source has been read.
-TEST (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
+TEST_F (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
 {
-    JackServer jack;
-
-    if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
-
-    DataModule::Ptr data { new DataModule (false) };
-    auto& core = *data->getAudioCore();
-    const auto state = JackServer::makeAudioSettings();
-    const auto error = core.restoreDeviceState (state.get());
-    ASSERT_TRUE (error.isEmpty()) << error;
-    ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
 
     CallbackTimer timer;
     core.removeAudioCallback (core.getGraphProcessor());
@@ -109,11 +127,7 @@ TEST (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
     core.addAudioCallback (core.getGraphProcessor());
 
     auto& chains = *core.getChainManager();
-    auto source = chains.createChain ("Vox");
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    source->changeBusesLayout (stereo);
+    auto source = makeStereoChain ("Vox");
 
     for (auto kind : { testplugins::Kind::gain, testplugins::Kind::latency })
     {
@@ -227,28 +241,11 @@ struct CopyWatcher : ProcessorAddRemoveListener
 
 // Copying a plug-in inside a chain, or into another chain, while audio runs:
 // the chain keeps sounding while the copy is instantiated and given its state.
-TEST (ChainDuplicateOnJack, APluginIsCopiedWithoutSilencingItsChain)
+TEST_F (ChainDuplicateOnJack, APluginIsCopiedWithoutSilencingItsChain)
 {
-    JackServer jack;
-
-    if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
-
-    DataModule::Ptr data { new DataModule (false) };
-    auto& core = *data->getAudioCore();
-    const auto state = JackServer::makeAudioSettings();
-    ASSERT_TRUE (core.restoreDeviceState (state.get()).isEmpty());
-    ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
-
-    auto& chains = *core.getChainManager();
     auto& router = *core.getRouter();
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    auto chain = chains.createChain ("Vox");
-    chain->changeBusesLayout (stereo);
-    auto other = chains.createChain ("Choir");
-    other->changeBusesLayout (stereo);
+    auto chain = makeStereoChain ("Vox");
+    auto other = makeStereoChain ("Choir");
 
     const auto gainType = testplugins::describe (testplugins::Kind::gain);
     data->getPluginManager()->getKnownPlugins().addType (gainType);
