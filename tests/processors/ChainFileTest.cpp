@@ -4,6 +4,7 @@
 #include "TestSnapshots.h"
 
 #include <functional>
+#include <limits>
 
 // The chain tree and the ".chain" file on real chains of the VST3 gain
 // plug-in, and damaged chain and snapshot files against a chain and a plug-in
@@ -379,6 +380,26 @@ TEST (ChainFiles, DamagedSnapshotFilesAreToldAndLeaveThePluginAsItWas)
     juce::MemoryBlock noise (2048);
     juce::Random (5).fillBitsRandomly (noise.getData(), noise.getSize());
     files.push_back ({ "random bytes", noise });
+
+    // Sound streams with values that must not reach the plug-in.
+    const auto goodTree = juce::ValueTree::readFromData (goodBytes.getData(), goodBytes.getSize());
+    auto withChange = [&goodTree] (const std::function<void (juce::ValueTree&)>& change)
+    {
+        auto tree = goodTree.createCopy();
+        change (tree);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    files.push_back ({ "a parameter that is no number", withChange ([] (juce::ValueTree& t)
+                       { t.getChildWithName ("parameters").setProperty ("P0", std::numeric_limits<double>::quiet_NaN(), nullptr); }) });
+    files.push_back ({ "a state whose terminator is changed", withChange ([] (juce::ValueTree& t)
+                       {
+                           auto chunk = *t["chunkData"].getBinaryData();
+                           chunk[chunk.getSize() - 1] = 'x';
+                           t.setProperty ("chunkData", chunk, nullptr);
+                       }) });
 
     const auto listBefore = list.writeToValueTree();
     const auto valuesBefore = SnapshotRig::parameterValues (*plugin);
