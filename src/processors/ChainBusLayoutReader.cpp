@@ -113,10 +113,17 @@ juce::String read (const juce::ValueTree& tree, juce::AudioProcessor::BusesLayou
     {
         int inputCount = 0, outputCount = 0;
 
-        for (auto problem : { readCount (tree, "ChainInputCount", 1, 1, inputCount),
-                              readCount (tree, "ChainOutputCount", 1, 1, outputCount) })
+        for (auto problem : { readCount (tree, "ChainInputCount", 1, 0, inputCount),
+                              readCount (tree, "ChainOutputCount", 1, 0, outputCount) })
             if (problem.isNotEmpty())
                 return problem;
+
+        // A chain that was never given buses is stored with no channels on
+        // either side, and comes back so; one side without channels would
+        // make a chain that takes or gives nothing.
+        if ((inputCount == 0) != (outputCount == 0))
+            return "the chain's main buses have " + juce::String (inputCount) + " input and " + juce::String (outputCount)
+                   + " output channels";
 
         layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputCount));
         layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputCount));

@@ -5,8 +5,9 @@
 // Reads a chain's bus layout from the properties of its stored settings
 // ("ChainIOcount", "ChainInputCount", "ChainOutputCount", "SideChainCount",
 // "AuxCount", "ChainMainInputBusConfig", "ChainMainOutputBusConfig"), and
-// refuses any layout the chain could not run: a main bus without channels
-// (the chain would be silent), more channels on a bus than the engine routes,
+// refuses any layout the chain could not run: a main bus without channels on
+// one side only (the chain would be silent; a chain never given buses is
+// stored with none on either side), more channels on a bus than the engine routes,
 // or a configuration naming channels the framework does not know. The
 // framework's own parser takes any number as a discrete channel and builds a
 // bit set that large, so the text is checked before it sees it.

@@ -57,6 +57,11 @@ juce::String findProblemInChainFile (const juce::ValueTree& tree, ChainSettingsC
 
         if (settings.readProblem.isNotEmpty())
             return "its chain settings are out of range: " + settings.readProblem;
+
+        // Loaded into a chain that sounds, a layout without channels would
+        // silence it.
+        if (settings.chainSettings.getNumMainInputChannels() == 0 || settings.chainSettings.getNumMainOutputChannels() == 0)
+            return "it gives the chain no channels";
     }
 
     for (int i = 0; i < pluginsTree.getNumChildren(); ++i)

@@ -100,6 +100,11 @@ std::vector<std::pair<juce::String, std::function<void (juce::ValueTree&)>>> wel
           } },
         { "100000 input channels", mainInputCount ("100000") },
         { "no input channels", mainInputCount ("0") },
+        { "no channels at all", [] (juce::ValueTree& c)
+          {
+              mainInputCount ("0") (c);
+              settingsOf (c).setProperty ("ChainOutputCount", "0", nullptr);
+          } },
         { "a negative input count", mainInputCount ("-5") },
         { "an input count that is no number", mainInputCount ("abc") },
         { "a side chain of 65 channels", setSetting ("SideChainCount", "65") },
