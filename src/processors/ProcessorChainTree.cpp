@@ -259,7 +259,7 @@ bool ProcessorChain::loadFromFile (const juce::File& file)
 
     LoadedPlugins loaded;
 
-    if (error.isEmpty())
+    if (tree.isValid() && error.isEmpty())
     {
         createPluginsFromTree (tree, false, nullptr, loaded);
         error = findRefusedLayout (settings, loaded);

@@ -113,6 +113,11 @@ std::vector<std::pair<juce::String, std::function<void (juce::ValueTree&)>>> wel
         { "a one-channel discrete input", setSetting ("ChainMainInputBusConfig", "1") },
         { "an output configuration of 1e308", setSetting ("ChainMainOutputBusConfig", "1e308") },
         { "an unknown channel name", setSetting ("ChainMainOutputBusConfig", "L Q") },
+        { "three channels, which the gain plug-in refuses", [] (juce::ValueTree& c)
+          {
+              setSetting ("ChainMainInputBusConfig", "L R C") (c);
+              setSetting ("ChainMainOutputBusConfig", "L R C") (c);
+          } },
         { "an input gain that is no number", [] (juce::ValueTree& c) { stateOf (c).setProperty ("inputGain", "nan", nullptr); } },
         { "an infinite output gain", [] (juce::ValueTree& c) { stateOf (c).setProperty ("outputGain", "1e999", nullptr); } },
         { "a manual delay that is no number", setSetting ("ManualDelayMs", "nan") },
@@ -283,11 +288,14 @@ TEST (ChainFiles, DamagedChainFilesAreToldAndChangeNothing)
         files.push_back ({ what, textOf (tree.toXmlString()) });
     }
 
+    const auto pluginsInProject = rig.data->getPluginManager()->getNumPlugins();
+
     for (const auto& [what, content] : files)
     {
         rig.dialogs.alerts.clear();
         rig.dialogs.fileAnswer = rig.writeFile ("damaged.chain", content);
         chain->loadFromFile();
+        EXPECT_EQ (rig.data->getPluginManager()->getNumPlugins(), pluginsInProject) << what;
 
         EXPECT_EQ (rig.dialogs.alerts.size(), 1) << what;
         EXPECT_TRUE (rig.dialogs.alerts[0].startsWith ("Load Chain From File: damaged.chain could not be loaded")) << what;
