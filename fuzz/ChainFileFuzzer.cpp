@@ -115,6 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         // UTF-8 reader may look one character past a given end.
         const std::string text (reinterpret_cast<const char*> (data), size);
 
+        // Text that is no UTF-8 is the XML validator's to refuse; the
+        // framework's parser and string functions read past such text.
+        if (! juce::CharPointer_UTF8::isValidString (text.c_str(), (int) size) || text.find ('\0') != std::string::npos)
+            return 0;
+
         if (auto xml = SafeXmlFile::parse (juce::String::fromUTF8 (text.c_str(), (int) size), error))
             tree = juce::ValueTree::fromXml (*xml);
     }

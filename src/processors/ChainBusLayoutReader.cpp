@@ -1,9 +1,26 @@
 #include "ChainBusLayoutReader.h"
 
+#include <cstring>
+
 namespace ChainBusLayoutReader
 {
 namespace
 {
+// Looked at byte by byte: a stored text need not be valid UTF-8, and the
+// framework's string functions read past the end of one that is cut inside
+// a character.
+bool hasOnlyBytes (const juce::String& text, const char* allowed)
+{
+    for (auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
+        if (std::strchr (allowed, *byte) == nullptr)
+            return false;
+
+    return true;
+}
+
+constexpr const char* digits = "0123456789";
+constexpr const char* channelNameBytes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+
 juce::String rangeText (int lowest) { return " is not a channel count from " + juce::String (lowest) + " to " + juce::String (maxChannelsPerBus); }
 
 // A count as the chain's writer stores it: a plain decimal number. Anything
@@ -16,9 +33,14 @@ juce::String readCount (const juce::ValueTree& tree, const juce::Identifier& key
         return {};
     }
 
-    const auto text = tree[key].toString().trim();
+    const auto stored = tree[key].toString();
 
-    if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
+    if (! hasOnlyBytes (stored, " 0123456789"))
+        return key.toString() + rangeText (lowest);
+
+    const auto text = stored.trim();
+
+    if (text.isEmpty() || text.length() > 3 || ! text.containsOnly (digits))
         return key.toString() + " \"" + text.substring (0, 20) + "\"" + rangeText (lowest);
 
     count = text.getIntValue();
@@ -34,7 +56,12 @@ juce::String readCount (const juce::ValueTree& tree, const juce::Identifier& key
 // separated by blanks, each channel once.
 juce::String readConfiguration (const juce::String& key, const juce::String& text, juce::AudioChannelSet& set)
 {
-    const auto tokens = juce::StringArray::fromTokens (text, true);
+    // Channel names are letters and digits, separated by blanks; nothing
+    // else goes to the framework's tokenizer, which treats quotes specially.
+    if (! hasOnlyBytes (text, channelNameBytes))
+        return key + " holds characters that are no channel names";
+
+    const auto tokens = juce::StringArray::fromTokens (text, " ", "");
     const auto refused = key + " \"" + text.substring (0, 40) + (text.length() > 40 ? "..." : "") + "\"";
 
     if (tokens.isEmpty())
@@ -47,7 +74,7 @@ juce::String readConfiguration (const juce::String& key, const juce::String& tex
 
     for (const auto& token : tokens)
     {
-        if (token.containsOnly ("0123456789"))
+        if (token.containsOnly (digits))
         {
             if (token.length() > 2 || token.getIntValue() < 1 || token.getIntValue() > maxChannelsPerBus)
                 return refused + " names the discrete channel " + token.substring (0, 20) + ", beyond " + juce::String (maxChannelsPerBus);

@@ -1,7 +1,7 @@
 #include "ChainSettingsContainer.h"
 
-#include "GlobalSnapshotFilter.h"
 #include "ChainBusLayoutReader.h"
+#include "GlobalSnapshotFilter.h"
 #include "PluginContainer.h"
 #include "../app/AppSettings.h"
 
