@@ -331,6 +331,26 @@ TEST (ChainFiles, ValuesBeyondTheirRangeAreClampedToIt)
     EXPECT_EQ (SnapshotRig::parameter (*target->getPlugin (0), 0)->getValue(), 1.0f);
 }
 
+// In a project, a chain whose settings hold a value out of range keeps its own
+// settings (none of the stored ones are applied) and says so; its plug-ins load.
+TEST (ChainFiles, AProjectChainWithSettingsOutOfRangeKeepsItsOwnAndSaysSo)
+{
+    ChainFileRig rig;
+    auto source = rig.makeFullChain ("Bass");
+    juce::ValueTree tree ("Chain");
+    source->writeToValueTree (tree);
+    stateOf (tree).setProperty ("inputGain", std::numeric_limits<double>::infinity(), nullptr);
+    rig.data->getAudioCore()->getChainManager()->removeAllChains();
+
+    auto loaded = rig.makeChain ("Fresh");
+    loaded->loadFromValueTree (tree, true, nullptr);
+    ASSERT_EQ (rig.dialogs.alerts.size(), 1);
+    EXPECT_TRUE (rig.dialogs.alerts[0].contains ("inputGain")) << rig.dialogs.alerts[0];
+    EXPECT_EQ (loaded->getInputGain(), 1.0f);
+    EXPECT_EQ (loaded->getColour(), 0u);
+    EXPECT_EQ (loaded->getNumPlugins(), 2);
+}
+
 // A project loaded twice, or a damaged one, stores plug-in ids that are
 // already taken: the plug-ins get fresh ones, and the chain snapshots of the
 // same load follow them instead of reaching the other chain's plug-ins.
