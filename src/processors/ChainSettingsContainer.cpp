@@ -1,8 +1,11 @@
 #include "ChainSettingsContainer.h"
 
+#include "ChainBusLayoutReader.h"
 #include "GlobalSnapshotFilter.h"
 #include "PluginContainer.h"
 #include "../app/AppSettings.h"
+
+#include <cmath>
 
 ChainSettingsContainer::ChainSettingsContainer() = default;
 ChainSettingsContainer::~ChainSettingsContainer() = default;
@@ -50,50 +53,37 @@ void ChainSettingsContainer::readFromValueTree (const juce::ValueTree& tree)
     processorSettingsContainer::readFromValueTree (tree);
 
     auto& values = chainSettings;
-    values.adcGroup = tree.getProperty ("ChainADCgroup", 0);
+    values.adcGroup = juce::jmax (0, (int) tree.getProperty ("ChainADCgroup", 0));
     values.colour = (juce::uint32) tree["ChainColour"].toString().getHexValue32();
-    values.delayMode = tree.getProperty ("DelayMode", 0);
-    values.manualDelayMs = (float) (double) tree.getProperty ("ManualDelayMs", 0.0);
     values.muteAffectsInput = tree.getProperty ("MuteAffectsInput", false);
 
-    juce::AudioProcessor::BusesLayout layout;
-    const int ioCount = tree.getProperty ("ChainIOcount", -1);
+    const int delayMode = tree.getProperty ("DelayMode", 0);
 
-    if (ioCount >= 1)
+    if (delayMode >= ProcessorChain::delayOff && delayMode <= ProcessorChain::delayManual)
+        values.delayMode = delayMode;
+    else
+        refuse ("the delay mode " + tree["DelayMode"].toString() + " is unknown");
+
+    const auto manualDelay = (double) tree.getProperty ("ManualDelayMs", 0.0);
+
+    // The delay line holds one second; a longer delay is cut to it anyway.
+    if (std::isfinite (manualDelay))
+        values.manualDelayMs = (float) juce::jlimit (0.0, 1000.0, manualDelay);
+    else
+        refuse ("the manual delay is not a number");
+
+    juce::AudioProcessor::BusesLayout layout;
+    const auto layoutProblem = ChainBusLayoutReader::read (tree, layout);
+
+    if (layoutProblem.isEmpty())
     {
-        // Files of older versions knew only one count for both sides.
-        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (ioCount));
-        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (ioCount));
+        values.inputBuses = layout.inputBuses;
+        values.outputBuses = layout.outputBuses;
     }
     else
     {
-        const int inputCount = tree.getProperty ("ChainInputCount", 1);
-        const int outputCount = tree.getProperty ("ChainOutputCount", 1);
-        const int sideChainCount = tree.getProperty ("SideChainCount", 1);
-        const int auxCount = tree.getProperty ("AuxCount", 1);
-        const auto inputConfig = tree.getProperty ("ChainMainInputBusConfig", {}).toString();
-        const auto outputConfig = tree.getProperty ("ChainMainOutputBusConfig", {}).toString();
-
-        if (inputConfig.isNotEmpty())
-        {
-            layout.inputBuses.add (juce::AudioChannelSet::fromAbbreviatedString (inputConfig));
-            layout.outputBuses.add (juce::AudioChannelSet::fromAbbreviatedString (outputConfig));
-        }
-        else
-        {
-            layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputCount));
-            layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputCount));
-        }
-
-        if (sideChainCount > 0)
-            layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (sideChainCount));
-
-        if (auxCount > 0)
-            layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (auxCount));
+        refuse (layoutProblem);
     }
-
-    values.inputBuses = layout.inputBuses;
-    values.outputBuses = layout.outputBuses;
 
     const auto order = tree.getChildWithName ("ProcessorOrder");
 

@@ -39,6 +39,9 @@ void PluginSettingsContainer::readPluginFromValueTree (const juce::ValueTree& pa
 
     snapshot->readFromValueTree (plugin.getChildWithName (PluginSnapshot::treeType), true);
 
+    if (snapshot->getReadProblem().isNotEmpty())
+        refuse (snapshot->getReadProblem());
+
     const auto list = plugin.getChildWithName (PluginSnapshotList::treeType);
 
     if (list.isValid())

@@ -1,7 +1,10 @@
 #include "PluginSnapshot.h"
 
 #include "PluginContainer.h"
+#include "PluginStateCheck.h"
 #include "../app/AppSettings.h"
+
+#include <cmath>
 
 PluginSnapshot::PluginSnapshot() = default;
 PluginSnapshot::~PluginSnapshot() = default;
@@ -79,7 +82,14 @@ void PluginSnapshot::recallState (KsProcessorBase& processor, bool loadChunk, co
         if ((juce::uint32) loadedPreset < (juce::uint32) container->getNumPrograms())
             container->setCurrentProgram (loadedPreset);
 
-        container->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        // A state read for one format was checked for it; forced onto a plug-in
+        // of another format it is checked again for that one.
+        const auto format = container->getPluginDescription().pluginFormatName;
+        const bool stateFits = format == PluginStateCheck::formatOfTypeId (pluginTypeId)
+                               || PluginStateCheck::check (chunk, format).isEmpty();
+
+        if (stateFits)
+            container->setStateInformation (chunk.getData(), (int) chunk.getSize());
     }
 
     if (parameters.size() != pluginParameters.size())
@@ -170,6 +180,7 @@ void PluginSnapshot::readFromValueTree (const juce::ValueTree& tree, bool readUi
     if (! tree.isValid() || ! tree.hasType (treeType))
         return;
 
+    readProblem.clear();
     name = tree["name"].toString();
     updateTime = tree["updateTime"].toString().getLargeIntValue();
     pluginTypeId = tree["pluginTypeId"].toString();
@@ -181,6 +192,11 @@ void PluginSnapshot::readFromValueTree (const juce::ValueTree& tree, bool readUi
 
     if (auto* data = tree["chunkData"].getBinaryData())
         chunk = *data;
+
+    readProblem = PluginStateCheck::check (chunk, PluginStateCheck::formatOfTypeId (pluginTypeId));
+
+    if (readProblem.isNotEmpty())
+        chunk.reset();
 
     const auto values = tree.getChildWithName ("parameters");
 
@@ -194,7 +210,16 @@ void PluginSnapshot::readFromValueTree (const juce::ValueTree& tree, bool readUi
         if (count > 0)
         {
             for (int i = 0; i < count; ++i)
-                parameters.set (i, (float) (double) values.getProperty ("P" + juce::String (i), 0.0));
+            {
+                const auto value = (double) values.getProperty ("P" + juce::String (i), 0.0);
+
+                // Normalised values: beyond 0..1 is clamped, a NaN would reach
+                // the plug-in's parameter as it is.
+                if (! std::isfinite (value) && readProblem.isEmpty())
+                    readProblem = "the value of parameter " + juce::String (i) + " is not a number";
+
+                parameters.set (i, std::isfinite (value) ? (float) juce::jlimit (0.0, 1.0, value) : 0.0f);
+            }
         }
         else
         {

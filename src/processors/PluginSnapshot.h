@@ -45,6 +45,11 @@ public:
     bool getHasParameters() const noexcept { return hasParameters; }
     void setOwnerId (int newOwnerId) noexcept { ownerId = newOwnerId; }
 
+    // What the last readFromValueTree refused, if anything: a stored state
+    // that could harm the plug-in format (the snapshot then holds no state,
+    // and restores none) or a parameter value that is not a number (read as 0).
+    const juce::String& getReadProblem() const noexcept { return readProblem; }
+
     static constexpr const char* treeType = "PluginSnapshot";
 
 private:
@@ -55,6 +60,7 @@ private:
     juce::MemoryBlock chunk;
     bool hasParameters = true;
     int loadedPreset = 0;
+    juce::String readProblem;
 
     JUCE_DECLARE_NON_COPYABLE (PluginSnapshot)
 };

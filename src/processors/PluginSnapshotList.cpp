@@ -2,6 +2,7 @@
 
 #include "PluginContainer.h"
 #include "SnapshotDialogs.h"
+#include "../project/FileFailure.h"
 
 PluginSnapshotList::PluginSnapshotList (PluginContainer& owner) : SnapshotListBase (owner), container (owner) {}
 
@@ -53,6 +54,12 @@ void PluginSnapshotList::loadSnapshotFile (const juce::File& file)
 
     PluginSnapshot loaded;
     loaded.readFromValueTree (tree, true);
+
+    if (loaded.getReadProblem().isNotEmpty())
+    {
+        FileFailure::report ("Load Snapshot From File", file.getFileName() + " could not be loaded: " + loaded.getReadProblem());
+        return;
+    }
 
     if (! isSamePluginType (loaded.getPluginTypeId(), container.getTypeIdString()))
     {

@@ -304,7 +304,9 @@ void ProcessorChain::insertPlugin (std::shared_ptr<PluginContainer> plugin, int 
 
 void ProcessorChain::removePlugin (std::shared_ptr<PluginContainer> plugin)
 {
-    if (plugin == nullptr)
+    // A plug-in of another chain, or one made for this chain but never
+    // inserted, leaves nothing here: the chain is not silenced for it.
+    if (plugin == nullptr || std::find (plugins.begin(), plugins.end(), plugin) == plugins.end())
         return;
 
     {
@@ -354,18 +356,25 @@ void ProcessorChain::movePlugin (int newIndex, PluginContainer* plugin, bool cop
     if (! copy && plugin != nullptr && indexOfPlugin (plugin) == (newIndex < 0 ? lastIndex : juce::jmin (newIndex, lastIndex)))
         return;
 
+    // The copy is made before the lock is taken: instantiating a plug-in and
+    // giving it the source's state can take longer than a block, and the
+    // chain is silent for as long as its lock is held.
+    std::shared_ptr<PluginContainer> duplicate;
+
+    if (copy)
+    {
+        dataModule.duplicatePlugin (duplicate, plugin, false, this);
+
+        if (duplicate == nullptr)
+            return;
+    }
+
     {
         const juce::ScopedLock sl (configLock);
         const auto count = getNumPlugins();
 
         if (copy)
         {
-            std::shared_ptr<PluginContainer> duplicate;
-            dataModule.duplicatePlugin (duplicate, plugin, false, this);
-
-            if (duplicate == nullptr)
-                return;
-
             insertPlugin (duplicate, newIndex);
             updateLatency();
             duplicate->sendIOChanged();
@@ -407,16 +416,18 @@ void ProcessorChain::transferPlugin (PluginContainer* plugin, ProcessorChain& ta
     if (moving == nullptr)
         return;
 
+    // As in movePlugin: the copy is made before this chain's lock is taken.
+    if (copy)
+    {
+        std::shared_ptr<PluginContainer> duplicate;
+        dataModule.duplicatePlugin (duplicate, plugin, false, &target);
+        moving = duplicate;
+    }
+
     {
         const juce::ScopedLock sl (configLock);
 
-        if (copy)
-        {
-            std::shared_ptr<PluginContainer> duplicate;
-            dataModule.duplicatePlugin (duplicate, plugin, false, &target);
-            moving = duplicate;
-        }
-        else
+        if (! copy)
         {
             moving->removeProcessorListener (this);
             removePlugin (moving);
@@ -503,11 +514,20 @@ void ProcessorChain::updatePluginLayout (PluginContainer& plugin, int position)
     if (! wasSuspended)
         plugin.suspend (true);
 
-    auto layout = getBusesLayout();
+    const auto layout = layoutForPlugin (getBusesLayout(), position, (int) plugins.size());
+    plugin.applyBusesLayout (layout);
 
-    if (plugins.size() > 1 && position > 0)
+    if (plugins.size() > 1)
+        plugin.setBusesLayout (layout);
+
+    if (! wasSuspended)
+        plugin.suspend (false);
+}
+
+juce::AudioProcessor::BusesLayout ProcessorChain::layoutForPlugin (BusesLayout layout, int position, int numPlugins)
+{
+    if (numPlugins > 1 && position > 0)
     {
-        // After the first plug-in the signal has the chain's output width.
         const auto mainOutput = layout.outputBuses.isEmpty() ? juce::AudioChannelSet() : layout.outputBuses.getReference (0);
 
         if (layout.inputBuses.isEmpty())
@@ -516,13 +536,7 @@ void ProcessorChain::updatePluginLayout (PluginContainer& plugin, int position)
             layout.inputBuses.getReference (0) = mainOutput;
     }
 
-    plugin.applyBusesLayout (layout);
-
-    if (plugins.size() > 1)
-        plugin.setBusesLayout (layout);
-
-    if (! wasSuspended)
-        plugin.suspend (false);
+    return layout;
 }
 
 void ProcessorChain::updateChannelWidth()
@@ -564,17 +578,7 @@ void ProcessorChain::changeBusesLayout (const BusesLayout& layout)
         plugin.suspendProcessing (true);
         plugin.releaseResources();
 
-        auto pluginLayout = layout;
-
-        if (plugins.size() > 1 && i > 0)
-        {
-            const auto mainOutput = layout.outputBuses.isEmpty() ? juce::AudioChannelSet() : layout.outputBuses.getReference (0);
-
-            if (pluginLayout.inputBuses.isEmpty())
-                pluginLayout.inputBuses.add (mainOutput);
-            else
-                pluginLayout.inputBuses.getReference (0) = mainOutput;
-        }
+        const auto pluginLayout = layoutForPlugin (layout, (int) i, (int) plugins.size());
 
         if (plugin.canApplyBusesLayout (pluginLayout))
         {

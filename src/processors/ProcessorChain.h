@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class ChainSettingsContainer;
 class PluginContainer;
 class ProjectLoadLogger;
 
@@ -145,8 +146,10 @@ public:
     void loadFromFile();
     // Writes through a temporary file; a failure is told to the user.
     bool saveToFile (const juce::File&);
-    // A file that cannot be read as a chain is told to the user and changes
-    // nothing; otherwise the chain's plug-ins are replaced by the file's.
+    // A file that cannot be read as a chain (no plug-in list, a value out of
+    // range, a bus layout the chain or its plug-ins cannot run) is told to
+    // the user and changes nothing; otherwise the file's plug-ins are made
+    // first, and only then replace the chain's.
     bool loadFromFile (const juce::File&);
 
     static constexpr const char* chainFileRootType = "KestrumChain";
@@ -185,6 +188,13 @@ protected:
     bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties) override;
 
 private:
+    struct LoadedPlugins;
+    void createPluginsFromTree (const juce::ValueTree& tree, bool keepIds, ProjectLoadLogger*, LoadedPlugins&);
+    void applyLoadedTree (const juce::ValueTree& tree, ChainSettingsContainer*, LoadedPlugins&, bool keepIds);
+    juce::String findRefusedLayout (const ChainSettingsContainer&, const LoadedPlugins&) const;
+    // The layout the plug-in at the position gets from the chain's layout:
+    // after the first, the signal has the chain's output width.
+    static BusesLayout layoutForPlugin (BusesLayout chainLayout, int position, int numPlugins);
     void updatePluginLayouts();
     void updatePluginLayout (PluginContainer&, int position);
     void updateChannelWidth();

@@ -5,12 +5,15 @@
 
 #include "ChainSettingsContainer.h"
 #include "PluginContainer.h"
+#include "PluginSettingsContainer.h"
 #include "SnapshotDialogs.h"
 #include "../project/DataModule.h"
 #include "../project/FileFailure.h"
 #include "../project/SafeXmlFile.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -36,10 +39,42 @@ juce::ValueTree withOwnersRenamed (const juce::ValueTree& snapshotList, const st
     return copy;
 }
 
-bool looksLikeAChain (const juce::ValueTree& tree)
+// Why a chain file cannot be loaded, before anything of it is made: no plug-in
+// list (loading it would only empty the chain), or settings or a plug-in entry
+// with a value out of range. The settings are read into the container.
+juce::String findProblemInChainFile (const juce::ValueTree& tree, ChainSettingsContainer& settings)
 {
-    return tree.getChildWithName ("ChainSettings").isValid() || tree.getChildWithName ("ChainPlugins").isValid()
-           || tree.getChildWithName ("ChainSnapshotList").isValid();
+    const auto pluginsTree = tree.getChildWithName ("ChainPlugins");
+
+    if (! pluginsTree.isValid())
+        return "it holds no plug-in list";
+
+    const auto settingsTree = tree.getChildWithName ("ChainSettings");
+
+    if (settingsTree.isValid())
+    {
+        settings.readFromValueTree (settingsTree);
+
+        if (settings.readProblem.isNotEmpty())
+            return "its chain settings are out of range: " + settings.readProblem;
+
+        // Loaded into a chain that sounds, a layout without channels would
+        // silence it.
+        if (settings.chainSettings.getNumMainInputChannels() == 0 || settings.chainSettings.getNumMainOutputChannels() == 0)
+            return "it gives the chain no channels";
+    }
+
+    for (int i = 0; i < pluginsTree.getNumChildren(); ++i)
+    {
+        PluginSettingsContainer plugin;
+        plugin.readPluginFromValueTree (pluginsTree.getChild (i));
+
+        if (plugin.readProblem.isNotEmpty())
+            return "plug-in " + juce::String (i + 1) + " (" + pluginsTree.getChild (i)["pluginName"].toString()
+                   + "): " + plugin.readProblem;
+    }
+
+    return {};
 }
 } // namespace
 
@@ -66,50 +101,110 @@ void ProcessorChain::writeToValueTree (juce::ValueTree& tree)
     tree.appendChild (snapshotList->writeToValueTree(), nullptr);
 }
 
+// The plug-ins of a chain tree, made but not yet in the chain, and the ids
+// they had in the tree against the ids they have now.
+struct ProcessorChain::LoadedPlugins
+{
+    std::vector<std::shared_ptr<PluginContainer>> plugins;
+    std::map<int, int> newIds;
+
+    bool renamesAny() const
+    {
+        return std::any_of (newIds.begin(), newIds.end(), [] (const auto& ids) { return ids.first != ids.second; });
+    }
+};
+
 void ProcessorChain::loadFromValueTree (const juce::ValueTree& tree, bool keepIds, ProjectLoadLogger* logger)
 {
     if (! tree.isValid())
         return;
 
-    if (keepIds)
-        viewOrder = tree.getProperty ("ChainViewOrder", viewOrder);
-
+    std::unique_ptr<ChainSettingsContainer> settings;
     const auto settingsTree = tree.getChildWithName ("ChainSettings");
 
     if (settingsTree.isValid())
     {
-        ChainSettingsContainer settings;
-        settings.readFromValueTree (settingsTree);
-        settings.applyTo (*this, keepIds);
-    }
+        settings = std::make_unique<ChainSettingsContainer>();
+        settings->readFromValueTree (settingsTree);
 
-    std::map<int, int> newIds;
-    const auto pluginsTree = tree.getChildWithName ("ChainPlugins");
-
-    if (pluginsTree.isValid())
-    {
-        int position = 0;
-
-        for (const auto& pluginTree : pluginsTree)
+        // Settings with a value out of range are not applied at all: the
+        // chain keeps its own rather than half of the stored ones.
+        if (settings->readProblem.isNotEmpty())
         {
-            std::shared_ptr<PluginContainer> plugin;
-            dataModule.loadPluginFromTree (plugin, pluginTree, false, keepIds, ! keepIds, this, logger);
-
-            if (plugin == nullptr)
-                continue;
-
-            newIds[(int) (juce::uint32) (juce::int64) pluginTree.getProperty ("pluginUid", 0)] = plugin->getProcessorId();
-            insertPlugin (plugin, position++);
+            FileFailure::report ("Chain settings not loaded", "The settings of the chain " + getName() + " were not loaded: " + settings->readProblem);
+            settings.reset();
         }
     }
 
+    LoadedPlugins loaded;
+    createPluginsFromTree (tree, keepIds, logger, loaded);
+    applyLoadedTree (tree, settings.get(), loaded, keepIds);
+}
+
+void ProcessorChain::createPluginsFromTree (const juce::ValueTree& tree, bool keepIds, ProjectLoadLogger* logger, LoadedPlugins& loaded)
+{
+    // Every plug-in is instantiated before any of them joins the chain, so a
+    // slow plug-in never holds the chain's lock (and its audio) while it loads.
+    for (const auto& pluginTree : tree.getChildWithName ("ChainPlugins"))
+    {
+        std::shared_ptr<PluginContainer> plugin;
+        dataModule.loadPluginFromTree (plugin, pluginTree, false, keepIds, ! keepIds, this, logger);
+
+        if (plugin == nullptr)
+            continue;
+
+        loaded.newIds[(int) (juce::uint32) (juce::int64) pluginTree.getProperty ("pluginUid", 0)] = plugin->getProcessorId();
+        loaded.plugins.push_back (plugin);
+    }
+}
+
+void ProcessorChain::applyLoadedTree (const juce::ValueTree& tree, ChainSettingsContainer* settings, LoadedPlugins& loaded,
+                                      bool keepIds)
+{
+    if (keepIds)
+        viewOrder = tree.getProperty ("ChainViewOrder", viewOrder);
+
+    if (settings != nullptr)
+        settings->applyTo (*this, keepIds);
+
+    int position = 0;
+
+    for (auto& plugin : loaded.plugins)
+        insertPlugin (plugin, position++);
+
+    // Chain snapshots follow every plug-in that came in under another id than
+    // the stored one: all of them without keepIds, clashing ones with it.
     const auto snapshotsTree = tree.getChildWithName (ChainSnapshotsList::treeType);
 
     if (snapshotsTree.isValid())
-        snapshotList->readFromValueTree (keepIds ? snapshotsTree : withOwnersRenamed (snapshotsTree, newIds), true);
+        snapshotList->readFromValueTree (loaded.renamesAny() ? withOwnersRenamed (snapshotsTree, loaded.newIds) : snapshotsTree, true);
 
     sendProcessorChanged();
     sendPluginListChanged();
+}
+
+juce::String ProcessorChain::findRefusedLayout (const ChainSettingsContainer& settings, const LoadedPlugins& loaded) const
+{
+    BusesLayout layout;
+    layout.inputBuses = settings.chainSettings.inputBuses;
+    layout.outputBuses = settings.chainSettings.outputBuses;
+    const auto count = (int) loaded.plugins.size();
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& plugin = *loaded.plugins[(size_t) i];
+        const auto pluginLayout = layoutForPlugin (layout, i, count);
+        auto* instance = plugin.getPluginInstance();
+
+        // A plug-in with fewer buses than the chain (no side chain input, for
+        // instance) keeps its own and is marked in the chain view; one with
+        // the same buses must take the channels it will be given.
+        if (instance != nullptr && pluginLayout.inputBuses.size() == instance->getBusCount (true)
+            && pluginLayout.outputBuses.size() == instance->getBusCount (false) && ! plugin.canApplyBusesLayout (pluginLayout))
+            return "the plugin " + plugin.getName() + " does not accept the chain's bus layout";
+    }
+
+    return {};
 }
 
 //==============================================================================
@@ -153,21 +248,34 @@ void ProcessorChain::loadFromFile()
 
 bool ProcessorChain::loadFromFile (const juce::File& file)
 {
-    // Everything is checked before the chain's plug-ins go: a bad file
-    // leaves the chain as it was.
+    // Everything is read, checked and made before the chain's plug-ins go:
+    // a file that is refused leaves the chain as it was.
     juce::String error;
     const auto tree = SafeXmlFile::readValueTree (file, error);
+    ChainSettingsContainer settings;
 
-    if (tree.isValid() && ! looksLikeAChain (tree))
-        error = "it holds no chain";
+    if (tree.isValid() && error.isEmpty())
+        error = findProblemInChainFile (tree, settings);
+
+    LoadedPlugins loaded;
+
+    if (tree.isValid() && error.isEmpty())
+    {
+        createPluginsFromTree (tree, false, nullptr, loaded);
+        error = findRefusedLayout (settings, loaded);
+    }
 
     if (! tree.isValid() || error.isNotEmpty())
     {
+        // Plug-ins already made for a refused file leave the project again.
+        for (auto& plugin : loaded.plugins)
+            dataModule.removePluginContainer (plugin, false);
+
         FileFailure::report ("Load Chain From File", file.getFileName() + " could not be loaded: " + error);
         return false;
     }
 
     removeAllPlugins();
-    loadFromValueTree (tree, false, nullptr);
+    applyLoadedTree (tree, tree.getChildWithName ("ChainSettings").isValid() ? &settings : nullptr, loaded, false);
     return true;
 }

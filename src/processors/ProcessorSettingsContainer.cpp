@@ -3,6 +3,8 @@
 #include "GlobalSnapshotFilter.h"
 #include "MidiProperties.h"
 
+#include <cmath>
+
 processorSettingsContainer::processorSettingsContainer()
     : midiProperties (std::make_unique<KsProcessorBase::MidiProperties> (false))
 {
@@ -34,6 +36,7 @@ void processorSettingsContainer::writeToValueTree (juce::ValueTree& parent)
 
 void processorSettingsContainer::readFromValueTree (const juce::ValueTree& parent)
 {
+    readProblem.clear();
     const auto container = parent.getChildWithName (treeType);
 
     if (! container.isValid())
@@ -53,14 +56,36 @@ void processorSettingsContainer::readFromValueTree (const juce::ValueTree& paren
         state.isolate.store (processorState.hasProperty ("isolate") ? (bool) processorState["isolate"]
                                                                    : (bool) processorState["isloate"]);
         state.audioMute.store ((bool) processorState["audioMute"]);
-        state.inputGain.store ((float) (double) processorState["inputGain"]);
-        state.outputGain.store ((float) (double) processorState["outputGain"]);
+        readGain (processorState, "inputGain", state.inputGain);
+        readGain (processorState, "outputGain", state.outputGain);
     }
 
     const auto midi = container.getChildWithName ("midi");
 
     if (midi.isValid())
         midiProperties->readFromValueTree (midi);
+}
+
+void processorSettingsContainer::readGain (const juce::ValueTree& processorState, const juce::Identifier& key,
+                                           std::atomic<float>& gain)
+{
+    const auto value = (double) processorState[key];
+
+    // The processing step multiplies every sample by it: a NaN or an infinity
+    // would silence the processor for good or blow up what follows.
+    if (! std::isfinite (value))
+    {
+        refuse (key.toString() + " is not a number");
+        return;
+    }
+
+    gain.store ((float) juce::jlimit (0.0, (double) maxGain, value));
+}
+
+void processorSettingsContainer::refuse (const juce::String& problem)
+{
+    if (readProblem.isEmpty())
+        readProblem = problem;
 }
 
 void processorSettingsContainer::applyIdentity (KsProcessorBase& processor) const

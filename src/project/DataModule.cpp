@@ -1,4 +1,5 @@
 #include "DataModule.h"
+#include "FileFailure.h"
 #include "../app/AppSettings.h"
 #include "../control/ControllerManager.h"
 #include "../engine/AudioCore.h"
@@ -255,9 +256,34 @@ void DataModule::loadPluginFromTree (std::shared_ptr<PluginContainer>& out, cons
     int id = 0;
 
     if (useSavedId)
-        id = (int) (juce::uint32) (juce::int64) pluginTree["pluginUid"];
+    {
+        // Cues, snapshots and controllers find the plug-in by its stored id.
+        // One that is missing, reserved or already held (a damaged project,
+        // two entries with the same id) would make two processors answer to
+        // it: the plug-in gets a fresh id then, and the caller renames what
+        // in the same load refers to it.
+        const auto storedId = (int) (juce::uint32) (juce::int64) pluginTree["pluginUid"];
+
+        if (storedId >= firstFreeProcessorId && ! isProcessorIdInUse (storedId))
+            id = storedId;
+        else
+            writeToDebugLog ("Plugin " + juce::String (storedId) + " is loaded under a new id: its stored id is missing or taken");
+    }
     else
+    {
         juce::ignoreUnused (newId);
+    }
+
+    // Everything of the entry is read, and its values checked, before a
+    // plug-in is made for it.
+    PluginSettingsContainer settings;
+    settings.readPluginFromValueTree (pluginTree);
+
+    if (settings.readProblem.isNotEmpty())
+    {
+        FileFailure::report ("Plugin not loaded", "The plugin " + name + " (" + typeName + ") was not loaded: " + settings.readProblem);
+        return;
+    }
 
     auto description = pluginManager->findPluginDescriptionLoose (typeId);
 
@@ -305,9 +331,12 @@ void DataModule::loadPluginFromTree (std::shared_ptr<PluginContainer>& out, cons
     if (out == nullptr)
         return;
 
-    PluginSettingsContainer settings;
-    settings.readPluginFromValueTree (pluginTree);
+    const auto givenId = out->getProcessorId();
     settings.applyTo (*out, useSavedId);
+
+    // The stored settings carry an id of their own; the plug-in answers to
+    // the one it was given above.
+    out->setProcessorId (givenId);
 
     if (addToGraph)
     {

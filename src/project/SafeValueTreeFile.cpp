@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 namespace SafeValueTreeFile
 {
@@ -200,6 +202,10 @@ private:
         if (! isValidUtf8 (start, length))
             return fail ("a name is not valid UTF-8 text");
 
+        if (names.emplace (reinterpret_cast<const char*> (start), length).second
+            && (int) names.size() > limits.maxDistinctNames)
+            return fail ("it holds more than " + juce::String (limits.maxDistinctNames) + " different names");
+
         position += length + 1;
         return true;
     }
@@ -301,6 +307,14 @@ private:
         if (! readCount (numProperties, minPropertyBytes, "properties"))
             return false;
 
+        if (numProperties > limits.maxPropertiesPerTree)
+            return fail ("a tree holds more than " + juce::String (limits.maxPropertiesPerTree) + " properties");
+
+        propertyWork += (juce::uint64) numProperties * (juce::uint64) numProperties;
+
+        if (propertyWork > limits.maxPropertyWork)
+            return fail ("its trees hold more properties than the program writes");
+
         for (int i = 0; i < numProperties; ++i)
             if (! readName() || ! checkValue (depth))
                 return false;
@@ -322,6 +336,8 @@ private:
     const Limits& limits;
     size_t position = 0;
     int items = 0;
+    juce::uint64 propertyWork = 0;
+    std::unordered_set<std::string_view> names;
     juce::String error;
 };
 

@@ -32,6 +32,20 @@ struct Limits
     // an object of its own, far more than its few bytes in the file, so the
     // byte cap alone would still let a small file take gigabytes of memory.
     int maxItems = 1000000;
+
+    // The framework files each property of a tree by a search through the
+    // tree's earlier ones, so reading a tree takes time in the square of its
+    // property count (200 000 properties: seconds). The program writes one
+    // property per plug-in parameter at most, so a tree may hold 32768, and
+    // the squares of all trees together stay within a budget of about a
+    // second's reading.
+    int maxPropertiesPerTree = 32768;
+    juce::uint64 maxPropertyWork = (juce::uint64) 1 << 32;
+
+    // Every distinct name goes into the framework's sorted pool of names, one
+    // insertion at a time: a million different names would take minutes. The
+    // program's own names are a few dozen plus one per parameter.
+    int maxDistinctNames = 65536;
 };
 
 // Checks one complete binary value tree in the data, with nothing after it.

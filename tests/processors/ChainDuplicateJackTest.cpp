@@ -6,10 +6,12 @@
 #include "project/DataModule.h"
 #include "support/JackServer.h"
 #include "support/TestPlugins.h"
+#include "support/TestProcessors.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 
 using namespace AudioEngine;
@@ -79,24 +81,42 @@ std::set<int> idsOf (const ProcessorChain& chain)
 
     return ids;
 }
+
+// A data module whose engine runs on a private JACK server (dummy backend).
+struct ChainDuplicateOnJack : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (! jack.isRunning())
+            GTEST_SKIP() << jack.getProblem();
+
+        const auto state = JackServer::makeAudioSettings();
+        const auto error = core.restoreDeviceState (state.get());
+        ASSERT_TRUE (error.isEmpty()) << error;
+        ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
+    }
+
+    std::shared_ptr<ProcessorChain> makeStereoChain (const juce::String& name)
+    {
+        auto chain = core.getChainManager()->createChain (name);
+        juce::AudioProcessor::BusesLayout stereo;
+        stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+        stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+        chain->changeBusesLayout (stereo);
+        return chain;
+    }
+
+    JackServer jack;
+    DataModule::Ptr data { new DataModule (false) };
+    AudioCore& core { *data->getAudioCore() };
+};
 } // namespace
 
 // A chain of two VST3 plug-ins is duplicated while audio runs on a JACK
 // server: the device callback is held up for less than one block, because the
 // copy's plug-ins are built after the source has been read.
-TEST (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
+TEST_F (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
 {
-    JackServer jack;
-
-    if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
-
-    DataModule::Ptr data { new DataModule (false) };
-    auto& core = *data->getAudioCore();
-    const auto state = JackServer::makeAudioSettings();
-    const auto error = core.restoreDeviceState (state.get());
-    ASSERT_TRUE (error.isEmpty()) << error;
-    ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
 
     CallbackTimer timer;
     core.removeAudioCallback (core.getGraphProcessor());
@@ -107,11 +127,7 @@ TEST (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
     core.addAudioCallback (core.getGraphProcessor());
 
     auto& chains = *core.getChainManager();
-    auto source = chains.createChain ("Vox");
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    source->changeBusesLayout (stereo);
+    auto source = makeStereoChain ("Vox");
 
     for (auto kind : { testplugins::Kind::gain, testplugins::Kind::latency })
     {
@@ -165,5 +181,120 @@ TEST (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
     core.suspendProcessing();
     core.removeAudioCallback (&timer.after);
     core.removeAudioCallback (&timer.before);
+    core.closeAudioDevice();
+}
+
+namespace
+{
+// The node after the chain: counts the blocks in which the chain gave it
+// nothing while a copy of a plug-in was being made.
+struct SilenceCounter : TestProcessor
+{
+    SilenceCounter() : TestProcessor (2, 1.0f) {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        TestProcessor::processBlock (buffer, midi);
+
+        if (watching.load())
+        {
+            ++watchedBlocks;
+
+            if (lastInputPeak.load() == 0.0f)
+                ++silentBlocks;
+        }
+    }
+
+    using TestProcessor::processBlock;
+
+    std::atomic<bool> watching { false };
+    std::atomic<int> watchedBlocks { 0 }, silentBlocks { 0 };
+};
+
+// Told by the data module once the copy has its plug-in and its state, but
+// before it joins a chain: it watches the chain's audio for a few blocks
+// right there, while the copy's making would still hold the chain's lock if
+// it were made under it.
+struct CopyWatcher : ProcessorAddRemoveListener
+{
+    explicit CopyWatcher (SilenceCounter& c) : counter (c) {}
+
+    void processorAdded (std::shared_ptr<KsProcessorBase>) override {}
+    void processorRemoved (KsProcessorBase*) override {}
+
+    void processorInserted (KsProcessorBase*) override
+    {
+        const auto start = counter.watchedBlocks.load();
+        counter.watching = true;
+
+        for (int i = 0; i < 400 && counter.watchedBlocks.load() < start + 4; ++i)
+            juce::Thread::sleep (5);
+
+        counter.watching = false;
+        ++copies;
+    }
+
+    SilenceCounter& counter;
+    int copies = 0;
+};
+} // namespace
+
+// Copying a plug-in inside a chain, or into another chain, while audio runs:
+// the chain keeps sounding while the copy is instantiated and given its state.
+TEST_F (ChainDuplicateOnJack, APluginIsCopiedWithoutSilencingItsChain)
+{
+    auto& router = *core.getRouter();
+    auto chain = makeStereoChain ("Vox");
+    auto other = makeStereoChain ("Choir");
+
+    const auto gainType = testplugins::describe (testplugins::Kind::gain);
+    data->getPluginManager()->getKnownPlugins().addType (gainType);
+    std::shared_ptr<PluginContainer> plugin;
+    data->addPlugin (plugin, gainType, 0, false, chain.get());
+    ASSERT_NE (plugin, nullptr);
+    chain->insertPlugin (plugin, -1);
+    plugin->getPluginParameters()[0]->setValue (1.0f);
+
+    // A steady signal into the chain, and a counter after it.
+    auto source = std::make_shared<TestProcessor> (2, 0.0f);
+    source->constantToAdd = 0.5f;
+    auto counter = std::make_shared<SilenceCounter>();
+    router.addNode (source, 100);
+    router.addNode (counter, 101);
+    const auto chainId = (std::uint32_t) chain->getProcessorId();
+    ASSERT_TRUE (router.addConnection (100, chainId, 0, 0, true));
+    ASSERT_TRUE (router.addConnection (chainId, 101, 0, 0, true));
+    core.resumeProcessing();
+
+    for (int i = 0; i < 200 && counter->lastInputPeak.load() == 0.0f; ++i)
+        drainMessages (10);
+
+    ASSERT_GT (counter->lastInputPeak.load(), 0.0f) << "the chain never sounded";
+
+    CopyWatcher watcher (*counter);
+    data->addProcessorAddRemoveListener (&watcher);
+
+    const std::pair<const char*, std::function<void()>> copies[] = {
+        { "a copy inside the chain", [&] { chain->movePlugin (-1, plugin.get(), true); } },
+        { "a copy into another chain", [&] { chain->transferPlugin (plugin.get(), *other, true, 0); } },
+    };
+
+    for (const auto& [what, makeCopy] : copies)
+    {
+        counter->watchedBlocks = 0;
+        counter->silentBlocks = 0;
+        const auto before = watcher.copies;
+        makeCopy();
+
+        ASSERT_EQ (watcher.copies, before + 1) << what;
+        EXPECT_GE (counter->watchedBlocks.load(), 4) << what;
+        EXPECT_EQ (counter->silentBlocks.load(), 0) << what << ": the chain was silent while the copy was made";
+    }
+
+    EXPECT_EQ (chain->getNumPlugins(), 2);
+    EXPECT_EQ (other->getNumPlugins(), 1);
+
+    data->removeProcessorAddRemoveListener (&watcher);
+    core.suspendProcessing();
     core.closeAudioDevice();
 }

@@ -3,6 +3,9 @@
 #include "SnapshotRig.h"
 #include "TestSnapshots.h"
 
+#include <functional>
+#include <limits>
+
 // The chain tree and the ".chain" file on real chains of the VST3 gain
 // plug-in, and damaged chain and snapshot files against a chain and a plug-in
 // that are already loaded.
@@ -48,6 +51,91 @@ struct ChainLook
 };
 
 juce::MemoryBlock textOf (const juce::String& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
+
+juce::ValueTree settingsOf (juce::ValueTree& chain) { return chain.getChildWithName ("ChainSettings"); }
+juce::ValueTree stateOf (juce::ValueTree& chain) { return settingsOf (chain).getChildWithName ("ProcessorSettingsContainer").getChildWithName ("processorState"); }
+
+juce::ValueTree firstPluginSnapshot (juce::ValueTree& chain)
+{
+    return chain.getChildWithName ("ChainPlugins").getChild (0).getChildWithName ("Plugin").getChildWithName ("PluginSnapshot");
+}
+
+// Changes the first plug-in's stored VST3 state in place.
+void changeChunk (juce::ValueTree& chain, const std::function<void (juce::MemoryBlock&)>& change)
+{
+    auto snapshot = firstPluginSnapshot (chain);
+    auto chunk = *snapshot["chunkData"].getBinaryData();
+    change (chunk);
+    snapshot.setProperty ("chunkData", chunk, nullptr);
+}
+
+// Sets the main bus counts and drops the configurations that would win over them.
+std::function<void (juce::ValueTree&)> mainInputCount (const juce::String& count)
+{
+    return [count] (juce::ValueTree& chain)
+    {
+        auto settings = settingsOf (chain);
+        settings.removeProperty ("ChainMainInputBusConfig", nullptr);
+        settings.removeProperty ("ChainMainOutputBusConfig", nullptr);
+        settings.setProperty ("ChainInputCount", count, nullptr);
+    };
+}
+
+std::function<void (juce::ValueTree&)> setSetting (const juce::String& key, const juce::String& value)
+{
+    return [key, value] (juce::ValueTree& chain) { settingsOf (chain).setProperty (key, value, nullptr); };
+}
+
+std::vector<std::pair<juce::String, std::function<void (juce::ValueTree&)>>> wellFormedBadChains()
+{
+    return {
+        { "only the settings", [] (juce::ValueTree& c) { c.removeChild (c.getChildWithName ("ChainPlugins"), nullptr); } },
+        { "a byte changed in the plug-in list's tag", [] (juce::ValueTree& c)
+          {
+              auto renamed = c.getChildWithName ("ChainPlugins").createCopy();
+              auto list = juce::ValueTree ("ChainPlugin5");
+              list.copyPropertiesAndChildrenFrom (renamed, nullptr);
+              c.removeChild (c.getChildWithName ("ChainPlugins"), nullptr);
+              c.addChild (list, 1, nullptr);
+          } },
+        { "100000 input channels", mainInputCount ("100000") },
+        { "no input channels", mainInputCount ("0") },
+        { "no channels at all", [] (juce::ValueTree& c)
+          {
+              mainInputCount ("0") (c);
+              settingsOf (c).setProperty ("ChainOutputCount", "0", nullptr);
+          } },
+        { "a negative input count", mainInputCount ("-5") },
+        { "an input count that is no number", mainInputCount ("abc") },
+        { "a side chain of 65 channels", setSetting ("SideChainCount", "65") },
+        { "an old single count of 1e9", [] (juce::ValueTree& c) { settingsOf (c).setProperty ("ChainIOcount", "1000000000", nullptr); } },
+        { "discrete channel 1000000000", setSetting ("ChainMainInputBusConfig", "1000000000") },
+        { "a one-channel discrete input", setSetting ("ChainMainInputBusConfig", "1") },
+        { "an output configuration of 1e308", setSetting ("ChainMainOutputBusConfig", "1e308") },
+        { "an unknown channel name", setSetting ("ChainMainOutputBusConfig", "L Q") },
+        { "three channels, which the gain plug-in refuses", [] (juce::ValueTree& c)
+          {
+              setSetting ("ChainMainInputBusConfig", "L R C") (c);
+              setSetting ("ChainMainOutputBusConfig", "L R C") (c);
+          } },
+        { "an input gain that is no number", [] (juce::ValueTree& c) { stateOf (c).setProperty ("inputGain", "nan", nullptr); } },
+        { "an infinite output gain", [] (juce::ValueTree& c) { stateOf (c).setProperty ("outputGain", "1e999", nullptr); } },
+        { "a manual delay that is no number", setSetting ("ManualDelayMs", "nan") },
+        { "an unknown delay mode", setSetting ("DelayMode", "7") },
+        { "a parameter value that is no number", [] (juce::ValueTree& c)
+          { firstPluginSnapshot (c).getChildWithName ("parameters").setProperty ("P0", "nan", nullptr); } },
+        // The plug-in's stored state as the VST3 host wraps it: magic, text
+        // length, text, a zero byte.
+        { "a state whose terminator is changed", [] (juce::ValueTree& c)
+          { changeChunk (c, [] (juce::MemoryBlock& b) { b[b.getSize() - 1] = 'x'; }); } },
+        { "a state that declares a longer text", [] (juce::ValueTree& c)
+          { changeChunk (c, [] (juce::MemoryBlock& b) { b[4] = (char) (b[4] + 1); }); } },
+        { "a state cut inside a character", [] (juce::ValueTree& c)
+          { changeChunk (c, [] (juce::MemoryBlock& b) { b[b.getSize() - 2] = (char) 0xf0; }); } },
+        { "a state that is not the host's", [] (juce::ValueTree& c)
+          { changeChunk (c, [] (juce::MemoryBlock& b) { b[0] = 0; }); } },
+    };
+}
 
 struct ChainFileRig : SnapshotRig
 {
@@ -181,7 +269,7 @@ TEST (ChainFiles, DamagedChainFilesAreToldAndChangeNothing)
     juce::MemoryBlock noise (3000);
     juce::Random (99).fillBitsRandomly (noise.getData(), noise.getSize());
 
-    const std::vector<std::pair<juce::String, juce::MemoryBlock>> files {
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> files {
         { "empty", {} },
         { "cut short", textOf (goodText.substring (0, goodText.length() / 2)) },
         { "not XML", textOf ("a chain, honestly") },
@@ -191,11 +279,23 @@ TEST (ChainFiles, DamagedChainFilesAreToldAndChangeNothing)
         { "random bytes", noise },
     };
 
+    // Well-formed files with values no chain can use; each one must be
+    // refused before the chain loses its plug-ins.
+    for (const auto& [what, change] : wellFormedBadChains())
+    {
+        auto tree = juce::ValueTree::fromXml (goodText);
+        change (tree);
+        files.push_back ({ what, textOf (tree.toXmlString()) });
+    }
+
+    const auto pluginsInProject = rig.data->getPluginManager()->getNumPlugins();
+
     for (const auto& [what, content] : files)
     {
         rig.dialogs.alerts.clear();
         rig.dialogs.fileAnswer = rig.writeFile ("damaged.chain", content);
         chain->loadFromFile();
+        EXPECT_EQ (rig.data->getPluginManager()->getNumPlugins(), pluginsInProject) << what;
 
         EXPECT_EQ (rig.dialogs.alerts.size(), 1) << what;
         EXPECT_TRUE (rig.dialogs.alerts[0].startsWith ("Load Chain From File: damaged.chain could not be loaded")) << what;
@@ -208,6 +308,77 @@ TEST (ChainFiles, DamagedChainFilesAreToldAndChangeNothing)
     EXPECT_TRUE (chain->loadFromFile (renamed));
     EXPECT_TRUE (rig.dialogs.alerts.isEmpty());
     EXPECT_EQ (chain->getNumPlugins(), 2);
+}
+
+TEST (ChainFiles, ValuesBeyondTheirRangeAreClampedToIt)
+{
+    ChainFileRig rig;
+    auto source = rig.makeFullChain ("Keys");
+    juce::ValueTree tree (ProcessorChain::chainFileRootType);
+    source->writeToValueTree (tree);
+    stateOf (tree).setProperty ("inputGain", "7.5", nullptr);
+    stateOf (tree).setProperty ("outputGain", "-2", nullptr);
+    settingsOf (tree).setProperty ("ManualDelayMs", "5000", nullptr);
+    firstPluginSnapshot (tree).getChildWithName ("parameters").setProperty ("P0", "3", nullptr);
+
+    auto target = rig.makeChain ("Target");
+    ASSERT_TRUE (target->loadFromFile (rig.writeFile ("loud.chain", textOf (tree.toXmlString()))));
+    EXPECT_TRUE (rig.dialogs.alerts.isEmpty()) << rig.dialogs.alerts.joinIntoString ("\n");
+    EXPECT_EQ (target->getInputGain(), 4.0f);
+    EXPECT_EQ (target->getOutputGain(), 0.0f);
+    EXPECT_EQ (target->captureSettings().manualDelayMs, 1000.0f);
+    ASSERT_EQ (target->getNumPlugins(), 2);
+    EXPECT_EQ (SnapshotRig::parameter (*target->getPlugin (0), 0)->getValue(), 1.0f);
+}
+
+// In a project, a chain whose settings hold a value out of range keeps its own
+// settings (none of the stored ones are applied) and says so; its plug-ins load.
+TEST (ChainFiles, AProjectChainWithSettingsOutOfRangeKeepsItsOwnAndSaysSo)
+{
+    ChainFileRig rig;
+    auto source = rig.makeFullChain ("Bass");
+    juce::ValueTree tree ("Chain");
+    source->writeToValueTree (tree);
+    stateOf (tree).setProperty ("inputGain", std::numeric_limits<double>::infinity(), nullptr);
+    rig.data->getAudioCore()->getChainManager()->removeAllChains();
+
+    auto loaded = rig.makeChain ("Fresh");
+    loaded->loadFromValueTree (tree, true, nullptr);
+    ASSERT_EQ (rig.dialogs.alerts.size(), 1);
+    EXPECT_TRUE (rig.dialogs.alerts[0].contains ("inputGain")) << rig.dialogs.alerts[0];
+    EXPECT_EQ (loaded->getInputGain(), 1.0f);
+    EXPECT_EQ (loaded->getColour(), 0u);
+    EXPECT_EQ (loaded->getNumPlugins(), 2);
+}
+
+// A project loaded twice, or a damaged one, stores plug-in ids that are
+// already taken: the plug-ins get fresh ones, and the chain snapshots of the
+// same load follow them instead of reaching the other chain's plug-ins.
+TEST (ChainFiles, StoredPluginIdsThatAreTakenAreRenewedAndTheChainSnapshotsFollow)
+{
+    ChainFileRig rig;
+    auto source = rig.makeFullChain ("Drums");
+    juce::ValueTree tree ("Chain");
+    source->writeToValueTree (tree);
+    const auto sourceIds = pluginIds (*source);
+
+    auto loaded = rig.makeChain ("Again");
+    loaded->loadFromValueTree (tree, true, nullptr);
+    const auto ids = pluginIds (*loaded);
+    ASSERT_EQ (ids.size(), 2);
+    EXPECT_NE (ids[0], ids[1]);
+
+    for (auto id : ids)
+    {
+        EXPECT_FALSE (sourceIds.contains (id)) << id;
+        EXPECT_EQ (rig.data->getPluginManager()->getPluginById (id), loaded->getPluginById (id));
+    }
+
+    SnapshotRig::parameter (*source->getPlugin (0), 0)->setValue (0.9f);
+    SnapshotRig::parameter (*loaded->getPlugin (0), 0)->setValue (1.0f);
+    loaded->getChainSnapshotsList().recallSnapshot (0);
+    EXPECT_NEAR (SnapshotRig::parameter (*loaded->getPlugin (0), 0)->getValue(), 0.2f, 1e-6f);
+    EXPECT_NEAR (SnapshotRig::parameter (*source->getPlugin (0), 0)->getValue(), 0.9f, 1e-6f);
 }
 
 TEST (ChainFiles, DamagedSnapshotFilesAreToldAndLeaveThePluginAsItWas)
@@ -242,6 +413,26 @@ TEST (ChainFiles, DamagedSnapshotFilesAreToldAndLeaveThePluginAsItWas)
     juce::MemoryBlock noise (2048);
     juce::Random (5).fillBitsRandomly (noise.getData(), noise.getSize());
     files.push_back ({ "random bytes", noise });
+
+    // Sound streams with values that must not reach the plug-in.
+    const auto goodTree = juce::ValueTree::readFromData (goodBytes.getData(), goodBytes.getSize());
+    auto withChange = [&goodTree] (const std::function<void (juce::ValueTree&)>& change)
+    {
+        auto tree = goodTree.createCopy();
+        change (tree);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    files.push_back ({ "a parameter that is no number", withChange ([] (juce::ValueTree& t)
+                       { t.getChildWithName ("parameters").setProperty ("P0", std::numeric_limits<double>::quiet_NaN(), nullptr); }) });
+    files.push_back ({ "a state whose terminator is changed", withChange ([] (juce::ValueTree& t)
+                       {
+                           auto chunk = *t["chunkData"].getBinaryData();
+                           chunk[chunk.getSize() - 1] = 'x';
+                           t.setProperty ("chunkData", chunk, nullptr);
+                       }) });
 
     const auto listBefore = list.writeToValueTree();
     const auto valuesBefore = SnapshotRig::parameterValues (*plugin);

@@ -112,6 +112,33 @@ TEST (SettingsContainers, ChainBusLayoutsOfEveryAgeRead)
     }
 }
 
+// Text that reaches the reader from a file need not be valid UTF-8: the
+// framework's string functions read past the end of a character cut off by a
+// blank (found by the chain-file fuzzer under AddressSanitizer).
+TEST (SettingsContainers, BusSettingsOfBytesThatAreNoTextAreRefused)
+{
+    const char cut[] = { 'L', ' ', (char) 0xc6, ' ', 'R', 0 };
+    const auto damaged = juce::String::fromUTF8 (cut, 5);
+
+    for (const auto* key : { "ChainMainInputBusConfig", "ChainInputCount" })
+    {
+        juce::ValueTree tree ("ChainSettings");
+        tree.setProperty ("ChainMainInputBusConfig", "L R", nullptr);
+        tree.setProperty ("ChainMainOutputBusConfig", "L R", nullptr);
+
+        if (juce::String (key) == "ChainInputCount")
+            tree.removeProperty ("ChainMainInputBusConfig", nullptr);
+
+        tree.setProperty (key, damaged, nullptr);
+
+        ChainSettingsContainer container;
+        const auto before = container.chainSettings.inputBuses;
+        container.readFromValueTree (tree);
+        EXPECT_TRUE (container.readProblem.contains (key)) << container.readProblem;
+        EXPECT_EQ (container.chainSettings.inputBuses, before);
+    }
+}
+
 TEST (SettingsContainers, ChainColoursAreWrittenAsPlainHexAndReadLeniently)
 {
     SnapshotRig rig;

@@ -70,6 +70,22 @@ std::vector<DamagedFile> damagedSnapshotFiles (const juce::MemoryBlock& good)
     }
     files.push_back ({ "deep nesting", deep.getMemoryBlock() });
 
+    // Well-formed, within the byte limit, but with more properties in one
+    // tree than the program writes: the framework would take seconds on it.
+    juce::MemoryOutputStream wide;
+    wide.write ("TestSnapshot", 13);
+    wide.writeCompressedInt (200000);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto key = "P" + juce::String (i);
+        wide.write (key.toRawUTF8(), key.getNumBytesAsUTF8() + 1);
+        wide.writeCompressedInt (5);
+        wide.writeByte (1);
+        wide.writeInt (i);
+    }
+    wide.writeCompressedInt (0);
+    files.push_back ({ "200 000 properties", wide.getMemoryBlock() });
+
     juce::ValueTree otherRoot ("PluginSnapshotList");
     otherRoot.appendChild (juce::ValueTree ("TestSnapshot"), nullptr);
     files.push_back ({ "wrong root", streamOf (otherRoot) });

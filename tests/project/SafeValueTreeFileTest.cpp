@@ -176,6 +176,64 @@ TEST (SafeValueTreeFile, SizeAndItemLimitsHold)
     EXPECT_TRUE (SafeValueTreeFile::validate (data.getData(), data.getSize(), few).contains ("more than 5 items"));
 }
 
+// The framework reads the properties of one tree in time that grows with the
+// square of their number, and pools every distinct name one sorted insertion
+// at a time: files that stay within the byte and item limits could still
+// take minutes. Trees as large as the program writes (one property per
+// plug-in parameter) still read.
+TEST (SafeValueTreeFile, TreesHoldAtMostWhatTheProgramWrites)
+{
+    // Written straight as the framework's stream: building such trees through
+    // the framework would itself take the time in question.
+    auto snapshotWith = [] (int numTrees, int propertiesEach, bool distinctNames)
+    {
+        Stream stream;
+        stream.tree ("PluginSnapshotList", 0).count (numTrees);
+
+        for (int t = 0; t < numTrees; ++t)
+        {
+            stream.tree ("parameters", propertiesEach);
+
+            for (int i = 0; i < propertiesEach; ++i)
+                stream.name (((distinctNames ? "T" + juce::String (t) + "P" : juce::String ("P")) + juce::String (i)).toRawUTF8())
+                    .intValue (i);
+
+            stream.count (0);
+        }
+
+        return stream.block();
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock data;
+        const char* refusal; // nullptr: it reads
+    } cases[] = {
+        { "one tree of 200 000 properties", snapshotWith (1, 200000, false), "more than 32768 properties" },
+        { "one tree of 32768 properties", snapshotWith (1, 32768, false), nullptr },
+        { "sixteen plug-ins of 4096 parameters", snapshotWith (16, 4096, false), nullptr },
+        { "thirty trees of 20 000 properties", snapshotWith (30, 20000, false), "more properties than the program writes" },
+        { "70 000 different names", snapshotWith (7, 10000, true), "more than 65536 different names" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        const auto tree = SafeValueTreeFile::readFromData (c.data, error);
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_TRUE (tree.isValid()) << c.what << ": " << error;
+        }
+        else
+        {
+            EXPECT_FALSE (tree.isValid()) << c.what;
+            EXPECT_TRUE (error.contains (c.refusal)) << c.what << ": " << error;
+        }
+    }
+}
+
 TEST (SafeValueTreeFile, WritingReplacesTheFileWholeOrNotAtAll)
 {
     juce::TemporaryFile folderHolder;
