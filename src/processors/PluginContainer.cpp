@@ -18,9 +18,9 @@ PluginContainer::PluginContainer (std::unique_ptr<juce::AudioPluginInstance> ins
 
 PluginContainer::~PluginContainer()
 {
-    // The plug-in may call from its own threads until it stops listening.
-    if (plugin != nullptr)
-        plugin->removeListener (this);
+    // Before anything of the container goes: the plug-in's threads may be
+    // inside a callback, which reaches this class's members and overrides.
+    detachFromPlugin();
 
     masterReference.clear();
     snapshotList.reset();
@@ -32,7 +32,7 @@ void PluginContainer::adoptPlugin()
     if (plugin == nullptr)
         return;
 
-    plugin->addListener (this);
+    attachToPlugin();
 
     pluginParameters = getParameters();
     pluginParameters.addArray (plugin->getParameters());

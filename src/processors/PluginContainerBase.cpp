@@ -55,13 +55,22 @@ PluginContainerBase::PluginContainerBase (std::unique_ptr<juce::AudioPluginInsta
 
 PluginContainerBase::~PluginContainerBase()
 {
+    detachFromPlugin();
+
     if (plugin == nullptr)
         return;
 
-    plugin->removeListener (this);
+    // The gate stays on the plug-in's listener list: removing it would change
+    // the list under the plug-in's threads, which read it without a lock.
     plugin->suspendProcessing (true);
     plugin->releaseResources();
     plugin.reset();
+}
+
+void PluginContainerBase::attachToPlugin()
+{
+    if (plugin != nullptr && listenerGate.isOpen())
+        plugin->addListener (&listenerGate);
 }
 
 void PluginContainerBase::setOwnerChain (ProcessorChain* chain)

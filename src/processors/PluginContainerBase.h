@@ -1,42 +1,12 @@
 #pragma once
 
 #include "KsProcessorBase.h"
+#include "MessageThreadForwarder.h"
+#include "PluginListenerGate.h"
 
-#include <atomic>
-#include <functional>
 #include <memory>
 
 class ProcessorChain;
-
-// Runs a function on the message thread, coalesced: however often it is
-// triggered before the message thread gets to it, the function runs once.
-// Destroying the forwarder cancels a pending call, so the function never runs
-// on behalf of an object that is gone.
-class MessageThreadForwarder : private juce::AsyncUpdater
-{
-public:
-    explicit MessageThreadForwarder (std::function<void()> f) : function (std::move (f)) {}
-    ~MessageThreadForwarder() override { cancelPendingUpdate(); }
-
-    // Any thread. On the message thread the function runs at once.
-    void trigger()
-    {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-        {
-            cancelPendingUpdate();
-            function();
-        }
-        else
-        {
-            triggerAsyncUpdate();
-        }
-    }
-
-private:
-    void handleAsyncUpdate() override { function(); }
-
-    std::function<void()> function;
-};
 
 // The processor that wraps one hosted plug-in instance and forwards the
 // framework's processor interface to it. It mirrors the plug-in's buses and
@@ -44,8 +14,10 @@ private:
 //
 // Threads. Everything except the processing step and the plug-in's callbacks
 // runs on the message thread. The plug-in calls its listener on whatever
-// thread it uses: parameter values go through the controllable's lock-free
-// queue, latency and program changes are forwarded to the message thread.
+// thread it uses, through a gate (PluginListenerGate) that the container closes
+// before any part of it goes: parameter values go through the controllable's
+// lock-free queue, latency and program changes are forwarded to the message
+// thread.
 class PluginContainerBase : public KsProcessorBase,
                             public juce::AudioProcessorListener
 {
@@ -111,11 +83,23 @@ public:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override;
 
+private:
+    // Declared before the plug-in, so that it is deleted after it: the plug-in
+    // may call its listener for as long as it exists.
+    PluginListenerGate listenerGate { *this };
+
 protected:
     bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties) override;
 
     // Message thread: the plug-in's latency, buses or programs changed.
     virtual void pluginChanged();
+
+    // Message thread. The plug-in's callbacks reach this container from
+    // attachToPlugin on, until detachFromPlugin, which returns once none of
+    // them is running here any more. The most derived destructor detaches
+    // first, before any of its members go.
+    void attachToPlugin();
+    void detachFromPlugin() noexcept { listenerGate.close(); }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     bool insideChain = false;

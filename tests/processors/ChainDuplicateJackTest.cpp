@@ -156,7 +156,12 @@ TEST_F (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
     timer.measuring = false;
 
     EXPECT_GT (timer.measuredCallbacks.load(), 0);
+
+#if ! defined (__SANITIZE_THREAD__)
+    // Under ThreadSanitizer every callback runs several times slower than a
+    // block lasts, waiting or not, so its length says nothing there.
     EXPECT_LT (timer.longestMs(), blockMs) << "the audio callback waited for the copy to be built";
+#endif
 
     ASSERT_EQ (chains.getNumChains(), 2);
     auto* copy = chains.getChain (1);

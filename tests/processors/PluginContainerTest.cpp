@@ -42,6 +42,67 @@ struct ContainerRig
     std::shared_ptr<PluginContainer> container;
     juce::MidiBuffer midi;
 };
+
+// A plug-in with a thread of its own that keeps calling its listeners (a
+// parameter gesture and value, a change of its display), as a plug-in built
+// with JUCE does from the message thread it runs inside its module. The thread
+// stops only when the plug-in is deleted, that is after its container is gone.
+class ChattyPluginInstance : public TestPluginInstance
+{
+public:
+    ChattyPluginInstance()
+    {
+        auto owned = std::make_unique<Level>();
+        level = owned.get();
+        addHostedParameter (std::move (owned));
+    }
+
+    ~ChattyPluginInstance() override
+    {
+        stop = true;
+
+        if (chatter.joinable())
+            chatter.join();
+    }
+
+    void startChatting()
+    {
+        chatter = std::thread ([this]
+        {
+            for (int i = 0; ! stop; ++i)
+            {
+                level->beginChangeGesture();
+                level->setValueNotifyingHost ((float) (i % 10) / 10.0f);
+                level->endChangeGesture();
+                updateHostDisplay();
+
+                // Relaxed, so that reading it gives the test no ordering with
+                // the calls: a race stays visible to ThreadSanitizer.
+                calls.fetch_add (1, std::memory_order_relaxed);
+            }
+        });
+    }
+
+    std::atomic<int> calls { 0 };
+
+private:
+    struct Level : juce::HostedAudioProcessorParameter
+    {
+        float getValue() const override { return value; }
+        void setValue (float newValue) override { value = newValue; }
+        float getDefaultValue() const override { return 0.5f; }
+        juce::String getName (int) const override { return "Level"; }
+        juce::String getLabel() const override { return {}; }
+        float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+        juce::String getParameterID() const override { return "level"; }
+
+        std::atomic<float> value { 0.5f };
+    };
+
+    Level* level = nullptr;
+    std::atomic<bool> stop { false };
+    std::thread chatter;
+};
 } // namespace
 
 TEST (PluginContainer, DescriptionTextShortensLongManufacturerNames)
@@ -237,15 +298,55 @@ TEST (PluginContainer, BusLayoutAndStateSurviveTheTree)
     EXPECT_EQ (refused.container->getTotalNumInputChannels(), 2);
 }
 
-TEST (PluginContainer, LatencyChangesFromAnotherThreadReachTheMessageThread)
+TEST (PluginContainer, ChangesAndGesturesFromAnotherThreadReachTheMessageThread)
 {
-    ContainerRig rig;
-    std::thread pluginThread ([&] { rig.plugin->setLatency (256); });
+    DataModule::Ptr data { new DataModule (false) };
+    auto instance = std::make_unique<ChattyPluginInstance>();
+    auto* plugin = instance.get();
+    auto container = std::make_shared<PluginContainer> (std::move (instance), *data);
+    auto* controllers = data->getControllerManager();
+    ASSERT_NE (controllers, nullptr);
+
+    std::thread pluginThread ([&]
+    {
+        plugin->setLatency (256);
+        plugin->getHostedParameter (0)->beginChangeGesture();
+    });
     pluginThread.join();
 
     // Nothing happened on the plug-in's thread; the message thread takes it.
-    EXPECT_EQ (rig.container->getLatencySamples(), 0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (rig.container->getLatencySamples(), 256);
-    EXPECT_EQ (rig.container->getPluginLatency(), 256);
+    EXPECT_EQ (container->getLatencySamples(), 0);
+    EXPECT_EQ (controllers->getTouchedParameterValue(), 0.0f);
+
+    for (int i = 0; i < 400 && container->getLatencySamples() != 256; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    EXPECT_EQ (container->getLatencySamples(), 256);
+    EXPECT_EQ (container->getPluginLatency(), 256);
+    EXPECT_FLOAT_EQ (controllers->getTouchedParameterValue(), 0.5f); // the touched "Level"
+}
+
+TEST (PluginContainer, ContainerGoesWhileThePluginCallsFromItsOwnThread)
+{
+    // Each round deletes a container while the plug-in's thread is calling it.
+    // A call must never meet a half-destroyed or freed container; under
+    // ThreadSanitizer an unordered access fails the test even when the timing
+    // happened to be harmless.
+    DataModule::Ptr data { new DataModule (false) };
+
+    for (int round = 0; round < 20; ++round)
+    {
+        auto instance = std::make_unique<ChattyPluginInstance>();
+        auto* plugin = instance.get();
+        auto container = std::make_shared<PluginContainer> (std::move (instance), *data);
+        plugin->startChatting();
+
+        while (plugin->calls.load (std::memory_order_relaxed) < 2)
+            std::this_thread::yield();
+
+        container.reset(); // deletes the plug-in too, which ends its thread
+    }
+
+    // The changes queued by the threads are dropped with their containers.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
