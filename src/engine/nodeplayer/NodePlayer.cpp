@@ -169,7 +169,7 @@ void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
     auto* pool = workerThreads.load (std::memory_order_seq_cst);
     const bool canRunParallel = pool != nullptr && pool->size() > 0 && program->getMaxParallelism() > 1;
 
-    if (canRunParallel && poolKind != ThreadPoolKind::realtime)
+    if (canRunParallel)
         shareSchedulingWith (*pool);
 
     if (canRunParallel && parallelMode.load (std::memory_order_relaxed))
