@@ -64,6 +64,7 @@ struct Result
     std::vector<std::int64_t> nanos;  // every timed block of every round
     std::vector<double> roundMedians;
     std::int64_t allocations = 0;
+    std::int64_t parallelBlocks = 0;
 };
 
 std::map<std::string, Result> results;
@@ -98,6 +99,7 @@ public:
     virtual ~Host() = default;
     virtual bool isReady() const = 0;
     virtual void process (juce::AudioBuffer<float>&) = 0;
+    virtual bool runsInParallel() const { return false; }
 };
 
 // The reference: the same plug-ins called directly, chain by chain.
@@ -161,7 +163,9 @@ private:
 class EngineHost : public Host
 {
 public:
-    EngineHost (int workers, const char* poolKind)
+    using Parallelism = nodeplayer::LockFreeMultiThreadedNodePlayer::Parallelism;
+
+    EngineHost (int workers, const char* poolKind, Parallelism parallelism = Parallelism::measured)
     {
         // The graph reads its pool kind when it is built, with the data module.
         settings::setValue ("GraphThreadMode", poolKind);
@@ -171,6 +175,7 @@ public:
         router.setHardwareChannelCounts (2, 2);
         graph = core.getProcessingGraph();
         graph->setNumThreads (workers);
+        graph->getPlayer().setParallelism (parallelism);
 
         juce::AudioProcessor::BusesLayout stereo;
         stereo.inputBuses.add (juce::AudioChannelSet::stereo());
@@ -213,6 +218,7 @@ public:
 
     bool isReady() const override { return numPlugins == numChains * pluginsPerChain; }
     void process (juce::AudioBuffer<float>& buffer) override { graph->processBlock (buffer, midi); }
+    bool runsInParallel() const override { return graph->getPlayer().isRunningInParallel(); }
 
 private:
     DataModule::Ptr data;
@@ -234,7 +240,7 @@ void measure (benchmark::State& state, const std::string& name, Host& host)
     juce::AudioBuffer<float> buffer (2, blockSize);
     std::vector<std::int64_t> nanos;
     nanos.reserve ((size_t) config.blocks);
-    std::int64_t allocations = 0;
+    std::int64_t allocations = 0, parallelBlocks = 0;
 
     audioThreadWasRealtime = benchaudio::runOnAudioThread (audioThreadRealtime, [&]
     {
@@ -262,6 +268,7 @@ void measure (benchmark::State& state, const std::string& name, Host& host)
             host.process (buffer);
             nanos.push_back (benchaudio::nanosSince (start));
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            parallelBlocks += host.runsInParallel() ? 1 : 0;
         }
 
         allocations = allocationCounter::getRealtimeAllocations() - before;
@@ -279,6 +286,7 @@ void measure (benchmark::State& state, const std::string& name, Host& host)
     result.nanos.insert (result.nanos.end(), nanos.begin(), nanos.end());
     result.roundMedians.push_back (stats.medianMicros);
     result.allocations += allocations;
+    result.parallelBlocks += parallelBlocks;
 }
 
 struct Case
@@ -299,6 +307,10 @@ void buildCases()
     for (auto kind : { "realtime", "hybrid", "semaphore" })
         cases.push_back ({ std::string ("engine4-") + kind, std::string ("engine, 4 workers, ") + kind,
                            std::make_unique<EngineHost> (4, kind) });
+
+    // What spreading would cost here if the player did not measure.
+    cases.push_back ({ "engine4-always", "engine, 4 workers, always parallel",
+                       std::make_unique<EngineHost> (4, "hybrid", EngineHost::Parallelism::always) });
 }
 
 void registerCases()
@@ -326,7 +338,8 @@ void printSummary()
     std::printf ("32 chains x 4 VST3 gain plug-ins, %d samples at %.0f Hz (a block lasts %.0f us), %d rounds of %d blocks per case\n",
                  blockSize, sampleRate, blockSize / sampleRate * 1.0e6, config.rounds, config.blocks);
     std::printf ("x plain: median over the rounds of the ratio of the round medians\n");
-    std::printf ("%-34s %10s %10s %10s %9s %14s\n", "case", "median us", "p99 us", "worst us", "x plain", "allocs/block");
+    std::printf ("%-34s %10s %10s %10s %9s %14s %10s\n", "case", "median us", "p99 us", "worst us", "x plain", "allocs/block",
+                 "parallel");
 
     for (auto& c : cases)
     {
@@ -337,12 +350,14 @@ void printSummary()
 
         const auto& r = found->second;
         const auto stats = benchaudio::summarise (r.nanos);
-        std::printf ("%-34s %10.1f %10.1f %10.1f %9.3f %14.2f\n", c.label.c_str(), stats.medianMicros, stats.p99Micros,
+        const auto blocks = (double) std::max<size_t> (1, r.nanos.size());
+        std::printf ("%-34s %10.1f %10.1f %10.1f %9.3f %14.2f %9.0f%%\n", c.label.c_str(), stats.medianMicros, stats.p99Micros,
                      stats.worstMicros, benchaudio::medianRoundRatio (r.roundMedians, plain.roundMedians),
-                     (double) r.allocations / (double) std::max<size_t> (1, r.nanos.size()));
+                     (double) r.allocations / blocks, 100.0 * (double) r.parallelBlocks / blocks);
     }
 
     std::printf ("targets: engine with 0 workers <= 1.3x plain; with 4 workers <= 0.5x plain\n");
+    std::printf ("parallel: the share of blocks the player chose to spread over the workers\n");
     std::printf ("allocs/block counts the blocks' thread and the workers; the plug-in's own\n"
                  "VST3 wrapper allocates inside its processing call, so the plain loop shows\n"
                  "what the plug-ins themselves take and the engine rows should not exceed it.\n");

@@ -170,6 +170,15 @@ const Shape h16x4Shared { "H16x4-shared", 16, 4, heavyNodeMicros, true };
 // workers starts to pay, so that the switch-over rule is put to the test.
 const Shape m16x4 { "M16x4", 16, 4, mediumNodeMicros };
 
+// The break-even point: 16 chains of 4 nodes of growing weight, each run
+// serially, always in parallel and by the player's own measured choice.
+const std::vector<Shape>& sweepShapes()
+{
+    static const std::vector<Shape> shapes { { "W16x4-0.1", 16, 4, 0.1 }, { "W16x4-0.25", 16, 4, 0.25 },
+                                             { "W16x4-0.5", 16, 4, 0.5 }, { "W16x4-1", 16, 4, 1.0 } };
+    return shapes;
+}
+
 // The input a device would deliver: a quiet sine, so that no buffer is ever
 // flagged silent and every gain really runs.
 juce::AudioBuffer<float> makeInput (int blockSize)
@@ -335,7 +344,10 @@ private:
 class OursHost : public Host
 {
 public:
-    OursHost (const Shape& shape, int blockSize, int workers, nodeplayer::ThreadPoolKind kind)
+    using Parallelism = nodeplayer::LockFreeMultiThreadedNodePlayer::Parallelism;
+
+    OursHost (const Shape& shape, int blockSize, int workers, nodeplayer::ThreadPoolKind kind,
+              Parallelism parallelism = Parallelism::measured)
     {
         router.setHardwareChannelCounts (numChannels, numChannels);
         std::uint32_t nextId = 1000;
@@ -381,6 +393,7 @@ public:
         }
 
         graph->setNumThreads (workers);
+        graph->getPlayer().setParallelism (parallelism);
         graph->prepareToPlay (sampleRate, blockSize);
         graph->graphStructureChanged();
     }
@@ -518,6 +531,16 @@ void registerCase (const Shape& shape, int blockSize, const std::string& hostNam
         ->Iterations (config.blocks)
         ->UseManualTime()
         ->Unit (benchmark::kMicrosecond);
+}
+
+void registerSweepShape (const Shape& shape, int blockSize)
+{
+    using Parallelism = OursHost::Parallelism;
+    const auto kind = nodeplayer::ThreadPoolKind::realtime;
+
+    registerCase (shape, blockSize, "ours0", [=] { return std::make_unique<OursHost> (shape, blockSize, 0, kind); });
+    registerCase (shape, blockSize, "ours4-always", [=] { return std::make_unique<OursHost> (shape, blockSize, 4, kind, Parallelism::always); });
+    registerCase (shape, blockSize, "ours4", [=] { return std::make_unique<OursHost> (shape, blockSize, 4, kind); });
 }
 
 void registerShape (const Shape& shape, int blockSize, bool allPoolKinds)
@@ -843,6 +866,20 @@ void printSummary()
                          m4->ranParallel ? ", ran parallel" : ", stayed serial");
         }
 
+    // (3c) Where spreading starts to pay.
+    std::printf ("  switch-over, 16 chains x 4 nodes at 128 samples (x = time / time with 0 workers; serial median us):\n");
+
+    for (auto* shape : { &sweepShapes()[0], &sweepShapes()[1], &sweepShapes()[2], &sweepShapes()[3], &m16x4 })
+        if (const auto* o0 = find (shape->name, 128, "ours0"))
+        {
+            const auto* always = find (shape->name, 128, "ours4-always");
+            const auto* chosen = find (shape->name, 128, "ours4");
+            std::printf ("    %-11s serial %7.1f | always parallel x%.3f | measured choice x%.3f%s\n", shape->name.c_str(),
+                         o0->medianMicros, always != nullptr ? ratio (shape->name, 128, "ours4-always", "ours0") : 0.0,
+                         chosen != nullptr ? ratio (shape->name, 128, "ours4", "ours0") : 0.0,
+                         chosen != nullptr && chosen->ranParallel ? " (chose parallel)" : " (stayed serial)");
+        }
+
     // (4) Rebuilds.
     for (auto& [numNodes, r] : buildResults)
         std::printf ("  rebuild + hand-over of %3d nodes: median %.3f ms, worst %.3f ms%s\n", numNodes, r.medianMillis, r.worstMillis,
@@ -903,6 +940,12 @@ int main (int argc, char** argv)
             registerShape (p16x4, 128, true);
             registerShape (p16x4, 512, true);
             registerShape (m16x4, 128, true);
+            registerCase (m16x4, 128, "ours4-always", [] { return std::make_unique<OursHost> (m16x4, 128, 4, nodeplayer::ThreadPoolKind::realtime,
+                                                                                              OursHost::Parallelism::always); });
+
+            for (auto& shape : sweepShapes())
+                registerSweepShape (shape, 128);
+
             registerShape (h16x4, 512, true);
             registerShape (h16x4Shared, 512, true);
         }

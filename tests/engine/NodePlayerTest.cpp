@@ -148,13 +148,14 @@ TEST (NodePlayer, ChannelsOutsideEitherNodeAreIgnored)
 }
 
 // Every node runs exactly once a block after its inputs, whichever way the
-// workers wait, once the player has found the work worth spreading.
+// workers wait, when the blocks are spread over them.
 class NodePlayerPools : public ::testing::TestWithParam<ThreadPoolKind> {};
 
 TEST_P (NodePlayerPools, WideHeavyTreeRunsEveryNodeOncePerBlockInParallel)
 {
     LockFreeMultiThreadedNodePlayer player (GetParam());
     player.setNumThreads (3);
+    player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
     player.prepareToPlay (48000.0, 64);
 
     std::vector<std::shared_ptr<AddNode>> all;
@@ -255,6 +256,7 @@ TEST_P (NodePlayerPools, WorkersTakeTheAudioThreadsSchedulingOnlyWhileABlockIsOp
 
     LockFreeMultiThreadedNodePlayer player (GetParam());
     player.setNumThreads (3);
+    player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
     player.prepareToPlay (48000.0, 64);
 
     std::vector<std::shared_ptr<SchedulingProbeNode>> probes;
@@ -297,7 +299,18 @@ TEST_P (NodePlayerPools, WorkersTakeTheAudioThreadsSchedulingOnlyWhileABlockIsOp
         audioThread = gettid();
         Block block;
 
-        for (int i = 0; i < 100; ++i)
+        // On a busy machine a worker may take a while to see its first block.
+        auto workerRuns = [&]
+        {
+            int n = 0;
+
+            for (auto& probe : probes)
+                n += probe->workerRuns;
+
+            return n;
+        };
+
+        for (int i = 0; i < 20000 && (i < 100 || workerRuns() < 100); ++i)
             block.run (player);
 
         // Blocks with a device's pause between them: the realtime pool spins

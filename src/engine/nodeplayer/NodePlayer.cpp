@@ -3,6 +3,7 @@
 #include "WorkerThreads.h"
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <pthread.h>
@@ -17,17 +18,21 @@ namespace
         return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
-    // Handing nodes between threads costs a few hundred nanoseconds each and
-    // waking workers a few microseconds: below this much work per block the
-    // audio thread is faster alone. The gap between the two figures keeps a
-    // rig near the edge from flapping between the two ways of running.
-    constexpr std::int64_t goParallelAboveNanos = 60'000;
-    constexpr std::int64_t goSerialBelowNanos = 30'000;
-    constexpr int quietBlocksBeforeSerial = 16;
+    // Whether spreading a tree over the workers pays is measured, not
+    // guessed from its size: what a node costs depends on how much memory it
+    // drags between cores (a chain of plug-ins took three times as long once
+    // its blocks ran on changing threads, while a node of pure arithmetic
+    // gained fully). Now and then the player runs a few blocks the other way
+    // and keeps whichever way was clearly faster. The fastest block of each
+    // side is compared: preemption only ever makes a block slower.
+    constexpr int probeEveryBlocks = 256;      // about 0.7 s at 128 samples
+    constexpr int probeSoonAfterChangeBlocks = 8;
+    constexpr int probeBlocks = 3;              // a first parallel block also wakes sleeping workers
+    constexpr std::int64_t switchBelowPercent = 85;
 
-    // A single long block is more often the audio thread being preempted than
-    // a heavier tree: only a few in a row wake the workers.
-    constexpr int busyBlocksBeforeParallel = 3;
+    // Below this, waking workers and handing nodes over (a few microseconds
+    // per block) cannot pay: such trees are not even probed.
+    constexpr std::int64_t notWorthProbingBelowNanos = 20'000;
 }
 
 LockFreeMultiThreadedNodePlayer::LockFreeMultiThreadedNodePlayer (ThreadPoolKind kind)
@@ -142,6 +147,14 @@ void LockFreeMultiThreadedNodePlayer::adoptPendingProgram() noexcept
     }
 
     current = next;
+
+    // A new tree may weigh differently: measured again soon, in the way it
+    // runs now, so that a heavy rig does not fall back to serial meanwhile.
+    if (probeBlocksLeft == 0)
+    {
+        blocksUntilProbe = probeSoonAfterChangeBlocks;
+        fastestBlock = std::numeric_limits<std::int64_t>::max();
+    }
 }
 
 void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
@@ -172,16 +185,24 @@ void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
     if (canRunParallel)
         shareSchedulingWith (*pool);
 
-    if (canRunParallel && parallelMode.load (std::memory_order_relaxed))
+    if (canRunParallel && parallelism.load (std::memory_order_relaxed) != Parallelism::measured)
     {
-        const auto work = runParallel (*program, *pool, context.referenceSampleRange, numSamples);
-        decideParallelism (true, canRunParallel, work);
+        if (parallelism.load (std::memory_order_relaxed) == Parallelism::always)
+            runParallel (*program, *pool, context.referenceSampleRange, numSamples);
+        else
+            runSerial (*program, context.referenceSampleRange, numSamples);
     }
     else if (canRunParallel)
     {
+        const bool parallel = parallelMode.load (std::memory_order_relaxed) != (probeBlocksLeft > 0);
         const auto start = nanosNow();
-        runSerial (*program, context.referenceSampleRange, numSamples);
-        decideParallelism (false, canRunParallel, nanosNow() - start);
+
+        if (parallel)
+            runParallel (*program, *pool, context.referenceSampleRange, numSamples);
+        else
+            runSerial (*program, context.referenceSampleRange, numSamples);
+
+        chooseWayOfRunning (nanosNow() - start);
     }
     else
     {
@@ -239,8 +260,8 @@ void LockFreeMultiThreadedNodePlayer::runSerial (NodeProgram& program, juce::Ran
         program.runSlot (i, range, numSamples, audioThreadScratchMidi);
 }
 
-std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program, WorkerThreads& pool,
-                                                           juce::Range<std::int64_t> range, int numSamples) noexcept
+void LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program, WorkerThreads& pool,
+                                                   juce::Range<std::int64_t> range, int numSamples) noexcept
 {
     auto* counters = program.getCounters();
 
@@ -252,7 +273,6 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program,
     blockRange = range;
     blockNumSamples = numSamples;
     rootDone.store (false, std::memory_order_relaxed);
-    workerBusyNanos.store (0, std::memory_order_relaxed);
 
     for (auto slot : program.getInitiallyReady())
         program.pushReady (slot);
@@ -260,7 +280,7 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program,
     blockOpen.store (true, std::memory_order_seq_cst);
     pool.blockStarted();
 
-    const auto ownWork = runReadyNodes (audioThreadScratchMidi);
+    runReadyNodes (audioThreadScratchMidi);
 
     // Close the block and wait until no worker still looks at it: they leave as
     // soon as they see the root done, so this is at most one queue look-up.
@@ -268,14 +288,10 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program,
 
     while (activeWorkers.load (std::memory_order_seq_cst) != 0)
         spinPause();
-
-    return ownWork + workerBusyNanos.load (std::memory_order_relaxed);
 }
 
-std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept
+void LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept
 {
-    std::int64_t busy = 0;
-
     while (! rootDone.load (std::memory_order_acquire))
     {
         const auto slot = blockProgram->popReady();
@@ -286,15 +302,12 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& s
             continue;
         }
 
-        busy += runChainFrom (slot, scratchMidi);
+        runChainFrom (slot, scratchMidi);
     }
-
-    return busy;
 }
 
-std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept
+void LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept
 {
-    const auto start = nanosNow();
     auto& program = *blockProgram;
     auto* counters = program.getCounters();
     const auto root = program.getRootSlot();
@@ -336,32 +349,41 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::Midi
 
         next = follow;
     }
-
-    return nanosNow() - start;
 }
 
-void LockFreeMultiThreadedNodePlayer::decideParallelism (bool ranParallel, bool canRunParallel, std::int64_t workNanos) noexcept
+void LockFreeMultiThreadedNodePlayer::chooseWayOfRunning (std::int64_t blockNanos) noexcept
 {
-    if (! canRunParallel)
-        return;
-
-    if (! ranParallel)
+    if (probeBlocksLeft > 0)
     {
-        if (workNanos <= goParallelAboveNanos)
-            busyBlocks = 0;
-        else if (++busyBlocks >= busyBlocksBeforeParallel)
-        {
-            parallelMode.store (true, std::memory_order_relaxed);
-            quietBlocks = 0;
-            busyBlocks = 0;
-        }
+        fastestProbeBlock = std::min (fastestProbeBlock, blockNanos);
 
+        if (--probeBlocksLeft > 0)
+            return;
+
+        if (fastestProbeBlock * 100 < fastestBlock * switchBelowPercent)
+            parallelMode.store (! parallelMode.load (std::memory_order_relaxed), std::memory_order_relaxed);
+
+        fastestBlock = std::numeric_limits<std::int64_t>::max();
+        blocksUntilProbe = probeEveryBlocks;
         return;
     }
 
-    if (workNanos >= goSerialBelowNanos)
-        quietBlocks = 0;
-    else if (++quietBlocks >= quietBlocksBeforeSerial)
-        parallelMode.store (false, std::memory_order_relaxed);
+    fastestBlock = std::min (fastestBlock, blockNanos);
+
+    if (--blocksUntilProbe > 0)
+        return;
+
+    blocksUntilProbe = probeEveryBlocks;
+
+    if (parallelMode.load (std::memory_order_relaxed) || fastestBlock >= notWorthProbingBelowNanos)
+    {
+        probeBlocksLeft = probeBlocks;
+        fastestProbeBlock = std::numeric_limits<std::int64_t>::max();
+    }
+    else
+    {
+        fastestBlock = std::numeric_limits<std::int64_t>::max();
+    }
 }
+
 } // namespace nodeplayer

@@ -3,6 +3,7 @@
 #include "NodeProgram.h"
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -30,8 +31,8 @@ class WorkerThreads;
 // a tree that was never adopted is simply replaced.
 //
 // Small or narrow trees run on the audio thread alone: workers are only woken
-// when the tree has parallel branches and the last blocks carried enough work
-// to pay for handing nodes between threads.
+// when the tree has parallel branches and running them in parallel was
+// measured to be clearly faster than running them serially.
 class LockFreeMultiThreadedNodePlayer
 {
 public:
@@ -65,8 +66,18 @@ public:
     // its MIDI in context.midi. Without a tree the output is silent.
     void process (ProcessContext& context) noexcept;
 
-    // Whether the last block was spread over the workers (for tests and meters).
-    bool isRunningInParallel() const noexcept { return parallelMode.load (std::memory_order_relaxed); }
+    // Whether the player spreads the blocks over the workers (apart from the
+    // occasional block that measures the other way).
+    bool isRunningInParallel() const noexcept
+    {
+        const auto way = parallelism.load (std::memory_order_relaxed);
+        return way == Parallelism::always || (way == Parallelism::measured && parallelMode.load (std::memory_order_relaxed));
+    }
+
+    // Any thread. The application always measures; tests of the parallel
+    // machinery and the benchmark that finds the break-even point fix it.
+    enum class Parallelism { measured, always, never };
+    void setParallelism (Parallelism way) noexcept { parallelism.store (way, std::memory_order_relaxed); }
 
 private:
     friend class WorkerThreads;
@@ -74,12 +85,11 @@ private:
     void publish (std::unique_ptr<NodeProgram>);
     void adoptPendingProgram() noexcept;
     void runSerial (NodeProgram&, juce::Range<std::int64_t>, int numSamples) noexcept;
-    std::int64_t runParallel (NodeProgram&, WorkerThreads&, juce::Range<std::int64_t>, int numSamples) noexcept;
-    // Both return the nanoseconds spent running nodes; `scratchMidi` is the
-    // calling thread's own.
-    std::int64_t runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept;
-    std::int64_t runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept;
-    void decideParallelism (bool ranParallel, bool canRunParallel, std::int64_t workNanos) noexcept;
+    void runParallel (NodeProgram&, WorkerThreads&, juce::Range<std::int64_t>, int numSamples) noexcept;
+    // `scratchMidi` is the calling thread's own.
+    void runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept;
+    void runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept;
+    void chooseWayOfRunning (std::int64_t blockNanos) noexcept;
     void shareSchedulingWith (WorkerThreads&) noexcept;
 
     const ThreadPoolKind poolKind;
@@ -102,12 +112,16 @@ private:
     alignas (64) std::atomic<bool> blockOpen { false };
     alignas (64) std::atomic<bool> rootDone { false };
     alignas (64) std::atomic<int> activeWorkers { 0 };
-    std::atomic<std::int64_t> workerBusyNanos { 0 };
 
-    // Audio thread: the parallel/serial choice with some hysteresis.
+    // Audio thread: the parallel/serial choice. The way chosen runs until the
+    // next probe, which runs `probeBlocksLeft` blocks the other way; the
+    // fastest block of each side decides.
     std::atomic<bool> parallelMode { false };
-    int quietBlocks = 0;
-    int busyBlocks = 0;
+    std::atomic<Parallelism> parallelism { Parallelism::measured };
+    int blocksUntilProbe = 8;
+    int probeBlocksLeft = 0;
+    std::int64_t fastestBlock = std::numeric_limits<std::int64_t>::max();
+    std::int64_t fastestProbeBlock = std::numeric_limits<std::int64_t>::max();
 
     // The audio thread's MIDI buffer for nodes whose MIDI nobody reads.
     juce::MidiBuffer audioThreadScratchMidi;

@@ -72,6 +72,19 @@ void WorkerThreads::followScheduling (int policy, int priority) noexcept
     schedulingPolicy.store (policy, std::memory_order_relaxed);
     schedulingPriority.store (priority, std::memory_order_relaxed);
     schedulingChanges.fetch_add (1, std::memory_order_release);
+
+    // Workers that keep the audio thread's scheduling between blocks get it
+    // here at once (one system call each, once per pool and audio thread):
+    // a worker still at normal priority could otherwise wait behind every
+    // other process of a busy machine before it even sees the block.
+    if (kind == ThreadPoolKind::realtime)
+        return;
+
+    sched_param param {};
+    param.sched_priority = priority;
+
+    for (auto& t : threads)
+        pthread_setschedparam (t.native_handle(), policy, &param);
 }
 
 void WorkerThreads::takeSchedulingForBlock (SchedulingState& state) noexcept
@@ -145,7 +158,7 @@ void WorkerThreads::run (size_t index)
             player.activeWorkers.fetch_add (1, std::memory_order_seq_cst);
 
             if (player.blockOpen.load (std::memory_order_seq_cst))
-                player.workerBusyNanos.fetch_add (player.runReadyNodes (*scratchMidi[index]), std::memory_order_relaxed);
+                player.runReadyNodes (*scratchMidi[index]);
 
             player.activeWorkers.fetch_sub (1, std::memory_order_seq_cst);
 
