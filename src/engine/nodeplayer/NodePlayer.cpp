@@ -2,6 +2,7 @@
 #include "SpinPause.h"
 #include "WorkerThreads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -23,16 +24,25 @@ namespace
     // drags between cores (a chain of plug-ins took three times as long once
     // its blocks ran on changing threads, while a node of pure arithmetic
     // gained fully). Now and then the player runs a few blocks the other way
-    // and keeps whichever way was clearly faster. The fastest block of each
-    // side is compared: preemption only ever makes a block slower.
-    constexpr int probeEveryBlocks = 256;      // about 0.7 s at 128 samples
+    // and keeps whichever way was clearly faster, comparing the medians of
+    // those blocks and of the blocks just before them. The probes are rare
+    // enough to stay out of the slowest percent of blocks.
+    constexpr int probeEveryBlocks = 1024;     // about 3 s at 128 samples
     constexpr int probeSoonAfterChangeBlocks = 8;
-    constexpr int probeBlocks = 3;              // a first parallel block also wakes sleeping workers
+    constexpr int fastProbeSpacingBlocks = 256;
     constexpr std::int64_t switchBelowPercent = 85;
 
-    // Below this, waking workers and handing nodes over (a few microseconds
-    // per block) cannot pay: such trees are not even probed.
+    // Below this much work a block, waking workers and handing nodes over (a
+    // few microseconds per block) cannot pay: such trees are not probed
+    // (measured: 16 chains of 4 nodes broke even at about 25 us).
     constexpr std::int64_t notWorthProbingBelowNanos = 20'000;
+
+    template <size_t n>
+    std::int64_t median (std::array<std::int64_t, n> values) noexcept
+    {
+        std::nth_element (values.begin(), values.begin() + n / 2, values.end());
+        return values[n / 2];
+    }
 }
 
 LockFreeMultiThreadedNodePlayer::LockFreeMultiThreadedNodePlayer (ThreadPoolKind kind)
@@ -153,7 +163,8 @@ void LockFreeMultiThreadedNodePlayer::adoptPendingProgram() noexcept
     if (probeBlocksLeft == 0)
     {
         blocksUntilProbe = probeSoonAfterChangeBlocks;
-        fastestBlock = std::numeric_limits<std::int64_t>::max();
+        numRecent = 0;
+        heaviestWork = 0;
     }
 }
 
@@ -196,13 +207,16 @@ void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
     {
         const bool parallel = parallelMode.load (std::memory_order_relaxed) != (probeBlocksLeft > 0);
         const auto start = nanosNow();
+        std::int64_t work = 0;
 
         if (parallel)
-            runParallel (*program, *pool, context.referenceSampleRange, numSamples);
+            work = runParallel (*program, *pool, context.referenceSampleRange, numSamples);
         else
             runSerial (*program, context.referenceSampleRange, numSamples);
 
-        chooseWayOfRunning (nanosNow() - start);
+        const auto wall = nanosNow() - start;
+        const auto period = (std::int64_t) (1.0e9 * numSamples / juce::jmax (1.0, program->getSampleRate()));
+        chooseWayOfRunning (wall, parallel ? work : wall, period);
     }
     else
     {
@@ -260,8 +274,8 @@ void LockFreeMultiThreadedNodePlayer::runSerial (NodeProgram& program, juce::Ran
         program.runSlot (i, range, numSamples, audioThreadScratchMidi);
 }
 
-void LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program, WorkerThreads& pool,
-                                                   juce::Range<std::int64_t> range, int numSamples) noexcept
+std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program, WorkerThreads& pool,
+                                                           juce::Range<std::int64_t> range, int numSamples) noexcept
 {
     auto* counters = program.getCounters();
 
@@ -273,6 +287,7 @@ void LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program, WorkerT
     blockRange = range;
     blockNumSamples = numSamples;
     rootDone.store (false, std::memory_order_relaxed);
+    workerBusyNanos.store (0, std::memory_order_relaxed);
 
     for (auto slot : program.getInitiallyReady())
         program.pushReady (slot);
@@ -280,7 +295,7 @@ void LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program, WorkerT
     blockOpen.store (true, std::memory_order_seq_cst);
     pool.blockStarted();
 
-    runReadyNodes (audioThreadScratchMidi);
+    const auto ownWork = runReadyNodes (audioThreadScratchMidi);
 
     // Close the block and wait until no worker still looks at it: they leave as
     // soon as they see the root done, so this is at most one queue look-up.
@@ -288,10 +303,14 @@ void LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program, WorkerT
 
     while (activeWorkers.load (std::memory_order_seq_cst) != 0)
         spinPause();
+
+    return ownWork + workerBusyNanos.load (std::memory_order_relaxed);
 }
 
-void LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept
+std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept
 {
+    std::int64_t busy = 0;
+
     while (! rootDone.load (std::memory_order_acquire))
     {
         const auto slot = blockProgram->popReady();
@@ -302,12 +321,15 @@ void LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& scratchMi
             continue;
         }
 
-        runChainFrom (slot, scratchMidi);
+        busy += runChainFrom (slot, scratchMidi);
     }
+
+    return busy;
 }
 
-void LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept
+std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept
 {
+    const auto start = nanosNow();
     auto& program = *blockProgram;
     auto* counters = program.getCounters();
     const auto root = program.getRootSlot();
@@ -349,41 +371,58 @@ void LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::MidiBuffer& 
 
         next = follow;
     }
+
+    return nanosNow() - start;
 }
 
-void LockFreeMultiThreadedNodePlayer::chooseWayOfRunning (std::int64_t blockNanos) noexcept
+void LockFreeMultiThreadedNodePlayer::chooseWayOfRunning (std::int64_t blockNanos, std::int64_t workNanos,
+                                                          std::int64_t periodNanos) noexcept
 {
     if (probeBlocksLeft > 0)
     {
-        fastestProbeBlock = std::min (fastestProbeBlock, blockNanos);
+        probeTimes[(size_t) (probeBlocks - probeBlocksLeft)] = blockNanos;
 
         if (--probeBlocksLeft > 0)
             return;
 
-        if (fastestProbeBlock * 100 < fastestBlock * switchBelowPercent)
+        if (median (probeTimes) * 100 < median (recentTimes) * switchBelowPercent)
+        {
             parallelMode.store (! parallelMode.load (std::memory_order_relaxed), std::memory_order_relaxed);
+            numRecent = 0;
+        }
 
-        fastestBlock = std::numeric_limits<std::int64_t>::max();
         blocksUntilProbe = probeEveryBlocks;
+        blocksSinceProbe = 0;
+        heaviestWork = 0;
         return;
     }
 
-    fastestBlock = std::min (fastestBlock, blockNanos);
+    recentTimes[(size_t) recentPosition] = blockNanos;
+    recentPosition = (recentPosition + 1) % probeBlocks;
+    numRecent = juce::jmin (numRecent + 1, probeBlocks);
+    heaviestWork = juce::jmax (heaviestWork, workNanos);
+    ++blocksSinceProbe;
 
-    if (--blocksUntilProbe > 0)
+    const bool parallel = parallelMode.load (std::memory_order_relaxed);
+
+    // A serial tree that takes a good part of the block's time tries the
+    // workers without waiting for the next regular probe.
+    if (! parallel && blockNanos > periodNanos / 4 && blocksSinceProbe >= fastProbeSpacingBlocks)
+        blocksUntilProbe = 0;
+
+    if (--blocksUntilProbe > 0 || numRecent < probeBlocks)
         return;
+
+    // A serial probe must fit easily into the block's time even if the
+    // workers were carrying it: only light parallel trees are probed so.
+    const bool worthProbing = parallel ? heaviestWork < periodNanos / 10
+                                       : median (recentTimes) >= notWorthProbingBelowNanos;
 
     blocksUntilProbe = probeEveryBlocks;
+    heaviestWork = 0;
 
-    if (parallelMode.load (std::memory_order_relaxed) || fastestBlock >= notWorthProbingBelowNanos)
-    {
+    if (worthProbing)
         probeBlocksLeft = probeBlocks;
-        fastestProbeBlock = std::numeric_limits<std::int64_t>::max();
-    }
-    else
-    {
-        fastestBlock = std::numeric_limits<std::int64_t>::max();
-    }
 }
 
 } // namespace nodeplayer

@@ -2,6 +2,7 @@
 
 #include "NodeProgram.h"
 
+#include <array>
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -85,11 +86,12 @@ private:
     void publish (std::unique_ptr<NodeProgram>);
     void adoptPendingProgram() noexcept;
     void runSerial (NodeProgram&, juce::Range<std::int64_t>, int numSamples) noexcept;
-    void runParallel (NodeProgram&, WorkerThreads&, juce::Range<std::int64_t>, int numSamples) noexcept;
-    // `scratchMidi` is the calling thread's own.
-    void runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept;
-    void runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept;
-    void chooseWayOfRunning (std::int64_t blockNanos) noexcept;
+    std::int64_t runParallel (NodeProgram&, WorkerThreads&, juce::Range<std::int64_t>, int numSamples) noexcept;
+    // Both return the nanoseconds spent running nodes; `scratchMidi` is the
+    // calling thread's own.
+    std::int64_t runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept;
+    std::int64_t runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept;
+    void chooseWayOfRunning (std::int64_t blockNanos, std::int64_t workNanos, std::int64_t periodNanos) noexcept;
     void shareSchedulingWith (WorkerThreads&) noexcept;
 
     const ThreadPoolKind poolKind;
@@ -112,16 +114,19 @@ private:
     alignas (64) std::atomic<bool> blockOpen { false };
     alignas (64) std::atomic<bool> rootDone { false };
     alignas (64) std::atomic<int> activeWorkers { 0 };
+    std::atomic<std::int64_t> workerBusyNanos { 0 };
 
     // Audio thread: the parallel/serial choice. The way chosen runs until the
-    // next probe, which runs `probeBlocksLeft` blocks the other way; the
-    // fastest block of each side decides.
+    // next probe, which runs `probeBlocks` blocks the other way; the medians
+    // of the probe and of the blocks just before it decide.
     std::atomic<bool> parallelMode { false };
     std::atomic<Parallelism> parallelism { Parallelism::measured };
-    int blocksUntilProbe = 8;
+    static constexpr int probeBlocks = 5;
+    std::array<std::int64_t, probeBlocks> recentTimes {}, probeTimes {};
+    int recentPosition = 0, numRecent = 0;
+    int blocksUntilProbe = 8, blocksSinceProbe = 0;
     int probeBlocksLeft = 0;
-    std::int64_t fastestBlock = std::numeric_limits<std::int64_t>::max();
-    std::int64_t fastestProbeBlock = std::numeric_limits<std::int64_t>::max();
+    std::int64_t heaviestWork = 0; // the most node time of a block since the last probe
 
     // The audio thread's MIDI buffer for nodes whose MIDI nobody reads.
     juce::MidiBuffer audioThreadScratchMidi;
