@@ -25,9 +25,12 @@ namespace
     // its blocks ran on changing threads, while a node of pure arithmetic
     // gained fully). Now and then the player runs a few blocks the other way
     // and keeps whichever way was clearly faster, comparing the medians of
-    // those blocks and of the blocks just before them. The probes are rare
-    // enough to stay out of the slowest percent of blocks.
+    // those blocks and of the blocks just before them. A new tree is probed
+    // soon and then ever more rarely (a probe may catch the workers asleep or
+    // the machine busy), down to a rate that keeps the probes out of the
+    // slowest percent of blocks.
     constexpr int probeEveryBlocks = 1024;     // about 3 s at 128 samples
+    constexpr int firstProbeIntervalBlocks = 32;
     constexpr int probeSoonAfterChangeBlocks = 8;
     constexpr int fastProbeSpacingBlocks = 256;
     constexpr std::int64_t switchBelowPercent = 85;
@@ -163,6 +166,7 @@ void LockFreeMultiThreadedNodePlayer::adoptPendingProgram() noexcept
     if (probeBlocksLeft == 0)
     {
         blocksUntilProbe = probeSoonAfterChangeBlocks;
+        probeInterval = firstProbeIntervalBlocks;
         numRecent = 0;
         heaviestWork = 0;
     }
@@ -390,8 +394,12 @@ void LockFreeMultiThreadedNodePlayer::chooseWayOfRunning (std::int64_t blockNano
             parallelMode.store (! parallelMode.load (std::memory_order_relaxed), std::memory_order_relaxed);
             numRecent = 0;
         }
+        else
+        {
+            probeInterval = juce::jmin (probeInterval * 2, probeEveryBlocks);
+        }
 
-        blocksUntilProbe = probeEveryBlocks;
+        blocksUntilProbe = probeInterval;
         blocksSinceProbe = 0;
         heaviestWork = 0;
         return;
@@ -418,7 +426,7 @@ void LockFreeMultiThreadedNodePlayer::chooseWayOfRunning (std::int64_t blockNano
     const bool worthProbing = parallel ? heaviestWork < periodNanos / 10
                                        : median (recentTimes) >= notWorthProbingBelowNanos;
 
-    blocksUntilProbe = probeEveryBlocks;
+    blocksUntilProbe = probeInterval;
     heaviestWork = 0;
 
     if (worthProbing)

@@ -124,7 +124,7 @@ private:
     static constexpr int probeBlocks = 5;
     std::array<std::int64_t, probeBlocks> recentTimes {}, probeTimes {};
     int recentPosition = 0, numRecent = 0;
-    int blocksUntilProbe = 8, blocksSinceProbe = 0;
+    int blocksUntilProbe = 8, blocksSinceProbe = 0, probeInterval = 32;
     int probeBlocksLeft = 0;
     std::int64_t heaviestWork = 0; // the most node time of a block since the last probe
 
