@@ -339,6 +339,10 @@ private:
     std::unique_ptr<juce::PropertiesFile> file;
 };
 
+// The pool kind the application uses when nothing is stored; the others are
+// measured beside it.
+constexpr auto applicationPoolKind = nodeplayer::ThreadPoolKind::hybrid;
+
 // Ours, through the real router and processing graph: chains fed from the
 // hardware input (node 1) and summed into the hardware output (node 2).
 class OursHost : public Host
@@ -536,7 +540,7 @@ void registerCase (const Shape& shape, int blockSize, const std::string& hostNam
 void registerSweepShape (const Shape& shape, int blockSize)
 {
     using Parallelism = OursHost::Parallelism;
-    const auto kind = nodeplayer::ThreadPoolKind::realtime;
+    const auto kind = applicationPoolKind;
 
     registerCase (shape, blockSize, "ours0", [=] { return std::make_unique<OursHost> (shape, blockSize, 0, kind); });
     registerCase (shape, blockSize, "ours4-always", [=] { return std::make_unique<OursHost> (shape, blockSize, 4, kind, Parallelism::always); });
@@ -550,7 +554,7 @@ void registerShape (const Shape& shape, int blockSize, bool allPoolKinds)
 
     for (int workers : { 0, 4 })
         registerCase (shape, blockSize, "ours" + std::to_string (workers),
-                      [=] { return std::make_unique<OursHost> (shape, blockSize, workers, nodeplayer::ThreadPoolKind::realtime); });
+                      [=] { return std::make_unique<OursHost> (shape, blockSize, workers, applicationPoolKind); });
 
     if (allPoolKinds)
         for (auto kind : { nodeplayer::ThreadPoolKind::realtime, nodeplayer::ThreadPoolKind::hybrid, nodeplayer::ThreadPoolKind::semaphore })
@@ -623,7 +627,7 @@ void registerRebuilds()
                                   [] (benchmark::State& state)
                                   {
                                       const auto& shape = rebuildShape (rebuildNodeCount);
-                                      OursHost host (shape, rebuildBlockSize, 4, nodeplayer::ThreadPoolKind::realtime);
+                                      OursHost host (shape, rebuildBlockSize, 4, applicationPoolKind);
                                       const auto input = makeInput (rebuildBlockSize);
 
                                       auto play = [&] (std::atomic<bool>& stop, std::vector<std::int64_t>& nanos, int maxBlocks)
@@ -729,7 +733,7 @@ void printSummary()
     std::printf ("\nPer-block median / p99 / worst in us over all rounds; ratios: median over the rounds of the ratio of\n"
                  "the two cases' medians. ns/node = (engine - plain loop) / nodes, from the medians.\n");
     std::printf ("%-13s %5s | %-22s | %-22s | %-22s | %-22s | %9s %9s %8s %8s\n",
-                 "shape", "block", "plain", "juce graph", "ours, 0 workers", "ours, 4 workers",
+                 "shape", "block", "plain", "juce graph", "ours, 0 workers", "ours, 4 workers (hybrid)",
                  "ours0/juce", "ours4/ours0", "ns/node0", "ns/nodeJ");
 
     auto cell = [] (const Stats* s)
@@ -940,7 +944,7 @@ int main (int argc, char** argv)
             registerShape (p16x4, 128, true);
             registerShape (p16x4, 512, true);
             registerShape (m16x4, 128, true);
-            registerCase (m16x4, 128, "ours4-always", [] { return std::make_unique<OursHost> (m16x4, 128, 4, nodeplayer::ThreadPoolKind::realtime,
+            registerCase (m16x4, 128, "ours4-always", [] { return std::make_unique<OursHost> (m16x4, 128, 4, applicationPoolKind,
                                                                                               OursHost::Parallelism::always); });
 
             for (auto& shape : sweepShapes())
