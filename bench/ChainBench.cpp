@@ -1,14 +1,20 @@
 // What the whole engine costs around real plug-ins: 32 chains of 4 VST3 gain
 // plug-ins (the project's test plug-in) run through the processing graph at
-// 128 samples, with 0 and 4 worker threads, against the same 128 plug-ins
-// called in a plain loop without any engine (copies, the plug-ins in series,
-// the sum). Heap traffic on the threads that play the blocks is counted too.
+// 128 samples, with 0 and 4 worker threads (each pool kind), against the same
+// 128 plug-ins called in a plain loop without any engine (copies, the
+// plug-ins in series, the sum). Heap traffic on the threads that play the
+// blocks is counted too.
 //
 //   ChainBench [--quick] [google-benchmark flags]
 //   KESTRUM_BENCH_QUICK=1 ChainBench      (a few hundred blocks per case)
+//   KESTRUM_BENCH_RT=0 ChainBench         (blocks at normal priority)
 //
-// Every figure is a per-block time taken on the thread that calls processBlock.
+// Every figure is a per-block time taken on the thread that calls
+// processBlock. The engines are built on the main thread at normal priority,
+// as the message thread builds them; the blocks are played on a SCHED_FIFO
+// thread, as a JACK client plays them. The cases take turns round by round.
 
+#include "app/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "engine/RealtimeThread.h"
 #include "processors/ChainManager.h"
@@ -17,6 +23,7 @@
 #include "project/DataModule.h"
 #include "support/AllocationCounter.h"
 
+#include "BenchAudioThread.h"
 #include "BenchEnvironment.h"
 
 #include <benchmark/benchmark.h>
@@ -43,18 +50,21 @@ constexpr int pluginsPerChain = 4;
 struct RunConfig
 {
     bool quick = false;
-    int rounds = 5;
-    int blocks = 3000;
+    int rounds = 10;
+    int blocks = 1500; // per case and round
     int warmupBlocks = 300;
 };
 
 RunConfig config;
+bool audioThreadRealtime = false;
+bool audioThreadWasRealtime = false;
 
 struct Result
 {
-    double meanMicros = 0.0;
-    double worstMicros = 0.0;
-    double allocationsPerBlock = 0.0;
+    std::vector<std::int64_t> nanos;  // every timed block of every round
+    std::vector<double> roundMedians;
+    std::int64_t allocations = 0;
+    std::int64_t parallelBlocks = 0;
 };
 
 std::map<std::string, Result> results;
@@ -89,6 +99,7 @@ public:
     virtual ~Host() = default;
     virtual bool isReady() const = 0;
     virtual void process (juce::AudioBuffer<float>&) = 0;
+    virtual bool runsInParallel() const { return false; }
 };
 
 // The reference: the same plug-ins called directly, chain by chain.
@@ -152,13 +163,19 @@ private:
 class EngineHost : public Host
 {
 public:
-    explicit EngineHost (int workers)
+    using Parallelism = nodeplayer::LockFreeMultiThreadedNodePlayer::Parallelism;
+
+    EngineHost (int workers, const char* poolKind, Parallelism parallelism = Parallelism::measured)
     {
+        // The graph reads its pool kind when it is built, with the data module.
+        settings::setValue ("GraphThreadMode", poolKind);
+        data = new DataModule (false);
         auto& core = *data->getAudioCore();
         auto& router = *core.getRouter();
         router.setHardwareChannelCounts (2, 2);
         graph = core.getProcessingGraph();
         graph->setNumThreads (workers);
+        graph->getPlayer().setParallelism (parallelism);
 
         juce::AudioProcessor::BusesLayout stereo;
         stereo.inputBuses.add (juce::AudioChannelSet::stereo());
@@ -201,14 +218,16 @@ public:
 
     bool isReady() const override { return numPlugins == numChains * pluginsPerChain; }
     void process (juce::AudioBuffer<float>& buffer) override { graph->processBlock (buffer, midi); }
+    bool runsInParallel() const override { return graph->getPlayer().isRunningInParallel(); }
 
 private:
-    DataModule::Ptr data { new DataModule (false) };
+    DataModule::Ptr data;
     AudioEngine::ProcessingGraph* graph = nullptr;
     juce::MidiBuffer midi;
     int numPlugins = 0;
 };
 
+// One round of one case: warm-up and timed blocks on the audio thread.
 void measure (benchmark::State& state, const std::string& name, Host& host)
 {
     if (! host.isReady())
@@ -217,70 +236,91 @@ void measure (benchmark::State& state, const std::string& name, Host& host)
         return;
     }
 
-    realtime::markCurrentThreadRealtime();
     auto input = makeInput();
     juce::AudioBuffer<float> buffer (2, blockSize);
-    Result result;
-    double totalNanos = 0.0;
-    std::int64_t totalBlocks = 0;
+    std::vector<std::int64_t> nanos;
+    nanos.reserve ((size_t) config.blocks);
+    std::int64_t allocations = 0, parallelBlocks = 0;
 
-    for (auto _ : state)
+    audioThreadWasRealtime = benchaudio::runOnAudioThread (audioThreadRealtime, [&]
     {
-        for (int round = 0; round < config.rounds; ++round)
+        realtime::markCurrentThreadRealtime();
+        benchaudio::RealtimeRest rest (audioThreadRealtime);
+
+        for (int i = 0; i < config.warmupBlocks; ++i)
         {
-            for (int i = 0; i < config.warmupBlocks; ++i)
-            {
-                buffer.makeCopyOf (input, true);
-                host.process (buffer);
-            }
-
-            allocationCounter::setCounting (true);
-            const auto before = allocationCounter::getRealtimeAllocations();
-
-            for (int i = 0; i < config.blocks; ++i)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.copyFrom (ch, 0, input, ch, 0, blockSize);
-
-                const auto start = Clock::now();
-                host.process (buffer);
-                const auto nanos = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
-                benchmark::DoNotOptimize (buffer.getReadPointer (0));
-                totalNanos += nanos;
-                result.worstMicros = std::max (result.worstMicros, nanos / 1000.0);
-                ++totalBlocks;
-            }
-
-            const auto allocations = allocationCounter::getRealtimeAllocations() - before;
-            allocationCounter::setCounting (false);
-            result.allocationsPerBlock += (double) allocations;
+            rest.restIfDue();
+            buffer.makeCopyOf (input, true);
+            host.process (buffer);
         }
-    }
 
-    result.meanMicros = totalNanos / 1000.0 / (double) std::max<std::int64_t> (1, totalBlocks);
-    result.allocationsPerBlock /= (double) std::max<std::int64_t> (1, totalBlocks);
-    state.counters["us_per_block"] = result.meanMicros;
-    state.counters["allocs_per_block"] = result.allocationsPerBlock;
-    results[name] = result;
+        allocationCounter::setCounting (true);
+        const auto before = allocationCounter::getRealtimeAllocations();
+
+        for (int i = 0; i < config.blocks; ++i)
+        {
+            rest.restIfDue();
+
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input, ch, 0, blockSize);
+
+            const auto start = Clock::now();
+            host.process (buffer);
+            nanos.push_back (benchaudio::nanosSince (start));
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            parallelBlocks += host.runsInParallel() ? 1 : 0;
+        }
+
+        allocations = allocationCounter::getRealtimeAllocations() - before;
+        allocationCounter::setCounting (false);
+    });
+
+    for (auto _ : state) {}
+
+    const auto stats = benchaudio::summarise (nanos);
+    state.counters["p50_us"] = stats.medianMicros;
+    state.counters["p99_us"] = stats.p99Micros;
+    state.counters["worst_us"] = stats.worstMicros;
+
+    auto& result = results[name];
+    result.nanos.insert (result.nanos.end(), nanos.begin(), nanos.end());
+    result.roundMedians.push_back (stats.medianMicros);
+    result.allocations += allocations;
+    result.parallelBlocks += parallelBlocks;
+}
+
+struct Case
+{
+    std::string name, label;
+    std::unique_ptr<Host> host;
+};
+
+std::vector<Case> cases;
+
+// Every host is built once, here on the main thread at normal priority; the
+// rounds then take turns over them.
+void buildCases()
+{
+    cases.push_back ({ "plain", "plain plug-in loop", std::make_unique<PlainLoop>() });
+    cases.push_back ({ "engine0", "engine, 0 workers", std::make_unique<EngineHost> (0, "realtime") });
+
+    for (auto kind : { "realtime", "hybrid", "semaphore" })
+        cases.push_back ({ std::string ("engine4-") + kind, std::string ("engine, 4 workers, ") + kind,
+                           std::make_unique<EngineHost> (4, kind) });
+
+    // What spreading would cost here if the player did not measure.
+    cases.push_back ({ "engine4-always", "engine, 4 workers, always parallel",
+                       std::make_unique<EngineHost> (4, "hybrid", EngineHost::Parallelism::always) });
 }
 
 void registerCases()
 {
-    benchmark::RegisterBenchmark ("PlainPluginLoop/32x4", [] (benchmark::State& state)
-    {
-        PlainLoop host;
-        measure (state, "plain", host);
-    })->Iterations (1)->Unit (benchmark::kMillisecond);
-
-    for (int workers : { 0, 4 })
-    {
-        benchmark::RegisterBenchmark (("Engine/32x4/workers:" + std::to_string (workers)).c_str(),
-                                      [workers] (benchmark::State& state)
-        {
-            EngineHost host (workers);
-            measure (state, "engine" + std::to_string (workers), host);
-        })->Iterations (1)->Unit (benchmark::kMillisecond);
-    }
+    for (int round = 0; round < config.rounds; ++round)
+        for (auto& c : cases)
+            benchmark::RegisterBenchmark (("chains/32x4/" + c.name + "/round:" + std::to_string (round)).c_str(),
+                                          [&c] (benchmark::State& state) { measure (state, c.name, *c.host); })
+                ->Iterations (1)
+                ->Unit (benchmark::kMillisecond);
 }
 
 void printSummary()
@@ -292,26 +332,32 @@ void printSummary()
     double load[3] {};
     getloadavg (load, 3);
 
-    std::printf ("\n==== Chains through the engine (%s run, %d cores, load average %.1f) ====\n",
-                 config.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0]);
-    std::printf ("32 chains x 4 VST3 gain plug-ins, %d samples at %.0f Hz (a block lasts %.0f us)\n",
-                 blockSize, sampleRate, blockSize / sampleRate * 1.0e6);
-    std::printf ("%-28s %12s %12s %10s %14s\n", "case", "mean us", "worst us", "x plain", "allocs/block");
+    std::printf ("\n==== Chains through the engine (%s run, %d cores, load average %.1f, blocks at %s) ====\n",
+                 config.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0],
+                 benchaudio::describeScheduling (audioThreadWasRealtime).c_str());
+    std::printf ("32 chains x 4 VST3 gain plug-ins, %d samples at %.0f Hz (a block lasts %.0f us), %d rounds of %d blocks per case\n",
+                 blockSize, sampleRate, blockSize / sampleRate * 1.0e6, config.rounds, config.blocks);
+    std::printf ("x plain: median over the rounds of the ratio of the round medians\n");
+    std::printf ("%-34s %10s %10s %10s %9s %14s %10s\n", "case", "median us", "p99 us", "worst us", "x plain", "allocs/block",
+                 "parallel");
 
-    auto line = [&] (const char* label, const Result& r)
+    for (auto& c : cases)
     {
-        std::printf ("%-28s %12.1f %12.1f %10.2f %14.2f\n", label, r.meanMicros, r.worstMicros,
-                     plain.meanMicros > 0.0 ? r.meanMicros / plain.meanMicros : 0.0, r.allocationsPerBlock);
-    };
+        const auto found = results.find (c.name);
 
-    line ("plain plug-in loop", plain);
+        if (found == results.end())
+            continue;
 
-    if (results.count ("engine0") != 0)
-        line ("engine, 0 workers", results["engine0"]);
+        const auto& r = found->second;
+        const auto stats = benchaudio::summarise (r.nanos);
+        const auto blocks = (double) std::max<size_t> (1, r.nanos.size());
+        std::printf ("%-34s %10.1f %10.1f %10.1f %9.3f %14.2f %9.0f%%\n", c.label.c_str(), stats.medianMicros, stats.p99Micros,
+                     stats.worstMicros, benchaudio::medianRoundRatio (r.roundMedians, plain.roundMedians),
+                     (double) r.allocations / blocks, 100.0 * (double) r.parallelBlocks / blocks);
+    }
 
-    if (results.count ("engine4") != 0)
-        line ("engine, 4 workers", results["engine4"]);
-
+    std::printf ("targets: engine with 0 workers <= 1.3x plain; with 4 workers <= 0.5x plain\n");
+    std::printf ("parallel: the share of blocks the player chose to spread over the workers\n");
     std::printf ("allocs/block counts the blocks' thread and the workers; the plug-in's own\n"
                  "VST3 wrapper allocates inside its processing call, so the plain loop shows\n"
                  "what the plug-ins themselves take and the engine rows should not exceed it.\n");
@@ -336,9 +382,20 @@ int main (int argc, char** argv)
         config.warmupBlocks = 50;
     }
 
+    // Not in the brief run: with fewer cores than busy threads, real-time
+    // threads would starve the rest of the machine.
+    audioThreadRealtime = ! config.quick && juce::SystemStats::getNumCpus() >= 6
+                          && BenchEnvironment::isSet ("KESTRUM_BENCH_RT", true);
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+        // The settings store the engines read their pool kind from, in the
+        // throw-away folder.
+        const auto settingsStore = createSettingsStore();
+        appSettings = settingsStore.get();
+        buildCases();
         registerCases();
 
         int numArgs = (int) args.size();
@@ -351,6 +408,8 @@ int main (int argc, char** argv)
 
         benchmark::Shutdown();
         printSummary();
+        cases.clear();
+        appSettings = nullptr;
     }
 
     return result;

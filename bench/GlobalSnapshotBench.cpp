@@ -3,7 +3,9 @@
 // it does to the audio. The device of the test suite calls back at the real
 // pace (256 samples at 48 kHz); a second audio callback notes the gap between
 // blocks. The worst gap of the windows in which a recall ran is compared with
-// the worst gap of equally long windows without one, in the same run.
+// the worst gap of equally long windows without one, in the same run. The
+// device's thread takes SCHED_FIFO at its first block, as a JACK client's
+// process thread has it; the engine was built at normal priority before.
 //
 //   GlobalSnapshotBench [--quick] [google-benchmark flags]
 #include "engine/AudioCore.h"
@@ -16,6 +18,7 @@
 #include "support/TestPlugins.h"
 #include "support/TestProcessors.h"
 
+#include "BenchAudioThread.h"
 #include "BenchEnvironment.h"
 
 #include <benchmark/benchmark.h>
@@ -40,9 +43,17 @@ constexpr int blockSize = 256;
 class BlockGapProbe : public juce::AudioIODeviceCallback
 {
 public:
+    explicit BlockGapProbe (bool makeRealtime) : wantRealtime (makeRealtime) {}
+
     void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
                                            const juce::AudioIODeviceCallbackContext&) override
     {
+        if (wantRealtime && ! triedRealtime)
+        {
+            triedRealtime = true;
+            isRealtime.store (benchaudio::makeCurrentThreadRealtime());
+        }
+
         for (int c = 0; c < numOutputs; ++c)
             if (outputs[c] != nullptr)
                 juce::FloatVectorOperations::clear (outputs[c], numSamples);
@@ -73,6 +84,11 @@ public:
     std::atomic<juce::int64> last { 0 };      // audio thread
     std::atomic<juce::int64> worstGap { 0 };  // audio thread raises, message thread takes
     std::atomic<int> blocks { 0 };
+    std::atomic<bool> isRealtime { false };
+
+private:
+    const bool wantRealtime;
+    bool triedRealtime = false; // audio thread
 };
 
 // A node fed by channel 0 of every chain, one input each: counts the blocks in
@@ -101,7 +117,7 @@ public:
 
 struct Rig
 {
-    Rig()
+    explicit Rig (bool realtimeAudio) : probe (realtimeAudio)
     {
         auto& core = *data->getAudioCore();
         core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
@@ -267,7 +283,9 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
-        Rig made;
+        // Not in the brief run: with fewer cores than busy threads, real-time
+        // threads would starve the rest of the machine.
+        Rig made (! quick && juce::SystemStats::getNumCpus() >= 6 && BenchEnvironment::isSet ("KESTRUM_BENCH_RT", true));
         rig = &made;
 
         if (made.error.isNotEmpty())
@@ -297,8 +315,9 @@ int main (int argc, char** argv)
                 getloadavg (load, 3);
                 const auto period = 1000.0 * blockSize / sampleRate;
 
-                std::printf ("\n==== Global snapshot recall, %d chains x %d VST3 gain plug-ins (%s run, %d cores, load average %.1f) ====\n",
-                             numChains, pluginsPerChain, quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0]);
+                std::printf ("\n==== Global snapshot recall, %d chains x %d VST3 gain plug-ins (%s run, %d cores, load average %.1f, blocks at %s) ====\n",
+                             numChains, pluginsPerChain, quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0],
+                             benchaudio::describeScheduling (made.probe.isRealtime.load()).c_str());
                 std::printf ("recall on the message thread over %d recalls: median %.2f ms, worst %.2f ms\n",
                              (int) recallTimesMs.size(), percentile (recallTimesMs, 0.5), percentile (recallTimesMs, 1.0));
 

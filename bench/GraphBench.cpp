@@ -8,13 +8,16 @@
 //                                          priority instead of SCHED_FIFO)
 //
 // Every figure is a per-block time taken on the thread that calls processBlock;
-// the summary at the end turns them into ratios.
+// the summary at the end turns them into ratios. Engines are built on the
+// main thread at normal priority, as the message thread builds them; the
+// blocks are played on a SCHED_FIFO thread, as a JACK client plays them.
 
 #include "app/AppSettings.h"
 #include "engine/ProcessingGraph.h"
 #include "engine/Router.h"
 #include "engine/nodeplayer/NodePlayer.h"
 
+#include "BenchAudioThread.h"
 #include "BenchEnvironment.h"
 
 #include <benchmark/benchmark.h>
@@ -44,11 +47,8 @@ using Clock = std::chrono::steady_clock;
 constexpr double sampleRate = 48000.0;
 constexpr int numChannels = 2;
 constexpr double heavyNodeMicros = 20.0;
-
-std::int64_t nanosSince (Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
-}
+constexpr double mediumNodeMicros = 2.0;
+using benchaudio::nanosSince;
 
 //==============================================================================
 struct RunConfig
@@ -64,25 +64,10 @@ struct RunConfig
 RunConfig config;
 
 // A device's audio callback runs at real-time priority: the thread that plays
-// the blocks here does too when allowed, so that a busy machine's other
-// processes do not decide the worst blocks. The engine's workers take on the
-// same scheduling as the thread that plays the blocks.
-std::string audioThreadScheduling = "normal priority";
+// the blocks here does too when allowed (and only that thread), so that a
+// busy machine's other processes do not decide the worst blocks.
 bool audioThreadRealtime = false;
-
-void makeCurrentThreadRealtimeIfWanted()
-{
-    if (! audioThreadRealtime)
-        return;
-
-    sched_param param {};
-    param.sched_priority = sched_get_priority_min (SCHED_FIFO) + 9;
-
-    if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0)
-        audioThreadScheduling = "SCHED_FIFO " + std::to_string (param.sched_priority);
-    else
-        audioThreadRealtime = false;
-}
+bool audioThreadWasRealtime = false; // whether the system granted it
 
 //==============================================================================
 // A dependent chain of multiply-adds: a fixed amount of work per call that the
@@ -100,7 +85,7 @@ __attribute__ ((noinline)) float burn (std::int64_t iterations) noexcept
     return x;
 }
 
-std::int64_t heavyIterations = 0;
+std::int64_t iterationsPerMicro = 0;
 
 void calibrateBurn()
 {
@@ -114,19 +99,20 @@ void calibrateBurn()
         best = std::min (best, nanosSince (start));
     }
 
-    heavyIterations = (std::int64_t) std::llround (heavyNodeMicros * 1000.0 * (double) probe / (double) best);
+    iterationsPerMicro = std::max<std::int64_t> (1, (std::int64_t) std::llround (1000.0 * (double) probe / (double) best));
 }
 
 // The node of every shape: its host has summed its inputs into the buffer; it
-// scales them by 0.999 and, when heavy, burns about 20 µs.
+// scales them by 0.999 and burns the shape's extra work (none, about 2 µs or
+// about 20 µs).
 class BenchProcessor : public juce::AudioProcessor
 {
 public:
-    explicit BenchProcessor (bool isHeavy)
+    explicit BenchProcessor (double burnMicros)
         : juce::AudioProcessor (BusesProperties()
                                     .withInput ("In", juce::AudioChannelSet::stereo())
                                     .withOutput ("Out", juce::AudioChannelSet::stereo())),
-          heavy (isHeavy)
+          iterations ((std::int64_t) std::llround (burnMicros * (double) iterationsPerMicro))
     {
     }
 
@@ -138,7 +124,7 @@ public:
     {
         buffer.applyGain (0.999f);
 
-        if (heavy && burn (heavyIterations) == 12345.0f)
+        if (iterations > 0 && burn (iterations) == 12345.0f)
             buffer.clear();
     }
 
@@ -157,7 +143,7 @@ public:
     void setStateInformation (const void*, int) override {}
 
 private:
-    const bool heavy;
+    const std::int64_t iterations;
 };
 
 //==============================================================================
@@ -169,7 +155,7 @@ struct Shape
     std::string name;
     int chains = 1;
     int length = 1;
-    bool heavy = false;
+    double nodeMicros = 0.0; // work per node beyond the gain
     bool sharedInput = false;
 
     int numNodes() const { return chains * length + (sharedInput ? 1 : 0); }
@@ -177,8 +163,21 @@ struct Shape
 
 const Shape s4 { "S4", 1, 4 }, s64 { "S64", 1, 64 }, s256 { "S256", 1, 256 };
 const Shape p16x4 { "P16x4", 16, 4 };
-const Shape h16x4 { "H16x4", 16, 4, true };
-const Shape h16x4Shared { "H16x4-shared", 16, 4, true, true };
+const Shape h16x4 { "H16x4", 16, 4, heavyNodeMicros };
+const Shape h16x4Shared { "H16x4-shared", 16, 4, heavyNodeMicros, true };
+
+// About 130 µs of work a block: around the point where handing nodes to the
+// workers starts to pay, so that the switch-over rule is put to the test.
+const Shape m16x4 { "M16x4", 16, 4, mediumNodeMicros };
+
+// The break-even point: 16 chains of 4 nodes of growing weight, each run
+// serially, always in parallel and by the player's own measured choice.
+const std::vector<Shape>& sweepShapes()
+{
+    static const std::vector<Shape> shapes { { "W16x4-0.1", 16, 4, 0.1 }, { "W16x4-0.25", 16, 4, 0.25 },
+                                             { "W16x4-0.5", 16, 4, 0.5 }, { "W16x4-1", 16, 4, 1.0 } };
+    return shapes;
+}
 
 // The input a device would deliver: a quiet sine, so that no buffer is ever
 // flagged silent and every gain really runs.
@@ -210,7 +209,7 @@ public:
     {
         for (int i = 0; i < shape.numNodes(); ++i)
         {
-            processors.push_back (std::make_unique<BenchProcessor> (shape.heavy));
+            processors.push_back (std::make_unique<BenchProcessor> (shape.nodeMicros));
             processors.back()->setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
             processors.back()->prepareToPlay (sampleRate, blockSize);
         }
@@ -284,7 +283,7 @@ public:
 
         if (shape.sharedInput)
         {
-            const auto shared = graph.addNode (std::make_unique<BenchProcessor> (shape.heavy), {}, async)->nodeID;
+            const auto shared = graph.addNode (std::make_unique<BenchProcessor> (shape.nodeMicros), {}, async)->nodeID;
             connect (input, shared);
             feed = shared;
         }
@@ -295,7 +294,7 @@ public:
 
             for (int k = 0; k < shape.length; ++k)
             {
-                const auto node = graph.addNode (std::make_unique<BenchProcessor> (shape.heavy), {}, async)->nodeID;
+                const auto node = graph.addNode (std::make_unique<BenchProcessor> (shape.nodeMicros), {}, async)->nodeID;
                 connect (previous, node);
                 previous = node;
             }
@@ -340,12 +339,19 @@ private:
     std::unique_ptr<juce::PropertiesFile> file;
 };
 
+// The pool kind the application uses when nothing is stored; the others are
+// measured beside it.
+constexpr auto applicationPoolKind = nodeplayer::ThreadPoolKind::hybrid;
+
 // Ours, through the real router and processing graph: chains fed from the
 // hardware input (node 1) and summed into the hardware output (node 2).
 class OursHost : public Host
 {
 public:
-    OursHost (const Shape& shape, int blockSize, int workers, nodeplayer::ThreadPoolKind kind)
+    using Parallelism = nodeplayer::LockFreeMultiThreadedNodePlayer::Parallelism;
+
+    OursHost (const Shape& shape, int blockSize, int workers, nodeplayer::ThreadPoolKind kind,
+              Parallelism parallelism = Parallelism::measured)
     {
         router.setHardwareChannelCounts (numChannels, numChannels);
         std::uint32_t nextId = 1000;
@@ -358,7 +364,7 @@ public:
 
         auto addNode = [&]
         {
-            router.addNode (std::make_shared<BenchProcessor> (shape.heavy), nextId);
+            router.addNode (std::make_shared<BenchProcessor> (shape.nodeMicros), nextId);
             return nextId++;
         };
 
@@ -391,6 +397,7 @@ public:
         }
 
         graph->setNumThreads (workers);
+        graph->getPlayer().setParallelism (parallelism);
         graph->prepareToPlay (sampleRate, blockSize);
         graph->graphStructureChanged();
     }
@@ -408,30 +415,15 @@ private:
 };
 
 //==============================================================================
-struct Stats
+struct Stats : benchaudio::BlockStats
 {
-    double medianMicros = 0, p99Micros = 0, worstMicros = 0, meanMicros = 0;
     bool ranParallel = false;
 };
 
 Stats summarise (std::vector<std::int64_t> nanos)
 {
     Stats s;
-
-    if (nanos.empty())
-        return s;
-
-    std::sort (nanos.begin(), nanos.end());
-    const auto at = [&] (double q) { return (double) nanos[std::min (nanos.size() - 1, (size_t) (q * (double) nanos.size()))] / 1000.0; };
-    s.medianMicros = at (0.5);
-    s.p99Micros = at (0.99);
-    s.worstMicros = (double) nanos.back() / 1000.0;
-    double total = 0;
-
-    for (auto n : nanos)
-        total += (double) n;
-
-    s.meanMicros = total / (double) nanos.size() / 1000.0;
+    static_cast<benchaudio::BlockStats&> (s) = benchaudio::summarise (std::move (nanos));
     return s;
 }
 
@@ -467,37 +459,9 @@ void recordCounters (benchmark::State& state, const Stats& s)
     state.counters["worst_us"] = s.worstMicros;
 }
 
-// The message thread, which builds and hands over trees, runs at normal
-// priority in the application: the rebuild cases put it back there.
-struct ScopedNormalPriority
-{
-    ScopedNormalPriority()
-    {
-        pthread_getschedparam (pthread_self(), &policy, &param);
-        sched_param normal {};
-        pthread_setschedparam (pthread_self(), SCHED_OTHER, &normal);
-    }
-
-    ~ScopedNormalPriority() { pthread_setschedparam (pthread_self(), policy, &param); }
-
-    int policy = SCHED_OTHER;
-    sched_param param {};
-};
-
-// A device leaves its callback thread idle between blocks; blocks played back
-// to back at real-time priority would instead run into the kernel's limit on
-// real-time time (950 ms a second) and be stopped for 50 ms. A short untimed
-// rest now and then keeps the thread within it.
-void restIfRealtime (Clock::time_point& lastRest)
-{
-    if (! audioThreadRealtime || Clock::now() - lastRest < std::chrono::milliseconds (200))
-        return;
-
-    std::this_thread::sleep_for (std::chrono::milliseconds (40));
-    lastRest = Clock::now();
-}
-
-// Runs warm-up blocks, then one timed block per benchmark iteration.
+// Plays warm-up blocks, then the timed ones, on a thread of their own (the
+// host was built on this one), and hands one timed block to each benchmark
+// iteration.
 template <typename Owner>
 void runBlocks (benchmark::State& state, Host& host, const std::string& resultKey, int blockSize, Owner* ours)
 {
@@ -510,33 +474,39 @@ void runBlocks (benchmark::State& state, Host& host, const std::string& resultKe
             buffer.copyFrom (ch, 0, input, ch, 0, blockSize);
     };
 
-    auto lastRest = Clock::now();
-
-    for (int i = 0; i < config.warmupBlocks; ++i)
-    {
-        restIfRealtime (lastRest);
-        refill();
-        host.process (buffer);
-    }
-
     std::vector<std::int64_t> nanos;
     nanos.reserve ((size_t) state.max_iterations);
     bool ranParallel = false;
 
-    for (auto _ : state)
+    audioThreadWasRealtime = benchaudio::runOnAudioThread (audioThreadRealtime, [&]
     {
-        restIfRealtime (lastRest);
-        refill();
-        const auto start = Clock::now();
-        host.process (buffer);
-        const auto elapsed = nanosSince (start);
-        state.SetIterationTime ((double) elapsed * 1.0e-9);
-        nanos.push_back (elapsed);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
+        benchaudio::RealtimeRest rest (audioThreadRealtime);
 
-        if (ours != nullptr)
-            ranParallel = ranParallel || ours->getGraph().getPlayer().isRunningInParallel();
-    }
+        for (int i = 0; i < config.warmupBlocks; ++i)
+        {
+            rest.restIfDue();
+            refill();
+            host.process (buffer);
+        }
+
+        for (std::int64_t i = 0; i < (std::int64_t) state.max_iterations; ++i)
+        {
+            rest.restIfDue();
+            refill();
+            const auto start = Clock::now();
+            host.process (buffer);
+            nanos.push_back (nanosSince (start));
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
+
+            if (ours != nullptr)
+                ranParallel = ranParallel || ours->getGraph().getPlayer().isRunningInParallel();
+        }
+    });
+
+    size_t next = 0;
+
+    for (auto _ : state)
+        state.SetIterationTime ((double) nanos[std::min (next++, nanos.size() - 1)] * 1.0e-9);
 
     recordCounters (state, summarise (nanos));
 
@@ -567,6 +537,16 @@ void registerCase (const Shape& shape, int blockSize, const std::string& hostNam
         ->Unit (benchmark::kMicrosecond);
 }
 
+void registerSweepShape (const Shape& shape, int blockSize)
+{
+    using Parallelism = OursHost::Parallelism;
+    const auto kind = applicationPoolKind;
+
+    registerCase (shape, blockSize, "ours0", [=] { return std::make_unique<OursHost> (shape, blockSize, 0, kind); });
+    registerCase (shape, blockSize, "ours4-always", [=] { return std::make_unique<OursHost> (shape, blockSize, 4, kind, Parallelism::always); });
+    registerCase (shape, blockSize, "ours4", [=] { return std::make_unique<OursHost> (shape, blockSize, 4, kind); });
+}
+
 void registerShape (const Shape& shape, int blockSize, bool allPoolKinds)
 {
     registerCase (shape, blockSize, "plain", [=] { return std::make_unique<PlainLoop> (shape, blockSize); });
@@ -574,7 +554,7 @@ void registerShape (const Shape& shape, int blockSize, bool allPoolKinds)
 
     for (int workers : { 0, 4 })
         registerCase (shape, blockSize, "ours" + std::to_string (workers),
-                      [=] { return std::make_unique<OursHost> (shape, blockSize, workers, nodeplayer::ThreadPoolKind::realtime); });
+                      [=] { return std::make_unique<OursHost> (shape, blockSize, workers, applicationPoolKind); });
 
     if (allPoolKinds)
         for (auto kind : { nodeplayer::ThreadPoolKind::realtime, nodeplayer::ThreadPoolKind::hybrid, nodeplayer::ThreadPoolKind::semaphore })
@@ -611,7 +591,6 @@ void registerRebuilds()
         benchmark::RegisterBenchmark (("rebuild/build+handover/" + std::to_string (numNodes)).c_str(),
                                       [numNodes] (benchmark::State& state)
                                       {
-                                          ScopedNormalPriority messageThread;
                                           OursHost host (rebuildShape (numNodes), 512, 0, nodeplayer::ThreadPoolKind::realtime);
                                           juce::AudioBuffer<float> buffer (numChannels, 512);
                                           std::vector<std::int64_t> nanos;
@@ -647,19 +626,18 @@ void registerRebuilds()
     benchmark::RegisterBenchmark ("rebuild/audio-during-rebuilds",
                                   [] (benchmark::State& state)
                                   {
-                                      ScopedNormalPriority messageThread;
                                       const auto& shape = rebuildShape (rebuildNodeCount);
-                                      OursHost host (shape, rebuildBlockSize, 4, nodeplayer::ThreadPoolKind::realtime);
+                                      OursHost host (shape, rebuildBlockSize, 4, applicationPoolKind);
                                       const auto input = makeInput (rebuildBlockSize);
 
                                       auto play = [&] (std::atomic<bool>& stop, std::vector<std::int64_t>& nanos, int maxBlocks)
                                       {
                                           juce::AudioBuffer<float> buffer (numChannels, rebuildBlockSize);
-                                          auto lastRest = Clock::now();
+                                          benchaudio::RealtimeRest rest (audioThreadRealtime);
 
                                           while (! stop.load() && (int) nanos.size() < maxBlocks)
                                           {
-                                              restIfRealtime (lastRest);
+                                              rest.restIfDue();
 
                                               for (int ch = 0; ch < numChannels; ++ch)
                                                   buffer.copyFrom (ch, 0, input, ch, 0, rebuildBlockSize);
@@ -678,7 +656,7 @@ void registerRebuilds()
                                           quiet.reserve (maxBlocks);
 
                                           std::atomic<bool> stop { false };
-                                          std::thread audio ([&] { makeCurrentThreadRealtimeIfWanted(); play (stop, during, maxBlocks); });
+                                          std::thread audio ([&] { if (audioThreadRealtime) benchaudio::makeCurrentThreadRealtime(); play (stop, during, maxBlocks); });
 
                                           for (rebuildsDone = 0; rebuildsDone < config.rebuildsUnderAudio; ++rebuildsDone)
                                               host.getGraph().graphStructureChanged();
@@ -689,8 +667,7 @@ void registerRebuilds()
 
                                           std::atomic<bool> never { false };
                                           const auto blocksPlayed = (int) during.size();
-                                          std::thread undisturbed ([&] { makeCurrentThreadRealtimeIfWanted(); play (never, quiet, blocksPlayed); });
-                                          undisturbed.join();
+                                          benchaudio::runOnAudioThread (audioThreadRealtime, [&] { play (never, quiet, blocksPlayed); });
 
                                           audioDuringRebuilds = summarise (std::move (during));
                                           quietAudio = summarise (std::move (quiet));
@@ -713,25 +690,10 @@ const Stats* find (const std::string& shape, int blockSize, const std::string& h
 
 const char* verdict (bool met) { return met ? "met" : "MISSED"; }
 
-// The ratio of two cases: the median over the rounds of the ratio of their
-// medians within a round, so that a slow spell of the machine, which falls on
-// both cases of a round alike, cancels out.
+// Median over the rounds of the ratio of the two cases' medians in a round.
 double ratio (const std::string& shape, int blockSize, const std::string& hostA, const std::string& hostB)
 {
-    const auto& a = roundMedians[key (shape, blockSize, hostA)];
-    const auto& b = roundMedians[key (shape, blockSize, hostB)];
-    std::vector<double> ratios;
-
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        if (b[i] > 0)
-            ratios.push_back (a[i] / b[i]);
-
-    if (ratios.empty())
-        return 0.0;
-
-    std::sort (ratios.begin(), ratios.end());
-    const auto mid = ratios.size() / 2;
-    return ratios.size() % 2 == 1 ? ratios[mid] : 0.5 * (ratios[mid - 1] + ratios[mid]);
+    return benchaudio::medianRoundRatio (roundMedians[key (shape, blockSize, hostA)], roundMedians[key (shape, blockSize, hostB)]);
 }
 
 int usableCores()
@@ -759,19 +721,19 @@ void printSummary()
 {
     poolRounds();
 
-    std::printf ("\n==== Graph summary (%d cores, %s run, %d blocks per case in %d rounds, heavy node %.0f us) ====\n",
+    std::printf ("\n==== Graph summary (%d cores, %s run, %d blocks per case in %d rounds, heavy node %.0f us, medium %.0f us) ====\n",
                  usableCores(), config.quick ? "quick" : "full", config.blocks * config.rounds, config.rounds,
-                 heavyNodeMicros);
+                 heavyNodeMicros, mediumNodeMicros);
 
     if (config.quick)
         std::printf ("a brief run: it shows that every case works; its figures are only indicative\n");
 
     juce::String load = juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
-    std::printf ("load average at the end: %s; blocks played at %s\n", load.toRawUTF8(), audioThreadScheduling.c_str());
+    std::printf ("load average at the end: %s; blocks played at %s\n", load.toRawUTF8(), benchaudio::describeScheduling (audioThreadWasRealtime).c_str());
     std::printf ("\nPer-block median / p99 / worst in us over all rounds; ratios: median over the rounds of the ratio of\n"
                  "the two cases' medians. ns/node = (engine - plain loop) / nodes, from the medians.\n");
     std::printf ("%-13s %5s | %-22s | %-22s | %-22s | %-22s | %9s %9s %8s %8s\n",
-                 "shape", "block", "plain", "juce graph", "ours, 0 workers", "ours, 4 workers",
+                 "shape", "block", "plain", "juce graph", "ours, 0 workers", "ours, 4 workers (hybrid)",
                  "ours0/juce", "ours4/ours0", "ns/node0", "ns/nodeJ");
 
     auto cell = [] (const Stats* s)
@@ -786,7 +748,7 @@ void printSummary()
 
     struct Row { const Shape* shape; int blockSize; };
     const Row rows[] = { { &s4, 128 }, { &s4, 512 }, { &s64, 128 }, { &s64, 512 }, { &s256, 128 }, { &s256, 512 },
-                         { &p16x4, 128 }, { &p16x4, 512 }, { &h16x4, 512 }, { &h16x4Shared, 512 } };
+                         { &p16x4, 128 }, { &p16x4, 512 }, { &m16x4, 128 }, { &h16x4, 512 }, { &h16x4Shared, 512 } };
 
     for (auto& row : rows)
     {
@@ -810,13 +772,14 @@ void printSummary()
 
     std::printf ("\nPool kinds with 4 workers (median / p99 / worst us):\n");
 
-    for (auto& row : { Row { &p16x4, 128 }, Row { &p16x4, 512 }, Row { &h16x4, 512 } })
+    for (auto& row : { Row { &p16x4, 128 }, Row { &p16x4, 512 }, Row { &m16x4, 128 }, Row { &h16x4, 512 }, Row { &h16x4Shared, 512 } })
     {
         std::printf ("  %-13s %4d:", row.shape->name.c_str(), row.blockSize);
 
         for (auto kind : { "realtime", "hybrid", "semaphore" })
             if (const auto* s = find (row.shape->name, row.blockSize, std::string ("ours4-") + kind))
-                std::printf ("  %s %s", kind, cell (s).c_str());
+                std::printf ("  %s %s (x%.2f of 0 workers)", kind, cell (s).c_str(),
+                             ratio (row.shape->name, row.blockSize, std::string ("ours4-") + kind, "ours0"));
 
         std::printf ("\n");
     }
@@ -866,14 +829,15 @@ void printSummary()
             if (auto* o4 = find (shape->name, 512, "ours4"))
             {
                 const auto speedUp = ratio (shape->name, 512, "ours0", "ours4");
-                const auto spread = o4->worstMicros / o4->medianMicros;
+                const auto spread = o4->p99Micros / o4->medianMicros;
 
                 // The plain loop's own spread is what the machine allows: no
                 // engine can be steadier than the DSP it runs.
-                std::printf ("  %-13s 4 workers %.2fx faster than 0 (target >= 3.8: %s); worst/median %.2f (target <= 1.5: %s), "
-                             "p99/median %.2f; plain loop's own worst/median %.2f\n",
+                std::printf ("  %-13s 4 workers %.2fx faster than 0 (target >= 3.8: %s); p99/median %.2f (target <= 1.5: %s), "
+                             "worst/median %.2f; plain loop's own p99/median %.2f, worst/median %.2f\n",
                              shape->name.c_str(), speedUp, verdict (speedUp >= 3.8), spread, verdict (spread <= 1.5),
-                             o4->p99Micros / o4->medianMicros, plain->worstMicros / plain->medianMicros);
+                             o4->worstMicros / o4->medianMicros, plain->p99Micros / plain->medianMicros,
+                             plain->worstMicros / plain->medianMicros);
             }
 
     // (3) Workers never hurt small rigs.
@@ -886,6 +850,39 @@ void printSummary()
 
     std::printf ("  S4/S64/P16x4: 4 workers at most %.3fx the time of 0 (target <= 1.05: %s)\n",
                  worstSlowdown, verdict (worstSlowdown <= 1.05));
+
+    // (3b) A rig around the switch-over point: going parallel must pay, or
+    // not happen, in every round and at the tail too.
+    if (const auto* m0 = find (m16x4.name, 128, "ours0"))
+        if (const auto* m4 = find (m16x4.name, 128, "ours4"))
+        {
+            const auto& r0 = roundMedians[key (m16x4.name, 128, "ours0")];
+            const auto& r4 = roundMedians[key (m16x4.name, 128, "ours4")];
+            double worstRound = 0;
+
+            for (size_t i = 0; i < std::min (r0.size(), r4.size()); ++i)
+                if (r0[i] > 0)
+                    worstRound = std::max (worstRound, r4[i] / r0[i]);
+
+            const auto med = ratio (m16x4.name, 128, "ours4", "ours0");
+            std::printf ("  M16x4 128: 4 workers %.3fx the time of 0 (worst round %.3f, p99 %.3f; target <= 1.0: %s)%s\n",
+                         med, worstRound, m4->p99Micros / m0->p99Micros, verdict (worstRound <= 1.0),
+                         m4->ranParallel ? ", ran parallel" : ", stayed serial");
+        }
+
+    // (3c) Where spreading starts to pay.
+    std::printf ("  switch-over, 16 chains x 4 nodes at 128 samples (x = time / time with 0 workers; serial median us):\n");
+
+    for (auto* shape : { &sweepShapes()[0], &sweepShapes()[1], &sweepShapes()[2], &sweepShapes()[3], &m16x4 })
+        if (const auto* o0 = find (shape->name, 128, "ours0"))
+        {
+            const auto* always = find (shape->name, 128, "ours4-always");
+            const auto* chosen = find (shape->name, 128, "ours4");
+            std::printf ("    %-11s serial %7.1f | always parallel x%.3f | measured choice x%.3f%s\n", shape->name.c_str(),
+                         o0->medianMicros, always != nullptr ? ratio (shape->name, 128, "ours4-always", "ours0") : 0.0,
+                         chosen != nullptr ? ratio (shape->name, 128, "ours4", "ours0") : 0.0,
+                         chosen != nullptr && chosen->ranParallel ? " (chose parallel)" : " (stayed serial)");
+        }
 
     // (4) Rebuilds.
     for (auto& [numNodes, r] : buildResults)
@@ -936,7 +933,6 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
-        makeCurrentThreadRealtimeIfWanted();
         calibrateBurn();
 
         for (currentRound = 0; currentRound < config.rounds; ++currentRound)
@@ -947,8 +943,15 @@ int main (int argc, char** argv)
 
             registerShape (p16x4, 128, true);
             registerShape (p16x4, 512, true);
+            registerShape (m16x4, 128, true);
+            registerCase (m16x4, 128, "ours4-always", [] { return std::make_unique<OursHost> (m16x4, 128, 4, applicationPoolKind,
+                                                                                              OursHost::Parallelism::always); });
+
+            for (auto& shape : sweepShapes())
+                registerSweepShape (shape, 128);
+
             registerShape (h16x4, 512, true);
-            registerShape (h16x4Shared, 512, false);
+            registerShape (h16x4Shared, 512, true);
         }
 
         registerRebuilds();

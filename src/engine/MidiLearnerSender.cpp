@@ -145,6 +145,12 @@ void MidiLearnerSender::midiMessageReceived (MidiInputDevice*, const juce::MidiM
 
 void MidiLearnerSender::handleMidiBuffer (const juce::MidiBuffer& buffer) noexcept
 {
+    // Every processor passes every block through here, nearly always with no
+    // MIDI and nothing armed: that costs no shared counter traffic. A learn
+    // armed just after this look starts with the next block.
+    if (buffer.isEmpty() || ! learning.load())
+        return;
+
     const ReceivingScope scope (receiving);
 
     for (const auto metadata : buffer)

@@ -39,6 +39,9 @@ void MeterSource::setNumChannels (int numInputs, int numOutputs)
 
 float MeterSource::getLevel (int channel, bool isInput) const
 {
+    if (! readSinceLastUpdate.load (std::memory_order_relaxed))
+        readSinceLastUpdate.store (true, std::memory_order_relaxed);
+
     const auto& list = isInput ? inputLevels : outputLevels;
     return juce::isPositiveAndBelow (channel, (int) list.size()) ? list[(size_t) channel]->level.load (std::memory_order_relaxed) : 0.0f;
 }
@@ -58,12 +61,48 @@ void MeterSource::updateOutputLevels (const juce::AudioBuffer<float>& buffer) no
     updateLevels (outputLevels, buffer);
 }
 
+MeterSource::LevelUpdate MeterSource::nextLevelUpdate() noexcept
+{
+    // A load first: the flag's cache line stays shared while nobody reads.
+    if (readSinceLastUpdate.load (std::memory_order_relaxed))
+    {
+        readSinceLastUpdate.store (false, std::memory_order_relaxed);
+        updatesLeft.store (updatesKeptAfterRead, std::memory_order_relaxed);
+        return LevelUpdate::feed;
+    }
+
+    const auto left = updatesLeft.load (std::memory_order_relaxed);
+
+    if (left < 0)
+        return LevelUpdate::skip;
+
+    updatesLeft.store (left - 1, std::memory_order_relaxed);
+
+    // Levels left standing would show a stale peak to the next reader.
+    return left > 0 ? LevelUpdate::feed : LevelUpdate::clear;
+}
+
 void MeterSource::updateLevels (std::vector<std::unique_ptr<LevelData>>& list, const juce::AudioBuffer<float>& buffer) noexcept
 {
+    const auto update = nextLevelUpdate();
+
+    if (update == LevelUpdate::skip)
+        return;
+
     bool expected = false;
 
     if (! levelLock.compare_exchange_strong (expected, true, std::memory_order_acquire))
         return;
+
+    if (update == LevelUpdate::clear)
+    {
+        for (auto* side : { &inputLevels, &outputLevels })
+            for (auto& entry : *side)
+                entry->level.store (0.0f, std::memory_order_relaxed);
+
+        levelLock.store (false, std::memory_order_release);
+        return;
+    }
 
     const auto numChannels = juce::jmin ((int) list.size(), buffer.getNumChannels());
     const bool silent = buffer.hasBeenCleared();

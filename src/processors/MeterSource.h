@@ -14,6 +14,13 @@
 // per block; the message thread resizes the lists and reads them. The writer
 // only tries `levelLock` once and skips the block's update while the message
 // thread holds it, so the audio side never spins on it.
+//
+// Finding a peak costs a pass over every sample, twice per processor and
+// block: a rig of many light plug-ins spends a good part of its block on it.
+// The levels are therefore kept only while someone reads them: a read keeps
+// them fed for the next `updatesKeptAfterRead` updates (several seconds of
+// audio at any block size a display polls within); after that they read 0
+// until the next read brings them back a block later.
 class MeterSource : public juce::ChangeBroadcaster
 {
 public:
@@ -29,6 +36,8 @@ public:
     // Message thread.
     void setNumChannels (int numInputs, int numOutputs);
     float getLevel (int channel, bool isInput) const;
+    // Whether the processing side still keeps the levels (for tests).
+    bool areLevelsFed() const noexcept { return updatesLeft.load (std::memory_order_relaxed) >= 0; }
     int getNumChannels (bool isInput) const;
     // 1 after a block with MIDI, falling to 0 over the next hundred blocks.
     float getMidiLevel() const noexcept { return (float) midiCounter.load (std::memory_order_relaxed) / 100.0f; }
@@ -40,8 +49,14 @@ public:
 
 private:
     void updateLevels (std::vector<std::unique_ptr<LevelData>>&, const juce::AudioBuffer<float>&) noexcept;
+    enum class LevelUpdate { feed, clear, skip };
+    LevelUpdate nextLevelUpdate() noexcept;
+
+    static constexpr int updatesKeptAfterRead = 4096;
 
     std::atomic<int> midiCounter { 0 };
+    mutable std::atomic<bool> readSinceLastUpdate { false }; // readers set, the processing side clears
+    std::atomic<int> updatesLeft { updatesKeptAfterRead };   // processing side; a new meter starts fed, -1 = idle
     std::atomic<bool> levelLock { false };
     std::vector<std::unique_ptr<LevelData>> inputLevels;   // resized on the message thread under levelLock
     std::vector<std::unique_ptr<LevelData>> outputLevels;

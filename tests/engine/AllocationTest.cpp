@@ -92,6 +92,10 @@ TEST (RealtimeThreads, NoHeapTrafficDuringSteadyProcessingAndHandOvers)
     auto* device = openTestDevice (core);
     ASSERT_NE (device, nullptr);
 
+    // The workers' side is what is checked here, whatever the player would
+    // measure on a busy machine.
+    core.getProcessingGraph()->getPlayer().setParallelism (nodeplayer::LockFreeMultiThreadedNodePlayer::Parallelism::always);
+
     // Eight chains of three heavy processors: wide and heavy enough for the
     // workers to join in. One more processor emits MIDI into the first chain.
     auto& router = *core.getRouter();

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 using namespace nodeplayer;
 
@@ -142,13 +148,14 @@ TEST (NodePlayer, ChannelsOutsideEitherNodeAreIgnored)
 }
 
 // Every node runs exactly once a block after its inputs, whichever way the
-// workers wait, once the player has found the work worth spreading.
+// workers wait, when the blocks are spread over them.
 class NodePlayerPools : public ::testing::TestWithParam<ThreadPoolKind> {};
 
 TEST_P (NodePlayerPools, WideHeavyTreeRunsEveryNodeOncePerBlockInParallel)
 {
     LockFreeMultiThreadedNodePlayer player (GetParam());
     player.setNumThreads (3);
+    player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
     player.prepareToPlay (48000.0, 64);
 
     std::vector<std::shared_ptr<AddNode>> all;
@@ -188,6 +195,155 @@ TEST_P (NodePlayerPools, WideHeavyTreeRunsEveryNodeOncePerBlockInParallel)
     // Each chain: input 1 + three nodes of 1 = 4; eight chains summed.
     EXPECT_FLOAT_EQ (block.audio.getSample (0, 0), 32.0f);
     EXPECT_FLOAT_EQ (block.audio.getSample (1, 63), 32.0f);
+}
+
+// Notes the scheduling of every worker thread that runs it (the thread that
+// plays the blocks is left out).
+class SchedulingProbeNode : public AddNode
+{
+public:
+    static constexpr int maxThreads = 16;
+
+    explicit SchedulingProbeNode (std::atomic<pid_t>& audioThread) : AddNode (2, 1.0f), audio (audioThread) {}
+
+    void process (ProcessContext& context) override
+    {
+        AddNode::process (context);
+        const auto self = gettid();
+
+        if (self == audio.load())
+            return;
+
+        ++workerRuns;
+        sched_param param {};
+        const auto policy = sched_getscheduler (0);
+        sched_getparam (0, &param);
+
+        if (policy != SCHED_FIFO || param.sched_priority != 10)
+            ++runsBelowAudioScheduling;
+
+        for (auto& slot : workerThreads)
+        {
+            pid_t empty = 0;
+
+            if (slot.load() == self || slot.compare_exchange_strong (empty, self))
+                break;
+        }
+    }
+
+    std::atomic<pid_t>& audio;
+    std::atomic<int> workerRuns { 0 }, runsBelowAudioScheduling { 0 };
+    static inline std::atomic<pid_t> workerThreads[maxThreads] {};
+};
+
+bool isAsleep (pid_t thread)
+{
+    std::ifstream stat ("/proc/self/task/" + std::to_string (thread) + "/stat");
+    std::string text ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char>());
+    const auto afterName = text.rfind (')');
+    return afterName != std::string::npos && afterName + 2 < text.size() && text[afterName + 2] != 'R';
+}
+
+// A worker preempted in the middle of a node holds up the real-time thread
+// waiting for the block: while a block is open the workers run at its
+// scheduling. Between blocks none may keep a core at real-time priority, so
+// each is either back at normal priority or asleep.
+TEST_P (NodePlayerPools, WorkersTakeTheAudioThreadsSchedulingOnlyWhileABlockIsOpen)
+{
+    std::atomic<pid_t> audioThread { 0 };
+    for (auto& slot : SchedulingProbeNode::workerThreads)
+        slot = 0;
+
+    LockFreeMultiThreadedNodePlayer player (GetParam());
+    player.setNumThreads (3);
+    player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
+    player.prepareToPlay (48000.0, 64);
+
+    std::vector<std::shared_ptr<SchedulingProbeNode>> probes;
+    auto root = std::make_unique<AddNode> (2, 0.0f);
+
+    for (int chain = 0; chain < 8; ++chain)
+    {
+        std::shared_ptr<Node> previous;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto node = std::make_shared<SchedulingProbeNode> (audioThread);
+            node->burnMicros = 10;
+
+            if (previous != nullptr)
+                connect (node, previous);
+
+            probes.push_back (node);
+            previous = node;
+        }
+
+        root->addAudioConnection (previous, { 0, 0 });
+    }
+
+    player.setNode (std::move (root));
+
+    bool gotRealtime = false, idleWithoutRealtimeSpin = false;
+
+    std::thread audio ([&]
+    {
+        // Like a JACK client's process thread, created at normal priority
+        // after the pool and raised itself.
+        sched_param param {};
+        param.sched_priority = 10;
+
+        if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) != 0)
+            return;
+
+        gotRealtime = true;
+        audioThread = gettid();
+        Block block;
+
+        // On a busy machine a worker may take a while to see its first block.
+        auto workerRuns = [&]
+        {
+            int n = 0;
+
+            for (auto& probe : probes)
+                n += probe->workerRuns;
+
+            return n;
+        };
+
+        for (int i = 0; i < 20000 && (i < 100 || workerRuns() < 100); ++i)
+            block.run (player);
+
+        // Blocks with a device's pause between them: the realtime pool spins
+        // through such pauses, the others go to sleep.
+        for (int attempt = 0; attempt < 500 && ! idleWithoutRealtimeSpin; ++attempt)
+        {
+            block.run (player);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            idleWithoutRealtimeSpin = true;
+
+            for (auto& slot : SchedulingProbeNode::workerThreads)
+                if (const auto tid = slot.load(); tid != 0)
+                    if (sched_getscheduler (tid) != SCHED_OTHER && ! isAsleep (tid))
+                        idleWithoutRealtimeSpin = false;
+        }
+    });
+
+    audio.join();
+
+    if (! gotRealtime)
+        GTEST_SKIP() << "real-time scheduling is not allowed here";
+
+    int workerRuns = 0, below = 0;
+
+    for (auto& probe : probes)
+    {
+        workerRuns += probe->workerRuns;
+        below += probe->runsBelowAudioScheduling;
+    }
+
+    ASSERT_GT (workerRuns, 0) << "the workers never took part";
+    EXPECT_EQ (below, 0) << "of " << workerRuns << " nodes run by workers";
+    EXPECT_TRUE (idleWithoutRealtimeSpin);
 }
 
 INSTANTIATE_TEST_SUITE_P (AllKinds, NodePlayerPools,

@@ -184,6 +184,13 @@ TEST (ProcessingGraph, ThreadCountAndPoolFromTheSettings)
     for (auto& m : modes)
         EXPECT_EQ (ProcessingGraph::getThreadPoolKindFor (m.mode), m.kind) << m.mode;
 
+    {
+        // Nothing stored: the pool kind that measured best.
+        TemporarySettings settings;
+        DataModule::Ptr data { new DataModule (false) };
+        EXPECT_EQ (data->getAudioCore()->getProcessingGraph()->getPlayer().getThreadPoolKind(), nodeplayer::ThreadPoolKind::hybrid);
+    }
+
     // A damaged stored count is clamped before it reaches the player.
     struct { int stored, expected; } counts[] = { { -3, 0 }, { 0, 0 }, { 7, 7 }, { 15, 15 }, { 99, 15 } };
 

@@ -85,3 +85,42 @@ TEST (MeterSource, ResizingWhileTheAudioSideWritesIsSafe)
     audio.join();
     EXPECT_EQ (meter.getNumChannels (false), 1999 % 9);
 }
+
+// Nobody reading: after a while the processing side stops finding peaks and
+// leaves the levels at 0 rather than standing at a stale peak; the next read
+// brings them back at the following block.
+TEST (MeterSource, LevelsAreKeptOnlyWhileSomeoneReadsThem)
+{
+    MeterSource meter;
+    meter.setNumChannels (2, 2);
+
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    block.setSample (0, 10, 0.5f);
+
+    auto update = [&]
+    {
+        meter.updateInputLevels (block);
+        meter.updateOutputLevels (block);
+    };
+
+    update();
+    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.5f);
+
+    int updates = 0;
+
+    while (meter.areLevelsFed() && updates < 100000)
+    {
+        update();
+        ++updates;
+    }
+
+    ASSERT_FALSE (meter.areLevelsFed());
+    EXPECT_FLOAT_EQ (meter.getLevel (0, true), 0.0f);
+    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.0f);
+
+    update();
+    EXPECT_TRUE (meter.areLevelsFed());
+    EXPECT_FLOAT_EQ (meter.getLevel (0, true), 0.5f);
+    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.5f);
+}

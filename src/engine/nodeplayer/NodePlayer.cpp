@@ -2,7 +2,9 @@
 #include "SpinPause.h"
 #include "WorkerThreads.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <pthread.h>
@@ -17,17 +19,33 @@ namespace
         return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
-    // Handing nodes between threads costs a few hundred nanoseconds each and
-    // waking workers a few microseconds: below this much work per block the
-    // audio thread is faster alone. The gap between the two figures keeps a
-    // rig near the edge from flapping between the two ways of running.
-    constexpr std::int64_t goParallelAboveNanos = 60'000;
-    constexpr std::int64_t goSerialBelowNanos = 30'000;
-    constexpr int quietBlocksBeforeSerial = 16;
+    // Whether spreading a tree over the workers pays is measured, not
+    // guessed from its size: what a node costs depends on how much memory it
+    // drags between cores (a chain of plug-ins took three times as long once
+    // its blocks ran on changing threads, while a node of pure arithmetic
+    // gained fully). Now and then the player runs a few blocks the other way
+    // and keeps whichever way was clearly faster, comparing the medians of
+    // those blocks and of the blocks just before them. A new tree is probed
+    // soon and then ever more rarely (a probe may catch the workers asleep or
+    // the machine busy), down to a rate that keeps the probes out of the
+    // slowest percent of blocks.
+    constexpr int probeEveryBlocks = 1024;     // about 3 s at 128 samples
+    constexpr int firstProbeIntervalBlocks = 32;
+    constexpr int probeSoonAfterChangeBlocks = 8;
+    constexpr int fastProbeSpacingBlocks = 256;
+    constexpr std::int64_t switchBelowPercent = 85;
 
-    // A single long block is more often the audio thread being preempted than
-    // a heavier tree: only a few in a row wake the workers.
-    constexpr int busyBlocksBeforeParallel = 3;
+    // Below this much work a block, waking workers and handing nodes over (a
+    // few microseconds per block) cannot pay: such trees are not probed
+    // (measured: 16 chains of 4 nodes broke even at about 25 us).
+    constexpr std::int64_t notWorthProbingBelowNanos = 20'000;
+
+    template <size_t n>
+    std::int64_t median (std::array<std::int64_t, n> values) noexcept
+    {
+        std::nth_element (values.begin(), values.begin() + n / 2, values.end());
+        return values[n / 2];
+    }
 }
 
 LockFreeMultiThreadedNodePlayer::LockFreeMultiThreadedNodePlayer (ThreadPoolKind kind)
@@ -142,6 +160,16 @@ void LockFreeMultiThreadedNodePlayer::adoptPendingProgram() noexcept
     }
 
     current = next;
+
+    // A new tree may weigh differently: measured again soon, in the way it
+    // runs now, so that a heavy rig does not fall back to serial meanwhile.
+    if (probeBlocksLeft == 0)
+    {
+        blocksUntilProbe = probeSoonAfterChangeBlocks;
+        probeInterval = firstProbeIntervalBlocks;
+        numRecent = 0;
+        heaviestWork = 0;
+    }
 }
 
 void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
@@ -169,19 +197,30 @@ void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
     auto* pool = workerThreads.load (std::memory_order_seq_cst);
     const bool canRunParallel = pool != nullptr && pool->size() > 0 && program->getMaxParallelism() > 1;
 
-    if (canRunParallel && poolKind != ThreadPoolKind::realtime)
+    if (canRunParallel)
         shareSchedulingWith (*pool);
 
-    if (canRunParallel && parallelMode.load (std::memory_order_relaxed))
+    if (canRunParallel && parallelism.load (std::memory_order_relaxed) != Parallelism::measured)
     {
-        const auto work = runParallel (*program, *pool, context.referenceSampleRange, numSamples);
-        decideParallelism (true, canRunParallel, work);
+        if (parallelism.load (std::memory_order_relaxed) == Parallelism::always)
+            runParallel (*program, *pool, context.referenceSampleRange, numSamples);
+        else
+            runSerial (*program, context.referenceSampleRange, numSamples);
     }
     else if (canRunParallel)
     {
+        const bool parallel = parallelMode.load (std::memory_order_relaxed) != (probeBlocksLeft > 0);
         const auto start = nanosNow();
-        runSerial (*program, context.referenceSampleRange, numSamples);
-        decideParallelism (false, canRunParallel, nanosNow() - start);
+        std::int64_t work = 0;
+
+        if (parallel)
+            work = runParallel (*program, *pool, context.referenceSampleRange, numSamples);
+        else
+            runSerial (*program, context.referenceSampleRange, numSamples);
+
+        const auto wall = nanosNow() - start;
+        const auto period = (std::int64_t) (1.0e9 * numSamples / juce::jmax (1.0, program->getSampleRate()));
+        chooseWayOfRunning (wall, parallel ? work : wall, period);
     }
     else
     {
@@ -340,28 +379,58 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::Midi
     return nanosNow() - start;
 }
 
-void LockFreeMultiThreadedNodePlayer::decideParallelism (bool ranParallel, bool canRunParallel, std::int64_t workNanos) noexcept
+void LockFreeMultiThreadedNodePlayer::chooseWayOfRunning (std::int64_t blockNanos, std::int64_t workNanos,
+                                                          std::int64_t periodNanos) noexcept
 {
-    if (! canRunParallel)
-        return;
-
-    if (! ranParallel)
+    if (probeBlocksLeft > 0)
     {
-        if (workNanos <= goParallelAboveNanos)
-            busyBlocks = 0;
-        else if (++busyBlocks >= busyBlocksBeforeParallel)
+        probeTimes[(size_t) (probeBlocks - probeBlocksLeft)] = blockNanos;
+
+        if (--probeBlocksLeft > 0)
+            return;
+
+        if (median (probeTimes) * 100 < median (recentTimes) * switchBelowPercent)
         {
-            parallelMode.store (true, std::memory_order_relaxed);
-            quietBlocks = 0;
-            busyBlocks = 0;
+            parallelMode.store (! parallelMode.load (std::memory_order_relaxed), std::memory_order_relaxed);
+            numRecent = 0;
+        }
+        else
+        {
+            probeInterval = juce::jmin (probeInterval * 2, probeEveryBlocks);
         }
 
+        blocksUntilProbe = probeInterval;
+        blocksSinceProbe = 0;
+        heaviestWork = 0;
         return;
     }
 
-    if (workNanos >= goSerialBelowNanos)
-        quietBlocks = 0;
-    else if (++quietBlocks >= quietBlocksBeforeSerial)
-        parallelMode.store (false, std::memory_order_relaxed);
+    recentTimes[(size_t) recentPosition] = blockNanos;
+    recentPosition = (recentPosition + 1) % probeBlocks;
+    numRecent = juce::jmin (numRecent + 1, probeBlocks);
+    heaviestWork = juce::jmax (heaviestWork, workNanos);
+    ++blocksSinceProbe;
+
+    const bool parallel = parallelMode.load (std::memory_order_relaxed);
+
+    // A serial tree that takes a good part of the block's time tries the
+    // workers without waiting for the next regular probe.
+    if (! parallel && blockNanos > periodNanos / 4 && blocksSinceProbe >= fastProbeSpacingBlocks)
+        blocksUntilProbe = 0;
+
+    if (--blocksUntilProbe > 0 || numRecent < probeBlocks)
+        return;
+
+    // A serial probe must fit easily into the block's time even if the
+    // workers were carrying it: only light parallel trees are probed so.
+    const bool worthProbing = parallel ? heaviestWork < periodNanos / 10
+                                       : median (recentTimes) >= notWorthProbingBelowNanos;
+
+    blocksUntilProbe = probeInterval;
+    heaviestWork = 0;
+
+    if (worthProbing)
+        probeBlocksLeft = probeBlocks;
 }
+
 } // namespace nodeplayer

@@ -2,7 +2,9 @@
 
 #include "NodeProgram.h"
 
+#include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -30,8 +32,8 @@ class WorkerThreads;
 // a tree that was never adopted is simply replaced.
 //
 // Small or narrow trees run on the audio thread alone: workers are only woken
-// when the tree has parallel branches and the last blocks carried enough work
-// to pay for handing nodes between threads.
+// when the tree has parallel branches and running them in parallel was
+// measured to be clearly faster than running them serially.
 class LockFreeMultiThreadedNodePlayer
 {
 public:
@@ -65,8 +67,18 @@ public:
     // its MIDI in context.midi. Without a tree the output is silent.
     void process (ProcessContext& context) noexcept;
 
-    // Whether the last block was spread over the workers (for tests and meters).
-    bool isRunningInParallel() const noexcept { return parallelMode.load (std::memory_order_relaxed); }
+    // Whether the player spreads the blocks over the workers (apart from the
+    // occasional block that measures the other way).
+    bool isRunningInParallel() const noexcept
+    {
+        const auto way = parallelism.load (std::memory_order_relaxed);
+        return way == Parallelism::always || (way == Parallelism::measured && parallelMode.load (std::memory_order_relaxed));
+    }
+
+    // Any thread. The application always measures; tests of the parallel
+    // machinery and the benchmark that finds the break-even point fix it.
+    enum class Parallelism { measured, always, never };
+    void setParallelism (Parallelism way) noexcept { parallelism.store (way, std::memory_order_relaxed); }
 
 private:
     friend class WorkerThreads;
@@ -79,7 +91,7 @@ private:
     // calling thread's own.
     std::int64_t runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept;
     std::int64_t runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept;
-    void decideParallelism (bool ranParallel, bool canRunParallel, std::int64_t workNanos) noexcept;
+    void chooseWayOfRunning (std::int64_t blockNanos, std::int64_t workNanos, std::int64_t periodNanos) noexcept;
     void shareSchedulingWith (WorkerThreads&) noexcept;
 
     const ThreadPoolKind poolKind;
@@ -104,10 +116,17 @@ private:
     alignas (64) std::atomic<int> activeWorkers { 0 };
     std::atomic<std::int64_t> workerBusyNanos { 0 };
 
-    // Audio thread: the parallel/serial choice with some hysteresis.
+    // Audio thread: the parallel/serial choice. The way chosen runs until the
+    // next probe, which runs `probeBlocks` blocks the other way; the medians
+    // of the probe and of the blocks just before it decide.
     std::atomic<bool> parallelMode { false };
-    int quietBlocks = 0;
-    int busyBlocks = 0;
+    std::atomic<Parallelism> parallelism { Parallelism::measured };
+    static constexpr int probeBlocks = 5;
+    std::array<std::int64_t, probeBlocks> recentTimes {}, probeTimes {};
+    int recentPosition = 0, numRecent = 0;
+    int blocksUntilProbe = 8, blocksSinceProbe = 0, probeInterval = 32;
+    int probeBlocksLeft = 0;
+    std::int64_t heaviestWork = 0; // the most node time of a block since the last probe
 
     // The audio thread's MIDI buffer for nodes whose MIDI nobody reads.
     juce::MidiBuffer audioThreadScratchMidi;

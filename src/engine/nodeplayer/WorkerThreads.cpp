@@ -72,6 +72,44 @@ void WorkerThreads::followScheduling (int policy, int priority) noexcept
     schedulingPolicy.store (policy, std::memory_order_relaxed);
     schedulingPriority.store (priority, std::memory_order_relaxed);
     schedulingChanges.fetch_add (1, std::memory_order_release);
+
+    // Workers that keep the audio thread's scheduling between blocks get it
+    // here at once (one system call each, once per pool and audio thread):
+    // a worker still at normal priority could otherwise wait behind every
+    // other process of a busy machine before it even sees the block.
+    if (kind == ThreadPoolKind::realtime)
+        return;
+
+    sched_param param {};
+    param.sched_priority = priority;
+
+    for (auto& t : threads)
+        pthread_setschedparam (t.native_handle(), policy, &param);
+}
+
+void WorkerThreads::takeSchedulingForBlock (SchedulingState& state) noexcept
+{
+    const auto changes = schedulingChanges.load (std::memory_order_acquire);
+
+    if (changes == state.changesSeen && state.atAudioScheduling)
+        return;
+
+    state.changesSeen = changes;
+    state.atAudioScheduling = true;
+    sched_param param {};
+    param.sched_priority = schedulingPriority.load (std::memory_order_relaxed);
+    pthread_setschedparam (pthread_self(), schedulingPolicy.load (std::memory_order_relaxed), &param);
+}
+
+void WorkerThreads::leaveSchedulingForSpin (SchedulingState& state) noexcept
+{
+    // Beside a normal-priority audio thread there is nothing to give back.
+    if (! state.atAudioScheduling || schedulingPolicy.load (std::memory_order_relaxed) == SCHED_OTHER)
+        return;
+
+    state.atAudioScheduling = false;
+    sched_param param {};
+    pthread_setschedparam (pthread_self(), SCHED_OTHER, &param);
 }
 
 void WorkerThreads::sleepUntilWoken (std::uint32_t lastSeenGeneration) noexcept
@@ -91,7 +129,15 @@ void WorkerThreads::run (size_t index)
 
     const auto spinTime = spinTimeFor (kind);
     auto seen = generation.load (std::memory_order_acquire);
-    std::uint32_t schedulingSeen = 0;
+    SchedulingState scheduling;
+
+    // A realtime worker spins from one block to the next: at real-time
+    // priority that would take a core from the rest of the machine for as
+    // long as the audio runs (or until the kernel throttles it), so it spins
+    // at normal priority and takes the audio thread's only for the block. The
+    // others spin at most briefly and then sleep, and keep it throughout, so
+    // that a post wakes them at once even on a busy machine.
+    const bool dropsPriorityBetweenBlocks = kind == ThreadPoolKind::realtime;
 
     // Until the first block there is no audio to wait for: a new worker
     // sleeps at once instead of spinning beside a tree that may never need it.
@@ -106,21 +152,18 @@ void WorkerThreads::run (size_t index)
         {
             seen = now;
 
-            // Once per pool and audio thread: the change is one system call.
-            if (const auto changes = schedulingChanges.load (std::memory_order_acquire); changes != schedulingSeen)
-            {
-                schedulingSeen = changes;
-                sched_param param {};
-                param.sched_priority = schedulingPriority.load (std::memory_order_relaxed);
-                pthread_setschedparam (pthread_self(), schedulingPolicy.load (std::memory_order_relaxed), &param);
-            }
-
+            // Before the first node: a worker never holds a node of the block
+            // at a lower priority than the thread waiting for it.
+            takeSchedulingForBlock (scheduling);
             player.activeWorkers.fetch_add (1, std::memory_order_seq_cst);
 
             if (player.blockOpen.load (std::memory_order_seq_cst))
                 player.workerBusyNanos.fetch_add (player.runReadyNodes (*scratchMidi[index]), std::memory_order_relaxed);
 
             player.activeWorkers.fetch_sub (1, std::memory_order_seq_cst);
+
+            if (dropsPriorityBetweenBlocks)
+                leaveSchedulingForSpin (scheduling);
             lastWork = Clock::now();
             spins = 0;
             continue;

@@ -29,17 +29,27 @@ public:
     // Audio thread, after the block's queue is filled: announce and wake.
     void blockStarted() noexcept;
 
-    // Audio thread: the scheduling policy and priority the workers take on at
-    // their next block. Workers do the audio thread's work, so they run as it
-    // does: at normal priority beside a normal thread, real-time beside a
-    // real-time device callback. Only for pools that sleep between blocks: a
-    // thread spinning without pause at real-time priority would starve the
-    // machine or be throttled by the kernel.
+    // Audio thread: the scheduling policy and priority the workers take on
+    // before they join a block. Workers do the audio thread's work, so while a
+    // block is open they run as it does: at normal priority beside a normal
+    // thread, real-time beside a real-time device callback; otherwise a worker
+    // preempted in the middle of a node holds the whole block up.
     void followScheduling (int policy, int priority) noexcept;
 
 private:
     void run (size_t index);
     void sleepUntilWoken (std::uint32_t lastSeenGeneration) noexcept;
+
+    // Worker thread: before a block, the audio thread's scheduling; after it,
+    // the normal scheduling the workers were created with.
+    struct SchedulingState
+    {
+        std::uint32_t changesSeen = 0;
+        bool atAudioScheduling = false;
+    };
+
+    void takeSchedulingForBlock (SchedulingState&) noexcept;
+    void leaveSchedulingForSpin (SchedulingState&) noexcept;
 
     LockFreeMultiThreadedNodePlayer& player;
     const ThreadPoolKind kind;

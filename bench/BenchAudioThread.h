@@ -1,0 +1,125 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+
+// How the benchmarks play blocks: as the application does. Engines and their
+// worker pools are built on the calling thread, which stays at normal
+// priority like the message thread; the blocks run on a thread of their own
+// that takes SCHED_FIFO as a JACK client's process thread has it. Threads
+// created from a SCHED_FIFO thread inherit it, so a benchmark that raised its
+// main thread first would measure workers the application never gets.
+namespace benchaudio
+{
+using Clock = std::chrono::steady_clock;
+
+// The real-time priority JACK's default set-up gives its clients.
+constexpr int audioPriority = 10;
+
+// The calling thread takes SCHED_FIFO; false when the system refuses it.
+inline bool makeCurrentThreadRealtime()
+{
+    sched_param param {};
+    param.sched_priority = audioPriority;
+    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+inline std::string describeScheduling (bool realtime)
+{
+    return realtime ? "SCHED_FIFO " + std::to_string (audioPriority) + " (engines built at normal priority)"
+                    : std::string ("normal priority");
+}
+
+// Runs `play` on a new thread, real-time when `realtime` is set and allowed,
+// and waits for it. Returns whether the thread really ran real-time.
+template <typename Play>
+bool runOnAudioThread (bool realtime, Play&& play)
+{
+    bool gotRealtime = false;
+
+    std::thread audio ([&]
+    {
+        gotRealtime = realtime && makeCurrentThreadRealtime();
+        play();
+    });
+
+    audio.join();
+    return gotRealtime;
+}
+
+// A device leaves its callback thread idle between blocks; blocks played back
+// to back at real-time priority would run into the kernel's limit on
+// real-time time (950 ms a second) and be stopped for 50 ms. A short untimed
+// rest now and then keeps the thread within it.
+class RealtimeRest
+{
+public:
+    explicit RealtimeRest (bool isRealtime) : realtime (isRealtime) {}
+
+    void restIfDue()
+    {
+        if (! realtime || Clock::now() - lastRest < std::chrono::milliseconds (200))
+            return;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (40));
+        lastRest = Clock::now();
+    }
+
+private:
+    const bool realtime;
+    Clock::time_point lastRest = Clock::now();
+};
+
+inline std::int64_t nanosSince (Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
+}
+
+// Per-block figures: medians, p99 and worst, never means (one preempted block
+// moves a mean more than a thousand good ones).
+struct BlockStats
+{
+    double medianMicros = 0, p99Micros = 0, worstMicros = 0;
+};
+
+inline BlockStats summarise (std::vector<std::int64_t> nanos)
+{
+    BlockStats s;
+
+    if (nanos.empty())
+        return s;
+
+    std::sort (nanos.begin(), nanos.end());
+    const auto at = [&] (double q) { return (double) nanos[std::min (nanos.size() - 1, (size_t) (q * (double) nanos.size()))] / 1000.0; };
+    s.medianMicros = at (0.5);
+    s.p99Micros = at (0.99);
+    s.worstMicros = (double) nanos.back() / 1000.0;
+    return s;
+}
+
+// The ratio of two cases played in the same rounds: the median over the
+// rounds of the ratio of their medians within a round, so that a slow spell
+// of the machine, which falls on both cases of a round alike, cancels out.
+inline double medianRoundRatio (const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> ratios;
+
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        if (b[i] > 0)
+            ratios.push_back (a[i] / b[i]);
+
+    if (ratios.empty())
+        return 0.0;
+
+    std::sort (ratios.begin(), ratios.end());
+    const auto mid = ratios.size() / 2;
+    return ratios.size() % 2 == 1 ? ratios[mid] : 0.5 * (ratios[mid - 1] + ratios[mid]);
+}
+} // namespace benchaudio
