@@ -2,6 +2,8 @@
 
 #include "ChainManager.h"
 #include "MidiProperties.h"
+#include "PluginContainer.h"
+#include "PluginManager.h"
 #include "ProcessorChain.h"
 #include "pluginSelection.h"
 #include "../app/AppSettings.h"
@@ -91,21 +93,34 @@ void KsProcessorBase::showRenameDialog()
     if (result != 2)
         return;
 
-    // "Next" walks on through the chains in their order; other processors
-    // have no next one yet.
-    if (auto* chains = dataModule.getAudioCore() != nullptr ? dataModule.getAudioCore()->getChainManager() : nullptr)
-    {
-        for (int i = 0; i < chains->getNumChains(); ++i)
-        {
-            if (chains->getChain (i) == this)
-            {
-                if (chains->getNumChains() > 1)
-                    chains->getChain ((i + 1) % chains->getNumChains())->showRenameDialog();
+    if (auto* next = getNextToRename())
+        next->showRenameDialog();
+}
 
-                return;
-            }
+KsProcessorBase* KsProcessorBase::getNextToRename() const
+{
+    auto* self = const_cast<KsProcessorBase*> (this);
+
+    // Chains follow the order the user sees them in, round to the first.
+    if (auto* chain = dynamic_cast<ProcessorChain*> (self))
+    {
+        auto* core = dataModule.getAudioCore();
+        auto* chains = core != nullptr ? core->getChainManager() : nullptr;
+        auto* next = chains != nullptr ? chains->getNextChain (chain) : nullptr;
+        return next != chain ? next : nullptr;
+    }
+
+    // Plug-ins follow the plug-in list and stop after the last one.
+    if (auto* plugin = dynamic_cast<PluginContainer*> (self))
+    {
+        if (auto* plugins = dataModule.getPluginManager())
+        {
+            const auto index = plugins->indexOfPlugin (plugin);
+            return index >= 0 ? plugins->getPlugin (index + 1) : nullptr;
         }
     }
+
+    return nullptr;
 }
 
 //==============================================================================
@@ -314,8 +329,10 @@ void KsProcessorBase::setControllingCue (Cue* cue)
 //==============================================================================
 void KsProcessorBase::setMidiChannels (const juce::Array<int>& channels)
 {
-    requestMidiPanic();
-    midiProperties->setMidiChannels (channels);
+    // Every recall sets the channels: held notes are cut only when the
+    // channels that pass really change, or they would stop on each snapshot.
+    if (midiProperties->setMidiChannels (channels))
+        requestMidiPanic();
 }
 
 void KsProcessorBase::selectMidiChannel (int channel, bool exclusive)
@@ -488,7 +505,12 @@ void KsProcessorBase::prepareToPlay (double sampleRate, int blockSize)
 
     // Sized for the largest block, so the processing step never allocates
     // for the dry copy.
-    fade.prepare (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), blockSize);
+    fade.prepare (getWidestBlockChannels(), blockSize);
+}
+
+int KsProcessorBase::getWidestBlockChannels() const
+{
+    return juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
 }
 
 void KsProcessorBase::numChannelsChanged()

@@ -62,6 +62,10 @@ public:
     const juce::String getName() const override { return name; }
     void setName (const juce::String& newName, bool notify = true);
     void showRenameDialog();
+    // Whose rename dialog "Next" opens: the next chain in the view order
+    // (round to the first), the next plug-in of the plug-in list (none after
+    // the last), nothing for other processors.
+    KsProcessorBase* getNextToRename() const;
 
     juce::uint32 getColour() const noexcept { return colour; }
     void setColour (juce::uint32 newColour) noexcept { colour = newColour; }
@@ -221,6 +225,11 @@ public:
 
 protected:
     DataModule& dataModule;
+
+    // The widest block the processing step is given, for which the fade's dry
+    // copy is sized: the processor's own channels unless its owner passes it
+    // a wider buffer.
+    virtual int getWidestBlockChannels() const;
 
 private:
     // Starts a fade at the prepared block size; below 2 the change is heard at once.

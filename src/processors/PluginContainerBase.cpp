@@ -102,6 +102,16 @@ void PluginContainerBase::prepareToPlay (double sampleRate, int blockSize)
     KsProcessorBase::prepareToPlay (sampleRate, blockSize);
 }
 
+int PluginContainerBase::getWidestBlockChannels() const
+{
+    const auto own = KsProcessorBase::getWidestBlockChannels();
+
+    if (auto* chain = insideChain ? getOwnerChain() : nullptr)
+        return juce::jmax (own, chain->getWorkingChannelCount());
+
+    return own;
+}
+
 void PluginContainerBase::releaseResources()
 {
     if (plugin != nullptr)

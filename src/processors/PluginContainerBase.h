@@ -117,6 +117,10 @@ protected:
     // Message thread: the plug-in's latency, buses or programs changed.
     virtual void pluginChanged();
 
+    // Inside a chain the plug-in processes the chain's working buffer, which
+    // may be wider than the plug-in itself.
+    int getWidestBlockChannels() const override;
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     bool insideChain = false;
     juce::WeakReference<KsProcessorBase> ownerChain;

@@ -173,7 +173,7 @@ void ProcessorChain::prepareToPlay (double sampleRate, int blockSize)
 
     delayLine.setup ((int) sampleRate, delayLine.getDelay(), 1.0f);
 
-    const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), channelWidth);
+    const auto numChannels = getWorkingChannelCount();
 
     if (workBuffer.getNumChannels() != numChannels || workBuffer.getNumSamples() != blockSize)
     {

@@ -277,6 +277,36 @@ TEST (ProcessorStates, BypassFollowsEnableWhenTheProjectSaysSo)
     rig.processor.removeProcessorListener (&recorder);
 }
 
+// A recall sets the MIDI channels every time: only a change of the channels
+// that pass may cut the notes that are held.
+TEST (ProcessorStates, MidiChannelsRaiseThePanicOnlyWhenTheyChange)
+{
+    struct Step
+    {
+        juce::Array<int> channels;
+        bool panic;
+    };
+
+    const Step steps[] = {
+        { {}, false },          // all channels, as before
+        { { 1, 2 }, true },
+        { { 1, 2 }, false },
+        { { 2, 1, 2 }, false }, // the same set in another order
+        { { 2 }, true },
+        { { 2, 17 }, false },   // no channel 17 passes anyway
+        { {}, true },
+    };
+
+    Rig rig;
+
+    for (const auto& step : steps)
+    {
+        rig.processor.setMidiChannels (step.channels);
+        EXPECT_EQ (rig.processor.isMidiPanicRequested(), step.panic) << rig.processor.getMidiChannelsText();
+        rig.runBlock(); // serves the panic
+    }
+}
+
 TEST (ProcessorStates, GainsRampOverOneBlock)
 {
     Rig rig;

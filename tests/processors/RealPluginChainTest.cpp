@@ -183,3 +183,47 @@ TEST (RealPlugins, ADebianLv2PluginProcessesInAChainAndReportsItsLatency)
     EXPECT_EQ (chain->getPluginLatency(), 100);
     EXPECT_EQ (chain->getLatencySamples(), 100);
 }
+
+// A side-chain plug-in widens the chain's working buffer to four channels, so
+// the stereo gain plug-in is handed a block wider than itself. Bypassing it
+// must still cross-fade with its dry copy: the quadratic fade-out plus the
+// linear dry fade-in never fall below three quarters of the level, while a
+// fade without the dry copy would fall to silence.
+TEST (RealPlugins, BypassingAPluginNarrowerThanItsChainCrossFades)
+{
+    GainChain rig;
+    auto sidechain = std::make_shared<PluginContainer> (testplugins::create (testplugins::Kind::sidechain, sampleRate, blockSize), *rig.data);
+    sidechain->setProcessorId (9101);
+    rig.chain->insertPlugin (sidechain, -1);
+    ASSERT_GT (rig.chain->getWorkingChannelCount(), rig.container->getTotalNumInputChannels());
+
+    constexpr float amplitude = 0.5f;
+    double phase = 0.0;
+    float quietest = amplitude;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == 8)
+            rig.container->setBypassed (true);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto sample = amplitude * (float) std::sin (phase);
+            phase += juce::MathConstants<double>::twoPi * 997.0 / sampleRate;
+            buffer.setSample (0, i, sample);
+            buffer.setSample (1, i, sample);
+        }
+
+        rig.chain->processBlock (buffer, midi);
+
+        if (block >= 4)
+            for (int c = 0; c < 2; ++c)
+                quietest = juce::jmin (quietest, buffer.getMagnitude (c, 0, blockSize));
+    }
+
+    EXPECT_FALSE (rig.container->getFade().isActive());
+    EXPECT_GT (quietest, 0.7f * amplitude);
+}
