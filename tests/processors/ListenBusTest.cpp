@@ -6,6 +6,9 @@
 #include "processors/ProcessorChain.h"
 #include "project/DataModule.h"
 #include "project/KsProject.h"
+#include "engine/Router.h"
+#include "support/TemporarySettings.h"
+#include "support/TestAudioDeviceType.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,62 @@ TEST (PreFadeListen, TheListeningProcessorIsHeardBeforeItsOutputGainAndAloneInLi
 
     first.setListening (false);
     EXPECT_FALSE (first.isListening());
+}
+
+// Two chains run side by side on the graph's two workers while the message
+// thread moves PFL between them block after block: in a cycle where the flag
+// moves, the old and the new listener both write to the bus. Run under
+// ThreadSanitizer, this shows the writers never share a buffer; in any build,
+// the bus then hears the chain that listens last, and only that one.
+TEST (PreFadeListen, MovingBetweenChainsOnTwoWorkersWhileAudioRuns)
+{
+    TemporarySettings settings;
+    settings.get().setValue ("NumberOfThreads", 2);
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    auto* device = openTestDevice (core);
+    ASSERT_NE (device, nullptr);
+
+    auto& router = *core.getRouter();
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+
+    // Chain c hears input c, (c + 1) / 8, and is silent at the output: the
+    // listen bus alone reaches output 1.
+    std::shared_ptr<ProcessorChain> chains[2];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        chains[c] = core.getChainManager()->createChain ("Chain " + juce::String (c));
+        chains[c]->changeBusesLayout (mono);
+        chains[c]->setOutputGain (0.0f);
+        const auto id = (std::uint32_t) chains[c]->getProcessorId();
+        ASSERT_TRUE (router.addConnection (AudioEngine::hardwareInputNodeId, id, c, 0, false));
+        ASSERT_TRUE (router.addConnection (id, AudioEngine::hardwareOutputNodeId, 0, 0, false));
+    }
+
+    ASSERT_TRUE (router.addConnection (ListenProcessor::processorIdValue, AudioEngine::hardwareOutputNodeId, 0, 1, false));
+    core.getListenProcessor()->prepareToPlay (48000.0, device->getCurrentBufferSizeSamples());
+    core.resumeProcessing();
+    device->setFreeRunning (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    for (int step = 0; step < 300; ++step)
+    {
+        chains[step % 2]->setListening (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    chains[1]->setListening (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    const auto heard = device->getLastOutputSample (1);
+    device->setFreeRunning (false);
+    core.suspendProcessing();
+
+    EXPECT_GT (device->getNumCallbacks(), 100);
+    EXPECT_FLOAT_EQ (heard, TestAudioDevice::inputValueFor (1));
 }
 
 TEST (SoloInPlace, SoloingAChainMutesTheOthersAndReleasingReleasesAll)
