@@ -7,8 +7,7 @@
 #include "project/DataModule.h"
 #include "project/KsProject.h"
 #include "engine/Router.h"
-#include "support/TemporarySettings.h"
-#include "support/TestAudioDeviceType.h"
+#include "support/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -166,12 +165,9 @@ TEST (PreFadeListen, TheListeningProcessorIsHeardBeforeItsOutputGainAndAloneInLi
 // the bus then hears the chain that listens last, and only that one.
 TEST (PreFadeListen, MovingBetweenChainsOnTwoWorkersWhileAudioRuns)
 {
-    TemporarySettings settings;
-    settings.get().setValue ("NumberOfThreads", 2);
-
-    DataModule::Ptr data { new DataModule (false) };
-    auto& core = *data->getAudioCore();
-    auto* device = openTestDevice (core);
+    TestEngine engine (2);
+    auto& core = engine.core();
+    auto* device = engine.device;
     ASSERT_NE (device, nullptr);
 
     auto& router = *core.getRouter();
