@@ -193,8 +193,9 @@ void KsProcessorBase::setAudioMute (bool shouldBeMuted, bool updateControllers)
     if (isAudioMuted() == shouldBeMuted)
         return;
 
-    // The transition stays as it is: a mute fade may run inside a bypass one.
-    startFade (fade.getTransition(), shouldBeMuted, false, false);
+    // The mute envelope runs on its own, so that it never replaces a bypass
+    // or enable fade asked for in the same block.
+    fade.startMute (getBlockSize(), shouldBeMuted);
     state->audioMute.store (shouldBeMuted);
     sendProcessorChanged();
     sendStateChanged();
@@ -408,27 +409,43 @@ KsProcessorBase::ProcessingScope::ProcessingScope (KsProcessorBase& processor) n
 {
 }
 
+void KsProcessorBase::beginProcessingBlock() noexcept
+{
+    // The states are read before the fade requests: every setter asks for its
+    // fade before it stores its state, so a block that sees a new state also
+    // sees the fade that goes with it.
+    const PlayedState current { isEnabled(), isBypassed() };
+    blockMuted = isAudioMuted();
+    fade.beginBlock();
+
+    if (fade.beganWithThisBlock())
+        playedBeforeChange = lastPlayed;
+
+    // The fade-out half goes on playing what was heard before the change
+    // (several changes in one block count as one), so that it starts exactly
+    // where the last block ended.
+    blockState = fade.playsSoundBeforeChange() ? playedBeforeChange : current;
+    lastPlayed = blockState;
+}
+
 bool KsProcessorBase::isProcessing() const noexcept
 {
-    const auto transition = fade.getBlockTransition();
-    const auto enabled = isEnabled();
-    return (enabled && transition != ProcessorFade::enabling) || (! enabled && transition == ProcessorFade::disabling);
+    return blockState.enabled;
 }
 
 bool KsProcessorBase::runsNormalProcessing() const noexcept
 {
-    const auto transition = fade.getBlockTransition();
-    return transition == ProcessorFade::bypassEngaging || transition == ProcessorFade::bypassReleasingEnd
-        || (! isBypassed() && transition == ProcessorFade::noTransition);
+    return ! blockState.bypassed;
 }
 
 bool KsProcessorBase::isSilent() const noexcept
 {
-    const auto transition = fade.getBlockTransition();
-    const auto enabled = isEnabled();
-    return (! enabled && transition != ProcessorFade::disabling && ! isBypassed())
-        || isAudioMuted()
-        || (enabled && transition == ProcessorFade::enabling);
+    return blockMuted || (! blockState.enabled && ! blockState.bypassed);
+}
+
+bool KsProcessorBase::holdsAudioMute() const noexcept
+{
+    return blockMuted && ! fade.isMuteFadingThisBlock();
 }
 
 void KsProcessorBase::sendToListenBus (const juce::AudioBuffer<float>& block) noexcept
@@ -443,7 +460,7 @@ void KsProcessorBase::sendToListenBus (const juce::AudioBuffer<float>& block) no
 
 void KsProcessorBase::applyMuteRule (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (isAudioMuted() && ! fade.isBlockActive())
+    if (holdsAudioMute())
         buffer.clear();
 }
 
@@ -506,6 +523,9 @@ void KsProcessorBase::prepareToPlay (double sampleRate, int blockSize)
     // Sized for the largest block, so the processing step never allocates
     // for the dry copy.
     fade.prepare (getWidestBlockChannels(), blockSize);
+
+    // Nothing processes while the processor is prepared.
+    lastPlayed = { isEnabled(), isBypassed() };
 }
 
 int KsProcessorBase::getWidestBlockChannels() const

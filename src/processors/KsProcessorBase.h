@@ -150,8 +150,9 @@ public:
     // Building blocks of a subclass's processing step, in this order:
     // ProcessingScope, beginProcessingBlock, MIDI (panic, processMidi), input
     // gain, takeDryCopy, the processing chosen by isProcessing and
-    // runsNormalProcessing, the listen bus, output gain, applyMuteRule, and
-    // while the fade is active ProcessorFade::process.
+    // runsNormalProcessing, the listen bus, output gain, while the fade is
+    // active ProcessorFade::process, and last applyMuteRule, so that nothing
+    // a fade adds (the dry copy) is heard from a muted processor.
 
     // Holds the callback lock for one block if it is free; a block that
     // cannot take it, or finds the processor suspended, outputs silence.
@@ -167,17 +168,20 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ProcessingScope)
     };
 
-    // Reads the fade request and the transition once for the whole block.
-    void beginProcessingBlock() noexcept { fade.beginBlock(); }
+    // Reads the states, the fade requests and the transition once for the
+    // whole block; the predicates below answer for that block.
+    void beginProcessingBlock() noexcept;
     void takeDryCopy (const juce::AudioBuffer<float>& block) noexcept { fade.takeDryCopy (block); }
     bool isProcessing() const noexcept;
     bool runsNormalProcessing() const noexcept;
     bool isSilent() const noexcept;
+    // Audio mute holds and its fade-out has ended: the output is silent.
+    bool holdsAudioMute() const noexcept;
     bool isFadeActiveThisBlock() const noexcept { return fade.isBlockActive(); }
     // While the listen flag is set, copies the block (before the output gain)
     // into the listen bus.
     void sendToListenBus (const juce::AudioBuffer<float>& block) noexcept;
-    // Clears the output when audio mute holds and no fade runs.
+    // Clears the output when audio mute holds and its fade-out has ended.
     void applyMuteRule (juce::AudioBuffer<float>&) noexcept;
 
     //==============================================================================
@@ -248,6 +252,17 @@ private:
     juce::uint32 colour = 0;
     std::atomic<bool> muteAffectsInput { false };
     ProcessorFade fade;
+
+    // What a block plays: the processing step's own, set at each block start
+    // (and by prepareToPlay, while nothing processes).
+    struct PlayedState
+    {
+        bool enabled = true;
+        bool bypassed = false;
+    };
+
+    PlayedState blockState, lastPlayed, playedBeforeChange;
+    bool blockMuted = false;
     bool selected = false;                  // message thread
     std::atomic<bool> listening { false };  // message thread writes, the processing step reads
 

@@ -1,9 +1,13 @@
+#include "SineProbe.h"
+
 #include "engine/AudioCore.h"
 #include "processors/ChainManager.h"
+#include "processors/GlobalSnapshot.h"
 #include "processors/PluginContainer.h"
 #include "processors/PluginManager.h"
 #include "processors/ProcessorChain.h"
 #include "project/DataModule.h"
+#include "support/TemporarySettings.h"
 #include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
@@ -226,4 +230,64 @@ TEST (RealPlugins, BypassingAPluginNarrowerThanItsChainCrossFades)
 
     EXPECT_FALSE (rig.container->getFade().isActive());
     EXPECT_GT (quietest, 0.7f * amplitude);
+}
+
+// A global snapshot recall on a running chain: the plug-in that joined the
+// chain after the capture is switched off with "gsDoBypassWhenNoData", which
+// bypasses and disables it in the same block. The chain goes from a fifth of
+// the level to all of it without a step larger than the signal's own.
+TEST (RealPlugins, AGlobalSnapshotRecallSwitchesAPluginOffWithoutAClick)
+{
+    TemporarySettings settings;
+    DataModule::Ptr data { new DataModule (false) };
+    auto chain = data->getAudioCore()->getChainManager()->createChain ("Recall");
+    chain->changeBusesLayout (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+    chain->prepareToPlay (sampleRate, blockSize);
+
+    const auto gain = testplugins::describe (testplugins::Kind::gain);
+    data->getPluginManager()->getKnownPlugins().addType (gain);
+
+    auto insert = [&]
+    {
+        std::shared_ptr<PluginContainer> plugin;
+        data->addPlugin (plugin, gain, 0, false, chain.get());
+
+        if (plugin != nullptr)
+            chain->insertPlugin (plugin, -1);
+
+        return plugin;
+    };
+
+    ASSERT_NE (insert(), nullptr);
+    GlobalSnapshot snapshot (data.get(), nullptr, nullptr);
+    snapshot.capture();
+
+    auto late = insert();
+    ASSERT_NE (late, nullptr);
+    late->setParameterValue (0, 0.1f, nullptr, nullptr); // a fifth of the level
+    settings.get().setValue ("gsDoBypassWhenNoData", true);
+
+    SineProbe probe;
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == 8)
+            snapshot.recall();
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        probe.fill (buffer);
+        chain->processBlock (buffer, midi);
+
+        if (block >= 4) // once the gain parameter has settled
+            probe.measure (buffer);
+    }
+
+    EXPECT_TRUE (late->isBypassed());
+    EXPECT_FALSE (late->isEnabled());
+    EXPECT_NEAR (probe.peak, 1.0f, 1.0e-3f);
+    EXPECT_LT (probe.largestStep, 3.0f * SineProbe::signalStep());
+
+    for (auto& plugin : { chain->getPlugin (1), chain->getPlugin (0) })
+        data->removePluginContainer (data->getPluginManager()->getSharedPlugin (plugin), false);
 }
