@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 juce::AudioBuffer<float> blockOf (std::initializer_list<float> channelValues, int numSamples)
@@ -97,6 +100,60 @@ TEST (ListenBus, TwoWritesBeforeOneReadLeaveOnlyTheSecondAndEachBlockIsHeardOnce
         rig.bus.writeListenBuffer (blockOf ({ (float) i }, 64), 1);
         EXPECT_FLOAT_EQ (rig.read()[1], (float) i);
     }
+}
+
+// Two processors writing at once, as when PFL moves between processors on two
+// workers within one block, while the bus reads on a third thread: every
+// block the bus hears is one writer's block, whole. Under ThreadSanitizer
+// this also shows that the writers never touch the same buffer or index.
+TEST (ListenBus, TwoWritersAtOnceNeverTearABlock)
+{
+    BusRig rig;
+    std::atomic<bool> stop { false };
+    std::atomic<int> torn { 0 }, heard { 0 };
+
+    auto writer = [&] (float value)
+    {
+        const auto block = blockOf ({ value, value }, 64);
+
+        for (int i = 0; i < 20000; ++i)
+            rig.bus.writeListenBuffer (block, 2);
+    };
+
+    std::thread reader ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        while (! stop.load())
+        {
+            buffer.clear();
+            rig.bus.processBlock (buffer, midi);
+            const auto first = buffer.getSample (0, 0);
+
+            if (first == 0.0f)
+                continue;
+
+            ++heard;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    if (buffer.getSample (ch, i) != first)
+                    {
+                        ++torn;
+                        return;
+                    }
+        }
+    });
+
+    std::thread first (writer, 0.25f), second (writer, 0.5f);
+    first.join();
+    second.join();
+    stop = true;
+    reader.join();
+
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_TRUE (rig.bus.hasListenData() || heard.load() > 0);
 }
 
 TEST (ListenBus, TheBusAnswersAsASourceOnly)
@@ -193,21 +250,45 @@ TEST (PreFadeListen, MovingBetweenChainsOnTwoWorkersWhileAudioRuns)
     core.getListenProcessor()->prepareToPlay (48000.0, device->getCurrentBufferSizeSamples());
     core.resumeProcessing();
     device->setFreeRunning (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-    for (int step = 0; step < 300; ++step)
+    // Waits until the device has run `blocks` more callbacks (or, as a guard
+    // only, a minute has passed).
+    auto waitForBlocks = [device] (int blocks)
     {
-        chains[step % 2]->setListening (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        const auto target = device->getNumCallbacks() + blocks;
+        const auto guard = juce::Time::getMillisecondCounter() + 60000;
+
+        while (device->getNumCallbacks() < target && juce::Time::getMillisecondCounter() < guard)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        return device->getNumCallbacks() >= target;
+    };
+
+    waitForBlocks (8);
+    int switches = 0;
+
+    for (; switches < 200; ++switches)
+    {
+        chains[switches % 2]->setListening (true);
+
+        if (! waitForBlocks (1))
+            break;
     }
 
+    // Then only the last listener is heard. A block the workers finished too
+    // late (ThreadSanitizer slows them down a lot) may be silent, so a few
+    // hundred blocks are allowed to show it.
     chains[1]->setListening (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    const auto heard = device->getLastOutputSample (1);
+    waitForBlocks (8);
+    auto heard = 0.0f;
+
+    for (int block = 0; block < 400 && heard == 0.0f && waitForBlocks (1); ++block)
+        heard = device->getLastOutputSample (1);
+
     device->setFreeRunning (false);
     core.suspendProcessing();
 
-    EXPECT_GT (device->getNumCallbacks(), 100);
+    EXPECT_EQ (switches, 200);
     EXPECT_FLOAT_EQ (heard, TestAudioDevice::inputValueFor (1));
 }
 
