@@ -31,19 +31,25 @@ protected:
         if (! jack.isRunning())
             GTEST_SKIP() << jack.getProblem();
 
-        const auto state = JackServer::makeAudioSettings();
-        ASSERT_TRUE (core().restoreDeviceState (state.get()).isEmpty());
-        ASSERT_NE (core().getCurrentAudioDevice(), nullptr);
-
         // JUCE's JACK device counts a channel only once its port is connected,
         // which the server confirms by a callback, and the router's hardware
         // nodes hear of it by a change message after that. Until both arrived
         // connections to the hardware are refused: a fixed wait was too short
-        // on a loaded machine.
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        // on a loaded machine. On a very loaded one a port now and then stays
+        // unconnected; the device is then opened again.
+        const auto state = JackServer::makeAudioSettings();
 
-        while (! hardwareNodesHaveTheServersChannels() && juce::Time::getMillisecondCounter() < deadline)
-            drainMessages (10);
+        for (int attempt = 0; attempt == 0 || (attempt < 3 && ! hardwareNodesHaveTheServersChannels()); ++attempt)
+        {
+            core().closeAudioDevice();
+            const auto error = core().restoreDeviceState (state.get());
+            ASSERT_TRUE (error.isEmpty()) << error;
+            ASSERT_NE (core().getCurrentAudioDevice(), nullptr);
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+            while (! hardwareNodesHaveTheServersChannels() && juce::Time::getMillisecondCounter() < deadline)
+                drainMessages (10);
+        }
 
         ASSERT_TRUE (hardwareNodesHaveTheServersChannels());
         gain = testplugins::describe (testplugins::Kind::gain);
