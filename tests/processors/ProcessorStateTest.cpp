@@ -163,15 +163,16 @@ TEST (ProcessorFades, BypassTransitionOfAFullScaleSineDoesNotClick)
     auto largestStep = [] (bool withFade)
     {
         Rig rig;
-        return rig.playSine ([&]
-                             {
-                                 // Below two samples per block a change is heard at once.
-                                 if (! withFade)
-                                     rig.processor.setPlayConfigDetails (2, 2, 48000.0, 1);
+        const auto change = [&]
+        {
+            // Below two samples per block a change is heard at once.
+            if (! withFade)
+                rig.processor.setPlayConfigDetails (2, 2, 48000.0, 1);
 
-                                 rig.processor.setBypassed (true);
-                             })
-            .largestStep;
+            rig.processor.setBypassed (true);
+        };
+
+        return rig.playSine (change).largestStep;
     };
 
     const auto instant = largestStep (false);
