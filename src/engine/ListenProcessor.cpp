@@ -40,6 +40,9 @@ void ListenProcessor::prepareToPlay (double sampleRate, int blockSize)
 
 void ListenProcessor::writeListenBuffer (const juce::AudioBuffer<float>& source, int channelCount) noexcept
 {
+    if (writing.exchange (true, std::memory_order_acquire))
+        return;
+
     auto& block = listenBuffers[(size_t) writeIndex];
     const auto numChannels = juce::jmin (source.getNumChannels(), block.audio.getNumChannels());
     const auto numSamples = juce::jmin (source.getNumSamples(), block.audio.getNumSamples());
@@ -52,6 +55,7 @@ void ListenProcessor::writeListenBuffer (const juce::AudioBuffer<float>& source,
     block.listenChannels = channelCount;
 
     writeIndex = handOver.exchange (writeIndex | freshBlock, std::memory_order_acq_rel) & 3;
+    writing.store (false, std::memory_order_release);
 }
 
 void ListenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

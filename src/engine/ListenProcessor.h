@@ -19,6 +19,11 @@
 // out when it holds a fresh block. Neither side waits, allocates or ever
 // touches a buffer the other is using. A block written after the bus read in
 // this cycle is heard in the next one.
+//
+// While the listen flag moves from one processor to another, both can write
+// in the same cycle on two workers. The writer's buffer and index belong to
+// whichever writer holds `writing`; a writer that finds it taken drops its
+// block rather than wait, so that cycle hears the other processor.
 class ListenProcessor : public KsProcessorBase
 {
 public:
@@ -65,7 +70,8 @@ private:
     static constexpr int freshBlock = 4;
 
     std::array<ListenBlock, 3> listenBuffers;
-    int writeIndex = 0;                // writer's thread
+    std::atomic<bool> writing { false }; // taken by one writer at a time, never waited for
+    int writeIndex = 0;                // the writer holding `writing`
     int readIndex = 1;                 // reader's thread
     std::atomic<int> handOver { 2 };   // the hand-over buffer's index, with freshBlock when written
 };

@@ -2,6 +2,8 @@
 
 #include "ChainManager.h"
 #include "MidiProperties.h"
+#include "PluginContainer.h"
+#include "PluginManager.h"
 #include "ProcessorChain.h"
 #include "pluginSelection.h"
 #include "../app/AppSettings.h"
@@ -91,21 +93,34 @@ void KsProcessorBase::showRenameDialog()
     if (result != 2)
         return;
 
-    // "Next" walks on through the chains in their order; other processors
-    // have no next one yet.
-    if (auto* chains = dataModule.getAudioCore() != nullptr ? dataModule.getAudioCore()->getChainManager() : nullptr)
-    {
-        for (int i = 0; i < chains->getNumChains(); ++i)
-        {
-            if (chains->getChain (i) == this)
-            {
-                if (chains->getNumChains() > 1)
-                    chains->getChain ((i + 1) % chains->getNumChains())->showRenameDialog();
+    if (auto* next = getNextToRename())
+        next->showRenameDialog();
+}
 
-                return;
-            }
+KsProcessorBase* KsProcessorBase::getNextToRename() const
+{
+    auto* self = const_cast<KsProcessorBase*> (this);
+
+    // Chains follow the order the user sees them in, round to the first.
+    if (auto* chain = dynamic_cast<ProcessorChain*> (self))
+    {
+        auto* core = dataModule.getAudioCore();
+        auto* chains = core != nullptr ? core->getChainManager() : nullptr;
+        auto* next = chains != nullptr ? chains->getNextChain (chain) : nullptr;
+        return next != chain ? next : nullptr;
+    }
+
+    // Plug-ins follow the plug-in list and stop after the last one.
+    if (auto* plugin = dynamic_cast<PluginContainer*> (self))
+    {
+        if (auto* plugins = dataModule.getPluginManager())
+        {
+            const auto index = plugins->indexOfPlugin (plugin);
+            return index >= 0 ? plugins->getPlugin (index + 1) : nullptr;
         }
     }
+
+    return nullptr;
 }
 
 //==============================================================================
@@ -178,8 +193,9 @@ void KsProcessorBase::setAudioMute (bool shouldBeMuted, bool updateControllers)
     if (isAudioMuted() == shouldBeMuted)
         return;
 
-    // The transition stays as it is: a mute fade may run inside a bypass one.
-    startFade (fade.getTransition(), shouldBeMuted, false, false);
+    // The mute envelope runs on its own, so that it never replaces a bypass
+    // or enable fade asked for in the same block.
+    fade.startMute (getBlockSize(), shouldBeMuted);
     state->audioMute.store (shouldBeMuted);
     sendProcessorChanged();
     sendStateChanged();
@@ -314,8 +330,10 @@ void KsProcessorBase::setControllingCue (Cue* cue)
 //==============================================================================
 void KsProcessorBase::setMidiChannels (const juce::Array<int>& channels)
 {
-    requestMidiPanic();
-    midiProperties->setMidiChannels (channels);
+    // Every recall sets the channels: held notes are cut only when the
+    // channels that pass really change, or they would stop on each snapshot.
+    if (midiProperties->setMidiChannels (channels))
+        requestMidiPanic();
 }
 
 void KsProcessorBase::selectMidiChannel (int channel, bool exclusive)
@@ -391,27 +409,43 @@ KsProcessorBase::ProcessingScope::ProcessingScope (KsProcessorBase& processor) n
 {
 }
 
+void KsProcessorBase::beginProcessingBlock() noexcept
+{
+    // The states are read before the fade requests: every setter asks for its
+    // fade before it stores its state, so a block that sees a new state also
+    // sees the fade that goes with it.
+    const PlayedState current { isEnabled(), isBypassed() };
+    blockMuted = isAudioMuted();
+    fade.beginBlock();
+
+    if (fade.beganWithThisBlock())
+        playedBeforeChange = lastPlayed;
+
+    // The fade-out half goes on playing what was heard before the change
+    // (several changes in one block count as one), so that it starts exactly
+    // where the last block ended.
+    blockState = fade.playsSoundBeforeChange() ? playedBeforeChange : current;
+    lastPlayed = blockState;
+}
+
 bool KsProcessorBase::isProcessing() const noexcept
 {
-    const auto transition = fade.getBlockTransition();
-    const auto enabled = isEnabled();
-    return (enabled && transition != ProcessorFade::enabling) || (! enabled && transition == ProcessorFade::disabling);
+    return blockState.enabled;
 }
 
 bool KsProcessorBase::runsNormalProcessing() const noexcept
 {
-    const auto transition = fade.getBlockTransition();
-    return transition == ProcessorFade::bypassEngaging || transition == ProcessorFade::bypassReleasingEnd
-        || (! isBypassed() && transition == ProcessorFade::noTransition);
+    return ! blockState.bypassed;
 }
 
 bool KsProcessorBase::isSilent() const noexcept
 {
-    const auto transition = fade.getBlockTransition();
-    const auto enabled = isEnabled();
-    return (! enabled && transition != ProcessorFade::disabling && ! isBypassed())
-        || isAudioMuted()
-        || (enabled && transition == ProcessorFade::enabling);
+    return blockMuted || (! blockState.enabled && ! blockState.bypassed);
+}
+
+bool KsProcessorBase::holdsAudioMute() const noexcept
+{
+    return blockMuted && ! fade.isMuteFadingThisBlock();
 }
 
 void KsProcessorBase::sendToListenBus (const juce::AudioBuffer<float>& block) noexcept
@@ -426,7 +460,7 @@ void KsProcessorBase::sendToListenBus (const juce::AudioBuffer<float>& block) no
 
 void KsProcessorBase::applyMuteRule (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (isAudioMuted() && ! fade.isBlockActive())
+    if (holdsAudioMute())
         buffer.clear();
 }
 
@@ -488,7 +522,15 @@ void KsProcessorBase::prepareToPlay (double sampleRate, int blockSize)
 
     // Sized for the largest block, so the processing step never allocates
     // for the dry copy.
-    fade.prepare (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), blockSize);
+    fade.prepare (getWidestBlockChannels(), blockSize);
+
+    // Nothing processes while the processor is prepared.
+    lastPlayed = { isEnabled(), isBypassed() };
+}
+
+int KsProcessorBase::getWidestBlockChannels() const
+{
+    return juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
 }
 
 void KsProcessorBase::numChannelsChanged()

@@ -62,6 +62,10 @@ public:
     const juce::String getName() const override { return name; }
     void setName (const juce::String& newName, bool notify = true);
     void showRenameDialog();
+    // Whose rename dialog "Next" opens: the next chain in the view order
+    // (round to the first), the next plug-in of the plug-in list (none after
+    // the last), nothing for other processors.
+    KsProcessorBase* getNextToRename() const;
 
     juce::uint32 getColour() const noexcept { return colour; }
     void setColour (juce::uint32 newColour) noexcept { colour = newColour; }
@@ -146,8 +150,9 @@ public:
     // Building blocks of a subclass's processing step, in this order:
     // ProcessingScope, beginProcessingBlock, MIDI (panic, processMidi), input
     // gain, takeDryCopy, the processing chosen by isProcessing and
-    // runsNormalProcessing, the listen bus, output gain, applyMuteRule, and
-    // while the fade is active ProcessorFade::process.
+    // runsNormalProcessing, the listen bus, output gain, while the fade is
+    // active ProcessorFade::process, and last applyMuteRule, so that nothing
+    // a fade adds (the dry copy) is heard from a muted processor.
 
     // Holds the callback lock for one block if it is free; a block that
     // cannot take it, or finds the processor suspended, outputs silence.
@@ -163,17 +168,20 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ProcessingScope)
     };
 
-    // Reads the fade request and the transition once for the whole block.
-    void beginProcessingBlock() noexcept { fade.beginBlock(); }
+    // Reads the states, the fade requests and the transition once for the
+    // whole block; the predicates below answer for that block.
+    void beginProcessingBlock() noexcept;
     void takeDryCopy (const juce::AudioBuffer<float>& block) noexcept { fade.takeDryCopy (block); }
     bool isProcessing() const noexcept;
     bool runsNormalProcessing() const noexcept;
     bool isSilent() const noexcept;
+    // Audio mute holds and its fade-out has ended: the output is silent.
+    bool holdsAudioMute() const noexcept;
     bool isFadeActiveThisBlock() const noexcept { return fade.isBlockActive(); }
     // While the listen flag is set, copies the block (before the output gain)
     // into the listen bus.
     void sendToListenBus (const juce::AudioBuffer<float>& block) noexcept;
-    // Clears the output when audio mute holds and no fade runs.
+    // Clears the output when audio mute holds and its fade-out has ended.
     void applyMuteRule (juce::AudioBuffer<float>&) noexcept;
 
     //==============================================================================
@@ -222,6 +230,11 @@ public:
 protected:
     DataModule& dataModule;
 
+    // The widest block the processing step is given, for which the fade's dry
+    // copy is sized: the processor's own channels unless its owner passes it
+    // a wider buffer.
+    virtual int getWidestBlockChannels() const;
+
 private:
     // Starts a fade at the prepared block size; below 2 the change is heard at once.
     void startFade (int transition, bool fadeOutFirst, bool thenFadeIn, bool mixDry);
@@ -239,6 +252,17 @@ private:
     juce::uint32 colour = 0;
     std::atomic<bool> muteAffectsInput { false };
     ProcessorFade fade;
+
+    // What a block plays: the processing step's own, set at each block start
+    // (and by prepareToPlay, while nothing processes).
+    struct PlayedState
+    {
+        bool enabled = true;
+        bool bypassed = false;
+    };
+
+    PlayedState blockState, lastPlayed, playedBeforeChange;
+    bool blockMuted = false;
     bool selected = false;                  // message thread
     std::atomic<bool> listening { false };  // message thread writes, the processing step reads
 

@@ -211,15 +211,20 @@ void KsProcessorBase::MidiProperties::processMidi (juce::MidiBuffer& buffer) noe
     keyboardState.processNextMidiBuffer (buffer, first, juce::jmax (1, last - first + 1), true);
 }
 
-void KsProcessorBase::MidiProperties::publishChannels() noexcept
+juce::uint32 KsProcessorBase::MidiProperties::maskOf (const juce::Array<int>& channels) noexcept
 {
-    juce::uint32 mask = midiChannels.isEmpty() ? 0 : channelListBit;
+    juce::uint32 mask = channels.isEmpty() ? 0 : channelListBit;
 
-    for (auto channel : midiChannels)
+    for (auto channel : channels)
         if (channel >= 1 && channel <= 16)
             mask |= 1u << (channel - 1);
 
-    channelMask.store (mask, std::memory_order_release);
+    return mask;
+}
+
+void KsProcessorBase::MidiProperties::publishChannels() noexcept
+{
+    channelMask.store (maskOf (midiChannels), std::memory_order_release);
 }
 
 void KsProcessorBase::MidiProperties::selectMidiChannel (int channel, bool exclusive, bool notify)
@@ -241,10 +246,12 @@ bool KsProcessorBase::MidiProperties::isMidiChannelSelected (int channel) const
     return channel == 99 ? midiChannels.isEmpty() : midiChannels.contains (channel);
 }
 
-void KsProcessorBase::MidiProperties::setMidiChannels (const juce::Array<int>& channels)
+bool KsProcessorBase::MidiProperties::setMidiChannels (const juce::Array<int>& channels)
 {
+    const auto changed = maskOf (channels) != channelMask.load (std::memory_order_relaxed);
     midiChannels = channels;
     publishChannels();
+    return changed;
 }
 
 void KsProcessorBase::MidiProperties::clearMidiChannels()

@@ -62,7 +62,9 @@ public:
     void selectMidiChannel (int channel, bool exclusive, bool notify);
     bool isMidiChannelSelected (int channel) const;
     juce::Array<int> getMidiChannels() const { return midiChannels; }
-    void setMidiChannels (const juce::Array<int>& channels);
+    // Returns whether the set of channels that pass changed: the order of the
+    // list, repeats and channels outside 1..16 let through the same messages.
+    bool setMidiChannels (const juce::Array<int>& channels);
     void clearMidiChannels();
     juce::String getMidiChannelsText() const;
 
@@ -94,6 +96,7 @@ public:
 
 private:
     void publishChannels() noexcept;
+    static juce::uint32 maskOf (const juce::Array<int>& channels) noexcept;
     void reserveForPanic();
 
     juce::MidiKeyboardState keyboardState;

@@ -113,10 +113,10 @@ void PluginContainer::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         state.applyOutputGain (buffer);
     }
 
-    applyMuteRule (buffer);
-
     if (isFadeActiveThisBlock())
         getFade().process (buffer);
+
+    applyMuteRule (buffer);
 
     endMidiBlock (midi, thruBuffer, thru);
 

@@ -111,6 +111,16 @@ void PluginContainerBase::prepareToPlay (double sampleRate, int blockSize)
     KsProcessorBase::prepareToPlay (sampleRate, blockSize);
 }
 
+int PluginContainerBase::getWidestBlockChannels() const
+{
+    const auto own = KsProcessorBase::getWidestBlockChannels();
+
+    if (auto* chain = insideChain ? getOwnerChain() : nullptr)
+        return juce::jmax (own, chain->getWorkingChannelCount());
+
+    return own;
+}
+
 void PluginContainerBase::releaseResources()
 {
     if (plugin != nullptr)
@@ -254,31 +264,38 @@ void PluginContainerBase::suspend (bool shouldBeSuspended)
     // The processing step holds the callback lock for its block (it only
     // try-locks it), so once the flag is set here no block of the plug-in is
     // running, and releaseResources or prepareToPlay below cannot meet one.
-    suspendProcessing (shouldBeSuspended);
-
-    if (plugin != nullptr)
-        plugin->suspendProcessing (shouldBeSuspended);
-
     if (shouldBeSuspended)
     {
-        if (plugin != nullptr)
-            plugin->releaseResources();
-    }
-    else
-    {
-        double sampleRate;
-        int blockSize;
-        currentDeviceSetup (dataModule, sampleRate, blockSize);
+        suspendProcessing (true);
 
-        // Inside a chain the plug-in runs at the chain's rate and block size.
-        if (auto* chain = insideChain ? getOwnerChain() : nullptr; chain != nullptr && chain->getSampleRate() > 0.0)
+        if (plugin != nullptr)
         {
-            sampleRate = chain->getSampleRate();
-            blockSize = chain->getBlockSize();
+            plugin->suspendProcessing (true);
+            plugin->releaseResources();
         }
 
-        prepareToPlay (sampleRate, blockSize);
+        return;
     }
+
+    // Prepared while still suspended: a block that came between resuming and
+    // preparing would run the plug-in in the middle of its prepareToPlay.
+    double sampleRate;
+    int blockSize;
+    currentDeviceSetup (dataModule, sampleRate, blockSize);
+
+    // Inside a chain the plug-in runs at the chain's rate and block size.
+    if (auto* chain = insideChain ? getOwnerChain() : nullptr; chain != nullptr && chain->getSampleRate() > 0.0)
+    {
+        sampleRate = chain->getSampleRate();
+        blockSize = chain->getBlockSize();
+    }
+
+    prepareToPlay (sampleRate, blockSize);
+
+    if (plugin != nullptr)
+        plugin->suspendProcessing (false);
+
+    suspendProcessing (false);
 }
 
 bool PluginContainerBase::hasAudioInputPins() { return getTotalNumInputChannels() > 0 && ! insideChain; }

@@ -101,6 +101,10 @@ protected:
     void attachToPlugin();
     void detachFromPlugin() noexcept { listenerGate.close(); }
 
+    // Inside a chain the plug-in processes the chain's working buffer, which
+    // may be wider than the plug-in itself.
+    int getWidestBlockChannels() const override;
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     bool insideChain = false;
     juce::WeakReference<KsProcessorBase> ownerChain;

@@ -139,10 +139,6 @@ void ProcessorChain::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     endMidiBlock (midi, thruBuffer, thru);
 
-    if (! isFadeActiveThisBlock() && (isMutedBySolo() || (isAudioMuted() && ! affectsInput)))
-        for (int c = 0; c < workBuffer.getNumChannels(); ++c)
-            workBuffer.clear (c, 0, numSamples);
-
     if (delayActive.load (std::memory_order_relaxed))
         delayLine.process (workBuffer);
 
@@ -150,6 +146,12 @@ void ProcessorChain::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (isFadeActiveThisBlock())
         getFade().process (workBuffer);
+
+    // Last, after the delay line and the fades: neither what the delay line
+    // still holds nor a dry copy may be heard from a muted chain.
+    if (isMutedBySolo() || (holdsAudioMute() && ! affectsInput))
+        for (int c = 0; c < workBuffer.getNumChannels(); ++c)
+            workBuffer.clear (c, 0, numSamples);
 
     for (int c = 0; c < numChannels; ++c)
         buffer.copyFrom (c, 0, workBuffer, c, 0, numSamples);
@@ -173,7 +175,7 @@ void ProcessorChain::prepareToPlay (double sampleRate, int blockSize)
 
     delayLine.setup ((int) sampleRate, delayLine.getDelay(), 1.0f);
 
-    const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), channelWidth);
+    const auto numChannels = getWorkingChannelCount();
 
     if (workBuffer.getNumChannels() != numChannels || workBuffer.getNumSamples() != blockSize)
     {

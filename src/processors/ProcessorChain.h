@@ -106,6 +106,12 @@ public:
     void pluginIOChanged (PluginContainer*);
 
     void changeBusesLayout (const BusesLayout&);
+    // Message thread: the channels of the buffer the plug-ins are given, the
+    // widest the chain or any plug-in it held ever needed.
+    int getWorkingChannelCount() const noexcept
+    {
+        return juce::jmax (channelWidth, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    }
     void applySettings (const ChainSettingsValues&, bool notify, bool onlyChangedValues);
     ChainSettingsValues captureSettings() const;
 

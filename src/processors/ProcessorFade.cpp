@@ -1,5 +1,7 @@
 #include "ProcessorFade.h"
 
+#include <cmath>
+
 void ProcessorFade::prepare (int numChannels, int maxBlockSize)
 {
     dryBuffer.setSize (juce::jmax (1, numChannels), juce::jmax (1, maxBlockSize));
@@ -8,72 +10,154 @@ void ProcessorFade::prepare (int numChannels, int maxBlockSize)
     dryLength = 0;
 }
 
+std::uint64_t ProcessorFade::makeWord (std::uint32_t serial, int blockSize, std::uint64_t flags) noexcept
+{
+    const auto count = (std::uint64_t) juce::jlimit (1, 0xffff, fadeLength / blockSize);
+    return ((std::uint64_t) serial << 32) | (count << 16) | flags;
+}
+
+bool ProcessorFade::isPending (std::uint64_t word, const std::atomic<std::uint32_t>& seen) const noexcept
+{
+    const auto serial = (std::uint32_t) (word >> 32);
+    return serial != 0 && (word & immediateBit) == 0 && serial != seen.load (std::memory_order_acquire);
+}
+
 bool ProcessorFade::start (int blockSize, int newTransition, bool outFirst, bool fadeInAfter, bool withDry) noexcept
 {
-    std::uint64_t word = (std::uint64_t) nextSerial++ << 32;
+    const auto serial = nextSerial++;
 
     if (blockSize < 2)
     {
         transition.store (noTransition, std::memory_order_relaxed);
-        request.store (word | immediateBit, std::memory_order_release);
+        request.store (((std::uint64_t) serial << 32) | immediateBit, std::memory_order_release);
         return false;
     }
 
-    const auto count = (std::uint64_t) juce::jlimit (1, 0xffff, fadeLength / blockSize);
-    word |= (count << 16) | (std::uint64_t) (newTransition & 7);
+    // A bypass change still waiting for its first block cross-fades from the
+    // sound before to the sound after; an enable change in the same block
+    // rides along, where replacing the request would switch the bypass
+    // without its fade.
+    if (! withDry)
+    {
+        const auto pending = request.load (std::memory_order_relaxed); // only this thread writes it
+
+        if (isPending (pending, seenSerial) && (pending & mixDryBit) != 0)
+            return true;
+    }
+
+    auto flags = (std::uint64_t) (newTransition & 7);
 
     if (outFirst)
-        word |= fadeOutFirstBit;
+        flags |= fadeOutFirstBit;
 
     if (fadeInAfter)
-        word |= thenFadeInBit;
+        flags |= thenFadeInBit;
 
     if (withDry)
-        word |= mixDryBit;
+        flags |= mixDryBit;
 
-    blockCountShown.store ((int) count, std::memory_order_relaxed);
+    const auto word = makeWord (serial, blockSize, flags);
+    blockCountShown.store ((int) ((word >> 16) & 0xffff), std::memory_order_relaxed);
     request.store (word, std::memory_order_release);
+    return true;
+}
+
+bool ProcessorFade::startMute (int blockSize, bool muted) noexcept
+{
+    const auto serial = nextSerial++;
+    const auto flags = muted ? mutedBit : 0;
+
+    if (blockSize < 2)
+    {
+        muteRequest.store (((std::uint64_t) serial << 32) | immediateBit | flags, std::memory_order_release);
+        return false;
+    }
+
+    const auto word = makeWord (serial, blockSize, flags);
+    blockCountShown.store ((int) ((word >> 16) & 0xffff), std::memory_order_relaxed);
+    muteRequest.store (word, std::memory_order_release);
     return true;
 }
 
 bool ProcessorFade::hasPendingRequest() const noexcept
 {
-    const auto word = request.load (std::memory_order_acquire);
-    return (word & immediateBit) == 0 && (std::uint32_t) (word >> 32) != seenSerial.load (std::memory_order_relaxed) && (word >> 32) != 0;
+    return isPending (request.load (std::memory_order_acquire), seenSerial)
+        || isPending (muteRequest.load (std::memory_order_acquire), seenMuteSerial);
+}
+
+bool ProcessorFade::isActive() const noexcept
+{
+    return active.load (std::memory_order_relaxed) || muteActive.load (std::memory_order_relaxed) || hasPendingRequest();
 }
 
 void ProcessorFade::beginBlock() noexcept
 {
+    began = false;
+
     const auto word = request.load (std::memory_order_acquire);
-    const auto serial = (std::uint32_t) (word >> 32);
 
-    if (serial != seenSerial.load (std::memory_order_relaxed))
+    if (const auto serial = (std::uint32_t) (word >> 32); serial != seenSerial.load (std::memory_order_relaxed))
     {
-        seenSerial.store (serial, std::memory_order_relaxed);
+        seenSerial.store (serial, std::memory_order_release);
+        takeRequest (word);
+    }
 
-        if ((word & immediateBit) != 0)
-        {
-            runningTransition = noTransition;
-        }
-        else
-        {
-            blocksDone = 0;
-            blockCount = (int) ((word >> 16) & 0xffff);
-            step = 1.0f / (float) blockCount;
-            runningTransition = (int) (word & 7);
-            fadeOutFirst = (word & fadeOutFirstBit) != 0;
-            thenFadeIn = (word & thenFadeInBit) != 0;
-            mixDry = (word & mixDryBit) != 0;
-            running = true;
-        }
+    const auto muteWord = muteRequest.load (std::memory_order_acquire);
 
-        transition.store (runningTransition, std::memory_order_relaxed);
-        active.store (running, std::memory_order_relaxed);
+    if (const auto serial = (std::uint32_t) (muteWord >> 32); serial != seenMuteSerial.load (std::memory_order_relaxed))
+    {
+        seenMuteSerial.store (serial, std::memory_order_release);
+        takeMuteRequest (muteWord);
     }
 
     blockTransition = runningTransition;
     blockActive = running;
+    blockFadesOut = running && fadeOutFirst;
+    muteBlockActive = muteRunning;
     dryTaken = false;
+}
+
+void ProcessorFade::takeRequest (std::uint64_t word) noexcept
+{
+    if ((word & immediateBit) != 0)
+    {
+        runningTransition = noTransition;
+        running = false;
+    }
+    else if (running && fadeOutFirst && mixDry && (word & mixDryBit) == 0)
+    {
+        // An enable change that meets a bypass cross-fade in its first half
+        // rides along: the second half fades in the sound after both.
+    }
+    else
+    {
+        blocksDone = 0;
+        blockCount = (int) ((word >> 16) & 0xffff);
+        step = 1.0f / (float) blockCount;
+        runningTransition = (int) (word & 7);
+        fadeOutFirst = (word & fadeOutFirstBit) != 0;
+        thenFadeIn = (word & thenFadeInBit) != 0;
+        mixDry = (word & mixDryBit) != 0;
+        running = true;
+        began = true;
+    }
+
+    transition.store (runningTransition, std::memory_order_relaxed);
+    active.store (running, std::memory_order_relaxed);
+}
+
+void ProcessorFade::takeMuteRequest (std::uint64_t word) noexcept
+{
+    muteTarget = (word & mutedBit) != 0;
+    const auto target = muteTarget ? 0.0f : 1.0f;
+
+    if ((word & immediateBit) != 0)
+        muteGain = target;
+    else
+        muteStep = 1.0f / (float) ((word >> 16) & 0xffff);
+
+    muteRunning = muteGain != target;
+    muteActive.store (muteRunning, std::memory_order_relaxed);
 }
 
 void ProcessorFade::takeDryCopy (const juce::AudioBuffer<float>& block) noexcept
@@ -99,9 +183,18 @@ void ProcessorFade::takeDryCopy (const juce::AudioBuffer<float>& block) noexcept
 
 bool ProcessorFade::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (! running)
-        return false;
+    if (running)
+        processTransition (buffer);
 
+    // The mute envelope goes over everything, the dry copy included.
+    if (muteRunning)
+        processMute (buffer);
+
+    return running || muteRunning;
+}
+
+void ProcessorFade::processTransition (juce::AudioBuffer<float>& buffer) noexcept
+{
     const auto k = (float) blocksDone;
     const auto numSamples = buffer.getNumSamples();
     const auto addDry = mixDry && dryTaken && ! dryBuffer.hasBeenCleared();
@@ -166,6 +259,32 @@ bool ProcessorFade::process (juce::AudioBuffer<float>& buffer) noexcept
         transition.store (runningTransition, std::memory_order_relaxed);
         active.store (running, std::memory_order_relaxed);
     }
+}
 
-    return running;
+void ProcessorFade::processMute (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Out: quadratic, continued from the gain reached; in: linear.
+    const auto from = muteGain;
+    auto to = 1.0f;
+
+    if (muteTarget)
+    {
+        const auto x = std::sqrt (from) - muteStep;
+        to = x > 1.0e-4f ? x * x : 0.0f;
+    }
+    else if (from + muteStep < 1.0f - 1.0e-4f)
+    {
+        to = from + muteStep;
+    }
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        buffer.applyGainRamp (ch, 0, buffer.getNumSamples(), from, to);
+
+    muteGain = to;
+
+    if (to == (muteTarget ? 0.0f : 1.0f))
+    {
+        muteRunning = false;
+        muteActive.store (false, std::memory_order_relaxed);
+    }
 }

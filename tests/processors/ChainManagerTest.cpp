@@ -497,6 +497,34 @@ TEST (ChainManager, ChainSettingsApplyOnlyOnOk)
     EXPECT_TRUE (chain->getMuteAffectsInput());
 }
 
+// "Next" in the rename dialog walks the chains as the user sees them and the
+// plug-ins in the plug-in list.
+TEST (ChainManager, RenameNextFollowsTheDisplayOrderAndThePluginList)
+{
+    Rig rig;
+    auto* a = rig.chains().createChain ("A").get();
+    EXPECT_EQ (a->getNextToRename(), nullptr); // the only chain
+
+    auto* b = rig.chains().createChain ("B").get();
+    auto* c = rig.chains().createChain ("C").get();
+    c->setViewOrder (0);
+    a->setViewOrder (1);
+    b->setViewOrder (2);
+
+    EXPECT_EQ (c->getNextToRename(), a);
+    EXPECT_EQ (a->getNextToRename(), b);
+    EXPECT_EQ (b->getNextToRename(), a);
+
+    auto chain = makeChainWithPlugins (rig, "P");
+    ASSERT_NE (chain, nullptr);
+    auto& plugins = *rig.data->getPluginManager();
+    const auto first = plugins.indexOfPlugin (chain->getPlugin (0));
+    ASSERT_EQ (plugins.getPlugin (first + 1), chain->getPlugin (1));
+
+    EXPECT_EQ (chain->getPlugin (0)->getNextToRename(), chain->getPlugin (1));
+    EXPECT_EQ (plugins.getPlugin (plugins.getNumPlugins() - 1)->getNextToRename(), nullptr);
+}
+
 //==============================================================================
 TEST (ChainManager, NewIdsAvoidPluginsInsideChains)
 {

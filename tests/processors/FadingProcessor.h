@@ -46,10 +46,11 @@ public:
         sendToListenBus (buffer);
         getProcessingState().applyOutputGain (buffer);
         updateOutputLevels (buffer);
-        applyMuteRule (buffer);
 
         if (isFadeActiveThisBlock())
             getFade().process (buffer);
+
+        applyMuteRule (buffer);
     }
 
     using juce::AudioProcessor::processBlock;

@@ -1,5 +1,6 @@
 #include "cues/Cue.h"
 #include "engine/AudioCore.h"
+#include "engine/AudioHardwareProcessor.h"
 #include "processors/ChainManager.h"
 #include "processors/GlobalSnapshot.h"
 #include "processors/GlobalSnapshotList.h"
@@ -30,10 +31,27 @@ protected:
         if (! jack.isRunning())
             GTEST_SKIP() << jack.getProblem();
 
+        // JUCE's JACK device counts a channel only once its port is connected,
+        // which the server confirms by a callback, and the router's hardware
+        // nodes hear of it by a change message after that. Until both arrived
+        // connections to the hardware are refused: a fixed wait was too short
+        // on a loaded machine. On a very loaded one a port now and then stays
+        // unconnected; the device is then opened again.
         const auto state = JackServer::makeAudioSettings();
-        ASSERT_TRUE (core().restoreDeviceState (state.get()).isEmpty());
-        ASSERT_NE (core().getCurrentAudioDevice(), nullptr);
-        drainMessages(); // the device's channels reach the router's hardware nodes
+
+        for (int attempt = 0; attempt == 0 || (attempt < 3 && ! hardwareNodesHaveTheServersChannels()); ++attempt)
+        {
+            core().closeAudioDevice();
+            const auto error = core().restoreDeviceState (state.get());
+            ASSERT_TRUE (error.isEmpty()) << error;
+            ASSERT_NE (core().getCurrentAudioDevice(), nullptr);
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+            while (! hardwareNodesHaveTheServersChannels() && juce::Time::getMillisecondCounter() < deadline)
+                drainMessages (10);
+        }
+
+        ASSERT_TRUE (hardwareNodesHaveTheServersChannels());
         gain = testplugins::describe (testplugins::Kind::gain);
     }
 
@@ -48,6 +66,13 @@ protected:
 
     AudioCore& core() { return *data->getAudioCore(); }
     Router& router() { return *core().getRouter(); }
+
+    // The private server has two capture and two playback ports.
+    bool hardwareNodesHaveTheServersChannels()
+    {
+        return router().getHardwareInputProcessor()->getTotalNumOutputChannels() >= 2
+            && router().getHardwareOutputProcessor()->getTotalNumInputChannels() >= 2;
+    }
 
     std::shared_ptr<ProcessorChain> addChain (const juce::String& name, int numPlugins)
     {

@@ -6,8 +6,13 @@
 #include "processors/ProcessorChain.h"
 #include "project/DataModule.h"
 #include "project/KsProject.h"
+#include "engine/Router.h"
+#include "support/TestEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -97,6 +102,60 @@ TEST (ListenBus, TwoWritesBeforeOneReadLeaveOnlyTheSecondAndEachBlockIsHeardOnce
     }
 }
 
+// Two processors writing at once, as when PFL moves between processors on two
+// workers within one block, while the bus reads on a third thread: every
+// block the bus hears is one writer's block, whole. Under ThreadSanitizer
+// this also shows that the writers never touch the same buffer or index.
+TEST (ListenBus, TwoWritersAtOnceNeverTearABlock)
+{
+    BusRig rig;
+    std::atomic<bool> stop { false };
+    std::atomic<int> torn { 0 }, heard { 0 };
+
+    auto writer = [&] (float value)
+    {
+        const auto block = blockOf ({ value, value }, 64);
+
+        for (int i = 0; i < 20000; ++i)
+            rig.bus.writeListenBuffer (block, 2);
+    };
+
+    std::thread reader ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        while (! stop.load())
+        {
+            buffer.clear();
+            rig.bus.processBlock (buffer, midi);
+            const auto first = buffer.getSample (0, 0);
+
+            if (first == 0.0f)
+                continue;
+
+            ++heard;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    if (buffer.getSample (ch, i) != first)
+                    {
+                        ++torn;
+                        return;
+                    }
+        }
+    });
+
+    std::thread first (writer, 0.25f), second (writer, 0.5f);
+    first.join();
+    second.join();
+    stop = true;
+    reader.join();
+
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_TRUE (rig.bus.hasListenData() || heard.load() > 0);
+}
+
 TEST (ListenBus, TheBusAnswersAsASourceOnly)
 {
     BusRig rig;
@@ -154,6 +213,83 @@ TEST (PreFadeListen, TheListeningProcessorIsHeardBeforeItsOutputGainAndAloneInLi
 
     first.setListening (false);
     EXPECT_FALSE (first.isListening());
+}
+
+// Two chains run side by side on the graph's two workers while the message
+// thread moves PFL between them block after block: in a cycle where the flag
+// moves, the old and the new listener both write to the bus. Run under
+// ThreadSanitizer, this shows the writers never share a buffer; in any build,
+// the bus then hears the chain that listens last, and only that one.
+TEST (PreFadeListen, MovingBetweenChainsOnTwoWorkersWhileAudioRuns)
+{
+    TestEngine engine (2);
+    auto& core = engine.core();
+    auto* device = engine.device;
+    ASSERT_NE (device, nullptr);
+
+    auto& router = *core.getRouter();
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+
+    // Chain c hears input c, (c + 1) / 8, and is silent at the output: the
+    // listen bus alone reaches output 1.
+    std::shared_ptr<ProcessorChain> chains[2];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        chains[c] = core.getChainManager()->createChain ("Chain " + juce::String (c));
+        chains[c]->changeBusesLayout (mono);
+        chains[c]->setOutputGain (0.0f);
+        const auto id = (std::uint32_t) chains[c]->getProcessorId();
+        ASSERT_TRUE (router.addConnection (AudioEngine::hardwareInputNodeId, id, c, 0, false));
+        ASSERT_TRUE (router.addConnection (id, AudioEngine::hardwareOutputNodeId, 0, 0, false));
+    }
+
+    ASSERT_TRUE (router.addConnection (ListenProcessor::processorIdValue, AudioEngine::hardwareOutputNodeId, 0, 1, false));
+    core.getListenProcessor()->prepareToPlay (48000.0, device->getCurrentBufferSizeSamples());
+    core.resumeProcessing();
+    device->setFreeRunning (true);
+
+    // Waits until the device has run `blocks` more callbacks (or, as a guard
+    // only, a minute has passed).
+    auto waitForBlocks = [device] (int blocks)
+    {
+        const auto target = device->getNumCallbacks() + blocks;
+        const auto guard = juce::Time::getMillisecondCounter() + 60000;
+
+        while (device->getNumCallbacks() < target && juce::Time::getMillisecondCounter() < guard)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        return device->getNumCallbacks() >= target;
+    };
+
+    waitForBlocks (8);
+    int switches = 0;
+
+    for (; switches < 200; ++switches)
+    {
+        chains[switches % 2]->setListening (true);
+
+        if (! waitForBlocks (1))
+            break;
+    }
+
+    // Then only the last listener is heard. A block the workers finished too
+    // late (ThreadSanitizer slows them down a lot) may be silent, so a few
+    // hundred blocks are allowed to show it.
+    chains[1]->setListening (true);
+    waitForBlocks (8);
+    auto heard = 0.0f;
+
+    for (int block = 0; block < 400 && heard == 0.0f && waitForBlocks (1); ++block)
+        heard = device->getLastOutputSample (1);
+
+    device->setFreeRunning (false);
+    core.suspendProcessing();
+
+    EXPECT_EQ (switches, 200);
+    EXPECT_FLOAT_EQ (heard, TestAudioDevice::inputValueFor (1));
 }
 
 TEST (SoloInPlace, SoloingAChainMutesTheOthersAndReleasingReleasesAll)

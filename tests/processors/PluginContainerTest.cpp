@@ -242,6 +242,29 @@ TEST (PluginContainer, ABlockWhileSuspendHoldsTheLockIsSilent)
     EXPECT_FLOAT_EQ (rig.process (0.5f), 0.5f);
 }
 
+// Resuming prepares the plug-in while the container is still suspended: a
+// block that a worker runs meanwhile stays silent instead of running the
+// plug-in in the middle of its prepareToPlay.
+TEST (PluginContainer, ResumingPreparesThePluginBeforeItProcessesAgain)
+{
+    ContainerRig rig;
+    rig.container->suspend (true);
+    int blocksDuringPrepare = -1;
+
+    rig.plugin->onPrepare = [&]
+    {
+        const auto before = rig.plugin->blocksProcessed.load();
+        rig.process (0.5f);
+        blocksDuringPrepare = rig.plugin->blocksProcessed.load() - before;
+    };
+
+    rig.container->suspend (false);
+    rig.plugin->onPrepare = nullptr;
+
+    EXPECT_EQ (blocksDuringPrepare, 0);
+    EXPECT_FLOAT_EQ (rig.process (0.5f), 0.5f);
+}
+
 TEST (PluginContainer, PreparesAt48kWhenGivenNoRateAndMirrorsThePluginsBuses)
 {
     ContainerRig rig (1, 2);

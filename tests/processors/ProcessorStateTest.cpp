@@ -1,4 +1,5 @@
 #include "FadingProcessor.h"
+#include "SineProbe.h"
 
 #include "control/ControllerTransformOptions.h"
 #include "processors/ProcessorChain.h"
@@ -38,6 +39,25 @@ struct Rig
         midi.clear();
         processor.processBlock (buffer, midi);
         return buffer.getSample (0, 0);
+    }
+
+    // A full-scale sine for 60 blocks, with the change made before block 5.
+    SineProbe playSine (const std::function<void()>& change)
+    {
+        SineProbe probe;
+
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block == 5)
+                change();
+
+            probe.fill (buffer);
+            midi.clear();
+            processor.processBlock (buffer, midi);
+            probe.measure (buffer);
+        }
+
+        return probe;
     }
 
     int blocksUntilFadeEnds()
@@ -143,56 +163,74 @@ TEST (ProcessorFades, BypassTransitionOfAFullScaleSineDoesNotClick)
     auto largestStep = [] (bool withFade)
     {
         Rig rig;
-
-        double phase = 0.0;
-        float previous = 0.0f, largest = 0.0f;
-        bool first = true;
-
-        for (int block = 0; block < 40; ++block)
+        const auto change = [&]
         {
-            if (block == 5)
-            {
-                // Below two samples per block a change is heard at once.
-                if (! withFade)
-                    rig.processor.setPlayConfigDetails (2, 2, 48000.0, 1);
+            // Below two samples per block a change is heard at once.
+            if (! withFade)
+                rig.processor.setPlayConfigDetails (2, 2, 48000.0, 1);
 
-                rig.processor.setBypassed (true);
-            }
+            rig.processor.setBypassed (true);
+        };
 
-            for (int i = 0; i < rig.buffer.getNumSamples(); ++i)
-            {
-                const auto sample = (float) std::sin (phase);
-                phase += juce::MathConstants<double>::twoPi * 997.0 / 48000.0;
-
-                for (int ch = 0; ch < 2; ++ch)
-                    rig.buffer.setSample (ch, i, sample);
-            }
-
-            rig.midi.clear();
-            rig.processor.processBlock (rig.buffer, rig.midi);
-
-            for (int i = 0; i < rig.buffer.getNumSamples(); ++i)
-            {
-                const auto sample = rig.buffer.getSample (0, i);
-
-                if (! first)
-                    largest = juce::jmax (largest, std::abs (sample - previous));
-
-                previous = sample;
-                first = false;
-            }
-        }
-
-        return largest;
+        return rig.playSine (change).largestStep;
     };
 
     const auto instant = largestStep (false);
     const auto faded = largestStep (true);
-    const auto sineStep = (float) (juce::MathConstants<double>::twoPi * 997.0 / 48000.0);
 
     EXPECT_GT (instant, 1.0f);
-    EXPECT_LT (faded, 3.0f * sineStep);
+    EXPECT_LT (faded, 3.0f * SineProbe::signalStep());
     EXPECT_LT (faded * 5.0f, instant);
+}
+
+// A global snapshot recall or a controller sets several states before the
+// next block: each change keeps its fade, whatever came first, and a muted
+// processor stays silent while a bypass fade runs under its mute.
+TEST (ProcessorFades, SeveralChangesInOneBlockKeepTheirFades)
+{
+    using Change = std::function<void (KsProcessorBase&)>;
+
+    struct Case
+    {
+        const char* what;
+        Change before; // settles before the sine plays
+        Change change; // while the sine plays
+        bool silentAfter;
+    };
+
+    const Case cases[] = {
+        { "bypass, then audio mute", {}, [] (auto& p) { p.setBypassed (true); p.setAudioMute (true); }, false },
+        { "audio mute, then bypass", {}, [] (auto& p) { p.setAudioMute (true); p.setBypassed (true); }, false },
+        { "bypass, then disable", {}, [] (auto& p) { p.setBypassed (true); p.setProcessingEnabled (false); }, false },
+        { "disable, then bypass", {}, [] (auto& p) { p.setProcessingEnabled (false); p.setBypassed (true); }, false },
+        { "release bypass, then enable",
+          [] (auto& p) { p.setBypassed (true); p.setProcessingEnabled (false); },
+          [] (auto& p) { p.setBypassed (false); p.setProcessingEnabled (true); }, false },
+        { "unmute, then release bypass",
+          [] (auto& p) { p.setAudioMute (true); p.setBypassed (true); },
+          [] (auto& p) { p.setAudioMute (false); p.setBypassed (false); }, false },
+        { "bypass while muted", [] (auto& p) { p.setAudioMute (true); }, [] (auto& p) { p.setBypassed (true); }, true },
+    };
+
+    for (const auto& test : cases)
+    {
+        Rig rig;
+
+        if (test.before)
+        {
+            test.before (rig.processor);
+            rig.blocksUntilFadeEnds();
+        }
+
+        const auto heard = rig.playSine ([&] { test.change (rig.processor); });
+        EXPECT_LT (heard.largestStep, 3.0f * SineProbe::signalStep()) << test.what;
+        EXPECT_FALSE (rig.processor.getFade().isActive()) << test.what;
+
+        if (test.silentAfter)
+        {
+            EXPECT_EQ (heard.peak, 0.0f) << test.what;
+        }
+    }
 }
 
 // A fade asked for in the middle of a block begins with the next block, after
@@ -275,6 +313,36 @@ TEST (ProcessorStates, BypassFollowsEnableWhenTheProjectSaysSo)
     EXPECT_FALSE (rig.processor.isEnabled());
 
     rig.processor.removeProcessorListener (&recorder);
+}
+
+// A recall sets the MIDI channels every time: only a change of the channels
+// that pass may cut the notes that are held.
+TEST (ProcessorStates, MidiChannelsRaiseThePanicOnlyWhenTheyChange)
+{
+    struct Step
+    {
+        juce::Array<int> channels;
+        bool panic;
+    };
+
+    const Step steps[] = {
+        { {}, false },          // all channels, as before
+        { { 1, 2 }, true },
+        { { 1, 2 }, false },
+        { { 2, 1, 2 }, false }, // the same set in another order
+        { { 2 }, true },
+        { { 2, 17 }, false },   // no channel 17 passes anyway
+        { {}, true },
+    };
+
+    Rig rig;
+
+    for (const auto& step : steps)
+    {
+        rig.processor.setMidiChannels (step.channels);
+        EXPECT_EQ (rig.processor.isMidiPanicRequested(), step.panic) << rig.processor.getMidiChannelsText();
+        rig.runBlock(); // serves the panic
+    }
 }
 
 TEST (ProcessorStates, GainsRampOverOneBlock)

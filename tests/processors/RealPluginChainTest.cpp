@@ -1,9 +1,13 @@
+#include "SineProbe.h"
+
 #include "engine/AudioCore.h"
 #include "processors/ChainManager.h"
+#include "processors/GlobalSnapshot.h"
 #include "processors/PluginContainer.h"
 #include "processors/PluginManager.h"
 #include "processors/ProcessorChain.h"
 #include "project/DataModule.h"
+#include "support/TemporarySettings.h"
 #include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
@@ -182,4 +186,108 @@ TEST (RealPlugins, ADebianLv2PluginProcessesInAChainAndReportsItsLatency)
     EXPECT_EQ (container->getPluginLatency(), 100);
     EXPECT_EQ (chain->getPluginLatency(), 100);
     EXPECT_EQ (chain->getLatencySamples(), 100);
+}
+
+// A side-chain plug-in widens the chain's working buffer to four channels, so
+// the stereo gain plug-in is handed a block wider than itself. Bypassing it
+// must still cross-fade with its dry copy: the quadratic fade-out plus the
+// linear dry fade-in never fall below three quarters of the level, while a
+// fade without the dry copy would fall to silence.
+TEST (RealPlugins, BypassingAPluginNarrowerThanItsChainCrossFades)
+{
+    GainChain rig;
+    auto sidechain = std::make_shared<PluginContainer> (testplugins::create (testplugins::Kind::sidechain, sampleRate, blockSize), *rig.data);
+    sidechain->setProcessorId (9101);
+    rig.chain->insertPlugin (sidechain, -1);
+    ASSERT_GT (rig.chain->getWorkingChannelCount(), rig.container->getTotalNumInputChannels());
+
+    constexpr float amplitude = 0.5f;
+    double phase = 0.0;
+    float quietest = amplitude;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == 8)
+            rig.container->setBypassed (true);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto sample = amplitude * (float) std::sin (phase);
+            phase += juce::MathConstants<double>::twoPi * 997.0 / sampleRate;
+            buffer.setSample (0, i, sample);
+            buffer.setSample (1, i, sample);
+        }
+
+        rig.chain->processBlock (buffer, midi);
+
+        if (block >= 4)
+            for (int c = 0; c < 2; ++c)
+                quietest = juce::jmin (quietest, buffer.getMagnitude (c, 0, blockSize));
+    }
+
+    EXPECT_FALSE (rig.container->getFade().isActive());
+    EXPECT_GT (quietest, 0.7f * amplitude);
+}
+
+// A global snapshot recall on a running chain: the plug-in that joined the
+// chain after the capture is switched off with "gsDoBypassWhenNoData", which
+// bypasses and disables it in the same block. The chain goes from a fifth of
+// the level to all of it without a step larger than the signal's own.
+TEST (RealPlugins, AGlobalSnapshotRecallSwitchesAPluginOffWithoutAClick)
+{
+    TemporarySettings settings;
+    DataModule::Ptr data { new DataModule (false) };
+    auto chain = data->getAudioCore()->getChainManager()->createChain ("Recall");
+    chain->changeBusesLayout (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+    chain->prepareToPlay (sampleRate, blockSize);
+
+    const auto gain = testplugins::describe (testplugins::Kind::gain);
+    data->getPluginManager()->getKnownPlugins().addType (gain);
+
+    auto insert = [&]
+    {
+        std::shared_ptr<PluginContainer> plugin;
+        data->addPlugin (plugin, gain, 0, false, chain.get());
+
+        if (plugin != nullptr)
+            chain->insertPlugin (plugin, -1);
+
+        return plugin;
+    };
+
+    ASSERT_NE (insert(), nullptr);
+    GlobalSnapshot snapshot (data.get(), nullptr, nullptr);
+    snapshot.capture();
+
+    auto late = insert();
+    ASSERT_NE (late, nullptr);
+    late->setParameterValue (0, 0.1f, nullptr, nullptr); // a fifth of the level
+    settings.get().setValue ("gsDoBypassWhenNoData", true);
+
+    SineProbe probe;
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == 8)
+            snapshot.recall();
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        probe.fill (buffer);
+        chain->processBlock (buffer, midi);
+
+        if (block >= 4) // once the gain parameter has settled
+            probe.measure (buffer);
+    }
+
+    EXPECT_TRUE (late->isBypassed());
+    EXPECT_FALSE (late->isEnabled());
+    EXPECT_NEAR (probe.peak, 1.0f, 1.0e-3f);
+    EXPECT_LT (probe.largestStep, 3.0f * SineProbe::signalStep());
+
+    for (auto& plugin : { chain->getPlugin (1), chain->getPlugin (0) })
+        data->removePluginContainer (data->getPluginManager()->getSharedPlugin (plugin), false);
 }

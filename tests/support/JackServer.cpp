@@ -51,7 +51,9 @@ JackServer::JackServer()
     setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
 
-    std::vector<std::string> args { "jackd", "--no-realtime", "-n", name.toStdString(),
+    // A long client timeout: on a loaded machine the server would otherwise
+    // drop a test's client, and with it the device's channels, after 500 ms.
+    std::vector<std::string> args { "jackd", "--no-realtime", "-t", "10000", "-n", name.toStdString(),
                                     "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" };
     std::vector<char*> argv;
 
