@@ -77,6 +77,7 @@ public:
     CueOscTrigger& getOscTrigger() const noexcept { return *oscTrigger; }
     bool getRunningFlag() const noexcept { return running.load(); }
     bool isLastFired() const noexcept { return lastFired.load(); }
+    bool isLastFiredCue() const noexcept { return isLastFired(); }
     bool isActionFinished() const noexcept { return actionFinished.load(); }
     bool isActionBegun() const noexcept { return actionBegun.load(); }
     juce::int64 getFadeElapsed() const noexcept { return fadeElapsed.load(); }

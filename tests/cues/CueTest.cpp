@@ -1,6 +1,10 @@
 #include "CueTestSupport.h"
 #include "cues/CueAction.h"
 #include "cues/CueGroup.h"
+#include "engine/AudioCore.h"
+#include "processors/ChainManager.h"
+#include "processors/ProcessorChain.h"
+#include "project/DataModule.h"
 
 #include <gtest/gtest.h>
 
@@ -331,4 +335,28 @@ TEST (CueStoredForm, AClonePutsTheStateUnderAFreshUid)
     EXPECT_TRUE (copy->getOscTrigger().isActive());
     EXPECT_EQ (copy->getOscTrigger().getCueId(), copy->getUid());
     EXPECT_EQ (copy->getOscTrigger().getCue(), copy.get());
+}
+
+//==============================================================================
+TEST (PluginCueTarget, AChainIsFoundByItsIdAndAGoneOneLeavesTheIdInPlace)
+{
+    DataModule::Ptr data { new DataModule (false) };
+    auto& chains = *data->getAudioCore()->getChainManager();
+    auto chain = chains.createChain ("Vocals");
+
+    PluginCueAction cue (20);
+    cue.setTargetProcessor (chain.get());
+    const auto id = chain->getProcessorId();
+    EXPECT_EQ (cue.getPluginId(), id);
+
+    PluginCueAction loaded (20);
+    juce::ValueTree tree ("KSCue");
+    cue.saveState (tree);
+    loaded.loadState (tree, false);
+    EXPECT_EQ (loaded.getTargetProcessor (data.get()), chain.get());
+
+    chains.removeAllChains();
+    chain.reset();
+    EXPECT_EQ (loaded.getTargetProcessor (data.get()), nullptr);
+    EXPECT_EQ (loaded.getPluginId(), id);
 }

@@ -258,3 +258,24 @@ TEST_F (CueTriggers, OscOnLoopbackFiresTheCueWhoseAddressMatchesExactly)
     list.connectOscInput (port, false);
     EXPECT_FALSE (list.isOscActive());
 }
+
+// The tick fires a MIDI-triggered cue while it holds the cue engine lock. If
+// it waited there for the message thread, a message thread that edits the
+// list (and so waits for that lock) would stop both threads for good.
+TEST_F (CueTriggers, AMidiFireDuringAnEditOnTheMessageThreadNeverBlocksEither)
+{
+    auto* group = new CueGroup();
+    list.insertCue (group, 0, false);
+    auto* target = addCue (*group, "Target");
+    learn (*target, controller (1, 20, 127));
+
+    std::thread input ([this] { list.midiMessageReceived (nullptr, controller (1, 20, 127)); });
+    input.join();
+
+    // Let the tick meet the message while the message thread does not pump,
+    // then edit under the lock as every structural change does.
+    juce::Thread::sleep (50);
+    addCue (*group, "Added while the tick fired");
+
+    EXPECT_TRUE (pumpUntil ([&] { return target->begins > 0; }));
+}
