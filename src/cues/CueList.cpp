@@ -172,6 +172,12 @@ void CueList::stopAllCues()
     runningCues.clear();
 }
 
+int CueList::getNumRunningCues() const
+{
+    const juce::ScopedLock hold (manager.getLock());
+    return runningCues.size();
+}
+
 void CueList::removeRunningCue (Cue* cue)
 {
     const juce::ScopedLock hold (manager.getLock());

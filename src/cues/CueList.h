@@ -22,9 +22,11 @@ class CueTrigger;
 //   waits for the message thread: a cue that a MIDI trigger fires is handed
 //   to the message thread through `pendingFires` and started there.
 // - Message thread: everything else, OSC input included (the receiver
-//   delivers on the message loop). `runningCues` and `triggers` change only
-//   here and only under the cue engine lock, so the tick may read them under
-//   it and the message thread may read them without.
+//   delivers on the message loop).
+// `triggers` changes only on the message thread and only under the cue engine
+// lock, so the tick reads it under the lock and the message thread without.
+// `runningCues` is changed by both (firing adds, the tick drops finished
+// cues), always under the lock, and read only under it.
 class CueList : public CueGroup,
                 public MidiListener,
                 private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>,
@@ -66,7 +68,7 @@ public:
 
     void stopAllCues();
     void removeRunningCue (Cue*);
-    int getNumRunningCues() const noexcept { return runningCues.size(); }
+    int getNumRunningCues() const;
 
     //==============================================================================
     // Settings.
@@ -106,8 +108,8 @@ private:
 
     MidiMessageFifo midiFifo;
     juce::OSCReceiver oscReceiver;
-    juce::Array<Cue*> runningCues;    // message thread writes under the cue engine lock
-    juce::Array<CueTrigger*> triggers; // likewise
+    juce::Array<Cue*> runningCues;     // message thread and tick, under the cue engine lock
+    juce::Array<CueTrigger*> triggers; // message thread writes under the cue engine lock
     juce::WeakReference<Cue> nextCue, lastFiredCue; // message thread
 
     // Fires handed over from the timer thread; one slot stays free. Writers
