@@ -279,3 +279,44 @@ TEST_F (CueTriggers, AMidiFireDuringAnEditOnTheMessageThreadNeverBlocksEither)
 
     EXPECT_TRUE (pumpUntil ([&] { return target->begins > 0; }));
 }
+
+// Cues with live triggers come and go on the message thread while MIDI for
+// them keeps arriving and the tick fires and steps them: a deleted cue must
+// never be reached from the registry, the running cues or a pending fire.
+TEST_F (CueTriggers, CuesDeletedWhileTheirMidiKeepsArrivingAreNeverReachedAgain)
+{
+    std::atomic<bool> stopSending { false };
+    std::thread input ([&]
+    {
+        for (int n = 0; ! stopSending.load(); n = (n + 1) % 3)
+        {
+            list.midiMessageReceived (nullptr, controller (1, 50 + n, 127));
+            std::this_thread::yield();
+        }
+    });
+
+    for (int round = 0; round < 200; ++round)
+    {
+        auto* group = new CueGroup();
+        list.insertCue (group, 0, false);
+
+        for (int n = 0; n < 3; ++n)
+        {
+            auto* cue = addCue (*group, "C" + juce::String (n));
+            cue->setPostWait (n); // some stay running a little longer
+            learn (*cue, controller (1, 50 + n, 127));
+        }
+
+        list.fireCue (group, false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1 + round % 8); // some rounds see their cues fired, some do not
+        list.removeCue (group, true);
+    }
+
+    stopSending.store (true);
+    input.join();
+    pumpMessages();
+
+    EXPECT_EQ (list.getNumTriggers(), 0);
+    EXPECT_EQ (list.getNumChildren(), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return list.getNumRunningCues() == 0; }));
+}
