@@ -402,8 +402,7 @@ juce::String formatCueTime (juce::int64 ms)
     if (ms < 0)
         ms = 0;
 
-    const auto twoDigits = [] (juce::int64 value)
-    {
+    const auto twoDigits = [] (juce::int64 value) {
         return (value <= 9 ? "0" : "") + juce::String (value);
     };
 

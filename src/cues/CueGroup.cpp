@@ -8,7 +8,7 @@ namespace
 {
     // Runs fn under the cue engine lock when the group is inside a list (where
     // the timer thread can see it), else directly.
-    template <typename Fn>
+    template<typename Fn>
     void editStructure (CueGroup& group, Fn&& fn)
     {
         if (auto* list = group.getParentCueList())
@@ -152,7 +152,7 @@ int CueGroup::indexOfChildById (juce::int32 uid) const
     return -1;
 }
 
-template <typename Matches>
+template<typename Matches>
 Cue* CueGroup::findDepthFirst (Matches&& matches) const
 {
     for (auto* child : children)
@@ -198,8 +198,7 @@ void CueGroup::insertCue (Cue* cue, int index, bool renumber)
 {
     if (cue != nullptr && ! children.contains (cue))
     {
-        editStructure (*this, [&] (CueList*)
-        {
+        editStructure (*this, [&] (CueList*) {
             children.insert (index < children.size() ? index : -1, cue);
             cue->parentGroup = this;
         });
@@ -214,8 +213,7 @@ void CueGroup::insertCue (Cue* cue, int index, bool renumber)
         // list) brings active triggers that must fire here now.
         if (getParentCueList() != nullptr)
         {
-            forEachCueIn (*cue, [] (Cue& inside)
-            {
+            forEachCueIn (*cue, [] (Cue& inside) {
                 inside.getMidiTrigger().setActive (inside.getMidiTrigger().isActive());
                 inside.getOscTrigger().setActive (inside.getOscTrigger().isActive());
             });
@@ -250,16 +248,14 @@ void CueGroup::removeChildAt (int index, bool deleteIt)
 
     if (juce::isPositiveAndBelow (index, children.size()))
     {
-        editStructure (*this, [&] (CueList* list)
-        {
+        editStructure (*this, [&] (CueList* list) {
             auto* child = children.getUnchecked (index);
 
             // Whether it is deleted or moves on, nothing of this list may
             // fire or step it any more.
             if (list != nullptr)
             {
-                forEachCueIn (*child, [list] (Cue& inside)
-                {
+                forEachCueIn (*child, [list] (Cue& inside) {
                     list->removeRunningCue (&inside);
                     list->removeTriggersOfCue (&inside);
                 });

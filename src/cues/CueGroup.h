@@ -60,7 +60,7 @@ public:
     static Cue* findFollowingCue (CueGroup* group, Cue* cue, bool comingUp);
 
     // Calls fn for cue and every cue inside it.
-    template <typename Fn>
+    template<typename Fn>
     static void forEachCueIn (Cue& cue, Fn&& fn)
     {
         fn (cue);
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    template <typename Matches>
+    template<typename Matches>
     Cue* findDepthFirst (Matches&&) const;
 
     juce::OwnedArray<Cue> children;

@@ -255,8 +255,7 @@ void CueList::removeTriggersOfCue (Cue* cue)
     const auto uid = cue->getUid();
     const CueTrigger* own[] = { &cue->getMidiTrigger(), &cue->getOscTrigger() };
 
-    triggers.removeIf ([&] (CueTrigger* trigger)
-    {
+    triggers.removeIf ([&] (CueTrigger* trigger) {
         return trigger->getCueId() == uid || trigger == own[0] || trigger == own[1];
     });
 }

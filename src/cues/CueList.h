@@ -108,7 +108,7 @@ private:
 
     MidiMessageFifo midiFifo;
     juce::OSCReceiver oscReceiver;
-    juce::Array<Cue*> runningCues;     // message thread and tick, under the cue engine lock
+    juce::Array<Cue*> runningCues; // message thread and tick, under the cue engine lock
     juce::Array<CueTrigger*> triggers; // message thread writes under the cue engine lock
     juce::WeakReference<Cue> nextCue, lastFiredCue; // message thread
 
@@ -127,7 +127,7 @@ private:
     int oscPort = defaultOscPort;
     bool oscActive = false;
     std::atomic<bool> armed { false }, armedMidi { false }; // message thread writes, MIDI thread reads
-    bool tickGuard = false;                                // timer thread
+    bool tickGuard = false; // timer thread
     std::atomic<bool> nextCueChanged { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CueList)

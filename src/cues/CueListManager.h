@@ -61,10 +61,10 @@ public:
 
 private:
     CueListNotifier notifier;
-    juce::OwnedArray<CueList> lists;        // message thread, changed under the lock
-    std::atomic<int> numLists { 0 };         // read by the tick without the lock
+    juce::OwnedArray<CueList> lists; // message thread, changed under the lock
+    std::atomic<int> numLists { 0 }; // read by the tick without the lock
     juce::WeakReference<CueList> armedList; // message thread
-    juce::WeakReference<Cue> lastFiredCue;  // message thread
+    juce::WeakReference<Cue> lastFiredCue; // message thread
     DataModule* const dataModule;
     juce::CriticalSection lock;
     bool processing = false;

@@ -55,7 +55,7 @@ TEST (CueGroupRun, ChildrenWithoutWaitsBeginInTheSameGroupStep)
 
     group.start (nullptr);
     group.process (nullptr, nullptr); // hands the group's action over
-    pumpMessages();                   // the group's action steps both children, whose actions follow
+    pumpMessages(); // the group's action steps both children, whose actions follow
 
     EXPECT_EQ (a->begins, 1);
     EXPECT_EQ (b->begins, 1);
@@ -130,11 +130,11 @@ TEST (CueGroupWalk, FindFollowingCueGoesThroughStepInSubGroupsAndClimbsOut)
         Cue* following;
     } cases[] = {
         { x, s },
-        { s, g1 },  // a step-in group continues with its first sub-group
+        { s, g1 }, // a step-in group continues with its first sub-group
         { g1, g2 },
-        { g2, f },  // the last sub-group climbs out to the step-in group's sibling
-        { f, e },   // a fire-all group continues with its sibling
-        { e, t },   // a step-in group without sub-groups too, instead of ending the list
+        { g2, f }, // the last sub-group climbs out to the step-in group's sibling
+        { f, e }, // a fire-all group continues with its sibling
+        { e, t }, // a step-in group without sub-groups too, instead of ending the list
         { t, nullptr },
     };
 

@@ -148,11 +148,11 @@ TEST (CueTime, FadeStepsCoverTheDistanceInFiveMillisecondSteps)
         double target, current, step;
     } cases[] = {
         { 100, 10, 0, 0.5 },
-        { 12, 10, 0, 5 },   // two steps
+        { 12, 10, 0, 5 }, // two steps
         { 0, 10, 0, 10 },
         { 100, 3, 3, 0 },
-        { 3, 10, 0, 10 },   // shorter than one step: one step, not an endless one
-        { 0, 0, 10, -10 },  // no fade down to 0 gets there
+        { 3, 10, 0, 10 }, // shorter than one step: one step, not an endless one
+        { 0, 0, 10, -10 }, // no fade down to 0 gets there
         { 100, 0, 1, -0.05f },
     };
 

@@ -197,10 +197,8 @@ TEST_F (CueTriggers, MidiFromAnInputThreadFiresTheMatchingCueThroughTheTick)
     auto* sentinel = addCue (*group, "Sentinel");
     learn (*sentinel, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
 
-    auto send = [this] (std::vector<juce::MidiMessage> messages)
-    {
-        std::thread input ([&]
-        {
+    auto send = [this] (std::vector<juce::MidiMessage> messages) {
+        std::thread input ([&] {
             for (auto& m : messages)
                 list.midiMessageReceived (nullptr, m);
         });
@@ -240,8 +238,7 @@ TEST_F (CueTriggers, OscOnLoopbackFiresTheCueWhoseAddressMatchesExactly)
     sentinel->getOscTrigger().setAddress ("/sentinel");
     sentinel->setOscTriggerActive (true);
 
-    auto oscsend = [port] (const juce::String& address)
-    {
+    auto oscsend = [port] (const juce::String& address) {
         juce::ChildProcess sender;
         ASSERT_TRUE (sender.start (juce::StringArray { "oscsend", "127.0.0.1", juce::String (port), address, "i", "7" }));
         sender.waitForProcessToFinish (10000);
@@ -286,8 +283,7 @@ TEST_F (CueTriggers, AMidiFireDuringAnEditOnTheMessageThreadNeverBlocksEither)
 TEST_F (CueTriggers, CuesDeletedWhileTheirMidiKeepsArrivingAreNeverReachedAgain)
 {
     std::atomic<bool> stopSending { false };
-    std::thread input ([&]
-    {
+    std::thread input ([&] {
         for (int n = 0; ! stopSending.load(); n = (n + 1) % 3)
         {
             list.midiMessageReceived (nullptr, controller (1, 50 + n, 127));
