@@ -1,0 +1,49 @@
+#include "CueFactory.h"
+#include "CueGroup.h"
+
+const std::vector<CueTypeInfo>& CueFactory::getTypeTable()
+{
+    static const std::vector<CueTypeInfo> table {
+        { 0, "Cue", "Generic Cue" },
+        { 16, "CueGroup", "Cue Group" },
+        { 17, "PluginSnapshotCue", "Plugin Snapshot" },
+        { 18, "GlobalSnapshotCue", "Global Snapshot" },
+        { 19, "AudioRouteCue", "Route Action" },
+        { 20, "GainChangeCue", "Gain Cue" },
+        { 21, "PluginStateCue", "Plugin State Change" },
+        { 22, "TempoChangeCue", "Tempo Change" },
+        { 23, "MidiSendCue", "Midi Send" },
+        { 24, "MidiRouteCue", "Midi Patch" },
+        { 25, "MidiMuteCue", "Midi Mute" },
+        { 26, "CueControlCue", "Cue List Cue" },
+        { 27, "CommentCue", "Comment" },
+        { 28, "WorkspaceCue", "Workspace Cue" },
+        { 29, "ViewSetCue", "ViewSet Cue" },
+        { 30, "ControllerMapCue", "Controller Map Cue" },
+        { 31, "AudioCue", "Audio Playback Cue" },
+        { 32, "AudioStopCue", "Stop Audio Cue" },
+        { 33, "AudioFadeCue", "Fade Audio Cue" },
+        { 34, "OSCsendCue", "Send OSC" },
+    };
+
+    return table;
+}
+
+const CueTypeInfo* CueFactory::findType (int typeId)
+{
+    for (auto& type : getTypeTable())
+        if (type.typeId == typeId)
+            return &type;
+
+    return nullptr;
+}
+
+Cue* CueFactory::createCue (int typeId)
+{
+    switch (typeId)
+    {
+        case Cue::genericTypeId: return new Cue (Cue::genericTypeId);
+        case Cue::groupTypeId: return new CueGroup();
+        default: return nullptr; // the types 17 to 34 arrive with their own classes
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "cues/Cue.h"
+#include "cues/CueTrigger.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <vector>
+
+namespace cuetest
+{
+// Runs the message loop until the condition holds or a generous bound passes;
+// returns the condition. Nothing is asserted about how long it took.
+inline bool pumpUntil (const std::function<bool()>& condition, int boundMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    return true;
+}
+
+// Delivers the change messages already posted (the cues' action hand-overs).
+inline void pumpMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+// A cue whose action takes a given number of action steps and records them,
+// in the order the cues of a test begin.
+struct RecordingCue : public Cue
+{
+    explicit RecordingCue (const juce::String& label, std::vector<juce::String>* log = nullptr, int steps = 1)
+        : stepsToFinish (steps), order (log)
+    {
+        setName (label);
+    }
+
+    void beginAction (DataModule*) override
+    {
+        ++begins;
+        ticksThisRun = 0;
+
+        if (order != nullptr)
+            order->push_back (getName());
+    }
+
+    bool tick (CueListManager*, DataModule*) override
+    {
+        ++ticks;
+        return ++ticksThisRun >= stepsToFinish;
+    }
+
+    int begins = 0, ticks = 0, ticksThisRun = 0;
+    int stepsToFinish;
+    std::vector<juce::String>* order;
+};
+
+inline juce::MidiMessage controller (int channel, int number, int value)
+{
+    return juce::MidiMessage::controllerEvent (channel, number, value);
+}
+} // namespace cuetest
