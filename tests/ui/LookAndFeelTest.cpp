@@ -246,3 +246,29 @@ TEST (HalvornLookAndFeel, TickBoxColourFollowsTheState)
         EXPECT_TRUE (pixelIs (image, 1, 10, juce::Colours::black)); // the outline
     }
 }
+
+// With the look as the program's default, plain text must still appear: a
+// typeface name the framework cannot find draws nothing at all.
+TEST (HalvornLookAndFeel, TextIsDrawnWhenTheLookIsTheDefault)
+{
+    HalvornLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    juce::Typeface::clearTypefaceCache();
+
+    const auto image = ui::paintInto (200, 40, [] (juce::Graphics& g)
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (18.0f);
+        g.drawText ("Audio device", 0, 0, 200, 40, juce::Justification::centred);
+    });
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
+
+    auto inked = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        inked += image.getWidth() - ui::countInRow (image, y, 0, image.getWidth(), juce::Colours::transparentBlack, 0);
+
+    EXPECT_GT (inked, 100);
+}

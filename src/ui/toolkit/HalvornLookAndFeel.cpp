@@ -13,13 +13,26 @@ namespace
 
     const ColourDefault& colourDefault (size_t index);
     size_t numColourDefaults();
+
+    // The style is laid out for Arial. The framework matches family names
+    // exactly (it does not follow fontconfig's aliases), and a name it cannot
+    // find draws no text at all, so where Arial is missing its metric twin
+    // stands in; with neither, the framework's own default stays.
+    juce::String findSansSerifTypefaceName()
+    {
+        const auto installed = juce::Font::findAllTypefaceNames();
+
+        for (auto* name : { "Arial", "Liberation Sans" })
+            if (installed.contains (name))
+                return name;
+
+        return juce::Font::getDefaultSansSerifFontName();
+    }
 }
 
 HalvornLookAndFeel::HalvornLookAndFeel()
 {
-    // Debian has no "Arial"; fontconfig maps the name to a metric-compatible
-    // face (Liberation Sans), so text takes the space the layouts expect.
-    setDefaultSansSerifTypefaceName ("Arial");
+    setDefaultSansSerifTypefaceName (findSansSerifTypefaceName());
 
     for (size_t i = 0; i < numColourDefaults(); ++i)
         setColour (colourDefault (i).id, colourDefault (i).colour);
