@@ -272,3 +272,50 @@ TEST (HalvornLookAndFeel, TextIsDrawnWhenTheLookIsTheDefault)
 
     EXPECT_GT (inked, 100);
 }
+
+TEST (HalvornLookAndFeel, AlertBoxShowsTheIconOfItsKind)
+{
+    KS_REQUIRE_DISPLAY(); // an alert window is on the desktop from its construction
+
+    HalvornLookAndFeel look;
+
+    struct Case
+    {
+        juce::MessageBoxIconType type;
+        juce::uint32 iconColour;
+    };
+
+    for (const auto& c : { Case { juce::MessageBoxIconType::QuestionIcon, 0xff41aaf7 },
+                           Case { juce::MessageBoxIconType::WarningIcon, 0xffff4295 },
+                           Case { juce::MessageBoxIconType::InfoIcon, 0xff48e87d },
+                           Case { juce::MessageBoxIconType::NoIcon, 0 } })
+    {
+        juce::AlertWindow alert ("Title", "A message long enough to need some room", c.type);
+        alert.setLookAndFeel (&look);
+        alert.setSize (400, 160);
+        const auto image = ui::paintInto (400, 160, [&] (juce::Graphics& g)
+        {
+            juce::TextLayout layout;
+            look.drawAlertBox (g, alert, { 20, 20, 360, 120 }, layout);
+        });
+        alert.setLookAndFeel (nullptr);
+
+        // The icon's box: (15, 40, 70, 70).
+        auto inIcon = 0;
+
+        for (int y = 40; y < 110; ++y)
+            inIcon += ui::countInRow (image, y, 15, 85, juce::Colour (c.iconColour), 8);
+
+        if (c.iconColour != 0)
+        {
+            EXPECT_GT (inIcon, 200) << juce::String::toHexString ((int) c.iconColour);
+        }
+        else
+        {
+            EXPECT_TRUE (pixelIs (image, 50, 75, juce::Colour (0xffdcdcdc))) << "no icon";
+        }
+
+        EXPECT_TRUE (pixelIs (image, 0, 80, juce::Colours::black)) << "the outline";
+        EXPECT_TRUE (pixelIs (image, 200, 150, juce::Colour (0xffdcdcdc)));
+    }
+}

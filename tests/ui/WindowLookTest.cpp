@@ -194,3 +194,38 @@ TEST (SpecialLooks, FrontTabIsFilledWithThePanelColourAndTheOthersFaded)
     EXPECT_LT (back.getPixelAt (x, y).getAlpha(), 0xf0);
     EXPECT_GT (back.getPixelAt (x, y).getAlpha(), 0x40);
 }
+
+//==============================================================================
+TEST (HalvornLookAndFeel, TitleBarButtonsAreImagesPlacedCloseOutermost)
+{
+    HalvornLookAndFeel look;
+
+    std::unique_ptr<juce::Button> close (look.createDocumentWindowButton (juce::DocumentWindow::closeButton));
+    std::unique_ptr<juce::Button> minimise (look.createDocumentWindowButton (juce::DocumentWindow::minimiseButton));
+    std::unique_ptr<juce::Button> maximise (look.createDocumentWindowButton (juce::DocumentWindow::maximiseButton));
+    ASSERT_NE (close, nullptr);
+    ASSERT_NE (minimise, nullptr);
+    ASSERT_NE (maximise, nullptr);
+    EXPECT_EQ (std::unique_ptr<juce::Button> (look.createDocumentWindowButton (8)), nullptr);
+
+    EXPECT_EQ (close->getName(), juce::String ("closeWindowButton"));
+    auto* closeImage = dynamic_cast<juce::ImageButton*> (close.get());
+    ASSERT_NE (closeImage, nullptr);
+    EXPECT_EQ (closeImage->getNormalImage().getBounds(), juce::Rectangle<int> (0, 0, 16, 14));
+    EXPECT_EQ (close->getBounds().getWidth(), 16) << "sized to its image";
+
+    juce::DocumentWindow window ("w", juce::Colours::black, 0, false);
+
+    // Title bar 26 high: buttons 26 - 3 = 23 wide; on the right, close at
+    // 400 - 23 - 5, then maximise 28 to its left, then minimise 23 further.
+    look.positionDocumentWindowButtons (window, 0, 0, 400, 26, minimise.get(), maximise.get(), close.get(), false);
+    EXPECT_EQ (close->getBounds(), juce::Rectangle<int> (372, 0, 23, 26));
+    EXPECT_EQ (maximise->getBounds(), juce::Rectangle<int> (344, 0, 23, 26));
+    EXPECT_EQ (minimise->getBounds(), juce::Rectangle<int> (321, 0, 23, 26));
+
+    // On the left: close, minimise, maximise, side by side from x 4.
+    look.positionDocumentWindowButtons (window, 0, 0, 400, 26, minimise.get(), maximise.get(), close.get(), true);
+    EXPECT_EQ (close->getX(), 4);
+    EXPECT_EQ (minimise->getX(), 27);
+    EXPECT_EQ (maximise->getX(), 50);
+}
