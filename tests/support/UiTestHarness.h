@@ -75,6 +75,11 @@ void pressKey (juce::Component& modal, const juce::KeyPress& key);
 // Runs the message loop for that long, so windows can show and repaint.
 void pumpMessages (int milliseconds);
 
+// Runs the message loop until the condition holds (true) or the limit has
+// passed (false). For events that arrive from outside, such as X input: the
+// limit is a safety net for a loaded machine, not a measurement.
+bool pumpUntil (const std::function<bool()>& condition, int limitMs = 5000);
+
 //==============================================================================
 // Real windows (X11, under Xvfb)
 

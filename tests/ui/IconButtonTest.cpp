@@ -251,3 +251,32 @@ TEST_F (ButtonFixture, IconIsPlacedInsideItsMargins)
     EXPECT_TRUE (juce::Rectangle<int> (7, 7, 46, 23).expanded (1).contains (bounds)) << bounds.toString();
     EXPECT_NEAR (bounds.getHeight(), 23, 2);
 }
+
+// A real click on a real window: the toggle flips and its icon follows.
+TEST (IconButton, ClickOnScreenTogglesAndSwapsTheIcon)
+{
+    KS_REQUIRE_DISPLAY();
+
+    HalvornLookAndFeel look;
+    juce::DocumentWindow window ("Buttons", juce::Colours::black, 0);
+    window.setLookAndFeel (&look);
+    window.setUsingNativeTitleBar (false);
+
+    auto* button = new IconButton ("mute", "Mute");
+    button->setClickingTogglesState (true);
+    button->setImages (namedIcon ("normal").get(), nullptr, namedIcon ("toggled").get());
+    button->setSize (40, 40);
+    window.setContentOwned (button, true);
+    window.setTopLeftPosition (200, 200);
+    window.setVisible (true);
+    window.toFront (true);
+    ui::pumpMessages (200);
+
+    const auto centre = button->getScreenBounds().getCentre();
+    ui::clickAt (centre.x, centre.y);
+
+    EXPECT_TRUE (ui::pumpUntil ([&] { return button->getToggleState(); }));
+    EXPECT_EQ (shownIcon (*button), "toggled");
+
+    window.setLookAndFeel (nullptr);
+}
