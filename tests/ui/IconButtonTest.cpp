@@ -280,3 +280,28 @@ TEST (IconButton, ClickOnScreenTogglesAndSwapsTheIcon)
 
     window.setLookAndFeel (nullptr);
 }
+
+// A damaged drawing would show as an empty button: every compiled-in icon must
+// parse and draw something.
+TEST (Icons, EveryCompiledInIconDraws)
+{
+    const auto names = Icons::getNames();
+    EXPECT_TRUE (names.contains ("title-close"));
+    EXPECT_TRUE (names.contains ("alert-warning"));
+
+    for (const auto& name : names)
+    {
+        const auto image = Icons::createImage (name, 32, 32);
+        ASSERT_TRUE (image.isValid()) << name;
+
+        auto inked = 0;
+
+        for (int y = 0; y < 32; ++y)
+            inked += 32 - ui::countInRow (image, y, 0, 32, juce::Colours::transparentBlack, 0);
+
+        EXPECT_GT (inked, 10) << name;
+    }
+
+    EXPECT_EQ (Icons::create ("no-such-icon"), nullptr);
+    EXPECT_FALSE (Icons::createImage ("no-such-icon", 16, 14).isValid());
+}

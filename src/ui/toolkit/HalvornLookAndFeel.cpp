@@ -11,8 +11,52 @@ namespace
         juce::Colour colour;
     };
 
-    const ColourDefault& colourDefault (size_t index);
-    size_t numColourDefaults();
+    const ColourDefault colourDefaults[] = {
+        { juce::TextButton::buttonColourId, juce::Colour (0xff3c3c3c) },
+        { juce::TextButton::buttonOnColourId, UiColours::toggleOn },
+        { juce::TextButton::textColourOffId, juce::Colour (0xffffffff) },
+        { juce::TextButton::textColourOnId, juce::Colour (0xff000000) },
+        { juce::ToggleButton::textColourId, juce::Colour (0xffffffff) },
+        { juce::TextEditor::backgroundColourId, juce::Colour (0xff565759) },
+        { juce::TextEditor::textColourId, juce::Colour (0xffffffff) },
+        { juce::TextEditor::highlightColourId, juce::Colour (0xffa9b3c2) },
+        { juce::TextEditor::highlightedTextColourId, UiColours::black },
+        { juce::TextEditor::outlineColourId, UiColours::black },
+        { juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff1e1e1e) },
+        { juce::ComboBox::textColourId, juce::Colour (0xffffffff) },
+        { juce::ComboBox::backgroundColourId, juce::Colour (0xff212125) },
+        { juce::ComboBox::outlineColourId, UiColours::black },
+        { juce::ComboBox::buttonColourId, juce::Colour (0xffb2b2b2) },
+        { juce::ScrollBar::backgroundColourId, juce::Colour (0xff1e1e1e) },
+        { juce::ScrollBar::thumbColourId, juce::Colour (0xffebebeb) },
+        { juce::ScrollBar::trackColourId, juce::Colour (0xff3c3c3c) },
+        { juce::ListBox::backgroundColourId, juce::Colour (0xff212125) },
+        { juce::ListBox::outlineColourId, juce::Colour (0xff000000) },
+        { juce::ListBox::textColourId, juce::Colour (0xffffffff) },
+        { juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff) },
+        { juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff565759) },
+        { juce::Slider::textBoxHighlightColourId, juce::Colour (0xffa9b3c2) },
+        { juce::Slider::textBoxOutlineColourId, UiColours::black },
+        { juce::PopupMenu::textColourId, UiColours::black },
+        { juce::PopupMenu::backgroundColourId, juce::Colour (0xfff0f0f0) },
+        { juce::PopupMenu::highlightedTextColourId, UiColours::white },
+        { juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff3399ff) },
+        { juce::TabbedButtonBar::frontOutlineColourId, UiColours::black },
+        { juce::TreeView::backgroundColourId, juce::Colour (0xff212125) },
+        { juce::TreeView::selectedItemBackgroundColourId, UiColours::selection },
+        { juce::FileSearchPathListComponent::backgroundColourId, juce::Colour (0xff212125) },
+        { juce::AlertWindow::backgroundColourId, juce::Colour (0xffdcdcdc) },
+        { juce::AlertWindow::outlineColourId, UiColours::black },
+        { IconButton::backgroundColourId, juce::Colour (0xff6f798a) },
+        { IconButton::backgroundOnColourId, juce::Colour (0xff535353) },
+        { juce::Label::textColourId, juce::Colour (0xffffffff) },
+        { juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff555555) },
+        { juce::Label::textWhenEditingColourId, juce::Colour (0xffffffff) },
+        { juce::Label::outlineWhenEditingColourId, juce::Colour (0xff29aae1) },
+        { juce::Toolbar::backgroundColourId, UiColours::dialogBackground },
+        { juce::Toolbar::buttonMouseOverBackgroundColourId, UiColours::dialogBackground.darker (0.4f) },
+        { juce::Toolbar::buttonMouseDownBackgroundColourId, UiColours::dialogBackground.brighter (0.4f) },
+    };
 
     // The style is laid out for Arial. The framework matches family names
     // exactly (it does not follow fontconfig's aliases), and a name it cannot
@@ -34,8 +78,8 @@ HalvornLookAndFeel::HalvornLookAndFeel()
 {
     setDefaultSansSerifTypefaceName (findSansSerifTypefaceName());
 
-    for (size_t i = 0; i < numColourDefaults(); ++i)
-        setColour (colourDefault (i).id, colourDefault (i).colour);
+    for (const auto& [id, colour] : colourDefaults)
+        setColour (id, colour);
 
     for (auto argb : { 0xff4fc4f6u, 0xfffcb150u, 0xffe36176u, 0xff11a8abu, 0xff8de690u,
                        0xff728cb8u, 0xffffd673u, 0xff225b66u, 0xff8dbf67u })
@@ -281,58 +325,4 @@ void HalvornLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int heig
     g.setColour (juce::Colours::white);
     g.setFont (getMenuBarFont (menuBar, itemIndex, itemText));
     g.drawFittedText (itemText, 0, 0, width, height, juce::Justification::centred, 1);
-}
-
-//==============================================================================
-namespace
-{
-    const ColourDefault colourDefaults[] = {
-        { juce::TextButton::buttonColourId, juce::Colour (0xff3c3c3c) },
-        { juce::TextButton::buttonOnColourId, UiColours::toggleOn },
-        { juce::TextButton::textColourOffId, juce::Colour (0xffffffff) },
-        { juce::TextButton::textColourOnId, juce::Colour (0xff000000) },
-        { juce::ToggleButton::textColourId, juce::Colour (0xffffffff) },
-        { juce::TextEditor::backgroundColourId, juce::Colour (0xff565759) },
-        { juce::TextEditor::textColourId, juce::Colour (0xffffffff) },
-        { juce::TextEditor::highlightColourId, juce::Colour (0xffa9b3c2) },
-        { juce::TextEditor::highlightedTextColourId, UiColours::black },
-        { juce::TextEditor::outlineColourId, UiColours::black },
-        { juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff1e1e1e) },
-        { juce::ComboBox::textColourId, juce::Colour (0xffffffff) },
-        { juce::ComboBox::backgroundColourId, juce::Colour (0xff212125) },
-        { juce::ComboBox::outlineColourId, UiColours::black },
-        { juce::ComboBox::buttonColourId, juce::Colour (0xffb2b2b2) },
-        { juce::ScrollBar::backgroundColourId, juce::Colour (0xff1e1e1e) },
-        { juce::ScrollBar::thumbColourId, juce::Colour (0xffebebeb) },
-        { juce::ScrollBar::trackColourId, juce::Colour (0xff3c3c3c) },
-        { juce::ListBox::backgroundColourId, juce::Colour (0xff212125) },
-        { juce::ListBox::outlineColourId, juce::Colour (0xff000000) },
-        { juce::ListBox::textColourId, juce::Colour (0xffffffff) },
-        { juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff) },
-        { juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff565759) },
-        { juce::Slider::textBoxHighlightColourId, juce::Colour (0xffa9b3c2) },
-        { juce::Slider::textBoxOutlineColourId, UiColours::black },
-        { juce::PopupMenu::textColourId, UiColours::black },
-        { juce::PopupMenu::backgroundColourId, juce::Colour (0xfff0f0f0) },
-        { juce::PopupMenu::highlightedTextColourId, UiColours::white },
-        { juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff3399ff) },
-        { juce::TabbedButtonBar::frontOutlineColourId, UiColours::black },
-        { juce::TreeView::backgroundColourId, juce::Colour (0xff212125) },
-        { juce::TreeView::selectedItemBackgroundColourId, UiColours::selection },
-        { juce::FileSearchPathListComponent::backgroundColourId, juce::Colour (0xff212125) },
-        { juce::AlertWindow::backgroundColourId, juce::Colour (0xffdcdcdc) },
-        { juce::AlertWindow::outlineColourId, UiColours::black },
-        { IconButton::backgroundColourId, juce::Colour (0xff6f798a) },
-        { IconButton::backgroundOnColourId, juce::Colour (0xff535353) },
-        { juce::Label::textColourId, juce::Colour (0xffffffff) },
-        { juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff555555) },
-        { juce::Label::textWhenEditingColourId, juce::Colour (0xffffffff) },
-        { juce::Label::outlineWhenEditingColourId, juce::Colour (0xff29aae1) },
-        { juce::Toolbar::backgroundColourId, UiColours::dialogBackground },
-        { juce::Toolbar::buttonMouseOverBackgroundColourId, UiColours::dialogBackground.darker (0.4f) },
-        { juce::Toolbar::buttonMouseDownBackgroundColourId, UiColours::dialogBackground.brighter (0.4f) },
-    };
-
-    const ColourDefault& colourDefault (size_t index) { return colourDefaults[index]; }
-    size_t numColourDefaults() { return std::size (colourDefaults); }
 }
