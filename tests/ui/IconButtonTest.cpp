@@ -302,6 +302,21 @@ TEST (Icons, EveryCompiledInIconDraws)
         EXPECT_GT (inked, 10) << name;
     }
 
+    // A sheet of them all, in the build folder, for a reader to look at.
+    const auto sheet = ui::paintInto (names.size() * 56, 56, [&] (juce::Graphics& g)
+    {
+        g.fillAll (juce::Colour (0xff3b3b3b));
+
+        for (int i = 0; i < names.size(); ++i)
+            g.drawImageAt (Icons::createImage (names[i], 48, 48), i * 56 + 4, 4);
+    });
+    const auto sheetFile = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("icons.png");
+    sheetFile.getParentDirectory().createDirectory();
+    sheetFile.deleteFile();
+
+    if (auto out = sheetFile.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (sheet, *out);
+
     EXPECT_EQ (Icons::create ("no-such-icon"), nullptr);
     EXPECT_FALSE (Icons::createImage ("no-such-icon", 16, 14).isValid());
 }
