@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "ApplicationLooks.h"
 #include "MainWindow.h"
 #include "../engine/AudioCore.h"
 
@@ -35,6 +36,10 @@ public:
         debugLogger = logger.get();
         juce::Logger::setCurrentLogger (logger.get());
 
+        looks = std::make_unique<ApplicationLooks>();
+        commands = std::make_unique<juce::ApplicationCommandManager>();
+        commandManager = commands.get();
+
         window = std::make_unique<ApplicationWindow>();
     }
 
@@ -43,6 +48,10 @@ public:
         // The window goes while the log is still open: a crash while the model
         // tears down leaves its trace.
         window.reset();
+
+        commandManager = nullptr;
+        commands.reset();
+        looks.reset();
 
         debugLogger = nullptr;
         juce::Logger::setCurrentLogger (nullptr);
@@ -68,6 +77,8 @@ public:
 
 private:
     std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<ApplicationLooks> looks;
+    std::unique_ptr<juce::ApplicationCommandManager> commands;
     std::unique_ptr<ApplicationWindow> window;
 };
 

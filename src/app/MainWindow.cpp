@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "AppSettings.h"
 #include "../engine/AudioCore.h"
+#include "../ui/toolkit/UiColours.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ namespace
 
         void paint (juce::Graphics& g) override
         {
-            g.fillAll (juce::Colour (0xff212125));
+            g.fillAll (UiColours::windowBackground);
             g.setColour (juce::Colours::white);
             g.setFont (18.0f);
 
@@ -54,7 +55,7 @@ namespace
 }
 
 ApplicationWindow::ApplicationWindow()
-    : juce::DocumentWindow ("Kestrum", juce::Colour (0xff212125), juce::DocumentWindow::allButtons)
+    : ksMainWindow ("Kestrum", UiColours::windowBackground, juce::DocumentWindow::allButtons)
 {
     settingsStore = createSettingsStore();
     appSettings = settingsStore.get();

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ksMainWindow.h"
 #include "../project/DataModule.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The main window. Its constructor opens the settings store, builds the model
 // (which opens the audio device) and starts audio processing.
-class ApplicationWindow : public juce::DocumentWindow
+class ApplicationWindow : public ksMainWindow
 {
 public:
     ApplicationWindow();

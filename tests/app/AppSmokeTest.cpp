@@ -1,7 +1,10 @@
 #include "app/AppSettings.h"
+#include "app/ApplicationLooks.h"
 #include "app/MainWindow.h"
 #include "engine/AudioCore.h"
 #include "support/JackServer.h"
+#include "support/UiTestHarness.h"
+#include "ui/toolkit/UiColours.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +29,14 @@ TEST (ApplicationWindow, OpensShowsTheRunningDeviceAndCloses)
     JackServer jack;
     ASSERT_TRUE (jack.isRunning()) << jack.getProblem();
 
+    // The looks go in first, as the application's start-up installs them.
+    ApplicationLooks looks;
+    ASSERT_NE (specialLooks, nullptr);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &looks.getDefaultLook());
+
     auto window = std::make_unique<ApplicationWindow>();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (mainWindow, window.get());
 
     EXPECT_TRUE (window->isShowing());
     EXPECT_NE (window->getContentComponent(), nullptr);
@@ -51,4 +60,54 @@ TEST (ApplicationWindow, OpensShowsTheRunningDeviceAndCloses)
 
     window.reset();
     EXPECT_EQ (appSettings, nullptr);
+    EXPECT_EQ (mainWindow, nullptr);
+}
+
+// The main window in the program's look, on the real (virtual) screen: the
+// screenshot stays in the build folder for a reader to look at.
+TEST (ApplicationWindow, ShowsTheProgramsLookOnScreen)
+{
+    KS_REQUIRE_DISPLAY();
+
+    const auto* tempFolder = std::getenv ("XDG_CONFIG_HOME");
+    ASSERT_NE (tempFolder, nullptr);
+    setenv ("HOME", tempFolder, 1);
+
+    JackServer jack;
+    ASSERT_TRUE (jack.isRunning()) << jack.getProblem();
+
+    ApplicationLooks looks;
+    auto window = std::make_unique<ApplicationWindow>();
+    window->toFront (true);
+    ui::pumpMessages (500);
+
+    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("main-window.png");
+    ASSERT_TRUE (ui::takeScreenshot (screenshot)) << "imagemagick's import could not take a screenshot";
+
+    const auto screen = juce::ImageFileFormat::loadFrom (screenshot);
+    ASSERT_TRUE (screen.isValid());
+
+    // The title bar's three dots, and the window's own background below it.
+    const auto origin = window->getScreenPosition() + window->getTitleBarArea().getPosition();
+    const std::pair<int, juce::Colour> dots[] = {
+        { 9, juce::Colour (0xff29aae1) }, { 19, juce::Colour (0xfff300ff) }, { 29, UiColours::accent }
+    };
+
+    for (const auto& [x, colour] : dots)
+        EXPECT_TRUE (ui::pixelIs (screen, origin.x + x, origin.y + 12, colour, 4));
+
+    const auto titleBar = window->isActiveWindow() ? UiColours::titleBar : UiColours::titleBar.brighter (0.1f);
+    EXPECT_TRUE (ui::pixelIs (screen, origin.x + 2, origin.y + 12, titleBar, 4));
+    EXPECT_TRUE (ui::pixelIs (screen, origin.x + 10, origin.y + window->getHeight() - 20,
+                              UiColours::windowBackground, 4));
+
+    // The engine's status is written in the content: text appears at all.
+    auto written = 0;
+
+    for (int y = origin.y + 40; y < origin.y + 140; ++y)
+        written += ui::countInRow (screen, y, origin.x, origin.x + 400, juce::Colours::white, 16);
+
+    EXPECT_GT (written, 100);
+
+    window.reset();
 }

@@ -1,0 +1,4 @@
+#include "AppServices.h"
+
+SpecialLooks* specialLooks = nullptr;
+juce::ApplicationCommandManager* commandManager = nullptr;

@@ -1,0 +1,230 @@
+#include "UiTestHarness.h"
+
+#include <cstdlib>
+
+namespace ui
+{
+juce::Image paintComponent (juce::Component& component)
+{
+    return paintInto (component.getWidth(), component.getHeight(),
+                      [&] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
+}
+
+juce::Image paintInto (int width, int height, const std::function<void (juce::Graphics&)>& draw)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
+    juce::Graphics g (image);
+    draw (g);
+    return image;
+}
+
+bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance)
+{
+    auto near = [tolerance] (juce::uint8 x, juce::uint8 y) { return std::abs ((int) x - (int) y) <= tolerance; };
+    return near (a.getAlpha(), b.getAlpha()) && near (a.getRed(), b.getRed())
+        && near (a.getGreen(), b.getGreen()) && near (a.getBlue(), b.getBlue());
+}
+
+::testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance)
+{
+    if (! image.getBounds().contains (x, y))
+        return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is outside the image";
+
+    const auto actual = image.getPixelAt (x, y);
+
+    if (coloursMatch (actual, expected, tolerance))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+                                         << actual.toDisplayString (true) << ", expected "
+                                         << expected.toDisplayString (true);
+}
+
+int countInRow (const juce::Image& image, int y, int fromX, int toX, juce::Colour colour, int tolerance)
+{
+    auto count = 0;
+
+    for (auto x = fromX; x < toX; ++x)
+        count += coloursMatch (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
+
+    return count;
+}
+
+int countInColumn (const juce::Image& image, int x, int fromY, int toY, juce::Colour colour, int tolerance)
+{
+    auto count = 0;
+
+    for (auto y = fromY; y < toY; ++y)
+        count += coloursMatch (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
+
+    return count;
+}
+
+//==============================================================================
+namespace
+{
+    // Polls between the modal loop's messages; deletes itself when done.
+    class ModalWaiter : private juce::Timer
+    {
+    public:
+        ModalWaiter (std::function<void (juce::Component&)> a, int timeoutMs)
+            : action (std::move (a)), deadline (juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs)
+        {
+            startTimer (10);
+        }
+
+    private:
+        void timerCallback() override
+        {
+            if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            {
+                // Let the modal component finish showing before acting on it.
+                if (modal->isShowing() || ! modal->isOnDesktop())
+                {
+                    stopTimer();
+                    action (*modal);
+                    delete this;
+                }
+
+                return;
+            }
+
+            if (juce::Time::getMillisecondCounter() > deadline)
+            {
+                stopTimer();
+                ADD_FAILURE() << "no modal component appeared";
+                delete this;
+            }
+        }
+
+        std::function<void (juce::Component&)> action;
+        juce::uint32 deadline;
+    };
+}
+
+void whenModal (std::function<void (juce::Component& modal)> action, int timeoutMs)
+{
+    auto a = std::move (action);
+    juce::MessageManager::callAsync ([a, timeoutMs] { new ModalWaiter (a, timeoutMs); });
+}
+
+juce::Button* findButton (juce::Component& root, const juce::String& textOrName)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            if (button->getButtonText() == textOrName
+                || (button->getButtonText().isEmpty() && button->getName() == textOrName))
+                return button;
+
+        if (auto* found = findButton (*child, textOrName))
+            return found;
+    }
+
+    return nullptr;
+}
+
+void pressButton (juce::Component& modal, const juce::String& textOrName)
+{
+    if (auto* button = findButton (modal, textOrName))
+    {
+        button->triggerClick();
+        return;
+    }
+
+    ADD_FAILURE() << "no button \"" << textOrName << "\" in the modal component";
+    modal.exitModalState (0);
+}
+
+void pressKey (juce::Component& modal, const juce::KeyPress& key)
+{
+    auto* target = juce::Component::getCurrentlyFocusedComponent();
+
+    if (target == nullptr || ! modal.isParentOf (target))
+        target = &modal;
+
+    // Key presses travel up from the focused component to its parents, as
+    // they do for a real key.
+    for (auto* c = target; c != nullptr; c = c->getParentComponent())
+    {
+        if (c->keyPressed (key))
+            return;
+
+        if (c == &modal)
+            break;
+    }
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int limitMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        pumpMessages (20);
+    }
+
+    return true;
+}
+
+//==============================================================================
+bool hasDisplay()
+{
+    return std::getenv ("DISPLAY") != nullptr;
+}
+
+unsigned long windowIdOf (juce::Component& component)
+{
+    if (auto* peer = component.getPeer())
+        return (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    return 0;
+}
+
+juce::String runTool (const juce::StringArray& command, int timeoutMs)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (timeoutMs);
+    return output;
+}
+
+juce::String readWindowProperty (unsigned long windowId, const juce::String& property)
+{
+    const auto output = runTool ({ "xprop", "-id", juce::String (windowId), property });
+
+    // xprop prints "NAME(TYPE) = value" or "NAME(TYPE): value", and
+    // "NAME:  not found." when the window lacks the property.
+    const auto afterType = output.fromFirstOccurrenceOf (")", false, false);
+
+    if (! output.startsWith (property + "(") || afterType.isEmpty())
+        return {};
+
+    return afterType.trimStart().trimCharactersAtStart ("=:").trim();
+}
+
+bool takeScreenshot (const juce::File& png)
+{
+    png.getParentDirectory().createDirectory();
+    png.deleteFile();
+    runTool ({ "import", "-window", "root", png.getFullPathName() }, 30000);
+    return png.existsAsFile() && png.getSize() > 0;
+}
+
+void clickAt (int x, int y)
+{
+    runTool ({ "xdotool", "mousemove", "--sync", juce::String (x), juce::String (y), "click", "1" });
+}
+} // namespace ui

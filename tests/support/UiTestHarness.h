@@ -1,0 +1,108 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// Shared support for user-interface tests. See docs/ui-testing.md.
+//
+// - Painting: components and look-and-feel drawing go into ARGB images whose
+//   pixels the tests sample, away from text (glyphs differ between fonts).
+// - Modal loops: one helper posts a callback that waits for the modal
+//   component and acts on it, so a test can call code that blocks in a loop.
+// - Real windows (under Xvfb): X11 tools read window properties, click and
+//   take screenshots.
+namespace ui
+{
+//==============================================================================
+// Painting
+
+// The component and its children painted at their size, into an ARGB image.
+juce::Image paintComponent (juce::Component&);
+
+// An ARGB image of the given size, transparent, drawn into by the function.
+juce::Image paintInto (int width, int height, const std::function<void (juce::Graphics&)>& draw);
+
+// Passes when the pixel at (x, y) is the expected colour, each channel within
+// the tolerance; the message names the colours otherwise.
+::testing::AssertionResult pixelIs (const juce::Image&, int x, int y, juce::Colour expected, int tolerance = 2);
+
+// True when the colours agree in every channel within the tolerance.
+bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance = 2);
+
+// How many pixels of the row (or column) within [from, to) match the colour.
+int countInRow (const juce::Image&, int y, int fromX, int toX, juce::Colour, int tolerance = 2);
+int countInColumn (const juce::Image&, int x, int fromY, int toY, juce::Colour, int tolerance = 2);
+
+//==============================================================================
+// Modal loops
+
+// Posts a callback that waits (on the message thread, between the loop's
+// messages) for a modal component to appear and then runs the action on it.
+// Call it just before the code that runs the modal loop. If no modal component
+// appears within timeoutMs the test fails and nothing is pressed.
+void whenModal (std::function<void (juce::Component& modal)> action, int timeoutMs = 10000);
+
+// The first button below the component whose text (or, lacking text, name)
+// is the given one, or null.
+juce::Button* findButton (juce::Component& root, const juce::String& textOrName);
+
+// The first child of type T below the component, or null.
+template <typename T>
+T* findChild (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child))
+            return found;
+
+        if (auto* found = findChild<T> (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+// Clicks the button with that text below the modal component; fails the test
+// when there is none and ends the modal loop with 0 so the test cannot hang.
+void pressButton (juce::Component& modal, const juce::String& textOrName);
+
+// Sends the key to the component that has the keyboard focus inside the modal
+// component (or to the modal component itself).
+void pressKey (juce::Component& modal, const juce::KeyPress& key);
+
+// Runs the message loop for that long, so windows can show and repaint.
+void pumpMessages (int milliseconds);
+
+// Runs the message loop until the condition holds (true) or the limit has
+// passed (false). For events that arrive from outside, such as X input: the
+// limit is a safety net for a loaded machine, not a measurement.
+bool pumpUntil (const std::function<bool()>& condition, int limitMs = 5000);
+
+//==============================================================================
+// Real windows (X11, under Xvfb)
+
+// True when a display is there; tests with real windows skip otherwise.
+bool hasDisplay();
+
+#define KS_REQUIRE_DISPLAY()                                            \
+    if (! ::ui::hasDisplay())                                           \
+        GTEST_SKIP() << "needs a display (run under xvfb-run)"
+
+// The X window id of the component's native window, or 0.
+unsigned long windowIdOf (juce::Component&);
+
+// Runs a command and returns what it printed; empty when it could not run.
+juce::String runTool (const juce::StringArray& command, int timeoutMs = 10000);
+
+// The value of an X window property as xprop prints it (after the '='), or
+// empty when the window does not have it.
+juce::String readWindowProperty (unsigned long windowId, const juce::String& property);
+
+// Takes a screenshot of the whole screen into a PNG file; false on failure.
+bool takeScreenshot (const juce::File& png);
+
+// Moves the pointer to screen position (x, y) and clicks the left button.
+void clickAt (int x, int y);
+} // namespace ui
