@@ -56,17 +56,6 @@ bool readWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock
 
     return true;
 }
-
-bool passes (const juce::File& file, juce::int64 maxBytes, juce::String& error)
-{
-    juce::MemoryBlock content;
-
-    if (! readWithin (file, maxBytes, content, error))
-        return false;
-
-    error = XmlValidator::check (content.getData(), content.getSize(), maxDepth);
-    return error.isEmpty();
-}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& error)
@@ -89,7 +78,9 @@ std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file
 {
     refusal = {};
 
-    if (! file.existsAsFile() || passes (file, maxBytes, refusal))
+    // Parsed in full, not only checked: a file that the framework's reader
+    // could not make sense of would otherwise be replaced at the next save.
+    if (! file.existsAsFile() || read (file, refusal, maxBytes) != nullptr)
         return std::make_unique<juce::PropertiesFile> (file, options);
 
     const auto aside = file.getSiblingFile (asideName);

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace XmlValidator
@@ -97,13 +98,21 @@ struct ParserDeleter
 juce::String check (const void* data, size_t numBytes, int maxDepth)
 {
     const auto* text = static_cast<const char*> (data);
+
+    // The parser takes "<" followed by a zero byte for UTF-16 even without a
+    // byte order mark, which the framework's reader would decode as UTF-8 and
+    // cut short; a zero byte has no place in a UTF-8 document anyway.
+    const bool utf16 = numBytes >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff'));
+
+    if (! utf16 && std::memchr (text, 0, numBytes) != nullptr)
+        return "the document is not well-formed XML: it holds a zero byte";
     const auto patched = withLegalCharacterReferences (text, numBytes);
 
     if (! patched.isEmpty())
         text = static_cast<const char*> (patched.getData());
 
-    // UTF-8 whatever the document declares: that is how the framework's
-    // reader decodes it afterwards.
+    // UTF-8 whatever the document declares (UTF-16 only with a byte order
+    // mark): that is how the framework's reader decodes it afterwards.
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
 
     if (parser == nullptr)

@@ -4,7 +4,8 @@
 
 // Checks a whole XML document with a streaming parser that keeps its own
 // stack (expat), before the framework's recursive reader is allowed to see it.
-// The document must be well-formed UTF-8 (or ASCII) with exactly one root
+// The document must be well-formed UTF-8 (or UTF-16 with a byte order mark,
+// which the framework's reader decodes the same way) with exactly one root
 // element and nothing but comments, processing instructions and white space
 // after it, must not declare a document type (so no entities either), and
 // must not nest elements deeper than maxDepth levels.
