@@ -80,6 +80,16 @@ struct Check
         --static_cast<Check*> (userData)->depth;
     }
 
+    // The framework's reader loops for ever on a processing instruction
+    // followed by text inside an element; the program writes none there.
+    static void processingInstruction (void* userData, const XML_Char*, const XML_Char*)
+    {
+        auto& check = *static_cast<Check*> (userData);
+
+        if (check.depth > 0)
+            check.refuse ("the document holds a processing instruction inside an element, which is not accepted");
+    }
+
     // The framework's reader would follow external entities named in a
     // document type declaration, and internal ones can multiply the text
     // without bound; no file the program writes has one.
@@ -125,6 +135,7 @@ juce::String check (const void* data, size_t numBytes, int maxDepth)
     XML_SetUserData (parser.get(), &check);
     XML_SetElementHandler (parser.get(), Check::startElement, Check::endElement);
     XML_SetStartDoctypeDeclHandler (parser.get(), Check::startDoctype);
+    XML_SetProcessingInstructionHandler (parser.get(), Check::processingInstruction);
 
     // In pieces: the parser takes an int length.
     constexpr size_t pieceSize = 1 << 20;

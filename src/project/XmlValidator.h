@@ -7,8 +7,9 @@
 // The document must be well-formed UTF-8 (or UTF-16 with a byte order mark,
 // which the framework's reader decodes the same way) with exactly one root
 // element and nothing but comments, processing instructions and white space
-// after it, must not declare a document type (so no entities either), and
-// must not nest elements deeper than maxDepth levels.
+// after it, must not declare a document type (so no entities either), must
+// hold no processing instruction inside an element, and must not nest
+// elements deeper than maxDepth levels.
 //
 // The framework's writer stores control characters as numeric references
 // ("&#1;") that XML does not allow; such references count as valid here, so

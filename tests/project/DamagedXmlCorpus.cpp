@@ -99,6 +99,7 @@ std::vector<Case> makeCases (const juce::MemoryBlock& good)
         { "a CDATA section opened inside an attribute", textOf (root + "<a x=\"><![CDATA[\">" + juce::String::repeatedString ("<a>", deep)) },
         { "100 000 levels, well-formed", textOf (root + juce::String::repeatedString ("<a>", deep) + juce::String::repeatedString ("</a>", deep)
                                                  + root.replace ("<", "</")) },
+        { "a processing instruction between text in the root", textOf (root + "x<?p?>y" + root.replace ("<", "</")) },
         { "cut inside the last closing tag", first (end, end.getSize() - 2) },
         { "cut at 10 %", first (good, good.getSize() / 10) },
         { "cut at 90 %", first (good, good.getSize() * 9 / 10) },

@@ -62,6 +62,7 @@ TEST (XmlValidator, RefusalsSayWhy)
         { juce::String::repeatedString ("<a>", 65), "nested more than 64 levels" },
         { "<a x=\"/>\">" + juce::String::repeatedString ("<a x=\"/>\">", 64), "nested more than 64 levels" },
         { "<!DOCTYPE a><a/>", "document type" },
+        { "<a>x<?p?>y</a>", "processing instruction" },
         { "<a>&#x1;</a>", "not well-formed" },
         { "<a/><b/>", "not well-formed" },
         { "<a></a", "not well-formed" },
