@@ -56,6 +56,31 @@ bool readWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock
 
     return true;
 }
+
+// The framework's settings file turns each stored element back into text on
+// one line, and its writer then follows a missing line ending for an element
+// that comes right after text: a crash at every start of the program. Nothing
+// the program stores has text there. The depth is bounded by the check.
+bool hasElementRightAfterText (const juce::XmlElement& element)
+{
+    bool afterText = false;
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+
+        if (afterText || hasElementRightAfterText (*child))
+            return true;
+
+        afterText = false;
+    }
+
+    return false;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& error)
@@ -80,8 +105,16 @@ std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file
 
     // Parsed in full, not only checked: a file that the framework's reader
     // could not make sense of would otherwise be replaced at the next save.
-    if (! file.existsAsFile() || read (file, refusal, maxBytes) != nullptr)
+    if (! file.existsAsFile())
         return std::make_unique<juce::PropertiesFile> (file, options);
+
+    if (auto element = read (file, refusal, maxBytes))
+    {
+        if (! hasElementRightAfterText (*element))
+            return std::make_unique<juce::PropertiesFile> (file, options);
+
+        refusal = "the file holds an element right after text, which is not accepted";
+    }
 
     const auto aside = file.getSiblingFile (asideName);
 

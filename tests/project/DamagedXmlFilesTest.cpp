@@ -101,6 +101,22 @@ struct Reader
     // this name when refused, so that no save can overwrite them.
     virtual juce::String asideName() { return {}; }
     virtual void tellTo (Messages&) {}
+    // Damaged forms that only this kind of reader meets.
+    virtual std::vector<DamagedXmlCorpus::Case> ownCases() { return {}; }
+};
+
+// A settings file of the framework's: read when opened, written again by the
+// next save. The framework turns each stored element back into one line of
+// text, and its writer crashed on an element right after text.
+struct SettingsFileReader : Reader
+{
+    std::vector<DamagedXmlCorpus::Case> ownCases() override
+    {
+        const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"AudioMidiSettings\">\n"
+                                 "    <AudioMidiSettings>'<AudioDeviceState deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                                 "audioInputDeviceName=\"system\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"256\"/></AudioMidiSettings>\n  </VALUE>\n</PROPERTIES>\n");
+        return { { "an element right after text in a stored value", { text.toRawUTF8(), text.getNumBytesAsUTF8() } } };
+    }
 };
 
 struct ChainFileReader : Reader
@@ -243,9 +259,7 @@ struct ProjectLoadLogReader : Reader
     bool load() override { return ProjectLoadLogger().begin() == "Loading plugin Reverb"; }
 };
 
-// A settings file of the framework's: read when opened, written again by the
-// next save.
-struct SettingsStoreReader : Reader
+struct SettingsStoreReader : SettingsFileReader
 {
     juce::File file() override { return getSettingsFolderFile ("settings.xml"); }
     juce::String asideName() override { return "settings.refused.xml"; }
@@ -269,7 +283,7 @@ struct SettingsStoreReader : Reader
     }
 };
 
-struct AudioSettingsReader : Reader
+struct AudioSettingsReader : SettingsFileReader
 {
     juce::File file() override { return getSettingsFolderFile ("AudioMidiSettings.xml"); }
     juce::String asideName() override { return "AudioMidiSettings.refused.xml"; }
@@ -291,7 +305,7 @@ struct AudioSettingsReader : Reader
     EngineRig engine;
 };
 
-struct PluginListReader : Reader
+struct PluginListReader : SettingsFileReader
 {
     juce::File file() override { return getSettingsFolderFile (PluginManager::pluginListFileName); }
     juce::String asideName() override { return "PluginsX64.refused.xml"; }
@@ -366,7 +380,12 @@ TEST_P (DamagedXmlFiles, AreRefusedWithAMessageAndChangeNothing)
     const auto file = reader->file();
     const auto aside = reader->asideName().isNotEmpty() ? file.getSiblingFile (reader->asideName()) : juce::File();
 
-    for (const auto& damaged : DamagedXmlCorpus::makeCases (good))
+    auto cases = DamagedXmlCorpus::makeCases (good);
+
+    for (auto& own : reader->ownCases())
+        cases.push_back (std::move (own));
+
+    for (const auto& damaged : cases)
     {
         writeTo (file, damaged.content);
 
