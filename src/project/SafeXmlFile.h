@@ -23,7 +23,8 @@ std::unique_ptr<juce::XmlElement> read (const juce::File&, juce::String& error, 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& error);
 
 // Opens a settings file that the framework reads with its own parser, once the
-// file passed the checks of `read`. One that does not pass is moved aside as
+// file passed the checks of `read` and holds nothing the framework's settings
+// reader trips over (an element right after text). One that does not pass is moved aside as
 // asideName (a sibling), so that the next save cannot overwrite what the user
 // may still want back, and the settings start empty. `refusal` says why the
 // file was not read, and is empty when it was.
