@@ -11,6 +11,8 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libx11-dev libxext-dev
     libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev libpng-dev libjpeg-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libcurl4-openssl-dev
+    # the checker of XML files from outside
+    libexpat1-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # what the tests run against

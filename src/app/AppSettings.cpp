@@ -1,5 +1,8 @@
 #include "AppSettings.h"
 
+#include "../project/FileFailure.h"
+#include "../project/SafeXmlFile.h"
+
 juce::PropertiesFile* appSettings = nullptr;
 juce::FileLogger* debugLogger = nullptr;
 
@@ -23,7 +26,13 @@ std::unique_ptr<juce::PropertiesFile> createSettingsStore()
     options.commonToAllUsers = false;
     options.processLock = nullptr;
 
-    return std::make_unique<juce::PropertiesFile> (getSettingsFolderFile ("settings.xml"), options);
+    juce::String refusal;
+    auto store = SafeXmlFile::openPropertiesFile (getSettingsFolderFile ("settings.xml"), options, "settings.refused.xml", refusal);
+
+    if (refusal.isNotEmpty())
+        FileFailure::report ("Settings", "settings.xml could not be read, the default settings are used: " + refusal);
+
+    return store;
 }
 
 void writeToDebugLog (const juce::String& message)

@@ -3,6 +3,7 @@
 #include "MidiHandler.h"
 #include "Router.h"
 #include "../app/AppSettings.h"
+#include "../project/SafeXmlFile.h"
 
 #include <limits>
 
@@ -180,19 +181,12 @@ bool MidiHandler::loadDefaultSetup()
     if (! file.existsAsFile())
         return false;
 
-    if (file.getSize() > maxDefaultSetupBytes)
-    {
-        writeToDebugLog (defaultSetupFileName + " not loaded: " + juce::String (file.getSize()) + " bytes is too large for a device setup");
-        return false;
-    }
-
-    // Parsed from its text, so the parser has no file to follow references from.
-    juce::XmlDocument document (file.loadFileAsString());
-    const auto xml = document.getDocumentElement();
+    juce::String error;
+    const auto xml = SafeXmlFile::read (file, error, maxDefaultSetupBytes);
 
     if (xml == nullptr)
     {
-        writeToDebugLog (defaultSetupFileName + " not loaded: " + document.getLastParseError());
+        writeToDebugLog (defaultSetupFileName + " not loaded: " + error);
         return false;
     }
 

@@ -58,30 +58,21 @@ std::unique_ptr<juce::PropertiesFile> PluginManager::openPluginListFile()
 {
     const auto file = getSettingsFolderFile (pluginListFileName);
 
-    // The properties file parses its file with the framework's own reader,
-    // which follows external entities of a document type declaration. So the
-    // file is checked first with the program's safe reader, and one that does
-    // not pass is moved aside: the list then starts empty instead.
-    if (file.exists())
-    {
-        juce::String error;
-
-        if (SafeXmlFile::read (file, error, maxPluginListFileBytes) == nullptr)
-        {
-            const auto aside = file.getSiblingFile (refusedListFileName);
-            const auto moved = file.moveFileTo (aside);
-            writeToDebugLog (juce::String (pluginListFileName) + " was not read (" + error + ")"
-                             + (moved ? "; it was kept as " + aside.getFileName() : juce::String()));
-        }
-    }
-
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
     options.millisecondsBeforeSaving = 3000;
 
-    return std::make_unique<juce::PropertiesFile> (file, options);
+    // A list that cannot be read safely is moved aside and the list starts
+    // empty instead: a rescan brings the plug-ins back.
+    juce::String refusal;
+    auto store = SafeXmlFile::openPropertiesFile (file, options, refusedListFileName, refusal, maxPluginListFileBytes);
+
+    if (refusal.isNotEmpty())
+        writeToDebugLog (juce::String (pluginListFileName) + " was not read (" + refusal + ")");
+
+    return store;
 }
 
 void PluginManager::loadKnownPluginList()

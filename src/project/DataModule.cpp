@@ -10,7 +10,9 @@
 #include "../processors/PluginManager.h"
 #include "../processors/pluginSelection.h"
 #include "KsProject.h"
+#include "FileFailure.h"
 #include "ProjectLoadLogger.h"
+#include "SafeXmlFile.h"
 #include "../processors/PluginSettingsContainer.h"
 
 #include <limits>
@@ -24,7 +26,15 @@ namespace
         juce::PropertiesFile::Options options;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         options.millisecondsBeforeSaving = 3000;
-        return std::make_unique<juce::PropertiesFile> (getSettingsFolderFile ("AudioMidiSettings.xml"), options);
+
+        juce::String refusal;
+        auto file = SafeXmlFile::openPropertiesFile (getSettingsFolderFile ("AudioMidiSettings.xml"), options,
+                                                     "AudioMidiSettings.refused.xml", refusal);
+
+        if (refusal.isNotEmpty())
+            FileFailure::report ("Audio settings", "AudioMidiSettings.xml could not be read, the audio device starts with its defaults: " + refusal);
+
+        return file;
     }
 }
 

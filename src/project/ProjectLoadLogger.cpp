@@ -1,5 +1,6 @@
 #include "ProjectLoadLogger.h"
 
+#include "SafeXmlFile.h"
 #include "../app/AppSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,18 +12,27 @@ juce::String ProjectLoadLogger::begin()
 {
     skipConfirmed = false;
     const auto file = getSettingsFolderFile (fileName);
-    document = std::make_unique<juce::XmlDocument> (file);
+    recording = true;
     lastCrashedAction = {};
 
-    if (auto element = document->getDocumentElement())
+    if (! file.existsAsFile())
+        return {};
+
+    // The program writes this file for itself, but it survives crashes and
+    // may be cut short or replaced: it is read like any file from outside.
+    juce::String error;
+
+    if (auto element = SafeXmlFile::read (file, error, maxFileBytes))
         lastCrashedAction = element->getStringAttribute ("lastAction");
+    else
+        writeToDebugLog (juce::String (fileName) + " was not read, no load step is skipped: " + error);
 
     return lastCrashedAction;
 }
 
 void ProjectLoadLogger::setLastAction (const juce::String& step)
 {
-    if (document == nullptr)
+    if (! recording)
         return;
 
     juce::XmlElement root ("root");
@@ -57,5 +67,5 @@ bool ProjectLoadLogger::shouldSkip (const juce::String& step)
 void ProjectLoadLogger::finish()
 {
     getSettingsFolderFile (fileName).deleteFile();
-    document.reset();
+    recording = false;
 }

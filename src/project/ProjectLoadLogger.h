@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
-
 // Records in "ProjectLoad.xml" of the settings folder which step of a project
 // load is being attempted, just before it runs. When the program dies during
 // that step the file survives, and at the next load the same step is
@@ -29,7 +27,10 @@ public:
     static constexpr const char* fileName = "ProjectLoad.xml";
 
 private:
-    std::unique_ptr<juce::XmlDocument> document;
+    // It names one step; anything much larger is not this program's file.
+    static constexpr juce::int64 maxFileBytes = 64 * 1024;
+
+    bool recording = false;
     juce::String lastCrashedAction;
     bool skipConfirmed = false;
 

@@ -1,95 +1,21 @@
 #include "SafeXmlFile.h"
 
-#include <cstring>
+#include "XmlValidator.h"
 
 namespace SafeXmlFile
 {
 namespace
 {
-// Counts the nesting of elements the way the parser will descend into them,
-// erring towards counting too many. Every "<" that does not start a comment,
-// a CDATA section, a processing instruction, a declaration or a closing tag
-// is an element one level below the open ones, and it opens that level unless
-// its tag ends with "/>". A tag ends at the next ">" whatever quotes come
-// before it: the parser gives up on a stray quote and carries on with the
-// text after it, so skipping quoted text here could hide opening tags that it
-// does read.
-bool isNestedWithin (const juce::String& text, int maxLevels)
+std::unique_ptr<juce::XmlElement> parseChecked (const void* data, size_t numBytes, juce::String& error)
 {
-    const char* p = text.toRawUTF8();
-    int depth = 0;
+    error = XmlValidator::check (data, numBytes, maxDepth);
 
-    auto startsWith = [&p] (const char* prefix) { return std::strncmp (p, prefix, std::strlen (prefix)) == 0; };
-    auto skipPast = [&p] (const char* terminator)
-    {
-        const char* end = std::strstr (p, terminator);
-        p = end != nullptr ? end + std::strlen (terminator) : p + std::strlen (p);
-    };
-
-    while (*p != 0)
-    {
-        if (*p != '<')
-        {
-            ++p;
-        }
-        else if (startsWith ("<!--"))
-        {
-            skipPast ("-->");
-        }
-        else if (startsWith ("<![CDATA["))
-        {
-            skipPast ("]]>");
-        }
-        else if (startsWith ("<?"))
-        {
-            skipPast ("?>");
-        }
-        else if (startsWith ("<!"))
-        {
-            skipPast (">");
-        }
-        else if (startsWith ("</"))
-        {
-            depth = juce::jmax (0, depth - 1);
-            skipPast (">");
-        }
-        else
-        {
-            const char* end = std::strchr (p + 1, '>');
-
-            if (end == nullptr)
-                return depth + 1 <= maxLevels;
-
-            // An empty element stands one level down without opening it.
-            if (depth + 1 > maxLevels)
-                return false;
-
-            if (end[-1] != '/')
-                ++depth;
-
-            p = end + 1;
-        }
-    }
-
-    return true;
-}
-} // namespace
-
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& error)
-{
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-    {
-        error = "the file declares a document type, which is not accepted";
+    if (error.isNotEmpty())
         return {};
-    }
 
-    if (! isNestedWithin (text, maxDepth))
-    {
-        error = "the file's elements are nested more than " + juce::String (maxDepth) + " levels deep";
-        return {};
-    }
-
-    juce::XmlDocument document (text);
+    // Parsed from text, never from the file, so that the framework's reader
+    // has nothing to resolve references against.
+    juce::XmlDocument document (juce::String::createStringFromData (data, (int) numBytes));
     auto element = document.getDocumentElement();
 
     if (element == nullptr)
@@ -98,21 +24,111 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String&
     return element;
 }
 
-std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::String& error, juce::int64 maxBytes)
+bool readWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& content, juce::String& error)
 {
     if (! file.existsAsFile())
     {
         error = "the file does not exist";
-        return {};
+        return false;
     }
 
     if (file.getSize() > maxBytes)
     {
         error = "the file is larger than " + juce::String (maxBytes / 1024) + " KB";
-        return {};
+        return false;
     }
 
-    return parse (file.loadFileAsString(), error);
+    // The file may grow between the size check and the read: read no more
+    // than the cap allows, and refuse it if there is more.
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+    {
+        error = "the file could not be opened";
+        return false;
+    }
+
+    if (in.readIntoMemoryBlock (content, maxBytes + 1) > (size_t) maxBytes)
+    {
+        error = "the file is larger than " + juce::String (maxBytes / 1024) + " KB";
+        return false;
+    }
+
+    return true;
+}
+
+// The framework's settings file turns each stored element back into text on
+// one line, and its writer then follows a missing line ending for an element
+// that comes right after text: a crash at every start of the program. Nothing
+// the program stores has text there. The depth is bounded by the check.
+bool hasElementRightAfterText (const juce::XmlElement& element)
+{
+    bool afterText = false;
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+
+        if (afterText || hasElementRightAfterText (*child))
+            return true;
+
+        afterText = false;
+    }
+
+    return false;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& error)
+{
+    return parseChecked (text.toRawUTF8(), text.getNumBytesAsUTF8(), error);
+}
+
+std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::String& error, juce::int64 maxBytes)
+{
+    juce::MemoryBlock content;
+
+    if (! readWithin (file, maxBytes, content, error))
+        return {};
+
+    return parseChecked (content.getData(), content.getSize(), error);
+}
+
+std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file, const juce::PropertiesFile::Options& options,
+                                                     const juce::String& asideName, juce::String& refusal, juce::int64 maxBytes)
+{
+    refusal = {};
+
+    // Parsed in full, not only checked: a file that the framework's reader
+    // could not make sense of would otherwise be replaced at the next save.
+    if (! file.existsAsFile())
+        return std::make_unique<juce::PropertiesFile> (file, options);
+
+    if (auto element = read (file, refusal, maxBytes))
+    {
+        if (! hasElementRightAfterText (*element))
+            return std::make_unique<juce::PropertiesFile> (file, options);
+
+        refusal = "the file holds an element right after text, which is not accepted";
+    }
+
+    const auto aside = file.getSiblingFile (asideName);
+
+    if (file.moveFileTo (aside))
+    {
+        refusal << "; it was kept as " << aside.getFileName();
+        return std::make_unique<juce::PropertiesFile> (file, options);
+    }
+
+    // It stays where it is, unread; this session's settings go to a file of
+    // their own rather than over it.
+    const auto elsewhere = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (file.getFileNameWithoutExtension(), file.getFileExtension());
+    refusal << "; it could not be kept aside, so this session's settings are kept in " << elsewhere.getFullPathName();
+    return std::make_unique<juce::PropertiesFile> (elsewhere, options);
 }
 
 bool write (const juce::XmlElement& element, const juce::File& file, juce::String& error)

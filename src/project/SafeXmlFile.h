@@ -5,13 +5,15 @@
 #include <memory>
 
 // XML files that come from outside the program (imported setups, label files,
-// ".chain" files, anything a user may have been sent) are read with these
-// rules: a size cap, no document type declaration (the framework's parser
-// would follow external entities from it), elements nested at most maxDepth
-// levels (the parser recurses once per level, so a file of nothing but
-// opening tags would otherwise run the stack out), and all or nothing: a file
-// that does not parse completely is refused with a message rather than half
-// applied.
+// ".chain" files, settings files, anything a user may have been sent) are read
+// with these rules: a size cap, and a check by a non-recursive parser before
+// the framework's recursive one sees the text (see XmlValidator): well-formed
+// UTF-8, no document type declaration (the framework's parser would follow
+// external entities from it), elements nested at most maxDepth levels (the
+// framework's parser recurses once per level, so a file of nothing but opening
+// tags would otherwise run the stack out), nothing after the root element. All
+// or nothing: a file that does not pass is refused with a message rather than
+// half applied.
 namespace SafeXmlFile
 {
 constexpr juce::int64 defaultMaxBytes = 4 * 1024 * 1024;
@@ -19,6 +21,16 @@ constexpr int maxDepth = 64;
 
 std::unique_ptr<juce::XmlElement> read (const juce::File&, juce::String& error, juce::int64 maxBytes = defaultMaxBytes);
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& error);
+
+// Opens a settings file that the framework reads with its own parser, once the
+// file passed the checks of `read` and holds nothing the framework's settings
+// reader trips over (an element right after text). One that does not pass is moved aside as
+// asideName (a sibling), so that the next save cannot overwrite what the user
+// may still want back, and the settings start empty. `refusal` says why the
+// file was not read, and is empty when it was.
+std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File&, const juce::PropertiesFile::Options&,
+                                                     const juce::String& asideName, juce::String& refusal,
+                                                     juce::int64 maxBytes = defaultMaxBytes);
 
 // Writes beside the target first and replaces it only once the whole
 // document is on disk.

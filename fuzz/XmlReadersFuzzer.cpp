@@ -1,0 +1,75 @@
+#include "app/AppSettings.h"
+#include "processors/HiddenPluginList.h"
+#include "project/FileFailure.h"
+#include "project/ProjectLoadLogger.h"
+#include "project/SafeXmlFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+// Puts arbitrary bytes where the readers of outside XML files look and runs
+// them: a settings file of the framework's (settings, audio settings, the
+// plug-in list), a value-tree document (chain files, channel setups, the MIDI
+// device setup, labels), the list of hidden plug-ins and the project-load log.
+// Besides the sanitizers' findings it checks that a refused settings file is
+// kept aside byte for byte and that nothing is refused without a reason.
+namespace
+{
+juce::File folder;
+
+void trapUnless (bool promise)
+{
+    if (! promise)
+        __builtin_trap();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    folder = juce::File::createTempFile ("xml-readers-fuzz");
+    folder.createDirectory();
+    setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    FileFailure::showAlert = nullptr;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto input = folder.getChildFile ("input.xml");
+    const juce::MemoryBlock content (data, size);
+
+    {
+        juce::FileOutputStream out (input);
+        trapUnless (out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.write (data, size));
+    }
+
+    juce::String error;
+    const auto tree = SafeXmlFile::readValueTree (input, error);
+    trapUnless (tree.isValid() || error.isNotEmpty());
+
+    HiddenPluginList (input).contains ("plugid");
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    const auto aside = folder.getChildFile ("input.refused.xml");
+    aside.deleteFile();
+    juce::String refusal;
+
+    if (auto store = SafeXmlFile::openPropertiesFile (input, options, aside.getFileName(), refusal))
+    {
+        store->getValue ("KnownPluginList");
+        store->getXmlValue ("AudioMidiSettings");
+        store->setValue ("APPRUNNING", true);
+        store->saveIfNeeded();
+    }
+
+    if (refusal.isNotEmpty())
+    {
+        juce::MemoryBlock kept;
+        trapUnless (aside.loadFileAsData (kept) && kept == content);
+    }
+
+    input.copyFileTo (getSettingsFolderFile (ProjectLoadLogger::fileName));
+    ProjectLoadLogger().begin();
+    return 0;
+}
