@@ -227,6 +227,39 @@ TEST_F (MapPresets, TheListAppliesPresetsOfTheCurrentTypeToTheActiveMap)
         EXPECT_FALSE (presets.isPresetForCurrentType (i));
 }
 
+// The row of a preset of another type is drawn in grey; rows past the end are
+// left alone.
+TEST_F (MapPresets, RowsOfAnotherTypeArePaintedGrey)
+{
+    presets.newPreset()->capture (controller, map, *chainA);
+    presets.getPreset (0)->setName ("WWWW");
+    presets.newPreset()->capture (controller, map, *gain);
+    presets.getPreset (1)->setName ("WWWW");
+    presets.setCurrentControllable (idOf (*chainB));
+
+    const auto greyPixels = [this] (int row)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 40, true);
+        {
+            juce::Graphics g (image);
+            presets.paintListBoxItem (row, g, 200, 40, false);
+        }
+
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getARGB() == ControllerMapPresetList::otherTypeTextColour)
+                    ++count;
+
+        return count;
+    };
+
+    EXPECT_EQ (greyPixels (0), 0);
+    EXPECT_GT (greyPixels (1), 0);
+    EXPECT_EQ (greyPixels (2), 0);
+}
+
 TEST_F (MapPresets, ApplyingWithoutAnActiveMapChangesNothing)
 {
     map.addAssignment (controller.getControl (0), idOf (*chainA), 0x3001);
