@@ -108,3 +108,45 @@ int ControllerMapPresetList::findPresetByName (const juce::String& name, const j
 
     return -1;
 }
+
+void ControllerMapPresetList::setCurrentControllable (const juce::String& controllableId)
+{
+    currentControllableId = controllableId;
+    auto* controllable = owner != nullptr ? owner->findControllable (controllableId) : nullptr;
+    currentTypeId = controllable != nullptr ? controllable->getTypeId() : juce::String();
+}
+
+bool ControllerMapPresetList::isPresetForCurrentType (int index) const
+{
+    auto* preset = getPreset (index);
+    return preset != nullptr && preset->getTypeId() == currentTypeId;
+}
+
+void ControllerMapPresetList::applyPresetToCurrentControllable (int index)
+{
+    if (auto* map = owner != nullptr ? owner->getActiveMap() : nullptr)
+        map->applyMapPreset (getPreset (index), currentControllableId);
+}
+
+void ControllerMapPresetList::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
+{
+    auto* preset = getPreset (row);
+
+    if (preset == nullptr)
+        return;
+
+    auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+
+    if (rowIsSelected)
+        g.fillAll (lookAndFeel.findColour (juce::TextEditor::highlightColourId));
+
+    g.setColour (isPresetForCurrentType (row) ? lookAndFeel.findColour (juce::ListBox::textColourId)
+                                              : juce::Colour (otherTypeTextColour));
+    g.setFont ((float) height * 0.7f);
+    g.drawText (preset->getName(), 3, 0, width - 3, height, juce::Justification::centredLeft, true);
+}
+
+void ControllerMapPresetList::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    applyPresetToCurrentControllable (row);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 class ControllerMap;
 class KsController;
@@ -45,10 +46,12 @@ private:
 };
 
 // The map presets that one controller owns, stored in its controller tree and
-// controller file under "MapPresets" > "Presets".
+// controller file under "MapPresets" > "Presets". As the model of the map
+// editor's preset list it shows every preset, those of another type than the
+// controllable it is used for greyed, and applies the double-clicked one.
 //
 // Message thread only.
-class ControllerMapPresetList
+class ControllerMapPresetList : public juce::ListBoxModel
 {
 public:
     explicit ControllerMapPresetList (KsController* owner);
@@ -69,11 +72,33 @@ public:
     // a preset of another type has adds a preset rather than overwriting it.
     int findPresetByName (const juce::String& name, const juce::String& typeId) const;
 
+    // The controllable the list is used for; an id that names no controllable
+    // leaves no type, so every preset with a type is greyed.
+    void setCurrentControllable (const juce::String& controllableId);
+    const juce::String& getCurrentControllableId() const noexcept { return currentControllableId; }
+    const juce::String& getCurrentTypeId() const noexcept { return currentTypeId; }
+
+    // Whether the preset at index was made for the current controllable's
+    // type; the list shows the others grey, and applying them changes nothing.
+    bool isPresetForCurrentType (int index) const;
+
+    // Applies the preset at index to the current controllable in the active
+    // map; nothing without an active map.
+    void applyPresetToCurrentControllable (int index);
+
     KsController* getOwner() const noexcept { return owner; }
+
+    int getNumRows() override { return presets.size(); }
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+
+    static constexpr juce::uint32 otherTypeTextColour = 0xff555555;
 
 private:
     juce::OwnedArray<ControllerMapPreset> presets;
     KsController* owner;
+    juce::String currentControllableId;
+    juce::String currentTypeId;
 
     JUCE_DECLARE_NON_COPYABLE (ControllerMapPresetList)
 };

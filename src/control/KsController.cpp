@@ -165,7 +165,7 @@ void KsController::saveMapPreset (const juce::String& controllableId, Controller
     if (controllable == nullptr || map == nullptr || ControllerDialogs::askName == nullptr)
         return;
 
-    juce::String presetName ("New Preset");
+    auto presetName = TRANS ("New Preset");
 
     if (! ControllerDialogs::askName (TRANS ("New Preset Name"), TRANS ("Preset Name"), presetName))
         return;
