@@ -349,3 +349,96 @@ TEST_F (CueLists, TheCueListsSectionComesBackAsItWasSaved)
     EXPECT_EQ (bare.getShowControlId(), 0);
     EXPECT_EQ (bare.getNumCueLists(), 0);
 }
+
+//==============================================================================
+namespace
+{
+void oscsend (int port, const juce::String& address)
+{
+    juce::ChildProcess sender;
+    ASSERT_TRUE (sender.start (juce::StringArray { "oscsend", "127.0.0.1", juce::String (port), address, "f", "0.5" }));
+    sender.waitForProcessToFinish (10000);
+}
+
+int connectToSomeFreePort (CueList& list)
+{
+    for (int candidate = 45000 + juce::Random::getSystemRandom().nextInt (2000); candidate < 47000; ++candidate)
+        if (list.connectOscInput (candidate, true))
+            return candidate;
+
+    return 0;
+}
+} // namespace
+
+TEST_F (CueLists, OscsendToTheDefaultPortFiresTheCueWithThatAddress)
+{
+    if (! juce::File ("/usr/bin/oscsend").existsAsFile())
+        GTEST_SKIP() << "liblo-tools' oscsend is not installed";
+
+    ASSERT_EQ (list.getOscPort(), CueList::defaultOscPort);
+
+    if (! list.connectOscInput (list.getOscPort(), true))
+        GTEST_SKIP() << list.getOscStatus().toStdString(); // something else on this machine holds it
+
+    auto* a = addCue (list, "A");
+    a->getOscTrigger().setAddress ("/show/a/");
+    a->setOscTriggerActive (true);
+    auto* b = addCue (list, "B");
+    list.setFirstCueAsNext();
+
+    oscsend (CueList::defaultOscPort, "/show/a");
+    ASSERT_TRUE (pumpUntil ([&] { return a->begins > 0; }));
+    EXPECT_EQ (list.getNextCue(), b); // an OSC trigger fires with advance
+    list.connectOscInput (list.getOscPort(), false);
+}
+
+// JUCE's sockets share their port, so a second receiver on a port "binds" and
+// then gets none (or some) of the messages. A list refuses a port that another
+// list, an OSC controller or another program holds, and says so.
+TEST_F (CueLists, AnOscPortHeldElsewhereIsRefusedAndReported)
+{
+    const int port = connectToSomeFreePort (list);
+    ASSERT_NE (port, 0);
+    EXPECT_TRUE (list.getOscStatus().isEmpty());
+
+    auto& second = *manager.addCueList();
+    EXPECT_FALSE (second.connectOscInput (port, true));
+    EXPECT_TRUE (second.isOscActive()); // the user's choice is kept for the project
+    EXPECT_EQ (second.getOscPort(), port);
+    EXPECT_TRUE (second.getOscStatus().contains ("already used by cue list \"Cue List 1\"")) << second.getOscStatus();
+
+    juce::OSCReceiver controller; // as an OSC controller opens its port
+    EXPECT_FALSE (controller.connect (port));
+
+    // The other way round: a port a controller holds is not taken either.
+    juce::OSCReceiver holder;
+    int held = port + 1;
+    while (! holder.connect (held))
+        ++held;
+    EXPECT_FALSE (second.connectOscInput (held, true));
+    EXPECT_TRUE (second.getOscStatus().contains ("could not be opened")) << second.getOscStatus();
+
+    EXPECT_FALSE (second.connectOscInput (held, false));
+    EXPECT_TRUE (second.getOscStatus().isEmpty());
+    EXPECT_FALSE (second.isOscActive());
+    EXPECT_EQ (second.getOscPort(), held);
+}
+
+TEST_F (CueLists, TheOscInputBindsToItsAddressOnly)
+{
+    EXPECT_EQ (list.getOscBindAddress(), "127.0.0.1");
+
+    for (auto* bad : { "localhost", "192.168.1", "1.2.3.4.5", "::1" })
+    {
+        EXPECT_FALSE (list.setOscBindAddress (bad)) << bad;
+        EXPECT_EQ (list.getOscBindAddress(), "127.0.0.1");
+    }
+
+    // An address of no interface here cannot be bound: the address is used.
+    ASSERT_TRUE (list.setOscBindAddress ("192.0.2.7"));
+    EXPECT_FALSE (list.connectOscInput (46999, true));
+    EXPECT_TRUE (list.getOscStatus().contains ("192.0.2.7")) << list.getOscStatus();
+
+    EXPECT_TRUE (list.setOscBindAddress (""));
+    EXPECT_EQ (list.getOscBindAddress(), "127.0.0.1");
+}
