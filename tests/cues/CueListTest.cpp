@@ -262,6 +262,16 @@ TEST_F (CueLists, TheManagerNamesArmsAndDeletesLists)
     EXPECT_EQ (manager.getCueListByNumber ("B"), &second);
     EXPECT_EQ (manager.getCueListByNumber ("b"), nullptr);
 
+    // "Stop All Cues" empties the running cues of every list.
+    for (auto* target : { &list, &second })
+    {
+        auto* waiting = addCue (*target, "Waiting");
+        waiting->setPreWait (60000);
+        target->fireCue (waiting, false);
+    }
+    manager.stopAllCues();
+    EXPECT_EQ (list.getNumRunningCues() + second.getNumRunningCues(), 0);
+
     manager.confirmDelete = [] (const juce::String&) { return false; };
     manager.deleteCueList (1);
     EXPECT_EQ (manager.getNumCueLists(), 2);
@@ -441,4 +451,11 @@ TEST_F (CueLists, TheOscInputBindsToItsAddressOnly)
 
     EXPECT_TRUE (list.setOscBindAddress (""));
     EXPECT_EQ (list.getOscBindAddress(), "127.0.0.1");
+
+    // A damaged project's port is reported, not handed to the socket.
+    for (const int port : { 0, -5, 70000 })
+    {
+        EXPECT_FALSE (list.connectOscInput (port, true));
+        EXPECT_TRUE (list.getOscStatus().contains ("is not a UDP port")) << port;
+    }
 }
