@@ -1,9 +1,16 @@
 #include "CueList.h"
 #include "CueListManager.h"
 #include "CueTrigger.h"
+#include "../engine/AudioCore.h"
+#include "../engine/MidiHandler.h"
+#include "../engine/MidiInputDevice.h"
 #include "../engine/MidiMessageMatching.h"
+#include "../engine/MidiShowControlMessage.h"
+#include "../project/DataModule.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <sys/socket.h>
 
 CueList::CueList (DataModule* dataModuleToUse, CueListManager& owner)
     : manager (owner), dataModule (dataModuleToUse)
@@ -13,8 +20,15 @@ CueList::CueList (DataModule* dataModuleToUse, CueListManager& owner)
 
 CueList::~CueList()
 {
+    // First, so that the MIDI input thread no longer reaches this list.
+    detachMidiInput();
     oscReceiver.removeListener (this);
+
+    if (oscSocket != nullptr)
+        oscSocket->shutdown();
+
     oscReceiver.disconnect();
+    oscSocket.reset();
     cancelPendingUpdate();
 }
 
@@ -40,6 +54,9 @@ void CueList::processMidiAndTick (CueListManager* tickManager)
         for (auto* trigger : triggers)
             if (trigger->getType() == CueTrigger::midiType && static_cast<CueMidiTrigger*> (trigger)->matches (message))
                 fireCue (trigger->getCue(), true);
+
+        if (MidiShowControlMessage::isMidiShowControl (message))
+            handleShowControl (message);
     }
 
     for (int i = 0; i < runningCues.size();)
@@ -70,17 +87,43 @@ void CueList::fireCue (Cue* cue, bool advance)
     {
         // Taking the message-manager lock here could wait for a message
         // thread that waits for the cue engine lock this thread may hold.
-        const juce::SpinLock::ScopedLockType writer (pendingWriterLock);
-        const auto scope = pendingFifo.write (1);
-
-        if (scope.blockSize1 > 0)
-            pendingFires[(size_t) scope.startIndex1] = { cue, advance };
-
-        triggerAsyncUpdate();
+        handOver (cue, advance, false);
         return;
     }
 
     fireOnMessageThread (cue, advance);
+}
+
+void CueList::handOver (Cue* cue, bool advance, bool isGo)
+{
+    {
+        const juce::SpinLock::ScopedLockType writer (pendingWriterLock);
+        const auto scope = pendingFifo.write (1);
+
+        if (scope.blockSize1 > 0)
+            pendingFires[(size_t) scope.startIndex1] = { cue, advance, isGo };
+    }
+
+    triggerAsyncUpdate();
+}
+
+// Timer thread, cue engine lock held: the children arrays and the cue numbers
+// it reads change only under that lock or through `CueText`.
+void CueList::handleShowControl (const juce::MidiMessage& message)
+{
+    auto& record = manager.getShowControlRecord();
+    record.parse (message);
+
+    if (! record.accepts() || record.getCommand() != MidiShowControlMessage::goCommand)
+        return;
+
+    if (record.getQList().isNotEmpty() && record.getQList() != listNumber.get())
+        return;
+
+    if (auto* cue = findCueByNumber (record.getQNumber()))
+        handOver (cue, false, false);
+    else if (record.getQNumber() == "0")
+        handOver (nullptr, false, true);
 }
 
 void CueList::handleAsyncUpdate()
@@ -94,7 +137,9 @@ void CueList::handleAsyncUpdate()
             std::swap (fire, pendingFires[(size_t) scope.startIndex1]);
         }
 
-        if (auto* cue = fire.cue.get())
+        if (fire.go)
+            go();
+        else if (auto* cue = fire.cue.get())
             fireOnMessageThread (cue, fire.advance);
     }
 }
@@ -149,6 +194,53 @@ void CueList::setNextCue (Cue* cue)
         manager.notifyCueListListeners();
 }
 
+void CueList::setFirstCueAsNext()
+{
+    setNextCue (getChild (0));
+}
+
+bool CueList::moveNextCueDown()
+{
+    return stepNextCue (1);
+}
+
+bool CueList::moveNextCueUp()
+{
+    return stepNextCue (-1);
+}
+
+bool CueList::stepNextCue (int direction)
+{
+    auto* next = nextCue.get();
+
+    if (next == nullptr)
+    {
+        // Nothing to step from: the list's first child going down, its last going up.
+        auto* start = getChild (direction > 0 ? 0 : getNumChildren() - 1);
+        setNextCue (start);
+        return start != nullptr;
+    }
+
+    auto* parent = next->getParent();
+
+    if (parent == nullptr)
+        return false;
+
+    const auto index = parent->indexOfChildById (next->getUid());
+
+    if (index < 0 || ! juce::isPositiveAndBelow (index + direction, parent->getNumChildren()))
+        return false;
+
+    setNextCue (parent->getChild (index + direction));
+    return true;
+}
+
+void CueList::firePrevious()
+{
+    if (moveNextCueUp() && moveNextCueUp())
+        go();
+}
+
 void CueList::setLastFiredCue (Cue* cue)
 {
     if (auto* previous = lastFiredCue.get())
@@ -187,22 +279,76 @@ void CueList::removeRunningCue (Cue* cue)
 //==============================================================================
 bool CueList::connectOscInput (int port, bool enable)
 {
-    bool listening = false;
+    if (oscSocket != nullptr)
+        oscSocket->shutdown(); // wakes the receiver's thread at once
+
+    oscReceiver.disconnect();
+    oscSocket.reset();
+    oscStatus.clear();
 
     if (enable)
     {
-        listening = oscReceiver.connect (port);
         oscPort = port;
         oscActive = true;
+        oscStatus = openOscSocket();
+
+        if (oscStatus.isNotEmpty())
+            juce::Logger::writeToLog (getDisplayName() + ": " + oscStatus);
     }
     else
     {
-        oscReceiver.disconnect();
         oscActive = false;
     }
 
     sendChangeMessage();
-    return listening;
+    return isOscListening();
+}
+
+juce::String CueList::openOscSocket()
+{
+    const auto where = "OSC port " + juce::String (oscPort) + " on " + oscBindAddress;
+
+    if (oscPort <= 0 || oscPort > 65535)
+        return "OSC port " + juce::String (oscPort) + " is not a UDP port";
+
+    if (auto* other = manager.findListListeningOnOscPort (oscPort, this))
+        return where + " is already used by cue list \"" + other->getDisplayName() + "\"";
+
+    auto socket = std::make_unique<juce::DatagramSocket> (false);
+
+    // JUCE makes its sockets share their address; two sockets on one UDP port
+    // would each get only some of the messages, so this one shares nothing
+    // and a port held elsewhere fails to bind instead.
+    const int reuse = 0;
+    ::setsockopt (socket->getRawSocketHandle(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
+
+    if (! socket->bindToPort (oscPort, oscBindAddress))
+        return where + " could not be opened: it is in use or not permitted";
+
+    if (! oscReceiver.connectToSocket (*socket))
+        return where + " could not be read";
+
+    oscSocket = std::move (socket);
+    return {};
+}
+
+bool CueList::setOscBindAddress (const juce::String& address)
+{
+    const auto text = address.trim();
+
+    if (text.isEmpty())
+    {
+        oscBindAddress = loopbackAddress;
+        return true;
+    }
+
+    const juce::IPAddress parsed (text);
+
+    if (parsed.isIPv6 || parsed.toString() != text)
+        return false;
+
+    oscBindAddress = text;
+    return true;
 }
 
 void CueList::oscMessageReceived (const juce::OSCMessage& message)
@@ -229,6 +375,79 @@ void CueList::setArmedMidi (bool onlyWhenArmed)
 {
     armedMidi.store (onlyWhenArmed);
     sendChangeMessage();
+}
+
+void CueList::setShowMode (bool shouldShow)
+{
+    showMode = shouldShow;
+    sendChangeMessage();
+}
+
+//==============================================================================
+MidiInputDevice* CueList::findMidiDevice (int deviceId) const
+{
+    auto* core = dataModule != nullptr ? dataModule->getAudioCore() : nullptr;
+    auto* handler = core != nullptr ? core->getMidiHandler() : nullptr;
+    return handler != nullptr && deviceId != 0 ? handler->getInputDevice (deviceId) : nullptr;
+}
+
+void CueList::detachMidiInput()
+{
+    if (auto* device = findMidiDevice (midiDeviceId))
+        device->removeMidiListener (this);
+}
+
+void CueList::setMidiTriggerDevice (int deviceId)
+{
+    if (deviceId != midiDeviceId)
+    {
+        detachMidiInput();
+        midiDeviceId = deviceId;
+    }
+
+    if (auto* device = findMidiDevice (deviceId))
+        device->addMidiListener (this);
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+void CueList::saveState (juce::ValueTree tree) const
+{
+    CueGroup::saveState (tree);
+    tree.setProperty ("MidiTriggerDeviceId", midiDeviceId, nullptr);
+    tree.setProperty ("ShowMode", showMode, nullptr);
+    tree.setProperty ("ArmedMidi", getArmedMidi(), nullptr);
+    tree.setProperty ("ListNumber", getListNumber(), nullptr);
+    tree.setProperty ("OscActive", oscActive, nullptr);
+    tree.setProperty ("OscPort", oscPort, nullptr);
+
+    // Written only when the input was opened beyond this machine, so lists
+    // that keep the default store what they always did.
+    if (oscBindAddress != loopbackAddress)
+        tree.setProperty ("OscAddress", oscBindAddress, nullptr);
+}
+
+void CueList::loadState (juce::ValueTree tree, bool makeNewId)
+{
+    CueGroup::loadState (tree, makeNewId);
+
+    // Through the setter, so that a list loaded twice listens once.
+    setMidiTriggerDevice ((int) tree.getProperty ("MidiTriggerDeviceId", 0));
+    showMode = (bool) tree.getProperty ("ShowMode", false);
+    armedMidi.store ((bool) tree.getProperty ("ArmedMidi", false));
+    setListNumber (tree.getProperty ("ListNumber", juce::String()).toString());
+
+    if (! setOscBindAddress (tree.getProperty ("OscAddress", juce::String()).toString()))
+    {
+        juce::Logger::writeToLog (getDisplayName() + ": the stored OSC address is not an IPv4 address; the OSC input stays on this machine");
+        oscBindAddress = loopbackAddress;
+    }
+
+    const auto active = (bool) tree.getProperty ("OscActive", false);
+    const auto port = (int) tree.getProperty ("OscPort", defaultOscPort);
+    connectOscInput (port, active);
+    updateDefaultName();
 }
 
 //==============================================================================

@@ -40,6 +40,8 @@ public:
     ~CueList() override;
 
     bool needsRepaint() override { return false; }
+    void saveState (juce::ValueTree tree) const override;
+    void loadState (juce::ValueTree tree, bool makeNewId) override;
     bool canHoldActions() const override { return false; }
     virtual bool consumeNextCueChanged() { return nextCueChanged.exchange (false); }
 
@@ -63,6 +65,17 @@ public:
 
     void setNextCue (Cue*);
     Cue* getNextCue() const noexcept { return nextCue.get(); }
+
+    // Moving the next cue. The steps stay inside the next cue's own group and
+    // answer whether they moved it; without a next cue they start from the
+    // first (down) or last (up) child of the list.
+    void setFirstCueAsNext();
+    bool moveNextCueDown();
+    bool moveNextCueUp();
+
+    // Fires the cue above the one fired last: two steps up, then GO, only when
+    // both steps moved.
+    void firePrevious();
     Cue* getLastFiredCue() const noexcept { return lastFiredCue.get(); }
     void setLastFiredCue (Cue*);
 
@@ -72,11 +85,46 @@ public:
 
     //==============================================================================
     // Settings.
-    // Binds the list's receiver to the UDP port (all interfaces) or closes it;
-    // the port and switch are kept either way. Returns whether it listens.
+
+    // The MIDI input device the list listens to (0: none). A device the MIDI
+    // handler does not know is stored and attaches nothing.
+    void setMidiTriggerDevice (int deviceId);
+    int getMidiTriggerDeviceId() const noexcept { return midiDeviceId; }
+    void detachMidiInput();
+
+    // Opens the list's OSC input on the UDP port of the bind address, or
+    // closes it. The port and the switch are stored either way, so a project
+    // keeps what the user chose; whether it listens is returned, and a port
+    // that cannot be had is logged and kept in `getOscStatus`. The socket
+    // does not share its port: a port that another list, an OSC controller or
+    // another program holds is refused rather than shared, since a shared UDP
+    // port delivers each message to one of its sockets only.
     bool connectOscInput (int port, bool enable);
     int getOscPort() const noexcept { return oscPort; }
     bool isOscActive() const noexcept { return oscActive; }
+    bool isOscListening() const noexcept { return oscSocket != nullptr; }
+
+    // Empty while the OSC input is off or listening, else why it is not.
+    juce::String getOscStatus() const { return oscStatus; }
+
+    // The local address the OSC input binds to: loopback unless the user opens
+    // it to the network (an interface's address, or "0.0.0.0" for all). It
+    // takes effect at the next `connectOscInput`. Text that is not an IPv4
+    // address is refused (false).
+    static constexpr const char* loopbackAddress = "127.0.0.1";
+    bool setOscBindAddress (const juce::String& address);
+    juce::String getOscBindAddress() const { return oscBindAddress; }
+
+    void setShowMode (bool);
+    bool getShowMode() const noexcept { return showMode; }
+
+    // Matched against MIDI Show Control Q_list on the timer thread.
+    void setListNumber (const juce::String& number) { listNumber.set (number); }
+    juce::String getListNumber() const { return listNumber.get(); }
+
+    // The cue list windows' view state, kept as a deep copy.
+    void setViewState (const juce::ValueTree& state) { viewState = state.createCopy(); }
+    juce::ValueTree getViewState() const { return viewState; }
 
     void setArmed (bool);
     bool isArmed() const noexcept { return armed.load(); }
@@ -102,6 +150,11 @@ private:
     void oscMessageReceived (const juce::OSCMessage&) override;
     void handleAsyncUpdate() override;
     void fireOnMessageThread (Cue* cue, bool advance);
+    void handOver (Cue* cue, bool advance, bool isGo);
+    bool stepNextCue (int direction);
+    juce::String openOscSocket();
+    void handleShowControl (const juce::MidiMessage&);
+    MidiInputDevice* findMidiDevice (int deviceId) const;
 
     CueListManager& manager;
     DataModule* const dataModule;
@@ -118,14 +171,21 @@ private:
     {
         juce::WeakReference<Cue> cue;
         bool advance = false;
+        bool go = false; // a GO of the list rather than the fire of one cue
     };
     static constexpr int numPendingFires = 128;
     juce::AbstractFifo pendingFifo { numPendingFires };
     std::array<PendingFire, numPendingFires> pendingFires;
     juce::SpinLock pendingWriterLock;
 
-    int oscPort = defaultOscPort;
+    int midiDeviceId = 0; // message thread
+    int oscPort = defaultOscPort; // message thread, as all OSC settings
     bool oscActive = false;
+    juce::String oscBindAddress { loopbackAddress }, oscStatus;
+    std::unique_ptr<juce::DatagramSocket> oscSocket; // the receiver reads it; it outlives the connection
+    bool showMode = false;
+    CueText listNumber;
+    juce::ValueTree viewState;
     std::atomic<bool> armed { false }, armedMidi { false }; // message thread writes, MIDI thread reads
     bool tickGuard = false; // timer thread
     std::atomic<bool> nextCueChanged { false };

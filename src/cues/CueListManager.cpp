@@ -1,7 +1,23 @@
 #include "CueListManager.h"
+#include "../ui/toolkit/NameDialog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+bool askToDelete (const juce::String& question)
+{
+#if JUCE_MODAL_LOOPS_PERMITTED
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, question, question, "Yes", "No", nullptr, nullptr);
+#else
+    juce::ignoreUnused (question);
+    return false;
+#endif
+}
+} // namespace
 
 CueListManager::CueListManager (DataModule* dataModuleToUse)
-    : dataModule (dataModuleToUse)
+    : askName (askForName), confirmDelete (askToDelete), dataModule (dataModuleToUse)
 {
     startProcessing();
 }
@@ -9,7 +25,7 @@ CueListManager::CueListManager (DataModule* dataModuleToUse)
 CueListManager::~CueListManager()
 {
     // Returns only once no tick runs, so no tick meets a deleted list.
-    stopTimer();
+    stopProcessing();
     clearCueLists();
 }
 
@@ -21,12 +37,58 @@ void CueListManager::startProcessing()
     processing = true;
 }
 
+// JUCE's stop waits for a running tick without a limit. A tick never waits for
+// the message thread (a MIDI fire is handed over, not started there), so the
+// only thing it can wait for is the cue engine lock, which is held for short
+// edits and never while the timer is being stopped.
 void CueListManager::stopProcessing()
 {
     processing = false;
     stopTimer();
 }
 
+void CueListManager::reset()
+{
+    stopProcessing();
+    clearCueLists(); // drops the last fired cue; the notifier tells its listeners
+    sendChangeMessage();
+    setShowControlEnabled (false);
+    setShowControlId (0);
+    oscDestinations = juce::ValueTree ("OSCdestinations");
+}
+
+//==============================================================================
+void CueListManager::saveToValueTree (juce::ValueTree tree) const
+{
+    for (auto* list : lists)
+    {
+        juce::ValueTree listTree ("CueList");
+        list->saveState (listTree);
+        tree.appendChild (listTree, nullptr);
+    }
+
+    tree.setProperty ("MSCenabled", isShowControlEnabled(), nullptr);
+    tree.setProperty ("MSCid", getShowControlId(), nullptr);
+    tree.appendChild (oscDestinations.createCopy(), nullptr);
+}
+
+void CueListManager::loadFromValueTree (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return;
+
+    for (const auto& child : tree)
+        if (child.hasType ("CueList"))
+            addCueList()->loadState (child, false);
+
+    setShowControlEnabled ((bool) tree.getProperty ("MSCenabled", false));
+    setShowControlId (juce::jlimit (0, 127, (int) tree.getProperty ("MSCid", 0)));
+
+    for (const auto& destination : tree.getChildWithName ("OSCdestinations"))
+        oscDestinations.appendChild (destination.createCopy(), nullptr);
+}
+
+//==============================================================================
 CueList* CueListManager::addCueList()
 {
     auto list = std::make_unique<CueList> (dataModule, *this);
@@ -47,6 +109,38 @@ CueList* CueListManager::addCueList()
     return added;
 }
 
+CueList* CueListManager::getCueListById (int id) const
+{
+    return lists[getCueListIndexById (id)];
+}
+
+int CueListManager::getCueListIndexById (int id) const
+{
+    for (int i = 0; i < lists.size(); ++i)
+        if (lists.getUnchecked (i)->getUid() == id)
+            return i;
+
+    return -1;
+}
+
+CueList* CueListManager::getCueListByNumber (const juce::String& number) const
+{
+    for (auto* list : lists)
+        if (list->getListNumber() == number)
+            return list;
+
+    return nullptr;
+}
+
+CueList* CueListManager::findListListeningOnOscPort (int port, const CueList* except) const
+{
+    for (auto* list : lists)
+        if (list != except && list->isOscListening() && list->getOscPort() == port)
+            return list;
+
+    return nullptr;
+}
+
 void CueListManager::clearCueLists()
 {
     juce::OwnedArray<CueList> leaving;
@@ -62,6 +156,52 @@ void CueListManager::clearCueLists()
     notifier.sendChangeMessage();
 }
 
+void CueListManager::renameCueList (int index)
+{
+    auto* list = getCueList (index);
+
+    if (list == nullptr || askName == nullptr)
+        return;
+
+    auto name = list->getDisplayName();
+
+    if (! askName (TRANS ("Rename Cue List"), TRANS ("New Name"), name))
+        return;
+
+    list->setName (name);
+    sendChangeMessage();
+}
+
+void CueListManager::deleteCueList (int index)
+{
+    if (confirmDelete != nullptr && confirmDelete ("Do you want to delete the selected cue list?"))
+        removeCueList (index);
+}
+
+bool CueListManager::removeCueList (int index)
+{
+    std::unique_ptr<CueList> leaving;
+
+    {
+        // The tick walks the array: the list leaves it under the lock...
+        const juce::ScopedLock hold (lock);
+
+        if (! juce::isPositiveAndBelow (index, lists.size()))
+            return false;
+
+        leaving.reset (lists.removeAndReturn (index));
+        numLists.store (lists.size());
+    }
+
+    // ...and is deleted outside it, since that joins its OSC receiver's thread.
+    // Its weak references (the armed list among them) clear here.
+    leaving.reset();
+    notifier.sendChangeMessage();
+    sendChangeMessage();
+    return true;
+}
+
+//==============================================================================
 void CueListManager::armCueList (CueList* list, bool arm)
 {
     if (list == nullptr)
@@ -84,6 +224,59 @@ void CueListManager::armCueList (CueList* list, bool arm)
     sendChangeMessage();
 }
 
+void CueListManager::fireNextCue()
+{
+    if (auto* list = getArmedList())
+        list->go();
+}
+
+void CueListManager::firePrevious()
+{
+    if (auto* list = getArmedList())
+        list->firePrevious();
+}
+
+void CueListManager::moveNextCueUp()
+{
+    if (auto* list = getArmedList())
+        list->moveNextCueUp();
+}
+
+void CueListManager::moveNextCueDown()
+{
+    if (auto* list = getArmedList())
+        list->moveNextCueDown();
+}
+
+void CueListManager::setFirstCueAsNext()
+{
+    if (auto* list = getArmedList())
+        list->setFirstCueAsNext();
+}
+
+Cue* CueListManager::getArmedListNextCue() const
+{
+    auto* list = getArmedList();
+    return list != nullptr ? list->getNextCue() : nullptr;
+}
+
+juce::String CueListManager::getNextCueName() const
+{
+    auto* cue = getArmedListNextCue();
+    return cue != nullptr ? cue->getDisplayName() : juce::String();
+}
+
+void CueListManager::stopAllCues()
+{
+    // One pass under the lock, so that no tick sees some lists stopped and
+    // others still running.
+    const juce::ScopedLock hold (lock);
+
+    for (auto* list : lists)
+        list->stopAllCues();
+}
+
+//==============================================================================
 void CueListManager::setLastFiredCue (Cue* cue)
 {
     lastFiredCue = cue;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "CueList.h"
+#include "../engine/MidiShowControlMessage.h"
+
+#include <functional>
 
 // Tells the OSC controllers and the main status bar, without payload, that a
 // list fired a cue, that the armed list's next cue changed, that a list went
@@ -20,7 +23,12 @@ public:
 // docs/cue-engine.md), so the message thread may block on the cue engine lock:
 // it is held only for a pass over the lists or a short edit. Lists are added
 // and removed under the lock; the timer is stopped (which waits for a running
-// tick) before the manager goes.
+// tick) before lists go, and never while this thread holds the lock.
+//
+// The data module owns one manager for its whole life. The project calls
+// `reset` when it closes a project, `loadFromValueTree` with the "CueLists"
+// section when it loads one, `saveToValueTree` when it saves, and
+// `startProcessing` after a close and after a load.
 class CueListManager : public juce::ChangeBroadcaster,
                        private juce::HighResolutionTimer
 {
@@ -32,16 +40,51 @@ public:
     void stopProcessing();
     bool isProcessing() const noexcept { return processing; }
 
+    // Stops the timer, deletes every list, drops the last fired cue, switches
+    // MIDI Show Control off (id 0) and forgets the OSC destinations. The
+    // timer stays stopped until `startProcessing`.
+    void reset();
+
+    // "CueLists": the lists, "MSCenabled", "MSCid", "OSCdestinations".
+    // Loading adds to what the manager holds; the project resets it first.
+    void saveToValueTree (juce::ValueTree tree) const;
+    void loadFromValueTree (const juce::ValueTree& tree);
+
     // A new list named "Cue List " and the new number of lists; the first
     // list of an empty manager is armed.
     CueList* addCueList();
     int getNumCueLists() const noexcept { return lists.size(); }
     CueList* getCueList (int index) const noexcept { return lists[index]; }
+    CueList* getCueListById (int id) const;
+    int getCueListIndexById (int id) const;
+    CueList* getCueListByNumber (const juce::String& number) const;
     void clearCueLists();
+
+    // Asks the user (`askName`), then renames the list.
+    void renameCueList (int index);
+
+    // Asks the user (`confirmDelete`), then deletes the list.
+    void deleteCueList (int index);
+
+    // Deletes the list at index without asking; false for an index outside
+    // the lists.
+    bool removeCueList (int index);
 
     void armCueList (CueList* list, bool arm);
     CueList* getArmedList() const noexcept { return armedList.get(); }
     bool isArmedList (CueList* list) const noexcept { return list != nullptr && list == armedList.get(); }
+
+    // The armed list's commands; each does nothing without an armed list.
+    void fireNextCue();
+    void firePrevious();
+    void moveNextCueUp();
+    void moveNextCueDown();
+    void setFirstCueAsNext();
+    Cue* getArmedListNextCue() const;
+    juce::String getNextCueName() const;
+
+    // "Stop All Cues": every running cue of every list stops.
+    void stopAllCues();
 
     void setLastFiredCue (Cue*);
     Cue* getLastFiredCue() const noexcept { return lastFiredCue.get(); }
@@ -52,9 +95,27 @@ public:
     void removeNotifierListener (juce::ChangeListener*);
     void notifyCueListListeners();
 
+    // MIDI Show Control settings shared by all lists; the ticks read them, so
+    // they live in the show-control record's atomics. No change message.
+    void setShowControlEnabled (bool enabled) noexcept { showControl.setEnabled (enabled); }
+    bool isShowControlEnabled() const noexcept { return showControl.isEnabled(); }
+    void setShowControlId (int id) noexcept { showControl.setAcceptedDeviceId (id); }
+    int getShowControlId() const noexcept { return showControl.getAcceptedDeviceId(); }
+
+    // Timer thread, cue engine lock held: the record each tick parses into.
+    MidiShowControlMessage& getShowControlRecord() noexcept { return showControl; }
+
+    // The list other than `except` whose OSC input listens on the port.
+    CueList* findListListeningOnOscPort (int port, const CueList* except) const;
+
     // The cue engine lock: recursive. Lists, groups and triggers take it to
     // change what the tick reads.
     const juce::CriticalSection& getLock() const noexcept { return lock; }
+
+    // The questions put to the user; tests and tools without a user answer
+    // them here. Message thread.
+    std::function<bool (const juce::String& title, const juce::String& label, juce::String& name)> askName;
+    std::function<bool (const juce::String& question)> confirmDelete;
 
     // Timer thread.
     void hiResTimerCallback() override;
@@ -66,6 +127,12 @@ private:
     juce::WeakReference<CueList> armedList; // message thread
     juce::WeakReference<Cue> lastFiredCue; // message thread
     DataModule* const dataModule;
+    MidiShowControlMessage showControl; // parsed into under the lock; settings are atomics
+
+    // The stored OSC cue destinations, kept as they were read so that a save
+    // writes them back whole. Message thread.
+    juce::ValueTree oscDestinations { "OSCdestinations" };
+
     juce::CriticalSection lock;
     bool processing = false;
 

@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace cuetest
@@ -66,5 +67,17 @@ struct RecordingCue : public Cue
 inline juce::MidiMessage controller (int channel, int number, int value)
 {
     return juce::MidiMessage::controllerEvent (channel, number, value);
+}
+
+// Hands the messages to the listener on a thread of its own, as a MIDI input
+// port does.
+template<typename Listener>
+void sendFromInputThread (Listener& listener, const std::vector<juce::MidiMessage>& messages)
+{
+    std::thread input ([&] {
+        for (auto& m : messages)
+            listener.midiMessageReceived (nullptr, m);
+    });
+    input.join();
 }
 } // namespace cuetest
