@@ -103,6 +103,16 @@ juce::int32 readInt (const juce::ValueTree& tree, const juce::Identifier& key, j
     return (juce::int32) value;
 }
 
+int readId (const juce::var& stored, int fallback)
+{
+    juce::int64 value = 0;
+
+    if (! readInteger (stored, value))
+        return fallback;
+
+    return (int) (juce::uint32) value;
+}
+
 bool readBool (const juce::ValueTree& tree, const juce::Identifier& key, bool fallback)
 {
     const auto& stored = tree.getProperty (key);

@@ -14,4 +14,8 @@ bool readInteger (const juce::var& stored, juce::int64& result);
 float readFloat (const juce::ValueTree& tree, const juce::Identifier& key, float fallback);
 juce::int32 readInt (const juce::ValueTree& tree, const juce::Identifier& key, juce::int32 fallback);
 bool readBool (const juce::ValueTree& tree, const juce::Identifier& key, bool fallback);
+
+// A processor, owner or snapshot id: stored as an unsigned 32-bit number
+// (often through a 64-bit property), used as a plain int.
+int readId (const juce::var& stored, int fallback);
 } // namespace storedValues

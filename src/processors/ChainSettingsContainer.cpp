@@ -4,6 +4,7 @@
 #include "GlobalSnapshotFilter.h"
 #include "PluginContainer.h"
 #include "../app/AppSettings.h"
+#include "../control/StoredValues.h"
 
 #include <cmath>
 
@@ -53,11 +54,11 @@ void ChainSettingsContainer::readFromValueTree (const juce::ValueTree& tree)
     processorSettingsContainer::readFromValueTree (tree);
 
     auto& values = chainSettings;
-    values.adcGroup = juce::jmax (0, (int) tree.getProperty ("ChainADCgroup", 0));
+    values.adcGroup = juce::jmax (0, storedValues::readInt (tree, "ChainADCgroup", 0));
     values.colour = (juce::uint32) tree["ChainColour"].toString().getHexValue32();
     values.muteAffectsInput = tree.getProperty ("MuteAffectsInput", false);
 
-    const int delayMode = tree.getProperty ("DelayMode", 0);
+    const int delayMode = tree.hasProperty ("DelayMode") ? storedValues::readInt (tree, "DelayMode", -1) : 0;
 
     if (delayMode >= ProcessorChain::delayOff && delayMode <= ProcessorChain::delayManual)
         values.delayMode = delayMode;
@@ -92,7 +93,7 @@ void ChainSettingsContainer::readFromValueTree (const juce::ValueTree& tree)
         processorOrder.clearQuick();
 
         for (const auto& plug : order)
-            processorOrder.add ({ (int) (juce::uint32) (juce::int64) plug.getProperty ("id", 0), plug.getProperty ("type", {}).toString() });
+            processorOrder.add ({ storedValues::readId (plug.getProperty ("id"), 0), plug.getProperty ("type", {}).toString() });
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "PluginContainer.h"
 #include "ProcessorChain.h"
+#include "../control/StoredValues.h"
 
 ChainSnapshot::ChainSnapshot() = default;
 ChainSnapshot::~ChainSnapshot() = default;
@@ -75,5 +76,5 @@ void ChainSnapshot::readFromValueTree (const juce::ValueTree& tree, bool readUid
     }
 
     if (readUid)
-        uId = (juce::uint32) (juce::int64) tree.getProperty ("uId", 0);
+        uId = (juce::uint32) storedValues::readId (tree.getProperty ("uId"), 0);
 }

@@ -1,6 +1,7 @@
 #include "MidiProperties.h"
 
 #include "../engine/nodeplayer/Node.h"
+#include "../control/StoredValues.h"
 
 MidiModifiers::MidiModifiers (juce::ChangeBroadcaster& o, std::atomic<bool>& panic)
     : owner (o), panicRequested (panic)
@@ -378,7 +379,7 @@ void KsProcessorBase::MidiProperties::readFromValueTree (const juce::ValueTree& 
         midiChannels.clear();
 
         for (int i = 0; i < channels.getNumProperties(); ++i)
-            midiChannels.addIfNotAlreadyThere ((int) channels.getProperty ("index" + juce::String (i)));
+            midiChannels.addIfNotAlreadyThere (storedValues::readInt (channels, "index" + juce::String (i), 0));
 
         publishChannels();
     }
@@ -388,8 +389,8 @@ void KsProcessorBase::MidiProperties::readFromValueTree (const juce::ValueTree& 
     if (mods.isValid())
     {
         modifiers->setEnabled ((bool) mods.getProperty ("modifiersEnabled", false), false, false);
-        modifiers->setTranspose ((int) mods.getProperty ("transpose", 0), false, false);
-        modifiers->setChannelChange ((int) mods.getProperty ("channelChange", 0), false, false);
+        modifiers->setTranspose (storedValues::readInt (mods, "transpose", 0), false, false);
+        modifiers->setChannelChange (storedValues::readInt (mods, "channelChange", 0), false, false);
     }
 
     const auto zone = tree.getChildWithName ("keyzone");
@@ -397,8 +398,8 @@ void KsProcessorBase::MidiProperties::readFromValueTree (const juce::ValueTree& 
     if (zone.isValid())
     {
         keyZone->setEnabled ((bool) zone.getProperty ("keyZoneEnabled", false), false);
-        keyZone->setLowerNote ((int) zone.getProperty ("lowerNote", 0), false);
-        keyZone->setUpperNote ((int) zone.getProperty ("upperNote", 127), false);
+        keyZone->setLowerNote (storedValues::readInt (zone, "lowerNote", 0), false);
+        keyZone->setUpperNote (storedValues::readInt (zone, "upperNote", 127), false);
     }
 
     const auto filterTree = tree.getChildWithName ("filter");

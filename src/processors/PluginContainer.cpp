@@ -7,6 +7,7 @@
 #include "../control/ControllerTransformOptions.h"
 #include "../engine/nodeplayer/Node.h"
 #include "../project/DataModule.h"
+#include "../control/StoredValues.h"
 
 PluginContainer::PluginContainer (std::unique_ptr<juce::AudioPluginInstance> instance, DataModule& data)
     : PluginContainerBase (std::move (instance), data)
@@ -301,7 +302,7 @@ void PluginContainer::restoreBusesLayout (PluginContainer& container, const juce
 
         for (const auto bus : bussesLayoutTree.getChildWithName (isInput ? "inputBusses" : "outputBusses"))
         {
-            const int index = bus.getProperty ("index", 0);
+            const int index = storedValues::readInt (bus, "index", 0);
 
             if (index < 0)
                 continue;

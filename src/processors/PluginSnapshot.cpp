@@ -3,6 +3,7 @@
 #include "PluginContainer.h"
 #include "PluginStateCheck.h"
 #include "../app/AppSettings.h"
+#include "../control/StoredValues.h"
 
 #include <cmath>
 
@@ -184,7 +185,7 @@ void PluginSnapshot::readFromValueTree (const juce::ValueTree& tree, bool readUi
     name = tree["name"].toString();
     updateTime = tree["updateTime"].toString().getLargeIntValue();
     pluginTypeId = tree["pluginTypeId"].toString();
-    loadedPreset = (int) tree.getProperty ("loadedPreset", 0);
+    loadedPreset = storedValues::readInt (tree, "loadedPreset", 0);
 
     // A tree without a binary chunk (never written by the program) restores
     // no plug-in state of its own: the chunk is empty.
@@ -227,10 +228,10 @@ void PluginSnapshot::readFromValueTree (const juce::ValueTree& tree, bool readUi
         }
     }
 
-    ownerId = (int) (juce::uint32) (juce::int64) tree.getProperty ("SnapshotIdTag", 0);
+    ownerId = storedValues::readId (tree.getProperty ("SnapshotIdTag"), 0);
 
     if (readUid)
-        uId = (juce::uint32) (juce::int64) tree.getProperty ("uId", 0);
+        uId = (juce::uint32) storedValues::readId (tree.getProperty ("uId"), 0);
 }
 
 void PluginSnapshot::copyFrom (const PluginSnapshot& other, bool keepOwnUid)

@@ -10,6 +10,7 @@
 #include "../project/DataModule.h"
 #include "../project/FileFailure.h"
 #include "../project/SafeXmlFile.h"
+#include "../control/StoredValues.h"
 
 #include <algorithm>
 #include <map>
@@ -28,7 +29,7 @@ juce::ValueTree withOwnersRenamed (const juce::ValueTree& snapshotList, const st
     {
         for (auto pluginSnapshot : chainSnapshot.getChildWithName ("PluginSnapshot"))
         {
-            const auto owner = (int) (juce::uint32) (juce::int64) pluginSnapshot.getProperty ("SnapshotIdTag", 0);
+            const auto owner = storedValues::readId (pluginSnapshot.getProperty ("SnapshotIdTag"), 0);
             const auto found = newIds.find (owner);
 
             if (found != newIds.end())
@@ -153,7 +154,7 @@ void ProcessorChain::createPluginsFromTree (const juce::ValueTree& tree, bool ke
         if (plugin == nullptr)
             continue;
 
-        loaded.newIds[(int) (juce::uint32) (juce::int64) pluginTree.getProperty ("pluginUid", 0)] = plugin->getProcessorId();
+        loaded.newIds[storedValues::readId (pluginTree.getProperty ("pluginUid"), 0)] = plugin->getProcessorId();
         loaded.plugins.push_back (plugin);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "GlobalSnapshotFilter.h"
 #include "MidiProperties.h"
+#include "../control/StoredValues.h"
 
 #include <cmath>
 
@@ -43,7 +44,7 @@ void processorSettingsContainer::readFromValueTree (const juce::ValueTree& paren
         return;
 
     name = container["name"].toString();
-    processorId = (int) (juce::uint32) (juce::int64) container["id"];
+    processorId = storedValues::readId (container["id"], 0);
 
     const auto processorState = container.getChildWithName ("processorState");
 

@@ -313,3 +313,30 @@ TEST (SettingsContainers, ChainOrderAndPluginsUnknownToTheSnapshotAreRecalled)
     EXPECT_TRUE (e->isBypassed());
     EXPECT_FALSE (e->isEnabled());
 }
+
+// Numbers beyond what an int holds (a damaged file, or a double written where
+// an integer belongs) read as the key's default instead of converting with
+// undefined results.
+TEST (SettingsContainers, NumbersBeyondAnIntReadAsTheirDefault)
+{
+    juce::ValueTree tree ("ChainSettings");
+    tree.setProperty ("ChainMainInputBusConfig", "L R", nullptr);
+    tree.setProperty ("ChainMainOutputBusConfig", "L R", nullptr);
+    tree.setProperty ("ChainADCgroup", 2.15e214, nullptr);
+    juce::ValueTree order ("ProcessorOrder");
+    juce::ValueTree plug ("plug");
+    plug.setProperty ("id", -1.0e300, nullptr);
+    order.appendChild (plug, nullptr);
+    tree.appendChild (order, nullptr);
+
+    ChainSettingsContainer container;
+    container.readFromValueTree (tree);
+    EXPECT_TRUE (container.readProblem.isEmpty()) << container.readProblem;
+    EXPECT_EQ (container.chainSettings.adcGroup, 0);
+    ASSERT_EQ (container.processorOrder.size(), 1);
+    EXPECT_EQ (container.processorOrder.getReference (0).processorId, 0);
+
+    tree.setProperty ("DelayMode", 1.0e300, nullptr);
+    container.readFromValueTree (tree);
+    EXPECT_TRUE (container.readProblem.contains ("delay mode")) << container.readProblem;
+}
