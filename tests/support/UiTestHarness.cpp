@@ -223,8 +223,21 @@ bool takeScreenshot (const juce::File& png)
     return png.existsAsFile() && png.getSize() > 0;
 }
 
-void clickAt (int x, int y)
+void clickAt (int x, int y, int mouseButton, int clicks)
 {
-    runTool ({ "xdotool", "mousemove", "--sync", juce::String (x), juce::String (y), "click", "1" });
+    runTool ({ "xdotool", "mousemove", "--sync", juce::String (x), juce::String (y),
+               "click", "--repeat", juce::String (clicks), juce::String (mouseButton) });
+}
+
+juce::Point<int> screenCentreOf (juce::Component& component)
+{
+    return component.getScreenBounds().getCentre();
+}
+
+void typeKeys (const juce::StringArray& keyNames)
+{
+    juce::StringArray command { "xdotool", "key", "--delay", "30" };
+    command.addArray (keyNames);
+    runTool (command);
 }
 } // namespace ui

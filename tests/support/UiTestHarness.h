@@ -103,6 +103,14 @@ juce::String readWindowProperty (unsigned long windowId, const juce::String& pro
 // Takes a screenshot of the whole screen into a PNG file; false on failure.
 bool takeScreenshot (const juce::File& png);
 
-// Moves the pointer to screen position (x, y) and clicks the left button.
-void clickAt (int x, int y);
+// Moves the pointer to screen position (x, y) and clicks a mouse button
+// (1 left, 2 middle, 3 right); clicks twice when asked for a double click.
+void clickAt (int x, int y, int mouseButton = 1, int clicks = 1);
+
+// The centre of the component on the screen.
+juce::Point<int> screenCentreOf (juce::Component&);
+
+// Types keys through the X server into the window that has the X input focus,
+// as a user would: xdotool key names ("Escape", "Return", "ctrl+a").
+void typeKeys (const juce::StringArray& keyNames);
 } // namespace ui
