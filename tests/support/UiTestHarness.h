@@ -110,7 +110,25 @@ void clickAt (int x, int y, int mouseButton = 1, int clicks = 1);
 // The centre of the component on the screen.
 juce::Point<int> screenCentreOf (juce::Component&);
 
-// Types keys through the X server into the window that has the X input focus,
-// as a user would: xdotool key names ("Escape", "Return", "ctrl+a").
-void typeKeys (const juce::StringArray& keyNames);
+// A real window with the framework's own title bar showing the component
+// (not owned) at its present size, under the look when one is given. It is
+// on screen, in front, when the constructor returns.
+class TestWindow
+{
+public:
+    explicit TestWindow (juce::Component& content, juce::LookAndFeel* look = nullptr,
+                         juce::Point<int> topLeft = { 200, 200 });
+    ~TestWindow();
+
+    juce::DocumentWindow window;
+
+    JUCE_DECLARE_NON_COPYABLE (TestWindow)
+};
+
+// Types keys through the X server, as a user would, after giving the X input
+// focus to the component's native window (without a window manager, focus
+// otherwise follows the pointer). Key names as xdotool takes them ("Escape",
+// "Return", "ctrl+a"); inside the window, the keys go wherever the program
+// has put its keyboard focus.
+void typeKeys (juce::Component& window, const juce::StringArray& keyNames);
 } // namespace ui

@@ -79,7 +79,7 @@ TEST (NameDialog, AnswersRealKeysAndClicks)
     ui::whenModal ([] (juce::Component& modal)
     {
         ui::pumpUntil ([&] { return modal.isShowing() && ui::findChild<juce::TextEditor> (modal)->hasKeyboardFocus (false); });
-        ui::typeKeys ({ "I", "n", "t", "r", "o", "Return" });
+        ui::typeKeys (modal, { "I", "n", "t", "r", "o", "Return" });
     });
 
     EXPECT_TRUE (askForName ("New Snapshot", "Name", name));
