@@ -170,3 +170,55 @@ TEST (GridLayout, DropOnACellsCaptionCountsForTheCell)
     ASSERT_EQ (grid.moves.size(), 1u);
     EXPECT_EQ (grid.moves[0], std::make_pair (0, 2));
 }
+
+namespace
+{
+    // A cell that starts its drag through the grid, as the view-set buttons do.
+    struct DraggableCell : public juce::Component
+    {
+        explicit DraggableCell (const juce::String& name) : juce::Component (name) {}
+
+        void mouseDrag (const juce::MouseEvent&) override
+        {
+            if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
+                if (! container->isDragAndDropActive())
+                    container->startDragging (GridLayout::dragDescription, this);
+        }
+    };
+}
+
+TEST (GridLayout, ARealDragOntoTheLastCellMovesItThere)
+{
+    KS_REQUIRE_DISPLAY();
+
+    RecordingGrid grid (0);
+    juce::OwnedArray<DraggableCell> cells;
+
+    for (int i = 0; i < 4; ++i)
+        grid.addAndMakeVisible (cells.add (new DraggableCell (juce::String (i))));
+
+    grid.setSize (250, 250);
+    ui::TestWindow shown (grid);
+
+    const auto from = ui::screenCentreOf (*cells[0]);
+    const auto to = ui::screenCentreOf (*cells[3]);
+    ui::runTool ({ "xdotool", "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" });
+    ui::pumpMessages (100);
+
+    // In steps, as a hand moves: the drag starts on the first ones.
+    for (int step = 1; step <= 5; ++step)
+    {
+        const auto p = from + (to - from) * step / 5;
+        ui::runTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y) });
+        ui::pumpMessages (50);
+    }
+
+    ui::runTool ({ "xdotool", "mouseup", "1" });
+
+    // While the drag lasts, the framework keeps its drag image as the grid's
+    // last child; it goes once the drop is done.
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ! grid.moves.empty() && grid.getNumChildComponents() == 4; }));
+
+    EXPECT_EQ (grid.moves[0], std::make_pair (0, 3));
+    EXPECT_EQ (grid.order(), juce::String ("1 2 3 0"));
+}
