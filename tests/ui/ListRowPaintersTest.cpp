@@ -35,6 +35,16 @@ namespace
         return count;
     }
 
+    bool sameImage (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return a.getBounds() == b.getBounds();
+    }
+
     juce::Image row (bool selected, juce::Colour background, juce::Colour text, const juce::String& label = "MMMM")
     {
         return ui::paintInto (rowWidth, rowHeight, [&] (juce::Graphics& g)
@@ -108,8 +118,8 @@ TEST (ListRowPainters, TextIsFifteenPixelsFittedFromTheIndentAndSqueezedBeforeIt
         });
 
         EXPECT_LE (inkBounds (painted).getRight(), width - 3) << excess;
-        EXPECT_EQ (inkBounds (painted), inkBounds (reference (15.0f, width, 0.8f, text))) << excess;
-        EXPECT_NE (inkBounds (painted).getWidth(), inkBounds (reference (15.0f, width, 1.0f, text)).getWidth()) << excess;
+        EXPECT_TRUE (sameImage (painted, reference (15.0f, width, 0.8f, text))) << excess;
+        EXPECT_FALSE (sameImage (painted, reference (15.0f, width, 1.0f, text))) << excess;
     }
 }
 
