@@ -223,8 +223,51 @@ bool takeScreenshot (const juce::File& png)
     return png.existsAsFile() && png.getSize() > 0;
 }
 
-void clickAt (int x, int y)
+void clickAt (int x, int y, int mouseButton, int clicks)
 {
-    runTool ({ "xdotool", "mousemove", "--sync", juce::String (x), juce::String (y), "click", "1" });
+    // No --sync: it waits for the pointer to move, forever when it is already
+    // there. The server handles the move before the click all the same.
+    runTool ({ "xdotool", "mousemove", juce::String (x), juce::String (y),
+               "click", "--repeat", juce::String (clicks), juce::String (mouseButton) });
+}
+
+TestWindow::TestWindow (juce::Component& content, juce::LookAndFeel* look, juce::Point<int> topLeft)
+    : window ("Test", juce::Colours::black, 0)
+{
+    window.setLookAndFeel (look);
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (&content, true);
+    window.setTopLeftPosition (topLeft.x, topLeft.y);
+    window.setVisible (true);
+    window.toFront (true);
+    pumpUntil ([this] { return window.isShowing(); });
+    pumpMessages (200);
+}
+
+TestWindow::~TestWindow()
+{
+    window.clearContentComponent();
+    window.setLookAndFeel (nullptr);
+}
+
+juce::Point<int> screenCentreOf (juce::Component& component)
+{
+    return component.getScreenBounds().getCentre();
+}
+
+void typeKeys (juce::Component& window, const juce::StringArray& keyNames)
+{
+    // Only when the focus is elsewhere: focusing the window that has it
+    // already makes the program drop its own keyboard focus. Two runs: chained
+    // after windowfocus, xdotool would send the keys to the window as
+    // synthetic events instead of typing them.
+    const auto id = juce::String (windowIdOf (window));
+
+    if (runTool ({ "xdotool", "getwindowfocus" }).trim() != id)
+        runTool ({ "xdotool", "windowfocus", "--sync", id });
+
+    juce::StringArray command { "xdotool", "key", "--delay", "30" };
+    command.addArray (keyNames);
+    runTool (command);
 }
 } // namespace ui

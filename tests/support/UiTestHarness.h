@@ -103,6 +103,32 @@ juce::String readWindowProperty (unsigned long windowId, const juce::String& pro
 // Takes a screenshot of the whole screen into a PNG file; false on failure.
 bool takeScreenshot (const juce::File& png);
 
-// Moves the pointer to screen position (x, y) and clicks the left button.
-void clickAt (int x, int y);
+// Moves the pointer to screen position (x, y) and clicks a mouse button
+// (1 left, 2 middle, 3 right); clicks twice when asked for a double click.
+void clickAt (int x, int y, int mouseButton = 1, int clicks = 1);
+
+// The centre of the component on the screen.
+juce::Point<int> screenCentreOf (juce::Component&);
+
+// A real window with the framework's own title bar showing the component
+// (not owned) at its present size, under the look when one is given. It is
+// on screen, in front, when the constructor returns.
+class TestWindow
+{
+public:
+    explicit TestWindow (juce::Component& content, juce::LookAndFeel* look = nullptr,
+                         juce::Point<int> topLeft = { 200, 200 });
+    ~TestWindow();
+
+    juce::DocumentWindow window;
+
+    JUCE_DECLARE_NON_COPYABLE (TestWindow)
+};
+
+// Types keys through the X server, as a user would, after giving the X input
+// focus to the component's native window (without a window manager, focus
+// otherwise follows the pointer). Key names as xdotool takes them ("Escape",
+// "Return", "ctrl+a"); inside the window, the keys go wherever the program
+// has put its keyboard focus.
+void typeKeys (juce::Component& window, const juce::StringArray& keyNames);
 } // namespace ui

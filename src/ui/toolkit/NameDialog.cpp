@@ -6,6 +6,11 @@ bool askForName (const juce::String& title, const juce::String& label, juce::Str
 {
     juce::AlertWindow window (title, {}, juce::MessageBoxIconType::NoIcon);
     window.addTextEditor ("NameBox", name, label, false);
+
+    // The buttons come first in the window's focus order, which would leave
+    // the first keys typed going nowhere; the field goes ahead of them (it
+    // sits above them, which decides between equal orders).
+    window.getTextEditor ("NameBox")->setExplicitFocusOrder (1);
     window.addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

@@ -1,0 +1,22 @@
+#include "PropertiesPanelBase.h"
+
+#include "UiColours.h"
+#include "../../app/AppServices.h"
+
+PropertiesPanelBase::PropertiesPanelBase (DataModule* data)
+    : dataModule (data)
+{
+    setOpaque (true);
+
+    // The key listener list dies with the component, so there is nothing to
+    // take back in the destructor.
+    if (commandManager != nullptr)
+        addKeyListener (commandManager->getKeyMappings());
+}
+
+PropertiesPanelBase::~PropertiesPanelBase() = default;
+
+void PropertiesPanelBase::paint (juce::Graphics& g)
+{
+    g.fillAll (UiColours::panelBackground);
+}
