@@ -2,8 +2,10 @@
 #include "FileFailure.h"
 #include "../app/AppSettings.h"
 #include "../control/ControllerManager.h"
+#include "../cues/CueListManager.h"
 #include "../engine/AudioCore.h"
 #include "../processors/ChainManager.h"
+#include "../processors/MidiProperties.h"
 #include "../processors/GlobalSnapshotList.h"
 #include "../processors/PluginContainer.h"
 #include "../processors/ProcessorChain.h"
@@ -29,12 +31,14 @@ namespace
 }
 
 DataModule::DataModule (bool openAudioDevice)
-    : project (std::make_unique<KsProject>()),
+    : project (std::make_unique<KsProject> (this)),
       processorSelection (std::make_unique<pluginSelection>())
 {
     controllerManager = std::make_unique<ControllerManager> (this);
     pluginManager = std::make_unique<PluginManager> (*this);
     audioCore = std::make_unique<AudioCore> (*this);
+    cueListManager = std::make_unique<CueListManager> (this);
+    thumbnailCache = std::make_unique<juce::AudioThumbnailCache> (50);
 
     if (! openAudioDevice)
         return;
@@ -48,7 +52,9 @@ DataModule::~DataModule()
     saveAudioMidiSettings();
     audioCore->closeAudioDevice();
     processorListeners.clear();
+    thumbnailCache.reset();
     controllerManager.reset();
+    cueListManager.reset();
 
     if (globalSnapshots != nullptr)
         audioCore->getChainManager()->removeProcessorAddRemoveListener (globalSnapshots.get());
@@ -59,6 +65,48 @@ DataModule::~DataModule()
     // Last: the engine has let go of every plug-in, and the known list is
     // written on the way out.
     pluginManager.reset();
+}
+
+MidiHandler* DataModule::getMidiHandler() const noexcept { return audioCore->getMidiHandler(); }
+AudioCueEngine* DataModule::getAudioCueEngine() const noexcept { return audioCore->getAudioCueEngine(); }
+
+KsProcessorBase* DataModule::getProcessorById (int id) const
+{
+    if (auto* plugin = pluginManager->getPluginById (id))
+        return plugin;
+
+    return audioCore->getChainManager()->getChainById (id);
+}
+
+KsProcessorBase* DataModule::getNextProcessor (KsProcessorBase* processor) const
+{
+    if (auto* chain = dynamic_cast<ProcessorChain*> (processor))
+    {
+        auto* next = audioCore->getChainManager()->getNextChain (chain);
+        return next != chain ? next : nullptr;
+    }
+
+    if (auto* plugin = dynamic_cast<PluginContainer*> (processor))
+    {
+        for (int i = 0; i < pluginManager->getNumPlugins(); ++i)
+            if (pluginManager->getPlugin (i) == plugin)
+                return pluginManager->getPlugin (i + 1);
+    }
+
+    return nullptr;
+}
+
+void DataModule::midiPanic()
+{
+    for (int i = 0; i < pluginManager->getNumPlugins(); ++i)
+        pluginManager->getPlugin (i)->getMidiProperties().requestPanic();
+}
+
+double DataModule::getAndResetPeakLoad() noexcept
+{
+    const auto peak = (double) (float) peakLoad;
+    peakLoad = 0.0;
+    return peak;
 }
 
 bool DataModule::isProcessorIdInUse (int id) const

@@ -4,15 +4,19 @@
 #include "../processors/ProcessorAddRemoveListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
 #include <memory>
 
 class AudioCore;
+class AudioCueEngine;
 class ControllerManager;
+class CueListManager;
 class GlobalSnapshotList;
 class KsProject;
 class KsProcessorBase;
+class MidiHandler;
 class PluginContainer;
 class PluginManager;
 class ProcessorAddRemoveListener;
@@ -38,6 +42,13 @@ public:
     ControllerManager* getControllerManager() const noexcept { return controllerManager.get(); }
     KsProject* getProject() const noexcept { return project.get(); }
     PluginManager* getPluginManager() const noexcept { return pluginManager.get(); }
+    CueListManager* getCueListManager() const noexcept { return cueListManager.get(); }
+    MidiHandler* getMidiHandler() const noexcept;
+    AudioCueEngine* getAudioCueEngine() const noexcept;
+
+    // The audio-cue panels draw their waveforms from here; the cache reads
+    // files on its own background thread.
+    juce::AudioThumbnailCache& getThumbnailCache() noexcept { return *thumbnailCache; }
 
     // The program-wide processor selection; it outlives every processor.
     pluginSelection* getProcessorSelection() const noexcept { return processorSelection.get(); }
@@ -57,6 +68,23 @@ public:
     // The hardware nodes (1, 2), the MIDI devices (10 and 64 upward), the
     // listen bus (158) and the audio cues (159) all live below this.
     static constexpr int firstFreeProcessorId = 1000;
+
+    // The plug-in (also inside a chain) or the chain with that id; null when
+    // there is none.
+    KsProcessorBase* getProcessorById (int id) const;
+
+    // The chain after a chain, or the plug-in after a plug-in in the plug-in
+    // manager's list; null after the last one and for anything else.
+    KsProcessorBase* getNextProcessor (KsProcessorBase*) const;
+
+    // Every plug-in, those inside chains included, sends all notes off at its
+    // next block. Chains themselves hold no notes.
+    void midiPanic();
+
+    // The highest processing load reported since the last read; the remote
+    // control's load reply reads and restarts it.
+    void updatePeakLoad (double load) noexcept { peakLoad = juce::jmax (peakLoad, load); }
+    double getAndResetPeakLoad() noexcept;
 
     // The error text of the last attempt to open the audio device, if any.
     const juce::String& getAudioDeviceError() const noexcept { return audioDeviceError; }
@@ -132,7 +160,10 @@ private:
     std::unique_ptr<ControllerManager> controllerManager;
     std::unique_ptr<PluginManager> pluginManager;
     std::unique_ptr<AudioCore> audioCore;
+    std::unique_ptr<CueListManager> cueListManager;
+    std::unique_ptr<juce::AudioThumbnailCache> thumbnailCache;
     juce::String audioDeviceError;
+    double peakLoad = 0.0;
     LastFirstListenerList<ProcessorAddRemoveListener> processorListeners;
 
     // Global snapshots; declared after the audio core, so the list leaves the
