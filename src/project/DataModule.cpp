@@ -4,6 +4,7 @@
 #include "../control/ControllerManager.h"
 #include "../cues/CueListManager.h"
 #include "../engine/AudioCore.h"
+#include "../engine/Router.h"
 #include "../processors/ChainManager.h"
 #include "../processors/MidiProperties.h"
 #include "../processors/GlobalSnapshotList.h"
@@ -39,6 +40,13 @@ DataModule::DataModule (bool openAudioDevice)
     audioCore = std::make_unique<AudioCore> (*this);
     cueListManager = std::make_unique<CueListManager> (this);
     thumbnailCache = std::make_unique<juce::AudioThumbnailCache> (50);
+
+    // Every change of the rig marks the project changed.
+    audioCore->addChangeListener (project.get());
+    audioCore->getRouter()->addChangeListener (project.get());
+    audioCore->getChainManager()->addChangeListener (project.get());
+    cueListManager->addChangeListener (project.get());
+    processorListeners.add (project.get());
 
     if (! openAudioDevice)
         return;
@@ -430,6 +438,19 @@ void DataModule::removePluginContainer (std::shared_ptr<PluginContainer> plugin,
         plugin->getOwnerChain()->removePlugin (plugin);
     else
         audioCore->getRouter()->removeNode ((std::uint32_t) plugin->getProcessorId());
+}
+
+void DataModule::removeAllPlugins()
+{
+    while (auto first = pluginManager->getFirstPlugin())
+    {
+        const auto count = pluginManager->getNumPlugins();
+        removePluginContainer (first, false);
+
+        // Never loop on a plug-in that would not leave the list.
+        if (pluginManager->getNumPlugins() == count)
+            pluginManager->removePluginFromList (first);
+    }
 }
 
 void DataModule::removePlugin (KsProcessorBase* processor, bool ask)

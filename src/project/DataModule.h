@@ -135,6 +135,9 @@ public:
     void removePluginContainer (std::shared_ptr<PluginContainer>, bool ask);
     void removePlugin (KsProcessorBase*, bool ask);
 
+    // Every plug-in, free or inside a chain, without asking.
+    void removeAllPlugins();
+
     // Inside a chain the chain appends a copy itself (out stays empty);
     // otherwise a copy is placed in the graph.
     void duplicateProcessor (std::shared_ptr<PluginContainer>& out, KsProcessorBase* source);

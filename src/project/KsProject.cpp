@@ -1,4 +1,5 @@
 #include "KsProject.h"
+#include "DataModule.h"
 #include "FileFailure.h"
 #include "ProjectStream.h"
 #include "SafeValueTreeFile.h"
@@ -6,9 +7,48 @@
 
 KsProject::KsProject (DataModule* owner) : dataModule (owner) {}
 
+KsProject::~KsProject() = default;
+
 juce::String KsProject::getProjectName() const
 {
     return projectFile.existsAsFile() ? projectFile.getFileNameWithoutExtension() : juce::String ("No Project");
+}
+
+void KsProject::setSetBypassWhenEnabled (bool shouldFollow)
+{
+    setBypassWhenEnabled = shouldFollow;
+    sendChangeMessage();
+}
+
+void KsProject::setUseSIPmode (bool shouldSoloInPlace)
+{
+    useSIPmode = shouldSoloInPlace;
+    sendChangeMessage();
+}
+
+void KsProject::writeSettings (juce::ValueTree& projectTree) const
+{
+    projectTree.setProperty ("setBypassWhenEnabled", setBypassWhenEnabled, nullptr);
+    projectTree.setProperty ("useSIPmode", useSIPmode, nullptr);
+}
+
+void KsProject::readSettings (const juce::ValueTree& projectTree)
+{
+    setBypassWhenEnabled = projectTree.getProperty ("setBypassWhenEnabled", false);
+    useSIPmode = projectTree.getProperty ("useSIPmode", false);
+}
+
+void KsProject::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (ignoreChangeCount > 0)
+    {
+        --ignoreChangeCount;
+        hasChanged = false;
+    }
+    else
+    {
+        hasChanged = true;
+    }
 }
 
 bool KsProject::doSaveProject (const juce::File& file, bool makeCurrent, bool isTemplate)
@@ -45,26 +85,7 @@ void KsProject::readProjectTree (const juce::File& file, juce::ValueTree& destin
         destination.copyPropertiesFrom (tree, nullptr);
 }
 
-void KsProject::setSetBypassWhenEnabled (bool shouldFollow)
+juce::File KsProject::getTemplatesFolder()
 {
-    setBypassWhenEnabled = shouldFollow;
-    sendChangeMessage();
-}
-
-void KsProject::setUseSIPmode (bool shouldSoloInPlace)
-{
-    useSIPmode = shouldSoloInPlace;
-    sendChangeMessage();
-}
-
-void KsProject::writeSettings (juce::ValueTree& projectTree) const
-{
-    projectTree.setProperty ("setBypassWhenEnabled", setBypassWhenEnabled, nullptr);
-    projectTree.setProperty ("useSIPmode", useSIPmode, nullptr);
-}
-
-void KsProject::readSettings (const juce::ValueTree& projectTree)
-{
-    setBypassWhenEnabled = projectTree.getProperty ("setBypassWhenEnabled", false);
-    useSIPmode = projectTree.getProperty ("useSIPmode", false);
+    return getSettingsFolderFile ("Templates");
 }

@@ -1,0 +1,285 @@
+#include "engine/AudioCore.h"
+#include "processors/ChainManager.h"
+#include "processors/PluginContainer.h"
+#include "processors/PluginManager.h"
+#include "processors/ProcessorChain.h"
+#include "project/DataModule.h"
+#include "project/KsProject.h"
+#include "project/ProjectDialogs.h"
+#include "project/ProjectLoadLogger.h"
+#include "project/SafeValueTreeFile.h"
+#include "support/TemporarySettings.h"
+#include "support/TestPlugins.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Answer = ProjectDialogs::Answer;
+
+// Answers the project's questions from a script and records every question
+// and warning, in order.
+struct ScriptedUser
+{
+    ScriptedUser()
+    {
+        ProjectDialogs::askYesNoCancel = [this] (const juce::String& title, const juce::String&)
+        {
+            asked.add (title);
+            return closeAnswer;
+        };
+        ProjectDialogs::askYesNo = [this] (const juce::String& title, const juce::String&)
+        {
+            asked.add (title);
+            return yesNoAnswer;
+        };
+        ProjectDialogs::warn = [this] (const juce::String& title, const juce::String&) { asked.add ("warning: " + title); };
+        ProjectDialogs::chooseFileToSave = [this] (const juce::String& title, const juce::File&, const juce::String&)
+        {
+            asked.add (title);
+            return fileToSave;
+        };
+        ProjectDialogs::askName = [this] (const juce::String& title, const juce::String&, juce::String& name)
+        {
+            asked.add (title);
+            name = typedName;
+            return true;
+        };
+    }
+
+    ~ScriptedUser()
+    {
+        ProjectDialogs::askYesNoCancel = saved.askYesNoCancel;
+        ProjectDialogs::askYesNo = saved.askYesNo;
+        ProjectDialogs::warn = saved.warn;
+        ProjectDialogs::chooseFileToSave = saved.chooseFileToSave;
+        ProjectDialogs::askName = saved.askName;
+    }
+
+    struct
+    {
+        decltype (ProjectDialogs::askYesNoCancel) askYesNoCancel = ProjectDialogs::askYesNoCancel;
+        decltype (ProjectDialogs::askYesNo) askYesNo = ProjectDialogs::askYesNo;
+        decltype (ProjectDialogs::warn) warn = ProjectDialogs::warn;
+        decltype (ProjectDialogs::chooseFileToSave) chooseFileToSave = ProjectDialogs::chooseFileToSave;
+        decltype (ProjectDialogs::askName) askName = ProjectDialogs::askName;
+    } saved;
+
+    Answer closeAnswer = Answer::cancel;
+    bool yesNoAnswer = false;
+    juce::File fileToSave;
+    juce::String typedName;
+    juce::StringArray asked;
+};
+
+struct ProjectRig
+{
+    ProjectRig()
+    {
+        folder.createDirectory();
+        data->getPluginManager()->getKnownPlugins().addType (testplugins::describe (testplugins::Kind::gain));
+    }
+    ~ProjectRig() { folder.deleteRecursively(); }
+
+    std::shared_ptr<PluginContainer> addFreeGain()
+    {
+        std::shared_ptr<PluginContainer> plugin;
+        data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
+        return plugin;
+    }
+
+    std::shared_ptr<PluginContainer> addGainInChain()
+    {
+        if (chain == nullptr)
+            chain = data->getAudioCore()->getChainManager()->createChain ("Chain");
+
+        std::shared_ptr<PluginContainer> plugin;
+        data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, false, chain.get());
+        chain->insertPlugin (plugin, -1);
+        return plugin;
+    }
+
+    KsProject& project() { return *data->getProject(); }
+    int numPlugins() const { return data->getPluginManager()->getNumPlugins(); }
+    int numChains() const { return data->getAudioCore()->getChainManager()->getNumChains(); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    TemporarySettings settings;
+    ScriptedUser user;
+    DataModule::Ptr data { new DataModule (false) };
+    std::shared_ptr<ProcessorChain> chain;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("projects", "");
+};
+} // namespace
+
+TEST (ProjectLifecycle, CloseAsksToSaveChangesOnlyWhenItShouldAndCancelKeepsEverything)
+{
+    const struct
+    {
+        bool changed;
+        bool askSetting;
+        Answer answer;
+        bool expectQuestion;
+        bool expectClosed;
+    } cases[] = {
+        { true, true, Answer::cancel, true, false },
+        { true, true, Answer::no, true, true },
+        { true, false, Answer::cancel, false, true },
+        { false, true, Answer::cancel, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProjectRig rig;
+        rig.settings.get().setValue ("ShowSaveDialogOnClose", c.askSetting);
+        rig.addFreeGain();
+        ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Show.rack2"), true, false));
+        rig.user.closeAnswer = c.answer;
+
+        if (c.changed)
+            rig.project().setChanged();
+
+        EXPECT_EQ (rig.project().closeProject(), c.expectClosed);
+        EXPECT_EQ (rig.user.asked.contains ("Save Project?"), c.expectQuestion);
+        EXPECT_EQ (rig.numPlugins(), c.expectClosed ? 0 : 1);
+        EXPECT_EQ (rig.project().hasUnsavedChanges(), ! c.expectClosed && c.changed);
+    }
+}
+
+TEST (ProjectLifecycle, SavingOnCloseThenCancellingTheChooserAbandonsTheClose)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    rig.project().setChanged();
+    rig.user.closeAnswer = Answer::yes;
+
+    EXPECT_FALSE (rig.project().closeProject());
+    EXPECT_EQ (rig.user.asked, juce::StringArray ("Save Project?", "Save project"));
+    EXPECT_EQ (rig.numPlugins(), 1);
+    EXPECT_TRUE (rig.project().hasUnsavedChanges());
+
+    // Choosing a file saves and closes.
+    rig.user.fileToSave = rig.file ("Saved.rack2");
+    EXPECT_TRUE (rig.project().closeProject());
+    EXPECT_TRUE (rig.user.fileToSave.existsAsFile());
+    EXPECT_EQ (rig.numPlugins(), 0);
+    EXPECT_EQ (rig.project().getProjectName(), "No Project");
+    EXPECT_EQ (rig.project().getRecentProjectFile (0), rig.user.fileToSave);
+}
+
+TEST (ProjectLifecycle, ASavedProjectOpensAgainWithItsPluginsChainsAndFile)
+{
+    ProjectRig rig;
+    const auto freeId = rig.addFreeGain()->getProcessorId();
+    const auto chainedId = rig.addGainInChain()->getProcessorId();
+    const auto file = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (file, true, false));
+    ASSERT_TRUE (rig.project().closeProject());
+    ASSERT_EQ (rig.numPlugins(), 0);
+
+    rig.project().openProject (file);
+
+    EXPECT_EQ (rig.project().getProjectName(), "Show");
+    EXPECT_EQ (rig.numChains(), 1);
+    ASSERT_EQ (rig.numPlugins(), 2);
+    EXPECT_NE (rig.data->getPluginManager()->getPluginById (freeId), nullptr);
+    EXPECT_TRUE (rig.data->getPluginManager()->getPluginById (chainedId)->isInsideChain());
+    EXPECT_FALSE (rig.project().hasUnsavedChanges());
+    EXPECT_FALSE (getSettingsFolderFile (ProjectLoadLogger::fileName).exists());
+    EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
+}
+
+TEST (ProjectLifecycle, AnOldProjectKeepsItsCompatibilityGainFlagWhenSavedAgain)
+{
+    ProjectRig rig;
+    const auto file = rig.file ("Old.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (file, false, false));
+
+    // As an older version wrote it: no flag, its own version text.
+    juce::String error;
+    auto tree = SafeValueTreeFile::read (file, error);
+    tree.removeProperty ("fixGainBug", nullptr);
+    tree.setProperty ("appVersion", "2020.2.1", nullptr);
+    ASSERT_TRUE (SafeValueTreeFile::write (tree, file, error));
+
+    rig.project().openProject (file);
+    EXPECT_TRUE (rig.project().getFixGainBug());
+
+    ASSERT_TRUE (rig.project().saveProject());
+    const auto saved = SafeValueTreeFile::read (file, error);
+    EXPECT_TRUE ((bool) saved["fixGainBug"]);
+    EXPECT_EQ (saved["appVersion"].toString(), "2022.2.2");
+
+    // Closing forgets it: a new project is not an old one.
+    ASSERT_TRUE (rig.project().closeProject());
+    EXPECT_FALSE (rig.project().getFixGainBug());
+}
+
+TEST (ProjectLifecycle, ADamagedFileIsRefusedBeforeTheOpenProjectCloses)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    const auto current = rig.file ("Current.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (current, true, false));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (current.loadFileAsData (bytes));
+    const auto damaged = rig.file ("Damaged.rack2");
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize() - 7));
+    const auto notAProject = rig.file ("Text.rack2");
+    ASSERT_TRUE (notAProject.replaceWithText ("hello"));
+
+    for (const auto& bad : { damaged, notAProject })
+    {
+        rig.user.asked.clear();
+        EXPECT_FALSE (rig.project().closeProject (bad));
+        EXPECT_EQ (rig.user.asked, juce::StringArray ("warning: Can't load project"));
+        EXPECT_EQ (rig.numPlugins(), 1);
+        EXPECT_EQ (rig.project().getProjectFile(), current);
+        EXPECT_EQ (rig.project().getRecentProjectFile (0), current);
+    }
+}
+
+TEST (ProjectLifecycle, RenameRefusesNamesOutsideTheFolderAndExistingFiles)
+{
+    ProjectRig rig;
+    const auto original = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (original, true, false));
+    const auto other = rig.file ("Other.rack2");
+    ASSERT_TRUE (other.replaceWithText ("someone else's project"));
+
+    for (const auto* refused : { "../Escaped", "sub/Show", "sub\\Show", "  ", "Other" })
+    {
+        rig.user.asked.clear();
+        rig.user.typedName = refused;
+        rig.project().renameProject();
+        EXPECT_EQ (rig.user.asked, juce::StringArray ("Rename Project", "warning: Rename Project")) << refused;
+        EXPECT_EQ (rig.project().getProjectFile(), original) << refused;
+    }
+
+    EXPECT_EQ (other.loadFileAsString(), "someone else's project");
+    EXPECT_TRUE (original.existsAsFile());
+
+    rig.user.typedName = "Tour";
+    rig.project().renameProject();
+    EXPECT_EQ (rig.project().getProjectFile(), rig.file ("Tour.rack2"));
+    EXPECT_TRUE (rig.file ("Tour.rack2").existsAsFile());
+    EXPECT_FALSE (original.exists());
+    EXPECT_EQ (rig.project().getRecentProjectFile (0), rig.file ("Tour.rack2"));
+}
+
+TEST (ProjectLifecycle, TheChangesACloseCausesAreSwallowedButNoMore)
+{
+    ProjectRig rig;
+    ASSERT_TRUE (rig.project().closeProject());
+    juce::ChangeBroadcaster source;
+
+    for (int i = 0; i < KsProject::changesCausedByCloseOrLoad; ++i)
+    {
+        rig.project().changeListenerCallback (&source);
+        EXPECT_FALSE (rig.project().hasUnsavedChanges());
+    }
+
+    rig.project().changeListenerCallback (&source);
+    EXPECT_TRUE (rig.project().hasUnsavedChanges());
+}
