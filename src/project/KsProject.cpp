@@ -55,7 +55,7 @@ bool KsProject::doSaveProject (const juce::File& file, bool makeCurrent, bool is
 {
     writeToDebugLog ("doSaveProject");
 
-    const auto tree = ProjectStream::create (*dataModule, { description, isTemplate, fixGainBug });
+    const auto tree = ProjectStream::create (*dataModule, { description, isTemplate, fixGainBug, carriedSections });
     juce::String error;
 
     if (! SafeValueTreeFile::write (tree, file, error))

@@ -141,6 +141,7 @@ private:
     bool closing = false;
     bool fixGainBug = false;
     juce::String description;
+    juce::ValueTree carriedSections; // see ProjectStream::Header
     bool setBypassWhenEnabled = false;
     bool useSIPmode = false;
     bool pluginMissing = false;

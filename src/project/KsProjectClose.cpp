@@ -90,6 +90,7 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
     projectFile = juce::File();
     fixGainBug = false;
     description.clear();
+    carriedSections = {};
 
     if (toLoad.isValid())
         loadProject (toLoad, fileToOpen);

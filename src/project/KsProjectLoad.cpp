@@ -1,6 +1,7 @@
 #include "KsProject.h"
 #include "DataModule.h"
 #include "ProjectDialogs.h"
+#include "ProjectStream.h"
 #include "ProjectVersion.h"
 #include "../app/AppSettings.h"
 #include "../control/ControllerManager.h"
@@ -82,6 +83,7 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
 
     const auto appVersion = root.getProperty ("appVersion").toString();
     description = root.getProperty ("description").toString();
+    carriedSections = ProjectStream::takeCarriedSections (root);
     fixGainBug = root.getProperty ("fixGainBug", getDefaultFixGainBug (appVersion));
 
     loadLogger.setLastAction ("Audio & Midi settings");

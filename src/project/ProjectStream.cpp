@@ -19,6 +19,11 @@ const char* const sectionTypes[13] = {
 
 namespace
 {
+    bool isCarried (const juce::String& type)
+    {
+        return type == "WindowManager" || type == "Workspaces" || type == "CueLists" || type == "WireView" || type == "uiComp";
+    }
+
     void writeProjectSettings (DataModule& data, juce::ValueTree& tree)
     {
         auto* device = data.getAudioCore()->getCurrentAudioDevice();
@@ -86,6 +91,8 @@ juce::ValueTree create (DataModule& data, const Header& header)
             writeCurrentState (data, section);
         else if (name == "HardwareControllers")
             data.getControllerManager()->saveToProject (section);
+        else if (isCarried (name) && header.carriedSections.getChildWithName (type).isValid())
+            section = header.carriedSections.getChildWithName (type).createCopy();
 
         root.appendChild (section, nullptr);
     }
@@ -93,9 +100,31 @@ juce::ValueTree create (DataModule& data, const Header& header)
     return root;
 }
 
+juce::ValueTree takeCarriedSections (const juce::ValueTree& root)
+{
+    juce::ValueTree carried ("CarriedSections");
+
+    for (const auto& child : root)
+        if (isCarried (child.getType().toString()))
+            carried.appendChild (child.createCopy(), nullptr);
+
+    return carried;
+}
+
 juce::ValueTree read (const juce::File& file, juce::String& error)
 {
-    auto tree = SafeValueTreeFile::read (file, error);
+    // A project holds every plug-in's state, and every snapshot holds one
+    // more: a large rig runs far beyond a single snapshot file, and refusing
+    // the user's own project would lose it. So the size, item and reading
+    // work budgets are sixteen times a snapshot file's (a damaged file may
+    // then take some seconds to refuse); the depth and per-tree limits, which
+    // guard the stack, stay as they are.
+    SafeValueTreeFile::Limits limits;
+    limits.maxBytes = (juce::int64) 1024 * 1024 * 1024;
+    limits.maxItems = 16 * 1000 * 1000;
+    limits.maxPropertyWork = (juce::uint64) 1 << 36;
+
+    auto tree = SafeValueTreeFile::read (file, error, limits);
 
     if (tree.isValid() && ! tree.hasType (rootType))
     {

@@ -23,7 +23,15 @@ struct Header
     juce::String description;
     bool isTemplate = false;
     bool fixGainBug = false;
+
+    // Sections that no part of the running program owns yet, as the loaded
+    // file held them: they are written back as they were, so a save does
+    // not drop what another version stored there.
+    juce::ValueTree carriedSections;
 };
+
+// Those sections of a loaded root, copied into one tree for Header.
+juce::ValueTree takeCarriedSections (const juce::ValueTree& root);
 
 juce::ValueTree create (DataModule&, const Header&);
 

@@ -283,3 +283,28 @@ TEST (ProjectLifecycle, TheChangesACloseCausesAreSwallowedButNoMore)
     rig.project().changeListenerCallback (&source);
     EXPECT_TRUE (rig.project().hasUnsavedChanges());
 }
+
+TEST (ProjectLifecycle, SectionsWithoutAnOwnerYetSurviveALoadAndSave)
+{
+    ProjectRig rig;
+    const auto file = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (file, true, false));
+
+    juce::String error;
+    auto tree = SafeValueTreeFile::read (file, error);
+    tree.getChildWithName ("CueLists").appendChild (juce::ValueTree ("CueList", { { "name", "Act 1" } }), nullptr);
+    tree.getChildWithName ("Workspaces").setProperty ("activeWorkspace", (juce::int64) 4294967295, nullptr);
+    ASSERT_TRUE (SafeValueTreeFile::write (tree, file, error));
+
+    rig.project().openProject (file);
+    ASSERT_TRUE (rig.project().saveProject());
+
+    const auto saved = SafeValueTreeFile::read (file, error);
+    EXPECT_TRUE (saved.getChildWithName ("CueLists").isEquivalentTo (tree.getChildWithName ("CueLists")));
+    EXPECT_TRUE (saved.getChildWithName ("Workspaces").isEquivalentTo (tree.getChildWithName ("Workspaces")));
+
+    // A new project starts without them.
+    ASSERT_TRUE (rig.project().closeProject());
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("New.rack2"), true, false));
+    EXPECT_EQ (SafeValueTreeFile::read (rig.file ("New.rack2"), error).getChildWithName ("CueLists").getNumChildren(), 0);
+}
