@@ -532,18 +532,8 @@ void DataModule::choosePluginAndAddAt (std::shared_ptr<PluginContainer>& out, ju
     std::unique_ptr<juce::PluginDescription> description;
     choosePlugin (description, screenArea);
 
-    if (description == nullptr)
-        return;
-
-    addPlugin (out, *description, 0, chain == nullptr, chain);
-
-    if (out == nullptr)
-        return;
-
-    if (chain == nullptr)
-        out->suspend (false);
-
-    sendProcessorInserted (out.get());
+    if (description != nullptr)
+        addNewPlugin (out, *description, true, chain);
 }
 
 void DataModule::choosePluginAndAdd (std::shared_ptr<PluginContainer>& out, juce::Component* component, ProcessorChain* chain)

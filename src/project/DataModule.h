@@ -81,6 +81,28 @@ public:
     // next block. Chains themselves hold no notes.
     void midiPanic();
 
+    // Solo: the chain's solo in place when the project says so (anything
+    // else is then never soloed), otherwise the exclusive pre-fade listen.
+    bool isSoloed (KsProcessorBase*) const;
+    void setSolo (KsProcessorBase*, bool on);
+
+    // Toggles the processor's MIDI mute. With the pop-up modifier (Ctrl or
+    // the right button) the first click solos its MIDI (the rest muted), a
+    // click on a muted processor moves the solo there, and a click on the
+    // soloed one unmutes the rest and mutes it.
+    void toggleMidiMute (KsProcessorBase*);
+    bool isExclusiveMidiMute() const noexcept { return exclusiveMidiMute; }
+
+    // Wires a new plug-in as the options ask ("defaultInputPatchCh",
+    // "defaultOutputPatchCh": first hardware channel or -1;
+    // "defaultMidiPatchCh": a MIDI device's node id, or 0 or -1 for none).
+    // Channels beyond the hardware are left unconnected, not wrapped.
+    void applyDefaultPatch (int pluginUid);
+
+    // "Not Connected" (id -1), then every enabled MIDI input under its label,
+    // ticked when it feeds the node's MIDI input.
+    void addMidiInputsToMenu (juce::PopupMenu&, int nodeId) const;
+
     // The highest processing load reported since the last read; the remote
     // control's load reply reads and restarts it.
     void updatePeakLoad (double load) noexcept { peakLoad = juce::jmax (peakLoad, load); }
@@ -114,6 +136,11 @@ public:
     // router suspended, for the caller to wire and resume.
     void addPlugin (std::shared_ptr<PluginContainer>& out, const juce::PluginDescription&, int pluginUid,
                     bool addToGraph, ProcessorChain* chain);
+
+    // A plug-in the user adds: under a new id; a free one in the graph gets
+    // the default patch and starts processing. Listeners hear it inserted.
+    void addNewPlugin (std::shared_ptr<PluginContainer>& out, const juce::PluginDescription&, bool placeInGraph,
+                       ProcessorChain* chain);
 
     // A new container of the source's kind with everything of the source but
     // its id and name (state, program, snapshots, processor settings); not
@@ -167,6 +194,7 @@ private:
     std::unique_ptr<juce::AudioThumbnailCache> thumbnailCache;
     juce::String audioDeviceError;
     double peakLoad = 0.0;
+    bool exclusiveMidiMute = false;
     LastFirstListenerList<ProcessorAddRemoveListener> processorListeners;
 
     // Global snapshots; declared after the audio core, so the list leaves the

@@ -6,7 +6,14 @@
 #include "processors/PluginManager.h"
 #include "processors/ProcessorChain.h"
 #include "project/DataModule.h"
+#include "engine/Router.h"
+#include "project/KsProject.h"
+#include "support/TemporarySettings.h"
+#include "support/TestAudioDeviceType.h"
 #include "support/TestPlugins.h"
+
+#include <array>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +86,139 @@ TEST (DataModule, PeakLoadKeepsTheHighestUntilItIsRead)
     data->updatePeakLoad (0.5);
     EXPECT_DOUBLE_EQ (data->getAndResetPeakLoad(), 0.75);
     EXPECT_DOUBLE_EQ (data->getAndResetPeakLoad(), 0.0);
+}
+
+namespace
+{
+struct MidiMuteState
+{
+    bool chainA, pluginInA, chainB, freePlugin;
+    bool operator== (const MidiMuteState& o) const
+    {
+        return chainA == o.chainA && pluginInA == o.pluginInA && chainB == o.chainB && freePlugin == o.freePlugin;
+    }
+};
+
+std::ostream& operator<< (std::ostream& s, const MidiMuteState& m)
+{
+    return s << "A " << m.chainA << ", in A " << m.pluginInA << ", B " << m.chainB << ", free " << m.freePlugin;
+}
+
+// Chains A (with a plug-in) and B, and a free plug-in.
+struct TwoChainRig
+{
+    TwoChainRig()
+    {
+        auto* chains = data->getAudioCore()->getChainManager();
+        chainA = chains->createChain ("A");
+        chainB = chains->createChain ("B");
+        data->addPlugin (inA, testplugins::describe (testplugins::Kind::gain), 0, false, chainA.get());
+        chainA->insertPlugin (inA, -1);
+        data->addPlugin (freePlugin, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
+    }
+
+    ~TwoChainRig() { juce::ModifierKeys::currentModifiers = {}; }
+
+    MidiMuteState midiMutes() const
+    {
+        return { chainA->getMidiProperties().isMidiMuted(), inA->getMidiProperties().isMidiMuted(),
+                 chainB->getMidiProperties().isMidiMuted(), freePlugin->getMidiProperties().isMidiMuted() };
+    }
+
+    DataModule::Ptr data { new DataModule (false) };
+    std::shared_ptr<ProcessorChain> chainA, chainB;
+    std::shared_ptr<PluginContainer> inA, freePlugin;
+};
+} // namespace
+
+TEST (DataModule, ModifiedMidiMuteClicksSoloThenReleaseThenSoloAgain)
+{
+    TwoChainRig rig;
+    ASSERT_NE (rig.inA, nullptr);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+
+    const MidiMuteState expected[] = {
+        { false, false, true, true },  // A soloed: its plug-in plays, the rest is muted
+        { true, true, false, false },  // the solo released: A muted, the rest unmuted
+        { false, false, true, true },  // soloed again
+    };
+
+    for (const auto& state : expected)
+    {
+        rig.data->toggleMidiMute (rig.chainA.get());
+        EXPECT_EQ (rig.midiMutes(), state);
+    }
+
+    // A plain click only toggles, and ends the exclusive state.
+    juce::ModifierKeys::currentModifiers = {};
+    rig.data->toggleMidiMute (rig.freePlugin.get());
+    EXPECT_EQ (rig.midiMutes(), (MidiMuteState { false, false, true, false }));
+    EXPECT_FALSE (rig.data->isExclusiveMidiMute());
+}
+
+TEST (DataModule, SoloInPlaceMovesBetweenChainsAndReleasesTheOthers)
+{
+    TwoChainRig rig;
+    rig.data->getProject()->setUseSIPmode (true);
+    auto& data = *rig.data;
+
+    data.setSolo (rig.chainA.get(), true);
+    data.setSolo (rig.chainB.get(), true);
+    EXPECT_TRUE (data.isSoloed (rig.chainB.get()));
+    EXPECT_FALSE (data.isSoloed (rig.chainA.get()));
+    EXPECT_TRUE (rig.chainA->isMutedBySolo());
+    EXPECT_FALSE (data.isSoloed (rig.freePlugin.get())) << "only chains solo in place";
+
+    data.setSolo (rig.chainB.get(), false);
+    EXPECT_FALSE (data.isSoloed (rig.chainB.get()));
+    EXPECT_FALSE (rig.chainA->isMutedBySolo());
+}
+
+TEST (DataModule, TheDefaultPatchWiresOnlyChannelsTheHardwareHas)
+{
+    const struct
+    {
+        int deviceInputs, firstInput, firstOutput;
+        std::vector<std::array<int, 4>> expected; // source node, channel, destination node, channel
+    } cases[] = {
+        { 1, 0, 0, { { 1, 0, -1, 0 }, { -1, 0, 2, 0 }, { -1, 1, 2, 1 } } },
+        { 2, 1, -1, { { 1, 1, -1, 0 } } },
+        { 2, -1, -1, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporarySettings settings;
+        settings.get().setValue ("defaultInputPatchCh", c.firstInput);
+        settings.get().setValue ("defaultOutputPatchCh", c.firstOutput);
+        settings.get().setValue ("defaultMidiPatchCh", 0);
+
+        DataModule::Ptr data { new DataModule (false) };
+        auto& core = *data->getAudioCore();
+        core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (c.deviceInputs, 2));
+        ASSERT_TRUE (core.initialise (c.deviceInputs, 2, nullptr, false, "Test Device").isEmpty());
+        ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30); // the hardware nodes follow the device
+
+        std::shared_ptr<PluginContainer> plugin;
+        data->addNewPlugin (plugin, testplugins::describe (testplugins::Kind::gain), true, nullptr);
+        ASSERT_NE (plugin, nullptr);
+        const auto id = plugin->getProcessorId();
+
+        std::vector<std::array<int, 4>> made;
+
+        for (const auto& connection : core.getRouter()->getConnections())
+        {
+            auto node = [id] (std::uint32_t n) { return (int) n == id ? -1 : (int) n; };
+            made.push_back ({ node (connection.sourceNodeId), connection.sourceChannel, node (connection.destinationNodeId),
+                              connection.destinationChannel });
+        }
+
+        std::sort (made.begin(), made.end());
+        auto expected = c.expected;
+        std::sort (expected.begin(), expected.end());
+        EXPECT_EQ (made, expected) << c.deviceInputs << " inputs, first " << c.firstInput;
+
+        core.closeAudioDevice();
+    }
 }
