@@ -162,6 +162,12 @@ public:
     void removePluginContainer (std::shared_ptr<PluginContainer>, bool ask);
     void removePlugin (KsProcessorBase*, bool ask);
 
+    // Puts a plug-in of the description in the old one's place, under the
+    // same id and name, with its processor settings (not the plug-in's own
+    // state), in its chain position or with exactly its connections. Asks
+    // first with "PluginReplacementConfirm". Listeners hear it replaced.
+    void replacePlugin (KsProcessorBase* old, std::unique_ptr<juce::PluginDescription> description);
+
     // Every plug-in, free or inside a chain, without asking.
     void removeAllPlugins();
 

@@ -222,3 +222,45 @@ TEST (DataModule, TheDefaultPatchWiresOnlyChannelsTheHardwareHas)
         core.closeAudioDevice();
     }
 }
+
+TEST (DataModule, AReplacedPluginKeepsItsIdNameChainPlaceAndConnections)
+{
+    TwoChainRig rig;
+    auto& data = *rig.data;
+    auto* router = data.getAudioCore()->getRouter();
+
+    std::shared_ptr<PluginContainer> source;
+    data.addPlugin (source, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
+    ASSERT_NE (source, nullptr);
+    const auto freeId = (std::uint32_t) rig.freePlugin->getProcessorId();
+    ASSERT_TRUE (router->addConnection ((std::uint32_t) source->getProcessorId(), freeId, 0, 1, false));
+    rig.freePlugin->setName ("Vocal EQ");
+
+    // A second plug-in in chain A, so that the place in the chain shows.
+    std::shared_ptr<PluginContainer> second;
+    data.addPlugin (second, testplugins::describe (testplugins::Kind::gain), 0, false, rig.chainA.get());
+    rig.chainA->insertPlugin (second, -1);
+    const auto chainedId = rig.inA->getProcessorId();
+
+    TemporarySettings settings;
+    settings.get().setValue ("PluginReplacementConfirm", false);
+
+    const auto connectionsBefore = router->getNumConnections();
+    data.replacePlugin (rig.freePlugin.get(), std::make_unique<juce::PluginDescription> (testplugins::describe (testplugins::Kind::midi)));
+    data.replacePlugin (rig.inA.get(), std::make_unique<juce::PluginDescription> (testplugins::describe (testplugins::Kind::midi)));
+
+    auto* replacedFree = data.getPluginManager()->getPluginById ((int) freeId);
+    ASSERT_NE (replacedFree, nullptr);
+    EXPECT_NE (replacedFree, rig.freePlugin.get());
+    EXPECT_EQ (replacedFree->getName(), "Vocal EQ");
+    EXPECT_EQ (replacedFree->getPluginDescription().name, testplugins::describe (testplugins::Kind::midi).name);
+    EXPECT_TRUE (router->isConnected ((std::uint32_t) source->getProcessorId(), 0, freeId, 1));
+    EXPECT_EQ (router->getNumConnections(), connectionsBefore);
+
+    auto* replacedInChain = data.getPluginManager()->getPluginById (chainedId);
+    ASSERT_NE (replacedInChain, nullptr);
+    EXPECT_EQ (rig.chainA->getNumPlugins(), 2);
+    EXPECT_EQ (rig.chainA->getPlugin (0), replacedInChain);
+    EXPECT_EQ (rig.chainA->getPlugin (1), second.get());
+    EXPECT_EQ (data.getPluginManager()->getNumPlugins(), 4);
+}
