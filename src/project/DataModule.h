@@ -81,6 +81,16 @@ public:
     // next block. Chains themselves hold no notes.
     void midiPanic();
 
+    // The model's part of closing a project: processing suspended, every
+    // chain, plug-in and connection to the hardware outputs gone, no global
+    // snapshots, the cue engine stopped and the controllers back to their
+    // default map. Audio processing stays suspended.
+    void clearAll();
+
+    // The processor becomes the only one selected; or leaves the selection.
+    void selectProcessor (KsProcessorBase*);
+    void deselectProcessor (KsProcessorBase*);
+
     // Solo: the chain's solo in place when the project says so (anything
     // else is then never soloed), otherwise the exclusive pre-fade listen.
     bool isSoloed (KsProcessorBase*) const;

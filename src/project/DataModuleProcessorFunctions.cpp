@@ -1,11 +1,15 @@
 #include "DataModule.h"
 #include "KsProject.h"
 #include "../app/AppSettings.h"
+#include "../control/ControllerManager.h"
+#include "../cues/CueListManager.h"
 #include "../engine/AudioCore.h"
 #include "../engine/MidiHandler.h"
 #include "../engine/MidiInputDeviceList.h"
 #include "../engine/Router.h"
 #include "../processors/ChainManager.h"
+#include "../processors/GlobalSnapshotList.h"
+#include "../processors/pluginSelection.h"
 #include "../processors/MidiProperties.h"
 #include "../processors/PluginContainer.h"
 #include "../processors/PluginManager.h"
@@ -18,6 +22,31 @@ namespace
     constexpr std::uint32_t hardwareInputNode = 1;
     constexpr std::uint32_t hardwareOutputNode = 2;
     constexpr int midiChannel = 4096;
+}
+
+void DataModule::clearAll()
+{
+    audioCore->suspendProcessing();
+    audioCore->getChainManager()->removeAllChains();
+    removeAllPlugins();
+    audioCore->getRouter()->removeConnectionsToHardwareOutputs();
+
+    if (globalSnapshots != nullptr)
+        globalSnapshots->clearAll();
+
+    cueListManager->stopProcessing();
+    controllerManager->resetToDefault();
+}
+
+void DataModule::selectProcessor (KsProcessorBase* processor)
+{
+    if (processor != nullptr)
+        processorSelection->selectOnly (processor);
+}
+
+void DataModule::deselectProcessor (KsProcessorBase* processor)
+{
+    processorSelection->deselect (processor);
 }
 
 bool DataModule::isSoloed (KsProcessorBase* processor) const

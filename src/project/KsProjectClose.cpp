@@ -3,13 +3,9 @@
 #include "ProjectDialogs.h"
 #include "ProjectStream.h"
 #include "../app/AppSettings.h"
-#include "../control/ControllerManager.h"
 #include "../cues/CueListManager.h"
 #include "../engine/AudioCore.h"
 #include "../engine/MidiHandler.h"
-#include "../engine/Router.h"
-#include "../processors/ChainManager.h"
-#include "../processors/GlobalSnapshotList.h"
 #include "../processors/pluginSelection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -109,18 +105,9 @@ bool KsProject::doCloseProject()
     dataModule->getProcessorSelection()->deselectAll();
     pumpMessages (50);
 
+    dataModule->clearAll();
+
     auto* core = dataModule->getAudioCore();
-    core->suspendProcessing();
-    core->getChainManager()->removeAllChains();
-    dataModule->removeAllPlugins();
-    core->getRouter()->removeConnectionsToHardwareOutputs();
-
-    if (auto* snapshots = dataModule->getGlobalSnapshotList())
-        snapshots->clearAll();
-
-    dataModule->getCueListManager()->stopProcessing();
-    dataModule->getControllerManager()->resetToDefault();
-
     core->loadDefaultUserLabels();
 
     auto* midi = core->getMidiHandler();

@@ -308,3 +308,111 @@ TEST (ProjectLifecycle, SectionsWithoutAnOwnerYetSurviveALoadAndSave)
     ASSERT_TRUE (rig.project().doSaveProject (rig.file ("New.rack2"), true, false));
     EXPECT_EQ (SafeValueTreeFile::read (rig.file ("New.rack2"), error).getChildWithName ("CueLists").getNumChildren(), 0);
 }
+
+namespace
+{
+// Puts a dialog hook back when the test ends.
+template <typename Hook>
+struct ReplacedHook
+{
+    ReplacedHook (Hook& h, Hook replacement) : hook (h), saved (h) { hook = std::move (replacement); }
+    ~ReplacedHook() { hook = saved; }
+    Hook& hook;
+    Hook saved;
+};
+} // namespace
+
+TEST (ProjectLifecycle, TemplatesAreSavedAsRack2UnderSafeNamesAndFoundWhateverTheCase)
+{
+    ProjectRig rig;
+    const auto current = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (current, true, false));
+    rig.project().setChanged();
+
+    juce::String typed;
+    ReplacedHook askTemplate (ProjectDialogs::askTemplate, std::function<bool (juce::String&, juce::String&)> ([&] (juce::String& name, juce::String& text)
+    {
+        name = typed;
+        text = "Two vocals, one guitar";
+        return true;
+    }));
+
+    rig.project().saveAsTemplate();
+    const auto unnamed = KsProject::getTemplatesFolder().getChildFile ("New Template.RACK2");
+    ASSERT_TRUE (unnamed.existsAsFile());
+
+    juce::ValueTree header ("Header");
+    KsProject::readProjectTree (unnamed, header);
+    EXPECT_TRUE ((bool) header["isTemplate"]);
+    EXPECT_EQ (header["description"].toString(), "Two vocals, one guitar");
+
+    // The project itself is as it was.
+    EXPECT_EQ (rig.project().getProjectFile(), current);
+    EXPECT_EQ (rig.project().getDescription(), juce::String());
+    EXPECT_TRUE (rig.project().hasUnsavedChanges());
+    EXPECT_EQ (rig.project().getRecentProjectFile (0), current);
+
+    typed = "../Escaped";
+    rig.project().saveAsTemplate();
+    EXPECT_TRUE (rig.user.asked.contains ("warning: New Template"));
+    EXPECT_FALSE (KsProject::getTemplatesFolder().getParentDirectory().getChildFile ("Escaped.RACK2").exists());
+
+    // The choosers' pattern finds templates and projects alike.
+    const juce::WildcardFileFilter filter (KsProject::filePattern, "*", {});
+    EXPECT_TRUE (filter.isFileSuitable (unnamed));
+    EXPECT_TRUE (filter.isFileSuitable (current));
+    EXPECT_FALSE (filter.isFileSuitable (rig.file ("notes.txt")));
+}
+
+TEST (ProjectLifecycle, ANewProjectFromATemplateIsUntitledAndACancelledOneToo)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    ASSERT_TRUE (KsProject::getTemplatesFolder().createDirectory());
+    const auto templateFile = KsProject::getTemplatesFolder().getChildFile ("Band.RACK2");
+    ASSERT_TRUE (rig.project().doSaveProject (templateFile, false, true));
+    rig.addFreeGain();
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Show.rack2"), true, false));
+
+    juce::File choice = templateFile;
+    bool ok = true;
+    ReplacedHook chooseTemplate (ProjectDialogs::chooseTemplate, std::function<bool (const juce::File&, juce::File&)> ([&] (const juce::File&, juce::File& chosen)
+    {
+        chosen = choice;
+        return ok;
+    }));
+
+    rig.project().newProject();
+    EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
+    EXPECT_EQ (rig.numPlugins(), 1) << "the template's one plug-in";
+    EXPECT_EQ (rig.project().getProjectName(), "No Project");
+    EXPECT_EQ (rig.project().getRecentProjectFile (0), rig.file ("Show.rack2")) << "a template is no recent project";
+
+    // Cancelled: the rig stays, untitled, so the next save asks for a file.
+    rig.addFreeGain();
+    ok = false;
+    rig.project().newProject();
+    EXPECT_EQ (rig.numPlugins(), 2);
+    EXPECT_EQ (rig.project().getProjectName(), "No Project");
+
+    // An empty choice gives an empty project (after the save question).
+    rig.user.closeAnswer = Answer::no;
+    ok = true;
+    choice = juce::File();
+    rig.project().newProject();
+    EXPECT_EQ (rig.numPlugins(), 0);
+}
+
+TEST (ProjectLifecycle, ARecentProjectThatWasMovedIsReportedAndNothingCloses)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    const auto gone = rig.file ("Gone.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (gone, true, false));
+    ASSERT_TRUE (gone.deleteFile());
+
+    rig.project().openRecentProject (0);
+    EXPECT_EQ (rig.user.asked, juce::StringArray ("warning: Project not found"));
+    EXPECT_EQ (rig.numPlugins(), 1);
+    EXPECT_EQ (rig.project().getProjectName(), "No Project");
+}
