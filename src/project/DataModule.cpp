@@ -13,6 +13,7 @@
 #include "../processors/PluginManager.h"
 #include "../processors/pluginSelection.h"
 #include "KsProject.h"
+#include "ProjectDialogs.h"
 #include "ProjectLoadLogger.h"
 #include "../processors/PluginSettingsContainer.h"
 
@@ -358,18 +359,15 @@ void DataModule::loadPluginFromTree (std::shared_ptr<PluginContainer>& out, cons
 
     const bool silent = settings::getBool ("silentProjectLoad", false);
 
-#if JUCE_MODAL_LOOPS_PERMITTED
     if (description == nullptr && ! silent
-        && juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Plugin not found",
-                                               "The plugin " + typeName + "(" + format + ")" + " could not be found on this system.\n"
-                                                   "Do you want to select a different plugin to replace it?\n"
-                                                   "To make sure the new plugin can load existing snapshots, please make sure to replace with the same format (AU/VST)\n"
-                                                   " \n(Full id " + typeId + ")",
-                                               {}, {}, nullptr, nullptr))
+        && ProjectDialogs::confirm ("Plugin not found",
+                                    "The plugin " + typeName + "(" + format + ")" + " could not be found on this system.\n"
+                                        "Do you want to select a different plugin to replace it?\n"
+                                        "To make sure the new plugin can load existing snapshots, please make sure to replace with the same format (AU/VST)\n"
+                                        " \n(Full id " + typeId + ")"))
     {
         choosePlugin (description, {});
     }
-#endif
 
     if (description == nullptr)
     {

@@ -22,6 +22,11 @@ std::function<bool (const juce::String&, const juce::String&)> askYesNo = [] (co
     return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, title, message, "Yes", "No", nullptr, nullptr);
 };
 
+std::function<bool (const juce::String&, const juce::String&)> confirm = [] (const juce::String& title, const juce::String& message)
+{
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, {}, {}, nullptr, nullptr);
+};
+
 std::function<void (const juce::String&, const juce::String&)> warn = [] (const juce::String& title, const juce::String& message)
 {
     juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);

@@ -23,6 +23,9 @@ extern std::function<Answer (const juce::String& title, const juce::String& mess
 // A box with the information icon and the buttons "Yes" and "No": true on "Yes".
 extern std::function<bool (const juce::String& title, const juce::String& message)> askYesNo;
 
+// A box with the question icon and the buttons "OK" and "Cancel": true on OK.
+extern std::function<bool (const juce::String& title, const juce::String& message)> confirm;
+
 // A warning box that waits for the user.
 extern std::function<void (const juce::String& title, const juce::String& message)> warn;
 

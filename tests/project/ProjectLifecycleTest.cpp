@@ -416,3 +416,40 @@ TEST (ProjectLifecycle, ARecentProjectThatWasMovedIsReportedAndNothingCloses)
     EXPECT_EQ (rig.numPlugins(), 1);
     EXPECT_EQ (rig.project().getProjectName(), "No Project");
 }
+
+// A plug-in that is not installed on this machine must not keep the rest of
+// the show from loading.
+TEST (ProjectLifecycle, AProjectWithAPluginThatIsNotInstalledLoadsTheRest)
+{
+    for (const bool silent : { false, true })
+    {
+        ProjectRig rig;
+        rig.settings.get().setValue ("silentProjectLoad", silent);
+        rig.addFreeGain();
+        const auto keptId = rig.addFreeGain()->getProcessorId();
+        const auto file = rig.file ("Tour.rack2");
+        ASSERT_TRUE (rig.project().doSaveProject (file, true, false));
+
+        juce::String error;
+        auto tree = SafeValueTreeFile::read (file, error);
+        auto missing = tree.getChildWithName ("Plugins").getChild (0);
+        missing.setProperty ("pluginTypeId", "VST3-Nowhere-1234abcd-5678", nullptr);
+        missing.setProperty ("pluginTypeName", "Nowhere", nullptr);
+        ASSERT_TRUE (SafeValueTreeFile::write (tree, file, error));
+
+        juce::StringArray confirmed;
+        ReplacedHook confirm (ProjectDialogs::confirm, std::function<bool (const juce::String&, const juce::String&)> ([&] (const juce::String& title, const juce::String&)
+        {
+            confirmed.add (title);
+            return false;
+        }));
+
+        ASSERT_TRUE (rig.project().closeProject());
+        rig.project().openProject (file);
+
+        EXPECT_EQ (confirmed, silent ? juce::StringArray() : juce::StringArray ("Plugin not found"));
+        ASSERT_EQ (rig.numPlugins(), 1);
+        EXPECT_NE (rig.data->getPluginManager()->getPluginById (keptId), nullptr);
+        EXPECT_EQ (rig.project().getProjectName(), "Tour");
+    }
+}
