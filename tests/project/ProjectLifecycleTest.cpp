@@ -186,6 +186,7 @@ TEST (ProjectLifecycle, ASavedProjectOpensAgainWithItsPluginsChainsAndFile)
     EXPECT_TRUE (rig.data->getPluginManager()->getPluginById (chainedId)->isInsideChain());
     EXPECT_FALSE (rig.project().hasUnsavedChanges());
     EXPECT_FALSE (getSettingsFolderFile (ProjectLoadLogger::fileName).exists());
+    EXPECT_FALSE (rig.settings.get().getBoolValue ("PROJECTLOADING")) << "the start-up marker goes with a completed load";
     EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
 }
 
