@@ -2,8 +2,11 @@
 #include "FileFailure.h"
 #include "../app/AppSettings.h"
 #include "../control/ControllerManager.h"
+#include "../cues/CueListManager.h"
 #include "../engine/AudioCore.h"
+#include "../engine/Router.h"
 #include "../processors/ChainManager.h"
+#include "../processors/MidiProperties.h"
 #include "../processors/GlobalSnapshotList.h"
 #include "../processors/PluginContainer.h"
 #include "../processors/ProcessorChain.h"
@@ -11,6 +14,7 @@
 #include "../processors/pluginSelection.h"
 #include "KsProject.h"
 #include "FileFailure.h"
+#include "ProjectDialogs.h"
 #include "ProjectLoadLogger.h"
 #include "SafeXmlFile.h"
 #include "../processors/PluginSettingsContainer.h"
@@ -39,12 +43,21 @@ namespace
 }
 
 DataModule::DataModule (bool openAudioDevice)
-    : project (std::make_unique<KsProject>()),
+    : project (std::make_unique<KsProject> (this)),
       processorSelection (std::make_unique<pluginSelection>())
 {
     controllerManager = std::make_unique<ControllerManager> (this);
     pluginManager = std::make_unique<PluginManager> (*this);
     audioCore = std::make_unique<AudioCore> (*this);
+    cueListManager = std::make_unique<CueListManager> (this);
+    thumbnailCache = std::make_unique<juce::AudioThumbnailCache> (50);
+
+    // Every change of the rig marks the project changed.
+    audioCore->addChangeListener (project.get());
+    audioCore->getRouter()->addChangeListener (project.get());
+    audioCore->getChainManager()->addChangeListener (project.get());
+    cueListManager->addChangeListener (project.get());
+    processorListeners.add (project.get());
 
     if (! openAudioDevice)
         return;
@@ -58,7 +71,9 @@ DataModule::~DataModule()
     saveAudioMidiSettings();
     audioCore->closeAudioDevice();
     processorListeners.clear();
+    thumbnailCache.reset();
     controllerManager.reset();
+    cueListManager.reset();
 
     if (globalSnapshots != nullptr)
         audioCore->getChainManager()->removeProcessorAddRemoveListener (globalSnapshots.get());
@@ -69,6 +84,48 @@ DataModule::~DataModule()
     // Last: the engine has let go of every plug-in, and the known list is
     // written on the way out.
     pluginManager.reset();
+}
+
+MidiHandler* DataModule::getMidiHandler() const noexcept { return audioCore->getMidiHandler(); }
+AudioCueEngine* DataModule::getAudioCueEngine() const noexcept { return audioCore->getAudioCueEngine(); }
+
+KsProcessorBase* DataModule::getProcessorById (int id) const
+{
+    if (auto* plugin = pluginManager->getPluginById (id))
+        return plugin;
+
+    return audioCore->getChainManager()->getChainById (id);
+}
+
+KsProcessorBase* DataModule::getNextProcessor (KsProcessorBase* processor) const
+{
+    if (auto* chain = dynamic_cast<ProcessorChain*> (processor))
+    {
+        auto* next = audioCore->getChainManager()->getNextChain (chain);
+        return next != chain ? next : nullptr;
+    }
+
+    if (auto* plugin = dynamic_cast<PluginContainer*> (processor))
+    {
+        for (int i = 0; i < pluginManager->getNumPlugins(); ++i)
+            if (pluginManager->getPlugin (i) == plugin)
+                return pluginManager->getPlugin (i + 1);
+    }
+
+    return nullptr;
+}
+
+void DataModule::midiPanic()
+{
+    for (int i = 0; i < pluginManager->getNumPlugins(); ++i)
+        pluginManager->getPlugin (i)->getMidiProperties().requestPanic();
+}
+
+double DataModule::getAndResetPeakLoad() noexcept
+{
+    const auto peak = (double) (float) peakLoad;
+    peakLoad = 0.0;
+    return peak;
 }
 
 bool DataModule::isProcessorIdInUse (int id) const
@@ -312,18 +369,15 @@ void DataModule::loadPluginFromTree (std::shared_ptr<PluginContainer>& out, cons
 
     const bool silent = settings::getBool ("silentProjectLoad", false);
 
-#if JUCE_MODAL_LOOPS_PERMITTED
     if (description == nullptr && ! silent
-        && juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Plugin not found",
-                                               "The plugin " + typeName + "(" + format + ")" + " could not be found on this system.\n"
-                                                   "Do you want to select a different plugin to replace it?\n"
-                                                   "To make sure the new plugin can load existing snapshots, please make sure to replace with the same format (AU/VST)\n"
-                                                   " \n(Full id " + typeId + ")",
-                                               {}, {}, nullptr, nullptr))
+        && ProjectDialogs::confirm ("Plugin not found",
+                                    "The plugin " + typeName + "(" + format + ")" + " could not be found on this system.\n"
+                                        "Do you want to select a different plugin to replace it?\n"
+                                        "To make sure the new plugin can load existing snapshots, please make sure to replace with the same format (AU/VST)\n"
+                                        " \n(Full id " + typeId + ")"))
     {
         choosePlugin (description, {});
     }
-#endif
 
     if (description == nullptr)
     {
@@ -392,6 +446,19 @@ void DataModule::removePluginContainer (std::shared_ptr<PluginContainer> plugin,
         plugin->getOwnerChain()->removePlugin (plugin);
     else
         audioCore->getRouter()->removeNode ((std::uint32_t) plugin->getProcessorId());
+}
+
+void DataModule::removeAllPlugins()
+{
+    while (auto first = pluginManager->getFirstPlugin())
+    {
+        const auto count = pluginManager->getNumPlugins();
+        removePluginContainer (first, false);
+
+        // Never loop on a plug-in that would not leave the list.
+        if (pluginManager->getNumPlugins() == count)
+            pluginManager->removePluginFromList (first);
+    }
 }
 
 void DataModule::removePlugin (KsProcessorBase* processor, bool ask)
@@ -473,18 +540,8 @@ void DataModule::choosePluginAndAddAt (std::shared_ptr<PluginContainer>& out, ju
     std::unique_ptr<juce::PluginDescription> description;
     choosePlugin (description, screenArea);
 
-    if (description == nullptr)
-        return;
-
-    addPlugin (out, *description, 0, chain == nullptr, chain);
-
-    if (out == nullptr)
-        return;
-
-    if (chain == nullptr)
-        out->suspend (false);
-
-    sendProcessorInserted (out.get());
+    if (description != nullptr)
+        addNewPlugin (out, *description, true, chain);
 }
 
 void DataModule::choosePluginAndAdd (std::shared_ptr<PluginContainer>& out, juce::Component* component, ProcessorChain* chain)

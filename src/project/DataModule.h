@@ -4,15 +4,19 @@
 #include "../processors/ProcessorAddRemoveListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
 #include <memory>
 
 class AudioCore;
+class AudioCueEngine;
 class ControllerManager;
+class CueListManager;
 class GlobalSnapshotList;
 class KsProject;
 class KsProcessorBase;
+class MidiHandler;
 class PluginContainer;
 class PluginManager;
 class ProcessorAddRemoveListener;
@@ -38,6 +42,13 @@ public:
     ControllerManager* getControllerManager() const noexcept { return controllerManager.get(); }
     KsProject* getProject() const noexcept { return project.get(); }
     PluginManager* getPluginManager() const noexcept { return pluginManager.get(); }
+    CueListManager* getCueListManager() const noexcept { return cueListManager.get(); }
+    MidiHandler* getMidiHandler() const noexcept;
+    AudioCueEngine* getAudioCueEngine() const noexcept;
+
+    // The audio-cue panels draw their waveforms from here; the cache reads
+    // files on its own background thread.
+    juce::AudioThumbnailCache& getThumbnailCache() noexcept { return *thumbnailCache; }
 
     // The program-wide processor selection; it outlives every processor.
     pluginSelection* getProcessorSelection() const noexcept { return processorSelection.get(); }
@@ -57,6 +68,55 @@ public:
     // The hardware nodes (1, 2), the MIDI devices (10 and 64 upward), the
     // listen bus (158) and the audio cues (159) all live below this.
     static constexpr int firstFreeProcessorId = 1000;
+
+    // The plug-in (also inside a chain) or the chain with that id; null when
+    // there is none.
+    KsProcessorBase* getProcessorById (int id) const;
+
+    // The chain after a chain, or the plug-in after a plug-in in the plug-in
+    // manager's list; null after the last one and for anything else.
+    KsProcessorBase* getNextProcessor (KsProcessorBase*) const;
+
+    // Every plug-in, those inside chains included, sends all notes off at its
+    // next block. Chains themselves hold no notes.
+    void midiPanic();
+
+    // The model's part of closing a project: processing suspended, every
+    // chain, plug-in and connection to the hardware outputs gone, no global
+    // snapshots, the cue engine stopped and the controllers back to their
+    // default map. Audio processing stays suspended.
+    void clearAll();
+
+    // The processor becomes the only one selected; or leaves the selection.
+    void selectProcessor (KsProcessorBase*);
+    void deselectProcessor (KsProcessorBase*);
+
+    // Solo: the chain's solo in place when the project says so (anything
+    // else is then never soloed), otherwise the exclusive pre-fade listen.
+    bool isSoloed (KsProcessorBase*) const;
+    void setSolo (KsProcessorBase*, bool on);
+
+    // Toggles the processor's MIDI mute. With the pop-up modifier (Ctrl or
+    // the right button) the first click solos its MIDI (the rest muted), a
+    // click on a muted processor moves the solo there, and a click on the
+    // soloed one unmutes the rest and mutes it.
+    void toggleMidiMute (KsProcessorBase*);
+    bool isExclusiveMidiMute() const noexcept { return exclusiveMidiMute; }
+
+    // Wires a new plug-in as the options ask ("defaultInputPatchCh",
+    // "defaultOutputPatchCh": first hardware channel or -1;
+    // "defaultMidiPatchCh": a MIDI device's node id, or 0 or -1 for none).
+    // Channels beyond the hardware are left unconnected, not wrapped.
+    void applyDefaultPatch (int pluginUid);
+
+    // "Not Connected" (id -1), then every enabled MIDI input under its label,
+    // ticked when it feeds the node's MIDI input.
+    void addMidiInputsToMenu (juce::PopupMenu&, int nodeId) const;
+
+    // The highest processing load reported since the last read; the remote
+    // control's load reply reads and restarts it.
+    void updatePeakLoad (double load) noexcept { peakLoad = juce::jmax (peakLoad, load); }
+    double getAndResetPeakLoad() noexcept;
 
     // The error text of the last attempt to open the audio device, if any.
     const juce::String& getAudioDeviceError() const noexcept { return audioDeviceError; }
@@ -87,6 +147,11 @@ public:
     void addPlugin (std::shared_ptr<PluginContainer>& out, const juce::PluginDescription&, int pluginUid,
                     bool addToGraph, ProcessorChain* chain);
 
+    // A plug-in the user adds: under a new id; a free one in the graph gets
+    // the default patch and starts processing. Listeners hear it inserted.
+    void addNewPlugin (std::shared_ptr<PluginContainer>& out, const juce::PluginDescription&, bool placeInGraph,
+                       ProcessorChain* chain);
+
     // A new container of the source's kind with everything of the source but
     // its id and name (state, program, snapshots, processor settings); not
     // inserted into any chain.
@@ -106,6 +171,15 @@ public:
     // router. With ask the user confirms first.
     void removePluginContainer (std::shared_ptr<PluginContainer>, bool ask);
     void removePlugin (KsProcessorBase*, bool ask);
+
+    // Puts a plug-in of the description in the old one's place, under the
+    // same id and name, with its processor settings (not the plug-in's own
+    // state), in its chain position or with exactly its connections. Asks
+    // first with "PluginReplacementConfirm". Listeners hear it replaced.
+    void replacePlugin (KsProcessorBase* old, std::unique_ptr<juce::PluginDescription> description);
+
+    // Every plug-in, free or inside a chain, without asking.
+    void removeAllPlugins();
 
     // Inside a chain the chain appends a copy itself (out stays empty);
     // otherwise a copy is placed in the graph.
@@ -132,7 +206,11 @@ private:
     std::unique_ptr<ControllerManager> controllerManager;
     std::unique_ptr<PluginManager> pluginManager;
     std::unique_ptr<AudioCore> audioCore;
+    std::unique_ptr<CueListManager> cueListManager;
+    std::unique_ptr<juce::AudioThumbnailCache> thumbnailCache;
     juce::String audioDeviceError;
+    double peakLoad = 0.0;
+    bool exclusiveMidiMute = false;
     LastFirstListenerList<ProcessorAddRemoveListener> processorListeners;
 
     // Global snapshots; declared after the audio core, so the list leaves the

@@ -1,4 +1,18 @@
 #include "KsProject.h"
+#include "DataModule.h"
+#include "FileFailure.h"
+#include "ProjectStream.h"
+#include "SafeValueTreeFile.h"
+#include "../app/AppSettings.h"
+
+KsProject::KsProject (DataModule* owner) : dataModule (owner) {}
+
+KsProject::~KsProject() = default;
+
+juce::String KsProject::getProjectName() const
+{
+    return projectFile.existsAsFile() ? projectFile.getFileNameWithoutExtension() : juce::String ("No Project");
+}
 
 void KsProject::setSetBypassWhenEnabled (bool shouldFollow)
 {
@@ -22,4 +36,56 @@ void KsProject::readSettings (const juce::ValueTree& projectTree)
 {
     setBypassWhenEnabled = projectTree.getProperty ("setBypassWhenEnabled", false);
     useSIPmode = projectTree.getProperty ("useSIPmode", false);
+}
+
+void KsProject::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (ignoreChangeCount > 0)
+    {
+        --ignoreChangeCount;
+        hasChanged = false;
+    }
+    else
+    {
+        hasChanged = true;
+    }
+}
+
+bool KsProject::doSaveProject (const juce::File& file, bool makeCurrent, bool isTemplate)
+{
+    writeToDebugLog ("doSaveProject");
+
+    const auto tree = ProjectStream::create (*dataModule, { description, isTemplate, fixGainBug, carriedSections });
+    juce::String error;
+
+    if (! SafeValueTreeFile::write (tree, file, error))
+    {
+        FileFailure::report ("Can't save project", file.getFullPathName() + "\n" + error);
+        return false;
+    }
+
+    if (makeCurrent)
+    {
+        projectFile = file;
+        recentProjects.add (file);
+        hasChanged = false;
+        sendChangeMessage();
+    }
+
+    writeToDebugLog ("Saved project");
+    return true;
+}
+
+void KsProject::readProjectTree (const juce::File& file, juce::ValueTree& destination)
+{
+    juce::String error;
+    const auto tree = ProjectStream::read (file, error);
+
+    if (tree.isValid())
+        destination.copyPropertiesFrom (tree, nullptr);
+}
+
+juce::File KsProject::getTemplatesFolder()
+{
+    return getSettingsFolderFile ("Templates");
 }

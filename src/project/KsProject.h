@@ -3,13 +3,101 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
-// The open project. So far it holds the project settings that processors
-// read; they are stored in the project stream under the keys below.
-// Message thread only.
-class KsProject : public juce::ChangeBroadcaster
+#include "../processors/ProcessorAddRemoveListener.h"
+#include "ProjectLoadLogger.h"
+#include "RecentProjects.h"
+
+class DataModule;
+class UiComponent;
+
+// The open project: its file, whether the rig has unsaved changes, its
+// settings, and every file-level operation on the rig as a whole (new, open,
+// save, save as, template, rename, close with the save question). Questions
+// go through ProjectDialogs. Message thread only; the dialogs and the short
+// message-loop pumps of a close run nested message loops, which is why a
+// save requested meanwhile is ignored and why the change messages a close or
+// a load causes are swallowed afterwards.
+class KsProject : public juce::ChangeListener,
+                  public ProcessorAddRemoveListener,
+                  public juce::ChangeBroadcaster
 {
 public:
-    KsProject() = default;
+    explicit KsProject (DataModule*);
+    ~KsProject() override;
+
+    void setUiComponent (UiComponent* ui) noexcept { uiComponent = ui; }
+
+    // The file name without extension; "No Project" while untitled or when
+    // the file has gone from disk.
+    juce::String getProjectName() const;
+    juce::File getProjectFile() const { return projectFile; }
+
+    bool hasUnsavedChanges() const noexcept { return hasChanged; }
+    void setChanged() noexcept { hasChanged = true; }
+
+    //==============================================================================
+    // File operations, the application shell's entry points.
+
+    // Closes the current project (asking to save changes with
+    // "ShowSaveDialogOnClose"), then loads the file when one is given. False
+    // when the user cancelled: nothing changed then. A file that cannot be
+    // loaded is refused before anything closes, so the open project stays.
+    bool closeProject (const juce::File& fileToOpen = {});
+
+    // Resets the rig to an empty project without asking; audio processing
+    // stays suspended for the load or the empty project that follows.
+    bool doCloseProject();
+
+    void newEmptyProject();
+    void newProject();
+    void openProject (const juce::File& file) { closeProject (file); }
+    void openRecentProject (int index);
+    void showOpenProjectDialog();
+
+    // Both answer false when nothing was written (cancelled or failed).
+    bool saveProject();
+    bool saveProjectAs();
+    void saveAsTemplate();
+
+    // Renames the project file within its folder. A name that is empty or
+    // would leave the folder ("/", "\", "..") and one that another file
+    // already has are refused with a message; nothing is overwritten.
+    void renameProject();
+
+    // Writes the project stream beside the file and puts it in the file's
+    // place only once it is complete, so a failed save (full disk, no
+    // permission) leaves the previous file as it was. A failure is reported
+    // to the user and answers false; the project then stays marked changed
+    // and the file does not join the recent projects. With makeCurrent the
+    // file becomes the project's file.
+    bool doSaveProject (const juce::File& file, bool makeCurrent, bool isTemplate);
+    bool saveCopyTo (const juce::File& file) { return doSaveProject (file, false, false); }
+
+    // Reads the root properties ("description" above all) of a project file
+    // into destination, which keeps its type and children; an unreadable file
+    // or one of another kind leaves it untouched.
+    static void readProjectTree (const juce::File& file, juce::ValueTree& destination);
+
+    // The folder of the templates, and the pattern their choosers use: both
+    // spellings of the extension, as templates are written as ".RACK2".
+    static juce::File getTemplatesFolder();
+    static constexpr const char* filePattern = "*.rack2;*.RACK2";
+
+    //==============================================================================
+    // Projects of older versions may need the compatibility gain; the flag
+    // is written back as it was loaded, so saving does not change how the
+    // project sounds at its next load.
+    bool getFixGainBug() const noexcept { return fixGainBug; }
+    void setFixGainBug (bool shouldFix) noexcept { fixGainBug = shouldFix; }
+
+    const juce::String& getDescription() const noexcept { return description; }
+    void setDescription (const juce::String& text) { description = text; }
+
+    void addToRecentProjects (const juce::File& file) { recentProjects.add (file); }
+    juce::File getRecentProjectFile (int index) const { return recentProjects.getFile (index); }
+    juce::StringArray getRecentProjectNames() { return recentProjects.getNames(); }
+
+    ProjectLoadLogger& getLoadLogger() noexcept { return loadLogger; }
 
     // "setBypassWhenEnabled": enabling or disabling a processor also sets its
     // bypass to the opposite state.
@@ -30,7 +118,30 @@ public:
     void writeSettings (juce::ValueTree& projectTree) const;
     void readSettings (const juce::ValueTree& projectTree);
 
+    // Every model change marks the project changed, but for the few that a
+    // close or a load itself causes: they arrive afterwards, asynchronously.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void processorAdded (std::shared_ptr<KsProcessorBase>) override { hasChanged = true; }
+    void processorRemoved (KsProcessorBase*) override { hasChanged = true; }
+    void processorInserted (KsProcessorBase*) override { hasChanged = true; }
+
+    static constexpr int changesCausedByCloseOrLoad = 4;
+
 private:
+    void loadProject (const juce::ValueTree& projectTree, const juce::File& file);
+    juce::File getChooserStartFolder() const;
+
+    DataModule* const dataModule;
+    UiComponent* uiComponent = nullptr;
+    RecentProjects recentProjects;
+    ProjectLoadLogger loadLogger;
+    bool hasChanged = false;
+    juce::File projectFile;
+    int ignoreChangeCount = 0;
+    bool closing = false;
+    bool fixGainBug = false;
+    juce::String description;
+    juce::ValueTree carriedSections; // see ProjectStream::Header
     bool setBypassWhenEnabled = false;
     bool useSIPmode = false;
     bool pluginMissing = false;

@@ -3,7 +3,7 @@
 #include "SafeXmlFile.h"
 #include "../app/AppSettings.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ProjectDialogs.h"
 
 ProjectLoadLogger::ProjectLoadLogger() = default;
 ProjectLoadLogger::~ProjectLoadLogger() = default;
@@ -50,16 +50,12 @@ bool ProjectLoadLogger::shouldSkip (const juce::String& step)
     if (skipConfirmed || settings::getBool ("silentProjectLoad", false))
         return true;
 
-#if JUCE_MODAL_LOOPS_PERMITTED
-    if (juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, "Potential problem?",
-                                            "The system seems to have crashed last time it tried to load: " + step
-                                                + ". Do you want to skip this?",
-                                            "Yes", "No", nullptr, nullptr))
+    if (ProjectDialogs::askYesNo ("Potential problem?",
+                                  "The system seems to have crashed last time it tried to load: " + step + ". Do you want to skip this?"))
     {
         skipConfirmed = true;
         return true;
     }
-#endif
 
     return false;
 }

@@ -1,0 +1,73 @@
+#include "DataModule.h"
+#include "ProjectDialogs.h"
+#include "../app/AppSettings.h"
+#include "../engine/AudioCore.h"
+#include "../engine/PatchContainer.h"
+#include "../engine/Router.h"
+#include "../processors/PluginContainer.h"
+#include "../processors/PluginManager.h"
+#include "../processors/ProcessorChain.h"
+#include "../processors/ProcessorSettingsContainer.h"
+
+void DataModule::replacePlugin (KsProcessorBase* old, std::unique_ptr<juce::PluginDescription> description)
+{
+    writeToDebugLog ("Replacing plugin");
+    auto oldPlugin = pluginManager->getSharedPlugin (dynamic_cast<PluginContainer*> (old));
+
+    if (description == nullptr || oldPlugin == nullptr)
+        return;
+
+    if (settings::getBool ("PluginReplacementConfirm", true)
+        && ! ProjectDialogs::askYesNo ("Do you want to replace the selected plugin?", "Do you want to replace the selected plugin?"))
+        return;
+
+    // Pending user-interface work lets go of the old plug-in first.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+        mm->runDispatchLoopUntil (50);
+
+    const auto id = oldPlugin->getProcessorId();
+    std::shared_ptr<PluginContainer> replacement;
+    addPlugin (replacement, *description, id, false, nullptr);
+
+    if (replacement == nullptr)
+        return;
+
+    processorSettingsContainer settings;
+    settings.captureFrom (*oldPlugin);
+    settings.applyTo (*replacement, true);
+
+    if (auto* chain = oldPlugin->getOwnerChain(); chain != nullptr && oldPlugin->isInsideChain())
+    {
+        const auto index = chain->indexOfPlugin (oldPlugin.get());
+        removePluginContainer (oldPlugin, false);
+        replacement->setOwnerChain (chain);
+        chain->insertPlugin (replacement, index);
+    }
+    else
+    {
+        auto* router = audioCore->getRouter();
+        PatchContainer patch;
+        router->copyAudioConnectionsToPatch (oldPlugin.get(), patch);
+        router->copyMidiConnectionsToPatch (oldPlugin.get(), patch);
+        removePluginContainer (oldPlugin, false);
+
+        router->addNode (replacement, (std::uint32_t) id);
+
+        // Exactly the old plug-in's connections come back, and no others change.
+        for (int i = 0; i < patch.getNumSources(); ++i)
+        {
+            const auto* source = patch.getSource (i);
+
+            for (const auto* stored : source->connections)
+                router->addConnection (source->nodeId, stored->connection.destinationNodeId, source->channel,
+                                       stored->connection.destinationChannel, false);
+        }
+
+        replacement->processorLayoutsChanged();
+        replacement->sendIOChanged();
+        replacement->suspend (false);
+    }
+
+    processorListeners.call ([&replacement] (ProcessorAddRemoveListener* l) { l->processorReplaced (replacement.get()); });
+    writeToDebugLog ("Replacing plugin - DONE!");
+}

@@ -1,0 +1,143 @@
+#include "KsProject.h"
+#include "DataModule.h"
+#include "ProjectDialogs.h"
+#include "ProjectStream.h"
+#include "../app/AppSettings.h"
+#include "../cues/CueListManager.h"
+#include "../engine/AudioCore.h"
+#include "../engine/MidiHandler.h"
+#include "../processors/pluginSelection.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+    // A file to open is read before anything closes: a file that cannot be
+    // loaded must not cost the user the project that is running.
+    juce::ValueTree readFileToOpen (const juce::File& file)
+    {
+        const auto name = file.getFileNameWithoutExtension();
+        const bool silent = settings::getBool ("silentProjectLoad", false);
+
+        if (! juce::FileInputStream (file).openedOk())
+        {
+            writeToDebugLog ("Can't load project: " + file.getFullPathName() + " could not be accessed");
+
+            if (! silent)
+                ProjectDialogs::warn ("Can't load project", "The project " + name + " can not be loaded. The file could not be accessed");
+
+            return {};
+        }
+
+        juce::String error;
+        auto tree = ProjectStream::read (file, error);
+
+        if (! tree.isValid())
+        {
+            writeToDebugLog ("Can't load project: " + file.getFullPathName() + ": " + error);
+
+            if (! silent)
+                ProjectDialogs::warn ("Can't load project", "The file " + name + " can not be loaded. Not a valid project file");
+        }
+
+        return tree;
+    }
+
+    // Lets pending user-interface work finish against the old rig.
+    void pumpMessages (int milliseconds)
+    {
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+            mm->runDispatchLoopUntil (milliseconds);
+    }
+} // namespace
+
+bool KsProject::closeProject (const juce::File& fileToOpen)
+{
+    writeToDebugLog ("Closing Project");
+
+    juce::ValueTree toLoad;
+
+    if (fileToOpen.existsAsFile())
+    {
+        toLoad = readFileToOpen (fileToOpen);
+
+        if (! toLoad.isValid())
+            return false;
+    }
+
+    if (hasChanged && settings::getBool ("ShowSaveDialogOnClose", true))
+    {
+        const auto answer = ProjectDialogs::askYesNoCancel ("Save Project?", "Do you want to save the changes to the current project?");
+
+        if (answer == ProjectDialogs::Answer::cancel)
+            return false;
+
+        // A save the user cancelled in the file chooser, or one that failed,
+        // abandons the close: the changes would be lost otherwise.
+        if (answer == ProjectDialogs::Answer::yes && ! saveProject())
+            return false;
+    }
+
+    closing = true;
+    pumpMessages (100);
+
+    doCloseProject();
+
+    projectFile = juce::File();
+    fixGainBug = false;
+    description.clear();
+    carriedSections = {};
+
+    if (toLoad.isValid())
+        loadProject (toLoad, fileToOpen);
+
+    hasChanged = false;
+    ignoreChangeCount = changesCausedByCloseOrLoad;
+    closing = false;
+    pluginMissing = false;
+    return true;
+}
+
+bool KsProject::doCloseProject()
+{
+    writeToDebugLog ("doCloseProject");
+
+    dataModule->getProcessorSelection()->deselectAll();
+    pumpMessages (50);
+
+    dataModule->clearAll();
+
+    auto* core = dataModule->getAudioCore();
+    core->loadDefaultUserLabels();
+
+    auto* midi = core->getMidiHandler();
+    midi->removeAllInputDevices();
+    midi->removeAllOutputDevices();
+
+    if (! midi->loadDefaultSetup())
+        midi->createDevicesForAllPorts();
+
+    midi->sendSynchronousChangeMessage();
+
+    core->resetTempoSettings();
+
+    sendChangeMessage();
+    hasChanged = false;
+    ignoreChangeCount = changesCausedByCloseOrLoad;
+    dataModule->getCueListManager()->reset();
+    dataModule->getCueListManager()->startProcessing();
+
+    writeToDebugLog ("doCloseProject-Done");
+    return true;
+}
+
+void KsProject::newEmptyProject()
+{
+    if (! closeProject())
+        return;
+
+    dataModule->getAudioCore()->resumeProcessing();
+    hasChanged = false;
+    sendChangeMessage();
+    dataModule->getMidiHandler()->sendSynchronousChangeMessage();
+}

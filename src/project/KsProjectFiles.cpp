@@ -1,0 +1,157 @@
+#include "KsProject.h"
+#include "ProjectDialogs.h"
+#include "../app/AppSettings.h"
+
+juce::File KsProject::getChooserStartFolder() const
+{
+    const auto recentFolder = getRecentProjectFile (0).getParentDirectory();
+
+    if (getRecentProjectFile (0) != juce::File() && recentFolder.isDirectory())
+        return recentFolder;
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+bool KsProject::saveProject()
+{
+    if (closing)
+        return false;
+
+    if (! projectFile.existsAsFile())
+    {
+        const auto chosen = ProjectDialogs::chooseFileToSave ("Save project", getChooserStartFolder(), filePattern);
+
+        if (chosen == juce::File())
+            return false;
+
+        return doSaveProject (chosen, true, false);
+    }
+
+    return doSaveProject (projectFile, true, false);
+}
+
+bool KsProject::saveProjectAs()
+{
+    if (closing)
+        return false;
+
+    const auto start = projectFile.existsAsFile() ? projectFile.getParentDirectory()
+                                                  : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto chosen = ProjectDialogs::chooseFileToSave ("Save project as", start, filePattern);
+
+    return chosen != juce::File() && doSaveProject (chosen, true, false);
+}
+
+void KsProject::saveAsTemplate()
+{
+    const auto folder = getTemplatesFolder();
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+    {
+        ProjectDialogs::warn ("New Template", "The folder " + folder.getFullPathName() + " could not be created");
+        return;
+    }
+
+    juce::String name, templateDescription;
+
+    if (! ProjectDialogs::askTemplate (name, templateDescription))
+        return;
+
+    if (name.trim().isEmpty())
+        name = "New Template";
+
+    if (! ProjectDialogs::isUsableFileName (name))
+    {
+        ProjectDialogs::warn ("New Template", "\"" + name + "\" can not be the name of a template");
+        return;
+    }
+
+    const auto projectDescription = description;
+    description = templateDescription;
+    doSaveProject (folder.getChildFile (name.trim() + ".RACK2"), false, true);
+    description = projectDescription;
+}
+
+void KsProject::renameProject()
+{
+    auto name = getProjectName();
+
+    if (! ProjectDialogs::askName ("Rename Project", "New Name", name))
+        return;
+
+    if (! ProjectDialogs::isUsableFileName (name))
+    {
+        ProjectDialogs::warn ("Rename Project", "\"" + name + "\" can not be the name of a project");
+        return;
+    }
+
+    const auto target = projectFile.getSiblingFile (name.trim() + ".rack2");
+
+    if (target == projectFile)
+        return;
+
+    // Moving onto another file would delete it.
+    if (target.exists())
+    {
+        ProjectDialogs::warn ("Rename Project", "A file named " + target.getFileName() + " already exists in this folder");
+        return;
+    }
+
+    if (! projectFile.existsAsFile() || ! projectFile.moveFileTo (target))
+    {
+        writeToDebugLog ("Rename Project: " + projectFile.getFullPathName() + " could not be moved");
+        return;
+    }
+
+    projectFile = target;
+    addToRecentProjects (target);
+    sendChangeMessage();
+}
+
+void KsProject::openRecentProject (int index)
+{
+    const auto file = getRecentProjectFile (index);
+
+    if (! file.existsAsFile())
+    {
+        ProjectDialogs::warn ("Project not found", "The project " + file.getFileNameWithoutExtension()
+                                                       + " could not be located. Has it been renamed or moved?");
+        return;
+    }
+
+    closeProject (file);
+}
+
+void KsProject::showOpenProjectDialog()
+{
+    const auto chosen = ProjectDialogs::chooseFileToOpen ("Open project", getChooserStartFolder(), filePattern);
+
+    if (chosen != juce::File())
+        closeProject (chosen);
+}
+
+void KsProject::newProject()
+{
+    const auto folder = getTemplatesFolder();
+
+    if (folder.isDirectory())
+    {
+        juce::File chosen;
+
+        if (ProjectDialogs::chooseTemplate (folder, chosen))
+        {
+            if (chosen.existsAsFile())
+                openProject (chosen);
+            else
+                newEmptyProject();
+        }
+    }
+    else
+    {
+        newEmptyProject();
+    }
+
+    // A project made from a template is a new project: its first save asks
+    // for a file rather than overwriting the template.
+    projectFile = juce::File();
+}

@@ -1,0 +1,176 @@
+#include "KsProject.h"
+#include "DataModule.h"
+#include "ProjectDialogs.h"
+#include "ProjectStream.h"
+#include "ProjectVersion.h"
+#include "../app/AppSettings.h"
+#include "../control/ControllerManager.h"
+#include "../cues/CueListManager.h"
+#include "../engine/AudioCore.h"
+#include "../processors/ChainManager.h"
+#include "../processors/GlobalSnapshot.h"
+#include "../processors/GlobalSnapshotList.h"
+#include "../processors/PluginContainer.h"
+#include "../processors/PluginManager.h"
+#include "../processors/ProcessorChain.h"
+
+#include <vector>
+
+namespace
+{
+    // Tells the next start-up that a load was under way, should it not end.
+    void setLoadingMarker (bool loading)
+    {
+        settings::setValue ("PROJECTLOADING", loading ? juce::var (true) : juce::var());
+
+        if (appSettings != nullptr)
+            appSettings->saveIfNeeded();
+    }
+
+    // Chains first, then every plug-in (those inside chains included): the
+    // order the isolate flags are remembered and given back in.
+    std::vector<KsProcessorBase*> processorsInIsolateOrder (DataModule& data)
+    {
+        std::vector<KsProcessorBase*> processors;
+        auto* chains = data.getAudioCore()->getChainManager();
+
+        for (int i = 0; i < chains->getNumChains(); ++i)
+            processors.push_back (chains->getChain (i));
+
+        for (int i = 0; i < data.getPluginManager()->getNumPlugins(); ++i)
+            processors.push_back (data.getPluginManager()->getPlugin (i));
+
+        return processors;
+    }
+
+    void offerStoredBufferSize (AudioCore& core, const juce::ValueTree& projectSettings)
+    {
+        auto* device = core.getCurrentAudioDevice();
+        const int current = device != nullptr ? device->getCurrentBufferSizeSamples() : 512;
+        const int saved = projectSettings.getProperty ("BufferSize", current);
+
+        if (saved == current || settings::getBool ("silentProjectLoad", false))
+            return;
+
+        if (! ProjectDialogs::askYesNo ("Audio Buffer Size Mismatch",
+                                        "This project was last saved with a buffer size of " + juce::String (saved)
+                                            + " samples.\nThe system is currently running with a buffer size of "
+                                            + juce::String (current)
+                                            + " samples. \n\nDo you want to change the system buffer size to match the saved project ?"))
+            return;
+
+        if (! core.setBufferSize (saved))
+            ProjectDialogs::warn ("Can't set buffer size",
+                                  "The buffer size could not be changed, try to do it manually through the audio device' control panel");
+    }
+} // namespace
+
+void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file)
+{
+    setLoadingMarker (true);
+    writeToDebugLog ("loadProject");
+    pluginMissing = false;
+
+    if (! (bool) root.getProperty ("isTemplate", false))
+        recentProjects.add (file);
+
+    auto& data = *dataModule;
+    auto& core = *data.getAudioCore();
+    core.suspendProcessing();
+
+    loadLogger.begin();
+    projectFile = file;
+
+    const auto appVersion = root.getProperty ("appVersion").toString();
+    description = root.getProperty ("description").toString();
+    carriedSections = ProjectStream::takeCarriedSections (root);
+    fixGainBug = root.getProperty ("fixGainBug", getDefaultFixGainBug (appVersion));
+
+    loadLogger.setLastAction ("Audio & Midi settings");
+
+    if (! loadLogger.shouldSkip ("Audio & Midi settings"))
+        core.readIODeviceProperties (root.getChildWithName ("AudioMidiHardware"));
+
+    const auto projectSettings = root.getChildWithName ("projectSettings");
+
+    if (projectSettings.isValid())
+    {
+        offerStoredBufferSize (core, projectSettings);
+        readSettings (projectSettings);
+    }
+
+    for (const auto& pluginTree : root.getChildWithName ("Plugins"))
+    {
+        std::shared_ptr<PluginContainer> plugin;
+        data.loadPluginFromTree (plugin, pluginTree, true, true, false, nullptr, &loadLogger);
+    }
+
+    writeToDebugLog ("All plugin files loaded - starting on chains");
+    core.getChainManager()->loadChains (root.getChildWithName ("Chains"), &loadLogger);
+    writeToDebugLog ("Chains loaded");
+
+    // The view sets and workspaces belong to the user interface, which reads
+    // its sections itself; the steps are still logged for a crash trace.
+    loadLogger.setLastAction ("PluginWindowManager");
+    loadLogger.setLastAction ("Workspaces");
+
+    core.loadTempoSettings (root.getChildWithName ("TempoAndSync"));
+
+    loadLogger.setLastAction ("Globalsnapshots");
+    auto* snapshots = data.getGlobalSnapshotList();
+
+    if (snapshots != nullptr)
+        snapshots->loadFromValueTree (root.getChildWithName ("GlobalSnapshots"));
+
+    loadLogger.setLastAction ("Cuelists");
+    data.getCueListManager()->loadFromValueTree (root.getChildWithName ("CueLists"));
+    loadLogger.setLastAction ("Controllers");
+    data.getControllerManager()->loadFromProject (root.getChildWithName ("HardwareControllers"));
+
+    // The last state reaches every processor, isolated ones too; their
+    // isolation comes back afterwards.
+    const auto processors = processorsInIsolateOrder (data);
+    std::vector<bool> isolated;
+
+    for (auto* processor : processors)
+    {
+        isolated.push_back (processor->isIsolated());
+        processor->setIsolated (false);
+    }
+
+    {
+        GlobalSnapshot lastState (&data, uiComponent, nullptr);
+        lastState.loadFromValueTree (root.getChildWithName ("GlobalSnapshot"));
+
+        for (int i = 0; i < data.getPluginManager()->getNumPlugins(); ++i)
+            data.getPluginManager()->getPlugin (i)->suspend (false);
+
+        if (snapshots != nullptr)
+        {
+            snapshots->recallSnapshot (&lastState);
+            snapshots->clearCurrentSnapshot();
+        }
+        else
+        {
+            lastState.recall();
+        }
+    }
+
+    for (size_t i = 0; i < processors.size(); ++i)
+        processors[i]->setIsolated (isolated[i]);
+
+    data.getCueListManager()->startProcessing();
+    sendChangeMessage();
+    hasChanged = false;
+
+    if (settings::getBool ("RestAudioOnProjectLoad", false))
+    {
+        core.closeAudioDevice();
+        core.restartLastAudioDevice();
+    }
+
+    core.resumeProcessing();
+    loadLogger.finish();
+    writeToDebugLog ("loadProject - done");
+    setLoadingMarker (false);
+}

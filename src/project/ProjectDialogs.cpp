@@ -1,0 +1,68 @@
+#include "ProjectDialogs.h"
+
+#include "../ui/toolkit/NameDialog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ProjectDialogs
+{
+std::function<Answer (const juce::String&, const juce::String&)> askYesNoCancel = [] (const juce::String& title, const juce::String& message)
+{
+    switch (juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, "Yes", "No", "Cancel",
+                                                   nullptr, nullptr))
+    {
+        case 1: return Answer::yes;
+        case 2: return Answer::no;
+        default: return Answer::cancel;
+    }
+};
+
+std::function<bool (const juce::String&, const juce::String&)> askYesNo = [] (const juce::String& title, const juce::String& message)
+{
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, title, message, "Yes", "No", nullptr, nullptr);
+};
+
+std::function<bool (const juce::String&, const juce::String&)> confirm = [] (const juce::String& title, const juce::String& message)
+{
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, {}, {}, nullptr, nullptr);
+};
+
+std::function<void (const juce::String&, const juce::String&)> warn = [] (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
+};
+
+std::function<juce::File (const juce::String&, const juce::File&, const juce::String&)> chooseFileToSave =
+    [] (const juce::String& title, const juce::File& start, const juce::String& pattern)
+{
+    juce::FileChooser chooser (title, start, pattern, true);
+    return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
+};
+
+std::function<juce::File (const juce::String&, const juce::File&, const juce::String&)> chooseFileToOpen =
+    [] (const juce::String& title, const juce::File& start, const juce::String& pattern)
+{
+    juce::FileChooser chooser (title, start, pattern, true);
+    return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+};
+
+std::function<bool (const juce::String&, const juce::String&, juce::String&)> askName = askForName;
+
+std::function<bool (const juce::File&, juce::File&)> chooseTemplate = [] (const juce::File& folder, juce::File& chosen)
+{
+    chosen = chooseFileToOpen ("New Project", folder, "*.rack2;*.RACK2");
+    return chosen != juce::File();
+};
+
+std::function<bool (juce::String&, juce::String&)> askTemplate = [] (juce::String& name, juce::String& description)
+{
+    description.clear();
+    return askName ("New Template", "Template Name", name);
+};
+
+bool isUsableFileName (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    return trimmed.isNotEmpty() && ! trimmed.containsAnyOf ("/\\") && ! trimmed.contains ("..");
+}
+} // namespace ProjectDialogs

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// The questions that the project's file operations put to the user. By
+// default they are the program's modal dialogs; whoever runs the model
+// without a user (tests, batch tools) answers them here instead. Message
+// thread.
+namespace ProjectDialogs
+{
+enum class Answer
+{
+    cancel,
+    yes,
+    no
+};
+
+// A box with the question icon and the buttons "Yes", "No" and "Cancel".
+extern std::function<Answer (const juce::String& title, const juce::String& message)> askYesNoCancel;
+
+// A box with the information icon and the buttons "Yes" and "No": true on "Yes".
+extern std::function<bool (const juce::String& title, const juce::String& message)> askYesNo;
+
+// A box with the question icon and the buttons "OK" and "Cancel": true on OK.
+extern std::function<bool (const juce::String& title, const juce::String& message)> confirm;
+
+// A warning box that waits for the user.
+extern std::function<void (const juce::String& title, const juce::String& message)> warn;
+
+// Native file choosers starting in a folder, with a pattern such as
+// "*.rack2;*.RACK2"; the one for saving warns before an existing file is
+// overwritten. juce::File() means the user cancelled.
+extern std::function<juce::File (const juce::String& title, const juce::File& start, const juce::String& pattern)> chooseFileToSave;
+extern std::function<juce::File (const juce::String& title, const juce::File& start, const juce::String& pattern)> chooseFileToOpen;
+
+// The name dialog: true on OK, with the typed name written back.
+extern std::function<bool (const juce::String& title, const juce::String& label, juce::String& name)> askName;
+
+// The template chooser of "New Project": true on OK, with the chosen
+// template written back (juce::File() for an empty project).
+extern std::function<bool (const juce::File& templatesFolder, juce::File& chosen)> chooseTemplate;
+
+// The "New Template" dialog: true on OK, with the name and the description
+// written back.
+extern std::function<bool (juce::String& name, juce::String& description)> askTemplate;
+
+// Whether a name typed for a project or a template can become a file of its
+// folder: not empty, no folder separator of any system, no "..".
+bool isUsableFileName (const juce::String& name);
+} // namespace ProjectDialogs

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+class DataModule;
+
+// The project stream: one binary value tree "KestrumProjectFile" holding the
+// whole rig. Each section is written by the part of the model that owns it;
+// this only puts the root together, in the order stored files rely on (see
+// docs/project-file.md). Message thread only.
+namespace ProjectStream
+{
+constexpr const char* rootType = "KestrumProjectFile";
+constexpr int fileVersion = 1;
+constexpr const char* appVersion = "2022.2.2";
+
+// The children of the root in the order they are written. A section whose
+// owner is not there (no user interface, say) stays an empty child.
+extern const char* const sectionTypes[13];
+
+struct Header
+{
+    juce::String description;
+    bool isTemplate = false;
+    bool fixGainBug = false;
+
+    // Sections that no part of the running program owns yet, as the loaded
+    // file held them: they are written back as they were, so a save does
+    // not drop what another version stored there.
+    juce::ValueTree carriedSections;
+};
+
+// Those sections of a loaded root, copied into one tree for Header.
+juce::ValueTree takeCarriedSections (const juce::ValueTree& root);
+
+juce::ValueTree create (DataModule&, const Header&);
+
+// A project file is outside input: read through the bounded reader. An
+// invalid tree and a message when the file is damaged or of another kind.
+juce::ValueTree read (const juce::File&, juce::String& error);
+} // namespace ProjectStream

@@ -1,0 +1,478 @@
+#include "engine/AudioCore.h"
+#include "processors/ChainManager.h"
+#include "processors/PluginContainer.h"
+#include "processors/PluginManager.h"
+#include "processors/ProcessorChain.h"
+#include "project/DataModule.h"
+#include "project/KsProject.h"
+#include "project/ProjectDialogs.h"
+#include "project/ProjectLoadLogger.h"
+#include "project/SafeValueTreeFile.h"
+#include "support/TemporarySettings.h"
+#include "support/TestPlugins.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Answer = ProjectDialogs::Answer;
+
+// Answers the project's questions from a script and records every question
+// and warning, in order.
+struct ScriptedUser
+{
+    ScriptedUser()
+    {
+        ProjectDialogs::askYesNoCancel = [this] (const juce::String& title, const juce::String&)
+        {
+            asked.add (title);
+            return closeAnswer;
+        };
+        ProjectDialogs::askYesNo = [this] (const juce::String& title, const juce::String&)
+        {
+            asked.add (title);
+            return yesNoAnswer;
+        };
+        ProjectDialogs::warn = [this] (const juce::String& title, const juce::String&) { asked.add ("warning: " + title); };
+        ProjectDialogs::chooseFileToSave = [this] (const juce::String& title, const juce::File&, const juce::String&)
+        {
+            asked.add (title);
+            return fileToSave;
+        };
+        ProjectDialogs::askName = [this] (const juce::String& title, const juce::String&, juce::String& name)
+        {
+            asked.add (title);
+            name = typedName;
+            return true;
+        };
+    }
+
+    ~ScriptedUser()
+    {
+        ProjectDialogs::askYesNoCancel = saved.askYesNoCancel;
+        ProjectDialogs::askYesNo = saved.askYesNo;
+        ProjectDialogs::warn = saved.warn;
+        ProjectDialogs::chooseFileToSave = saved.chooseFileToSave;
+        ProjectDialogs::askName = saved.askName;
+    }
+
+    struct
+    {
+        decltype (ProjectDialogs::askYesNoCancel) askYesNoCancel = ProjectDialogs::askYesNoCancel;
+        decltype (ProjectDialogs::askYesNo) askYesNo = ProjectDialogs::askYesNo;
+        decltype (ProjectDialogs::warn) warn = ProjectDialogs::warn;
+        decltype (ProjectDialogs::chooseFileToSave) chooseFileToSave = ProjectDialogs::chooseFileToSave;
+        decltype (ProjectDialogs::askName) askName = ProjectDialogs::askName;
+    } saved;
+
+    Answer closeAnswer = Answer::cancel;
+    bool yesNoAnswer = false;
+    juce::File fileToSave;
+    juce::String typedName;
+    juce::StringArray asked;
+};
+
+struct ProjectRig
+{
+    ProjectRig()
+    {
+        folder.createDirectory();
+        data->getPluginManager()->getKnownPlugins().addType (testplugins::describe (testplugins::Kind::gain));
+    }
+    ~ProjectRig() { folder.deleteRecursively(); }
+
+    std::shared_ptr<PluginContainer> addFreeGain()
+    {
+        std::shared_ptr<PluginContainer> plugin;
+        data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
+        return plugin;
+    }
+
+    std::shared_ptr<PluginContainer> addGainInChain()
+    {
+        if (chain == nullptr)
+            chain = data->getAudioCore()->getChainManager()->createChain ("Chain");
+
+        std::shared_ptr<PluginContainer> plugin;
+        data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, false, chain.get());
+        chain->insertPlugin (plugin, -1);
+        return plugin;
+    }
+
+    KsProject& project() { return *data->getProject(); }
+    int numPlugins() const { return data->getPluginManager()->getNumPlugins(); }
+    int numChains() const { return data->getAudioCore()->getChainManager()->getNumChains(); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    TemporarySettings settings;
+    ScriptedUser user;
+    DataModule::Ptr data { new DataModule (false) };
+    std::shared_ptr<ProcessorChain> chain;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("projects", "");
+};
+} // namespace
+
+TEST (ProjectLifecycle, CloseAsksToSaveChangesOnlyWhenItShouldAndCancelKeepsEverything)
+{
+    const struct
+    {
+        bool changed;
+        bool askSetting;
+        Answer answer;
+        bool expectQuestion;
+        bool expectClosed;
+    } cases[] = {
+        { true, true, Answer::cancel, true, false },
+        { true, true, Answer::no, true, true },
+        { true, false, Answer::cancel, false, true },
+        { false, true, Answer::cancel, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProjectRig rig;
+        rig.settings.get().setValue ("ShowSaveDialogOnClose", c.askSetting);
+        rig.addFreeGain();
+        ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Show.rack2"), true, false));
+        rig.user.closeAnswer = c.answer;
+
+        if (c.changed)
+            rig.project().setChanged();
+
+        EXPECT_EQ (rig.project().closeProject(), c.expectClosed);
+        EXPECT_EQ (rig.user.asked.contains ("Save Project?"), c.expectQuestion);
+        EXPECT_EQ (rig.numPlugins(), c.expectClosed ? 0 : 1);
+        EXPECT_EQ (rig.project().hasUnsavedChanges(), ! c.expectClosed && c.changed);
+    }
+}
+
+TEST (ProjectLifecycle, SavingOnCloseThenCancellingTheChooserAbandonsTheClose)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    rig.project().setChanged();
+    rig.user.closeAnswer = Answer::yes;
+
+    EXPECT_FALSE (rig.project().closeProject());
+    EXPECT_EQ (rig.user.asked, juce::StringArray ("Save Project?", "Save project"));
+    EXPECT_EQ (rig.numPlugins(), 1);
+    EXPECT_TRUE (rig.project().hasUnsavedChanges());
+
+    // Choosing a file saves and closes.
+    rig.user.fileToSave = rig.file ("Saved.rack2");
+    EXPECT_TRUE (rig.project().closeProject());
+    EXPECT_TRUE (rig.user.fileToSave.existsAsFile());
+    EXPECT_EQ (rig.numPlugins(), 0);
+    EXPECT_EQ (rig.project().getProjectName(), "No Project");
+    EXPECT_EQ (rig.project().getRecentProjectFile (0), rig.user.fileToSave);
+}
+
+TEST (ProjectLifecycle, ASavedProjectOpensAgainWithItsPluginsChainsAndFile)
+{
+    ProjectRig rig;
+    const auto freeId = rig.addFreeGain()->getProcessorId();
+    const auto chainedId = rig.addGainInChain()->getProcessorId();
+    const auto file = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (file, true, false));
+    ASSERT_TRUE (rig.project().closeProject());
+    ASSERT_EQ (rig.numPlugins(), 0);
+
+    rig.project().openProject (file);
+
+    EXPECT_EQ (rig.project().getProjectName(), "Show");
+    EXPECT_EQ (rig.numChains(), 1);
+    ASSERT_EQ (rig.numPlugins(), 2);
+    EXPECT_NE (rig.data->getPluginManager()->getPluginById (freeId), nullptr);
+    EXPECT_TRUE (rig.data->getPluginManager()->getPluginById (chainedId)->isInsideChain());
+    EXPECT_FALSE (rig.project().hasUnsavedChanges());
+    EXPECT_FALSE (getSettingsFolderFile (ProjectLoadLogger::fileName).exists());
+    EXPECT_FALSE (rig.settings.get().getBoolValue ("PROJECTLOADING")) << "the start-up marker goes with a completed load";
+    EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
+}
+
+TEST (ProjectLifecycle, AnOldProjectKeepsItsCompatibilityGainFlagWhenSavedAgain)
+{
+    ProjectRig rig;
+    const auto file = rig.file ("Old.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (file, false, false));
+
+    // As an older version wrote it: no flag, its own version text.
+    juce::String error;
+    auto tree = SafeValueTreeFile::read (file, error);
+    tree.removeProperty ("fixGainBug", nullptr);
+    tree.setProperty ("appVersion", "2020.2.1", nullptr);
+    ASSERT_TRUE (SafeValueTreeFile::write (tree, file, error));
+
+    rig.project().openProject (file);
+    EXPECT_TRUE (rig.project().getFixGainBug());
+
+    ASSERT_TRUE (rig.project().saveProject());
+    const auto saved = SafeValueTreeFile::read (file, error);
+    EXPECT_TRUE ((bool) saved["fixGainBug"]);
+    EXPECT_EQ (saved["appVersion"].toString(), "2022.2.2");
+
+    // Closing forgets it: a new project is not an old one.
+    ASSERT_TRUE (rig.project().closeProject());
+    EXPECT_FALSE (rig.project().getFixGainBug());
+}
+
+TEST (ProjectLifecycle, ADamagedFileIsRefusedBeforeTheOpenProjectCloses)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    const auto current = rig.file ("Current.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (current, true, false));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (current.loadFileAsData (bytes));
+    const auto damaged = rig.file ("Damaged.rack2");
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize() - 7));
+    const auto notAProject = rig.file ("Text.rack2");
+    ASSERT_TRUE (notAProject.replaceWithText ("hello"));
+
+    for (const auto& bad : { damaged, notAProject })
+    {
+        rig.user.asked.clear();
+        EXPECT_FALSE (rig.project().closeProject (bad));
+        EXPECT_EQ (rig.user.asked, juce::StringArray ("warning: Can't load project"));
+        EXPECT_EQ (rig.numPlugins(), 1);
+        EXPECT_EQ (rig.project().getProjectFile(), current);
+        EXPECT_EQ (rig.project().getRecentProjectFile (0), current);
+    }
+}
+
+TEST (ProjectLifecycle, RenameRefusesNamesOutsideTheFolderAndExistingFiles)
+{
+    ProjectRig rig;
+    const auto original = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (original, true, false));
+    const auto other = rig.file ("Other.rack2");
+    ASSERT_TRUE (other.replaceWithText ("someone else's project"));
+
+    for (const auto* refused : { "../Escaped", "sub/Show", "sub\\Show", "  ", "Other" })
+    {
+        rig.user.asked.clear();
+        rig.user.typedName = refused;
+        rig.project().renameProject();
+        EXPECT_EQ (rig.user.asked, juce::StringArray ("Rename Project", "warning: Rename Project")) << refused;
+        EXPECT_EQ (rig.project().getProjectFile(), original) << refused;
+    }
+
+    EXPECT_EQ (other.loadFileAsString(), "someone else's project");
+    EXPECT_TRUE (original.existsAsFile());
+
+    rig.user.typedName = "Tour";
+    rig.project().renameProject();
+    EXPECT_EQ (rig.project().getProjectFile(), rig.file ("Tour.rack2"));
+    EXPECT_TRUE (rig.file ("Tour.rack2").existsAsFile());
+    EXPECT_FALSE (original.exists());
+    EXPECT_EQ (rig.project().getRecentProjectFile (0), rig.file ("Tour.rack2"));
+}
+
+TEST (ProjectLifecycle, TheChangesACloseCausesAreSwallowedButNoMore)
+{
+    ProjectRig rig;
+    ASSERT_TRUE (rig.project().closeProject());
+    juce::ChangeBroadcaster source;
+
+    for (int i = 0; i < KsProject::changesCausedByCloseOrLoad; ++i)
+    {
+        rig.project().changeListenerCallback (&source);
+        EXPECT_FALSE (rig.project().hasUnsavedChanges());
+    }
+
+    rig.project().changeListenerCallback (&source);
+    EXPECT_TRUE (rig.project().hasUnsavedChanges());
+}
+
+TEST (ProjectLifecycle, SectionsWithoutAnOwnerYetSurviveALoadAndSave)
+{
+    ProjectRig rig;
+    const auto file = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (file, true, false));
+
+    juce::String error;
+    auto tree = SafeValueTreeFile::read (file, error);
+    tree.getChildWithName ("Workspaces").setProperty ("activeWorkspace", (juce::int64) 4294967295, nullptr);
+    ASSERT_TRUE (SafeValueTreeFile::write (tree, file, error));
+
+    rig.project().openProject (file);
+    ASSERT_TRUE (rig.project().saveProject());
+
+    const auto saved = SafeValueTreeFile::read (file, error);
+    EXPECT_TRUE (saved.getChildWithName ("Workspaces").isEquivalentTo (tree.getChildWithName ("Workspaces")));
+
+    // A new project starts without them.
+    ASSERT_TRUE (rig.project().closeProject());
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("New.rack2"), true, false));
+    EXPECT_FALSE (SafeValueTreeFile::read (rig.file ("New.rack2"), error).getChildWithName ("Workspaces").hasProperty ("activeWorkspace"));
+}
+
+TEST (ProjectLifecycle, CueListsComeBackWithTheProjectAndGoWithItsClose)
+{
+    ProjectRig rig;
+    auto* cueLists = rig.data->getCueListManager();
+    cueLists->addCueList()->setName ("Act 1");
+    cueLists->addCueList()->setName ("Act 2");
+    cueLists->setShowControlEnabled (true);
+    cueLists->setShowControlId (5);
+
+    const auto file = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (file, true, false));
+    ASSERT_TRUE (rig.project().closeProject());
+    EXPECT_EQ (cueLists->getNumCueLists(), 0);
+    EXPECT_TRUE (cueLists->isProcessing());
+
+    rig.project().openProject (file);
+    ASSERT_EQ (cueLists->getNumCueLists(), 2);
+    EXPECT_EQ (cueLists->getCueList (0)->getName(), "Act 1");
+    EXPECT_EQ (cueLists->getCueList (1)->getName(), "Act 2");
+    EXPECT_TRUE (cueLists->isShowControlEnabled());
+    EXPECT_EQ (cueLists->getShowControlId(), 5);
+    EXPECT_TRUE (cueLists->isProcessing());
+}
+
+namespace
+{
+// Puts a dialog hook back when the test ends.
+template <typename Hook>
+struct ReplacedHook
+{
+    ReplacedHook (Hook& h, Hook replacement) : hook (h), saved (h) { hook = std::move (replacement); }
+    ~ReplacedHook() { hook = saved; }
+    Hook& hook;
+    Hook saved;
+};
+} // namespace
+
+TEST (ProjectLifecycle, TemplatesAreSavedAsRack2UnderSafeNamesAndFoundWhateverTheCase)
+{
+    ProjectRig rig;
+    const auto current = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (current, true, false));
+    rig.project().setChanged();
+
+    juce::String typed;
+    ReplacedHook askTemplate (ProjectDialogs::askTemplate, std::function<bool (juce::String&, juce::String&)> ([&] (juce::String& name, juce::String& text)
+    {
+        name = typed;
+        text = "Two vocals, one guitar";
+        return true;
+    }));
+
+    rig.project().saveAsTemplate();
+    const auto unnamed = KsProject::getTemplatesFolder().getChildFile ("New Template.RACK2");
+    ASSERT_TRUE (unnamed.existsAsFile());
+
+    juce::ValueTree header ("Header");
+    KsProject::readProjectTree (unnamed, header);
+    EXPECT_TRUE ((bool) header["isTemplate"]);
+    EXPECT_EQ (header["description"].toString(), "Two vocals, one guitar");
+
+    // The project itself is as it was.
+    EXPECT_EQ (rig.project().getProjectFile(), current);
+    EXPECT_EQ (rig.project().getDescription(), juce::String());
+    EXPECT_TRUE (rig.project().hasUnsavedChanges());
+    EXPECT_EQ (rig.project().getRecentProjectFile (0), current);
+
+    typed = "../Escaped";
+    rig.project().saveAsTemplate();
+    EXPECT_TRUE (rig.user.asked.contains ("warning: New Template"));
+    EXPECT_FALSE (KsProject::getTemplatesFolder().getParentDirectory().getChildFile ("Escaped.RACK2").exists());
+
+    // The choosers' pattern finds templates and projects alike.
+    const juce::WildcardFileFilter filter (KsProject::filePattern, "*", {});
+    EXPECT_TRUE (filter.isFileSuitable (unnamed));
+    EXPECT_TRUE (filter.isFileSuitable (current));
+    EXPECT_FALSE (filter.isFileSuitable (rig.file ("notes.txt")));
+}
+
+TEST (ProjectLifecycle, ANewProjectFromATemplateIsUntitledAndACancelledOneToo)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    ASSERT_TRUE (KsProject::getTemplatesFolder().createDirectory());
+    const auto templateFile = KsProject::getTemplatesFolder().getChildFile ("Band.RACK2");
+    ASSERT_TRUE (rig.project().doSaveProject (templateFile, false, true));
+    rig.addFreeGain();
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Show.rack2"), true, false));
+
+    juce::File choice = templateFile;
+    bool ok = true;
+    ReplacedHook chooseTemplate (ProjectDialogs::chooseTemplate, std::function<bool (const juce::File&, juce::File&)> ([&] (const juce::File&, juce::File& chosen)
+    {
+        chosen = choice;
+        return ok;
+    }));
+
+    rig.project().newProject();
+    EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
+    EXPECT_EQ (rig.numPlugins(), 1) << "the template's one plug-in";
+    EXPECT_EQ (rig.project().getProjectName(), "No Project");
+    EXPECT_EQ (rig.project().getRecentProjectFile (0), rig.file ("Show.rack2")) << "a template is no recent project";
+
+    // Cancelled: the rig stays, untitled, so the next save asks for a file.
+    rig.addFreeGain();
+    ok = false;
+    rig.project().newProject();
+    EXPECT_EQ (rig.numPlugins(), 2);
+    EXPECT_EQ (rig.project().getProjectName(), "No Project");
+
+    // An empty choice gives an empty project (after the save question).
+    rig.user.closeAnswer = Answer::no;
+    ok = true;
+    choice = juce::File();
+    rig.project().newProject();
+    EXPECT_EQ (rig.numPlugins(), 0);
+}
+
+TEST (ProjectLifecycle, ARecentProjectThatWasMovedIsReportedAndNothingCloses)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    const auto gone = rig.file ("Gone.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (gone, true, false));
+    ASSERT_TRUE (gone.deleteFile());
+
+    rig.project().openRecentProject (0);
+    EXPECT_EQ (rig.user.asked, juce::StringArray ("warning: Project not found"));
+    EXPECT_EQ (rig.numPlugins(), 1);
+    EXPECT_EQ (rig.project().getProjectName(), "No Project");
+}
+
+// A plug-in that is not installed on this machine must not keep the rest of
+// the show from loading.
+TEST (ProjectLifecycle, AProjectWithAPluginThatIsNotInstalledLoadsTheRest)
+{
+    for (const bool silent : { false, true })
+    {
+        ProjectRig rig;
+        rig.settings.get().setValue ("silentProjectLoad", silent);
+        rig.addFreeGain();
+        const auto keptId = rig.addFreeGain()->getProcessorId();
+        const auto file = rig.file ("Tour.rack2");
+        ASSERT_TRUE (rig.project().doSaveProject (file, true, false));
+
+        juce::String error;
+        auto tree = SafeValueTreeFile::read (file, error);
+        auto missing = tree.getChildWithName ("Plugins").getChild (0);
+        missing.setProperty ("pluginTypeId", "VST3-Nowhere-1234abcd-5678", nullptr);
+        missing.setProperty ("pluginTypeName", "Nowhere", nullptr);
+        ASSERT_TRUE (SafeValueTreeFile::write (tree, file, error));
+
+        juce::StringArray confirmed;
+        ReplacedHook confirm (ProjectDialogs::confirm, std::function<bool (const juce::String&, const juce::String&)> ([&] (const juce::String& title, const juce::String&)
+        {
+            confirmed.add (title);
+            return false;
+        }));
+
+        ASSERT_TRUE (rig.project().closeProject());
+        rig.project().openProject (file);
+
+        EXPECT_EQ (confirmed, silent ? juce::StringArray() : juce::StringArray ("Plugin not found"));
+        ASSERT_EQ (rig.numPlugins(), 1);
+        EXPECT_NE (rig.data->getPluginManager()->getPluginById (keptId), nullptr);
+        EXPECT_EQ (rig.project().getProjectName(), "Tour");
+    }
+}
