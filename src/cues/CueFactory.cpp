@@ -1,4 +1,5 @@
 #include "CueFactory.h"
+#include "AudioCue.h"
 #include "CueGroup.h"
 
 const std::vector<CueTypeInfo>& CueFactory::getTypeTable()
@@ -44,6 +45,7 @@ Cue* CueFactory::createCue (int typeId)
     {
         case Cue::genericTypeId: return new Cue (Cue::genericTypeId);
         case Cue::groupTypeId: return new CueGroup();
+        case AudioCue::typeIdValue: return new AudioCue();
         default: return nullptr; // the types 17 to 34 arrive with their own classes
     }
 }

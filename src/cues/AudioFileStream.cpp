@@ -1,0 +1,256 @@
+#include "AudioFileStream.h"
+
+namespace
+{
+constexpr int chunkFrames = 2048;
+}
+
+AudioFileStream::AudioFileStream (std::unique_ptr<juce::AudioFormatReader> fileReader, juce::TimeSliceThread& readAheadThread)
+    : reader (std::move (fileReader)),
+      thread (readAheadThread),
+      numStreamChannels (juce::jlimit (1, maxChannels, (int) reader->numChannels)),
+      fifoBuffer (numStreamChannels, fifoFrames),
+      source (std::make_unique<juce::AudioFormatReaderSource> (reader.get(), false)),
+      resampler (std::make_unique<juce::ResamplingAudioSource> (source.get(), false, numStreamChannels)),
+      chunk (numStreamChannels, chunkFrames)
+{
+    thread.addTimeSliceClient (this);
+}
+
+AudioFileStream::~AudioFileStream()
+{
+    thread.removeTimeSliceClient (this);
+}
+
+void AudioFileStream::prepare (double deviceSampleRate)
+{
+    if (deviceSampleRate == deviceRate.load())
+        return;
+
+    const auto position = getPositionSeconds();
+    deviceRate.store (deviceSampleRate);
+    seek (position);
+}
+
+void AudioFileStream::seek (double seconds, bool wakeReader)
+{
+    seekTarget.store (juce::jmax (0.0, seconds));
+    requestedGeneration.fetch_add (1);
+
+    if (wakeReader)
+        thread.notify();
+}
+
+bool AudioFileStream::isCuedAt (double seconds) const noexcept
+{
+    return seekTarget.load() == seconds && getPositionSeconds() == seconds;
+}
+
+double AudioFileStream::getPositionSeconds() const noexcept
+{
+    if (deviceRate.load() <= 0.0)
+        return 0.0;
+
+    if (publishedGeneration.load() != requestedGeneration.load())
+        return seekTarget.load();
+
+    return readerPosition.load();
+}
+
+double AudioFileStream::getReaderPositionSeconds() const noexcept
+{
+    return readerPosition.load();
+}
+
+double AudioFileStream::getLengthInSeconds() const noexcept
+{
+    return reader->sampleRate > 0.0 ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
+}
+
+//==============================================================================
+bool AudioFileStream::takeRun() noexcept
+{
+    const auto scope = runFifo.read (1);
+
+    if (scope.blockSize1 + scope.blockSize2 == 0)
+        return false;
+
+    head = runs[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+    return true;
+}
+
+void AudioFileStream::dropHeadFrames (int count) noexcept
+{
+    sampleFifo.finishedRead (count);
+    head.numFrames -= count;
+}
+
+void AudioFileStream::discardStale() noexcept
+{
+    const auto wanted = requestedGeneration.load();
+
+    if (readerGeneration != wanted)
+    {
+        readerGeneration = wanted;
+        framesConsumed = 0;
+        reachedEnd = false;
+        readerPosition.store (seekTarget.load());
+        publishedGeneration.store (wanted);
+    }
+
+    for (;;)
+    {
+        if (head.numFrames == 0 && ! head.endOfStream)
+            if (! takeRun())
+                return;
+
+        if (head.generation == wanted)
+            return;
+
+        dropHeadFrames (head.numFrames);
+        head.endOfStream = false;
+    }
+}
+
+AudioFileStream::ReadResult AudioFileStream::read (juce::AudioBuffer<float>& destination, int numSamples) noexcept
+{
+    discardStale();
+
+    if (reachedEnd)
+        return ReadResult::endOfStream;
+
+    const auto rate = deviceRate.load();
+
+    if (rate <= 0.0 || numSamples > destination.getNumSamples())
+        return ReadResult::starved;
+
+    // The whole block or nothing: a partial block would move the position
+    // without the samples that belong there.
+    // After discardStale the FIFO holds only samples of the current seek.
+    const auto available = sampleFifo.getNumReady();
+
+    if (head.numFrames == 0 && head.endOfStream && head.generation == readerGeneration)
+    {
+        reachedEnd = true;
+        return ReadResult::endOfStream;
+    }
+
+    if (available < numSamples && endQueued.load() != readerGeneration)
+        return ReadResult::starved;
+
+    int written = 0;
+
+    while (written < numSamples)
+    {
+        if (head.numFrames == 0)
+        {
+            if (head.endOfStream || ! takeRun())
+                break;
+
+            if (head.generation != readerGeneration)
+                return ReadResult::starved; // a seek arrived since discardStale; next block
+            continue;
+        }
+
+        const auto count = juce::jmin (numSamples - written, head.numFrames);
+        const auto scope = sampleFifo.read (count);
+        head.numFrames -= count;
+
+        for (int ch = 0; ch < numStreamChannels; ++ch)
+        {
+            if (scope.blockSize1 > 0)
+                destination.copyFrom (ch, written, fifoBuffer, ch, scope.startIndex1, scope.blockSize1);
+            if (scope.blockSize2 > 0)
+                destination.copyFrom (ch, written + scope.blockSize1, fifoBuffer, ch, scope.startIndex2, scope.blockSize2);
+        }
+
+        written += count;
+    }
+
+    if (written < numSamples)
+    {
+        // The file ended inside this block: the rest is silence and the end
+        // is reported with the next read.
+        for (int ch = 0; ch < numStreamChannels; ++ch)
+            destination.clear (ch, written, numSamples - written);
+    }
+
+    framesConsumed += written;
+    readerPosition.store (seekTarget.load() + (double) framesConsumed / rate);
+    return ReadResult::ok;
+}
+
+//==============================================================================
+void AudioFileStream::beginGeneration (juce::uint32 generation)
+{
+    writerGeneration = generation;
+    writerRate = deviceRate.load();
+    endWritten = false;
+
+    const auto startFrame = (juce::int64) (seekTarget.load() * reader->sampleRate);
+    source->setNextReadPosition (startFrame);
+
+    const auto remaining = juce::jmax ((juce::int64) 0, reader->lengthInSamples - startFrame);
+    framesToWrite = (juce::int64) std::ceil ((double) remaining * writerRate / reader->sampleRate);
+
+    resampler->setResamplingRatio (reader->sampleRate / writerRate);
+    resampler->prepareToPlay (chunkFrames, writerRate);
+    resampler->flushBuffers();
+}
+
+int AudioFileStream::useTimeSlice()
+{
+    const auto wanted = requestedGeneration.load();
+
+    if (deviceRate.load() <= 0.0)
+        return 20;
+
+    if (wanted != writerGeneration || deviceRate.load() != writerRate)
+        beginGeneration (wanted);
+
+    if (endWritten)
+        return 2; // a looping player may seek from the audio thread without waking us
+
+    if (runFifo.getFreeSpace() < 2)
+        return 5;
+
+    const auto frames = (int) juce::jmin ((juce::int64) chunkFrames, framesToWrite, (juce::int64) sampleFifo.getFreeSpace());
+
+    if (frames <= 0 && framesToWrite > 0)
+        return 5; // the FIFO is full
+
+    if (frames > 0)
+    {
+        juce::AudioSourceChannelInfo info (&chunk, 0, frames);
+
+        if (writerRate == reader->sampleRate)
+            source->getNextAudioBlock (info);
+        else
+            resampler->getNextAudioBlock (info);
+
+        const auto scope = sampleFifo.write (frames);
+
+        for (int ch = 0; ch < numStreamChannels; ++ch)
+        {
+            if (scope.blockSize1 > 0)
+                fifoBuffer.copyFrom (ch, scope.startIndex1, chunk, ch, 0, scope.blockSize1);
+            if (scope.blockSize2 > 0)
+                fifoBuffer.copyFrom (ch, scope.startIndex2, chunk, ch, scope.blockSize1, scope.blockSize2);
+        }
+
+        framesToWrite -= frames;
+    }
+
+    const auto ended = framesToWrite <= 0;
+    {
+        const auto runScope = runFifo.write (1);
+        runs[(size_t) (runScope.blockSize1 > 0 ? runScope.startIndex1 : runScope.startIndex2)] = { writerGeneration, frames, ended };
+    }
+
+    endWritten = ended;
+
+    if (ended)
+        endQueued.store (writerGeneration);
+
+    return 0;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// An open audio file read ahead, and rate-converted to the device rate, on a
+// background thread into a lock-free FIFO, so that the audio thread only
+// copies samples: no disk access, no decoding, no lock and no allocation on
+// the audio thread. A file that cannot keep up is heard as silence, never as
+// a wait.
+//
+// Seeks carry a generation number. The background thread writes each run of
+// samples together with the generation it belongs to, and the audio thread
+// drops runs of an older generation, so a seek never has to empty the FIFO
+// from the writing side.
+//
+// Threads. `seek`, `prepare` and the queries run on the message thread; `read`
+// and `discardStale` on the audio thread; `useTimeSlice` on the read-ahead
+// thread. The destructor removes the stream from the read-ahead thread, which
+// waits for a read in progress.
+class AudioFileStream : private juce::TimeSliceClient
+{
+public:
+    static constexpr int maxChannels = 8; // further file channels are silent
+    static constexpr int fifoFrames = 32768;
+
+    AudioFileStream (std::unique_ptr<juce::AudioFormatReader>, juce::TimeSliceThread&);
+    ~AudioFileStream() override;
+
+    // Message thread.
+    void prepare (double deviceSampleRate);
+    // Wakes the read-ahead thread unless asked not to: the audio thread,
+    // which seeks when it loops, must not signal (that takes a lock).
+    void seek (double seconds, bool wakeReader = true);
+    double getSeekTarget() const noexcept { return seekTarget.load(); }
+    bool isCuedAt (double seconds) const noexcept;
+    double getPositionSeconds() const noexcept;
+    double getLengthInSeconds() const noexcept;
+    int getNumChannels() const noexcept { return (int) reader->numChannels; }
+    double getDeviceSampleRate() const noexcept { return deviceRate.load(); }
+
+    enum class ReadResult
+    {
+        ok,
+        starved,
+        endOfStream
+    };
+
+    // Audio thread: the next numSamples frames into the first channels of
+    // destination, which has maxChannels channels.
+    ReadResult read (juce::AudioBuffer<float>& destination, int numSamples) noexcept;
+    // Audio thread: drops runs of samples a seek made stale, so that an idle
+    // stream is full of the right samples when it starts.
+    void discardStale() noexcept;
+    // The position after the last read, as the audio thread sees it.
+    double getReaderPositionSeconds() const noexcept;
+
+private:
+    struct Run
+    {
+        juce::uint32 generation;
+        int numFrames;
+        bool endOfStream;
+    };
+
+    int useTimeSlice() override;
+    void beginGeneration (juce::uint32);
+    bool takeRun() noexcept;
+    void dropHeadFrames (int count) noexcept;
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::TimeSliceThread& thread;
+    const int numStreamChannels;
+
+    // The samples and the runs that say which seek they belong to.
+    juce::AudioBuffer<float> fifoBuffer;
+    juce::AbstractFifo sampleFifo { fifoFrames };
+    std::array<Run, 256> runs {};
+    juce::AbstractFifo runFifo { 256 };
+
+    // Written by the message thread (and by the audio thread when it loops).
+    std::atomic<double> seekTarget { 0.0 };
+    std::atomic<juce::uint32> requestedGeneration { 1 };
+    std::atomic<double> deviceRate { 0.0 };
+
+    // Audio thread.
+    Run head { 0, 0, false };
+    juce::uint32 readerGeneration = 0;
+    juce::int64 framesConsumed = 0;
+    bool reachedEnd = false;
+    std::atomic<juce::uint32> publishedGeneration { 0 };
+    std::atomic<double> readerPosition { 0.0 };
+
+    // Read-ahead thread.
+    std::unique_ptr<juce::AudioFormatReaderSource> source;
+    std::unique_ptr<juce::ResamplingAudioSource> resampler;
+    juce::AudioBuffer<float> chunk;
+    juce::uint32 writerGeneration = 0;
+    double writerRate = 0.0;
+    juce::int64 framesToWrite = 0;
+    bool endWritten = false;
+    std::atomic<juce::uint32> endQueued { 0 }; // the generation whose last run is in the FIFO
+
+    JUCE_DECLARE_NON_COPYABLE (AudioFileStream)
+};

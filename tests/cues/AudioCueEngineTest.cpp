@@ -1,0 +1,205 @@
+#include "AudioCueSupport.h"
+#include "CueTestSupport.h"
+#include "cues/CueFactory.h"
+#include "project/DataModule.h"
+#include "support/TemporarySettings.h"
+
+using namespace audiocuetest;
+
+namespace
+{
+struct AudioCueEngineTest : public ::testing::Test
+{
+    void SetUp() override { engine.prepareToPlay (48000.0, 256); }
+
+    // A cue of the file, its player bound and the first samples read ahead.
+    std::unique_ptr<AudioCue> cueFor (const juce::File& file)
+    {
+        auto cue = std::make_unique<AudioCue>();
+        cue->setAudioFile (engine, file.getFullPathName());
+        EXPECT_TRUE (engine.assignPlayer (cue.get()));
+        return cue;
+    }
+
+    TemporarySettings settings;
+    DataModule::Ptr data { new DataModule (false) };
+    AudioCueEngine engine { *data };
+    juce::TemporaryFile folderFile;
+    juce::File folder = (folderFile.getFile().createDirectory(), folderFile.getFile());
+};
+} // namespace
+
+TEST_F (AudioCueEngineTest, ChoosingAFileNamesTheCueAndSetsTheOutPointToTheLength)
+{
+    const auto file = makeSoxFile (folder, "Intro.wav", 0.5, "sine 440");
+    AudioCue cue;
+    cue.setAudioFile (engine, file.getFullPathName());
+
+    EXPECT_EQ (cue.getName(), "Intro");
+    EXPECT_DOUBLE_EQ (cue.getOutPoint(), 0.5);
+    EXPECT_EQ (cue.getDurationMs(), 500);
+    EXPECT_EQ (cue.getPlayer(), nullptr) << "the player is given back after the file was measured";
+
+    AudioCue missing;
+    missing.setAudioFile (engine, folder.getChildFile ("Gone.wav").getFullPathName());
+    EXPECT_EQ (missing.getName(), "Gone");
+    EXPECT_DOUBLE_EQ (missing.getOutPoint(), 0.0);
+    EXPECT_FALSE (missing.isLoaded());
+}
+
+// Output i takes file channel i mod the file's channel count, at master × level i.
+TEST_F (AudioCueEngineTest, SpreadsTheFileChannelsOverTheOutputsAtTheirOwnGains)
+{
+    const struct
+    {
+        const char* name;
+        const char* generators;
+    } cases[] = {
+        { "mono.wav", "sine 440" },
+        { "stereo.aiff", "sine 440 square 330" },
+        { "four.flac", "sine 440 square 330 sine 220 sawtooth 110" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = makeSoxFile (folder, c.name, 0.5, c.generators);
+        const auto expected = readWhole (file);
+        auto cue = cueFor (file);
+        cue->getLevels()->setMasterLevel (0.5);
+
+        for (int i = 0; i < 16; ++i)
+            cue->getLevels()->setLevel (i, (i + 1) / 16.0, false);
+
+        engine.playCue (cue.get());
+        const auto heard = playBlocks (engine, 1);
+        ASSERT_EQ (heard.size(), 1u);
+
+        for (int out = 0; out < 16; ++out)
+        {
+            const auto gain = (float) (0.5 * (out + 1) / 16.0);
+            const auto channel = out % expected.getNumChannels();
+
+            for (int s = 0; s < 256; ++s)
+                ASSERT_FLOAT_EQ (heard[0].getSample (out, s), expected.getSample (channel, s) * gain) << "output " << out << " sample " << s;
+        }
+
+        cue->stopPlayer();
+    }
+}
+
+TEST_F (AudioCueEngineTest, ThePoolGrowsTo64AndRefusesThe65th)
+{
+    const auto file = makeSoxFile (folder, "long.wav", 2.0, "sine 440");
+    std::vector<std::unique_ptr<AudioCue>> cues;
+
+    for (int i = 0; i < AudioCueEngine::maxPlayers; ++i)
+    {
+        cues.push_back (cueFor (file));
+        engine.playCue (cues.back().get());
+    }
+
+    EXPECT_EQ (engine.getNumPlayers(), 64);
+
+    AudioCue extra;
+    extra.setAudioFile (engine, file.getFullPathName());
+    EXPECT_FALSE (engine.assignPlayer (&extra));
+    EXPECT_EQ (extra.getPlayer(), nullptr);
+
+    // StopOthers stops every other player, playing or not.
+    cues[0]->setStopOthers (true);
+    engine.playCue (cues[0].get());
+    for (size_t i = 1; i < cues.size(); ++i)
+        EXPECT_FALSE (cues[i]->getPlayer()->isPlaying());
+    EXPECT_TRUE (cues[0]->getPlayer()->isPlaying());
+}
+
+TEST_F (AudioCueEngineTest, PauseKeepsThePositionAndTheOutPointEndsPlay)
+{
+    const auto file = makeSoxFile (folder, "clip.ogg", 1.0, "sine 440");
+    auto cue = cueFor (file);
+    cue->setOutPoint (0.2);
+    engine.playCue (cue.get());
+    ASSERT_EQ (playBlocks (engine, 10).size(), 10u);
+
+    cue->pause();
+    const auto pausedAt = cue->getPlayerPositionSeconds();
+    EXPECT_NEAR (pausedAt, 10 * 256 / 48000.0, 1e-9);
+    EXPECT_TRUE (playBlocks (engine, 1, 256, 20).empty()) << "a paused player is silent";
+
+    engine.playCue (cue.get());
+    EXPECT_FALSE (playBlocks (engine, 1).empty());
+    EXPECT_GT (cue->getPlayerPositionSeconds(), pausedAt) << "resumed, not restarted";
+
+    // 0.2 s is 37.5 blocks: the block that crosses it is not heard.
+    EXPECT_EQ (playBlocks (engine, 100, 256, 400).size(), 37u - 11u);
+    EXPECT_TRUE (cue->getPlayer()->isFinishing());
+    EXPECT_TRUE (cuetest::pumpUntil ([&] { return cue->isActionFinished() && ! cue->getPlayer()->isActive(); }));
+}
+
+TEST_F (AudioCueEngineTest, ALoopingCueContinuesAtTheInPoint)
+{
+    const auto file = makeSoxFile (folder, "loop.wav", 1.0, "sine 440");
+    const auto expected = readWhole (file);
+    auto cue = cueFor (file);
+    cue->setLooping (true);
+    cue->setOutPoint (4 * 256 / 48000.0 + 0.001);
+    engine.playCue (cue.get());
+
+    // Four blocks, the crossing block dropped, then the in point again.
+    const auto heard = playBlocks (engine, 6);
+    ASSERT_EQ (heard.size(), 6u);
+    for (int s = 0; s < 256; ++s)
+        ASSERT_FLOAT_EQ (heard[4].getSample (0, s), expected.getSample (0, s));
+    EXPECT_TRUE (cue->getPlayer()->isPlaying());
+    cue->stopPlayer();
+}
+
+TEST (AudioCueLevelMatrix, AppendsPastTheEndAndKeepsValuesMissingFromAStoredTree)
+{
+    AudioCueLevelMatrix levels;
+    levels.setLevel (20, 0.5, false);
+    EXPECT_EQ (levels.getNumLevels(), 17);
+    EXPECT_FLOAT_EQ (levels.getLevel (16), 0.5f);
+    EXPECT_FLOAT_EQ (levels.getLevel (20), 0.0f);
+    levels.setLevel (-1, 0.1, false);
+    EXPECT_EQ (levels.getNumLevels(), 17);
+
+    levels.setLevel (15, 0.25, false);
+    juce::ValueTree stored ("AudioCueLevels");
+    stored.setProperty ("MasterLevel", 0.5, nullptr);
+    stored.setProperty ("ChMaster0", 0.75, nullptr);
+    levels.loadState (stored);
+    EXPECT_DOUBLE_EQ (levels.getMasterLevel(), 0.5);
+    EXPECT_FLOAT_EQ (levels.getGain (0), 0.375f);
+    EXPECT_FLOAT_EQ (levels.getLevel (15), 0.25f);
+}
+
+TEST (AudioCue, StoresItsStateAndCopiesWithANewUid)
+{
+    AudioCue cue;
+    juce::ValueTree stored ("Cue");
+    stored.setProperty ("AudioFileName", "/shows/a.wav", nullptr);
+    stored.setProperty ("AudioFileDuration", (juce::int64) 3000, nullptr);
+    stored.setProperty ("AudioInPoint", 1.0, nullptr);
+    stored.setProperty ("AudioOutPoint", 0.0, nullptr);
+    cue.loadState (stored, false);
+    EXPECT_DOUBLE_EQ (cue.getOutPoint(), 4.0) << "a stored out point of 0 is in point + duration";
+
+    cue.setLooping (true);
+    std::unique_ptr<Cue> copy (cue.clone());
+    auto* audioCopy = dynamic_cast<AudioCue*> (copy.get());
+    ASSERT_NE (audioCopy, nullptr);
+    EXPECT_NE (audioCopy->getUid(), cue.getUid());
+    EXPECT_TRUE (audioCopy->getLooping());
+    EXPECT_EQ (audioCopy->getAudioFileName(), "/shows/a.wav");
+
+    std::unique_ptr<Cue> made (CueFactory::createCue (AudioCue::typeIdValue));
+    EXPECT_NE (dynamic_cast<AudioCue*> (made.get()), nullptr);
+
+    AudioCue fresh;
+    EXPECT_TRUE (fresh.tick (nullptr, nullptr)) << "a cue without a file finishes at once";
+    fresh.setInPoint (2.0);
+    EXPECT_DOUBLE_EQ (fresh.getInPoint(), 0.0) << "no in point past an unknown length";
+    EXPECT_FLOAT_EQ (fresh.getProgress(), 0.0f);
+}
