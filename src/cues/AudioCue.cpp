@@ -241,8 +241,10 @@ void AudioCue::stop()
     Cue::stop();
 }
 
-bool AudioCue::tick (CueListManager*, DataModule* dataModule)
+bool AudioCue::tick (CueListManager* manager, DataModule* dataModule)
 {
+    CueAction::tick (manager, dataModule); // counts the step for the list's repaint
+
     auto* engine = dataModule != nullptr && dataModule->getAudioCore() != nullptr
                        ? dataModule->getAudioCore()->getAudioCueEngine()
                        : nullptr;

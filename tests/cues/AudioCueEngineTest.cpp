@@ -1,33 +1,10 @@
 #include "AudioCueSupport.h"
 #include "CueTestSupport.h"
 #include "cues/CueFactory.h"
-#include "project/DataModule.h"
-#include "support/TemporarySettings.h"
 
 using namespace audiocuetest;
 
-namespace
-{
-struct AudioCueEngineTest : public ::testing::Test
-{
-    void SetUp() override { engine.prepareToPlay (48000.0, 256); }
-
-    // A cue of the file, its player bound and the first samples read ahead.
-    std::unique_ptr<AudioCue> cueFor (const juce::File& file)
-    {
-        auto cue = std::make_unique<AudioCue>();
-        cue->setAudioFile (engine, file.getFullPathName());
-        EXPECT_TRUE (engine.assignPlayer (cue.get()));
-        return cue;
-    }
-
-    TemporarySettings settings;
-    DataModule::Ptr data { new DataModule (false) };
-    AudioCueEngine engine { *data };
-    juce::TemporaryFile folderFile;
-    juce::File folder = (folderFile.getFile().createDirectory(), folderFile.getFile());
-};
-} // namespace
+using AudioCueEngineTest = AudioCueFixture;
 
 TEST_F (AudioCueEngineTest, ChoosingAFileNamesTheCueAndSetsTheOutPointToTheLength)
 {

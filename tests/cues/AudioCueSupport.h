@@ -2,22 +2,26 @@
 
 #include "cues/AudioCue.h"
 #include "cues/AudioCueEngine.h"
+#include "project/DataModule.h"
+#include "support/TemporarySettings.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace audiocuetest
 {
-// A file made with sox in a temporary folder: "synth" arguments give its
-// channels (one per generator).
+// A file made with sox (undithered) in a temporary folder: "synth" arguments
+// give its channels (one generator and frequency per channel), then effects.
 inline juce::File makeSoxFile (const juce::File& folder, const juce::String& name, double seconds,
-                               const juce::String& generators, int rate = 48000)
+                               const juce::String& generators, const juce::String& effects = {}, int rate = 48000)
 {
     const auto file = folder.getChildFile (name);
-    juce::StringArray args { "sox", "-n", "-r", juce::String (rate), "-b", "16" };
+    juce::StringArray args { "sox", "-D", "-n", "-r", juce::String (rate), "-b", "16" };
     const auto channels = juce::StringArray::fromTokens (generators, " ", "").size() / 2;
     args.addArray ({ "-c", juce::String (channels), file.getFullPathName(), "synth", juce::String (seconds) });
     args.addTokens (generators, " ", "");
+    args.addTokens (effects, " ", "");
+    args.removeEmptyStrings();
 
     juce::ChildProcess sox;
     EXPECT_TRUE (sox.start (args));
@@ -60,4 +64,25 @@ inline std::vector<juce::AudioBuffer<float>> playBlocks (AudioCueEngine& engine,
 
     return heard;
 }
+
+// An engine of its own, whose blocks the test runs, and a folder for files.
+struct AudioCueFixture : public ::testing::Test
+{
+    void SetUp() override { engine.prepareToPlay (48000.0, 256); }
+
+    // A cue of the file with its player bound (the file opened and read ahead).
+    std::unique_ptr<AudioCue> cueFor (const juce::File& file)
+    {
+        auto cue = std::make_unique<AudioCue>();
+        cue->setAudioFile (engine, file.getFullPathName());
+        EXPECT_TRUE (engine.assignPlayer (cue.get()));
+        return cue;
+    }
+
+    TemporarySettings settings;
+    DataModule::Ptr data { new DataModule (false) };
+    AudioCueEngine engine { *data };
+    juce::TemporaryFile folderFile;
+    juce::File folder = (folderFile.getFile().createDirectory(), folderFile.getFile());
+};
 } // namespace audiocuetest
