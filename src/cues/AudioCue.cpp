@@ -11,8 +11,23 @@ AudioCue::AudioCue()
 
 AudioCue::~AudioCue()
 {
-    if (auto* p = getPlayer())
+    if (auto* p = getPlayer(); p != nullptr && p->getBoundCue() == this)
         p->release (true);
+}
+
+void AudioCue::noteFileProblem()
+{
+    const juce::File file (juce::File::isAbsolutePath (fileName) ? juce::File (fileName) : juce::File());
+
+    if (fileName.isEmpty())
+        fileProblem = {};
+    else if (! file.existsAsFile())
+        fileProblem = "The audio file \"" + fileName + "\" does not exist.";
+    else
+        fileProblem = "The audio file \"" + fileName + "\" cannot be read: unknown format or damaged file.";
+
+    if (fileProblem.isNotEmpty())
+        juce::Logger::writeToLog (getDisplayName() + ": " + fileProblem);
 }
 
 void AudioCue::updateDefaultName()
@@ -124,6 +139,11 @@ void AudioCue::applyFile (AudioCueEngine* engine, const juce::String& path)
 
     if (engine != nullptr)
         engine->assignPlayer (this);
+
+    fileProblem = {};
+
+    if (auto* p = getPlayer(); p != nullptr && ! p->isLoaded())
+        noteFileProblem();
 
     // The file's own name, without folder and extension, read the way this
     // platform writes paths.
@@ -256,7 +276,11 @@ bool AudioCue::tick (CueListManager* manager, DataModule* dataModule)
 
     // A file that cannot be opened finishes in its first step.
     if (! p->isLoaded())
+    {
+        noteFileProblem();
+        sendChangeMessage();
         return true;
+    }
 
     if (! p->isPaused() && ! p->isFinishing() && ! p->isPlaying() && ! isActionFinished())
         engine->playCue (this);

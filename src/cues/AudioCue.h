@@ -37,6 +37,9 @@ public:
     void setAudioFile (DataModule&, const juce::String& path);
     void setAudioFile (AudioCueEngine&, const juce::String& path);
     juce::String getAudioFileName() const { return fileName; }
+    // Why the chosen file cannot play, for the cue list to show; empty when
+    // it can (or none was chosen).
+    juce::String getFileProblem() const { return fileProblem; }
 
     double getOutPoint();
     double getInPoint() const noexcept { return inPoint; }
@@ -68,8 +71,9 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void applyFile (AudioCueEngine*, const juce::String& path);
+    void noteFileProblem();
 
-    juce::String fileName;
+    juce::String fileName, fileProblem;
     juce::int64 durationMs = 0;
     double inPoint = 0.0, outPoint = 0.0;
     int numChannels = 1;

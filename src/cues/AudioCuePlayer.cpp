@@ -113,8 +113,7 @@ void AudioCuePlayer::loadFromCue()
     boundCue = cue;
 
     stream = std::make_unique<AudioFileStream> (std::move (reader), readAheadThread);
-    stream->prepare (preparedRate);
-    stream->seek (inPoint.load());
+    stream->begin (preparedRate, inPoint.load());
     streamForAudio.store (stream.get());
     loaded = true;
 }

@@ -14,6 +14,17 @@ AudioFileStream::AudioFileStream (std::unique_ptr<juce::AudioFormatReader> fileR
       resampler (std::make_unique<juce::ResamplingAudioSource> (source.get(), false, numStreamChannels)),
       chunk (numStreamChannels, chunkFrames)
 {
+}
+
+void AudioFileStream::begin (double deviceSampleRate, double seconds)
+{
+    deviceRate.store (deviceSampleRate);
+    seekTarget.store (juce::jmax (0.0, seconds));
+
+    // Nobody else reads or writes the stream yet.
+    for (int i = 0; i < 4 && deviceSampleRate > 0.0; ++i)
+        useTimeSlice();
+
     thread.addTimeSliceClient (this);
 }
 

@@ -30,6 +30,11 @@ public:
     AudioFileStream (std::unique_ptr<juce::AudioFormatReader>, juce::TimeSliceThread&);
     ~AudioFileStream() override;
 
+    // Message thread, once: cues the stream at a position and reads its first
+    // samples here, before the read-ahead thread takes over, so that a cue
+    // fired right after loading has sound in its first block.
+    void begin (double deviceSampleRate, double seconds);
+
     // Message thread.
     void prepare (double deviceSampleRate);
     // Wakes the read-ahead thread unless asked not to: the audio thread,

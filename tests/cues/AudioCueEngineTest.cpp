@@ -22,6 +22,19 @@ TEST_F (AudioCueEngineTest, ChoosingAFileNamesTheCueAndSetsTheOutPointToTheLengt
     EXPECT_EQ (missing.getName(), "Gone");
     EXPECT_DOUBLE_EQ (missing.getOutPoint(), 0.0);
     EXPECT_FALSE (missing.isLoaded());
+    EXPECT_TRUE (missing.getFileProblem().contains ("does not exist"));
+
+    // A file with a known extension that is no audio file.
+    const auto damaged = folder.getChildFile ("Damaged.flac");
+    damaged.replaceWithText ("not audio");
+    AudioCue unreadable;
+    unreadable.setAudioFile (engine, damaged.getFullPathName());
+    EXPECT_TRUE (unreadable.getFileProblem().contains ("cannot be read"));
+    EXPECT_DOUBLE_EQ (unreadable.getOutPoint(), 0.0);
+    EXPECT_TRUE (engine.assignPlayer (&unreadable));
+    engine.playCue (&unreadable);
+    EXPECT_TRUE (playBlocks (engine, 1, 256, 20).empty()) << "plays nothing";
+    EXPECT_TRUE (file.existsAsFile());
 }
 
 // Output i takes file channel i mod the file's channel count, at master × level i.
