@@ -50,6 +50,12 @@ void AudioCuePlayer::setLevels (AudioCueLevelMatrix::Ptr current, AudioCueLevelM
     waitForAudioPass();
 }
 
+void AudioCuePlayer::updateStreamLoop()
+{
+    if (stream != nullptr)
+        stream->setLoop (looping.load(), inPoint.load(), outPoint.load());
+}
+
 void AudioCuePlayer::adoptFinishedFade()
 {
     if (fadeTargetRef != nullptr && fadePosition.load() >= 1.0f)
@@ -113,6 +119,7 @@ void AudioCuePlayer::loadFromCue()
     boundCue = cue;
 
     stream = std::make_unique<AudioFileStream> (std::move (reader), readAheadThread);
+    updateStreamLoop();
     stream->begin (preparedRate, inPoint.load());
     streamForAudio.store (stream.get());
     loaded = true;
@@ -143,6 +150,8 @@ void AudioCuePlayer::start()
 
     if (stream == nullptr)
         return;
+
+    updateStreamLoop();
 
     // A stream already cued at the in point has its first samples read ahead;
     // seeking again would throw them away.
@@ -318,7 +327,7 @@ void AudioCuePlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     const auto result = s->read (scratch, n);
 
-    if (result == AudioFileStream::ReadResult::starved)
+    if (result == AudioFileStream::ReadResult::starved || result == AudioFileStream::ReadResult::looped)
     {
         inBlock.store (false);
         return;
@@ -329,7 +338,14 @@ void AudioCuePlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         if (looping.load())
         {
-            s->seek (inPoint.load(), false);
+            // A read-ahead that follows the loop never runs more than one
+            // frame past the out point (it goes on at the in point there);
+            // further than that, or at the file's end or with an empty loop,
+            // it was not following and has to be sent back.
+            const auto followed = s->getReaderPositionSeconds() < outPoint.load() + 1.0 / s->getDeviceSampleRate();
+
+            if (result == AudioFileStream::ReadResult::endOfStream || outPoint.load() <= inPoint.load() || ! followed)
+                s->seek (inPoint.load(), false);
         }
         else
         {

@@ -37,9 +37,9 @@ public:
     void release (bool unbind);
     void beginFadeTo (AudioCueLevelMatrix* target);
 
-    void setLooping (bool shouldLoop) { looping.store (shouldLoop); }
-    void setInPoint (double seconds) { inPoint.store (seconds); }
-    void setOutPoint (double seconds) { outPoint.store (seconds); }
+    void setLooping (bool shouldLoop) { looping.store (shouldLoop); updateStreamLoop(); }
+    void setInPoint (double seconds) { inPoint.store (seconds); updateStreamLoop(); }
+    void setOutPoint (double seconds) { outPoint.store (seconds); updateStreamLoop(); }
     void setFadePosition (float position) { fadePosition.store (position); }
     float getFadePosition() const noexcept { return fadePosition.load(); }
 
@@ -88,6 +88,7 @@ private:
     void setLevels (AudioCueLevelMatrix::Ptr current, AudioCueLevelMatrix::Ptr start, AudioCueLevelMatrix::Ptr target);
     void adoptFinishedFade();
     void waitForAudioPass() const;
+    void updateStreamLoop();
     void markCueFinished (bool isFinished);
     float gainFor (int output) const noexcept;
 

@@ -43,6 +43,13 @@ void AudioFileStream::prepare (double deviceSampleRate)
     seek (position);
 }
 
+void AudioFileStream::setLoop (bool shouldLoop, double inSeconds, double outSeconds) noexcept
+{
+    loopIn.store (inSeconds);
+    loopOut.store (outSeconds);
+    loopEnabled.store (shouldLoop);
+}
+
 void AudioFileStream::seek (double seconds, bool wakeReader)
 {
     seekTarget.store (juce::jmax (0.0, seconds));
@@ -104,6 +111,7 @@ void AudioFileStream::discardStale() noexcept
     {
         readerGeneration = wanted;
         framesConsumed = 0;
+        baseSeconds = seekTarget.load();
         reachedEnd = false;
         readerPosition.store (seekTarget.load());
         publishedGeneration.store (wanted);
@@ -160,6 +168,19 @@ AudioFileStream::ReadResult AudioFileStream::read (juce::AudioBuffer<float>& des
 
             if (head.generation != readerGeneration)
                 return ReadResult::starved; // a seek arrived since discardStale; next block
+
+            if (head.restartAt >= 0.0)
+            {
+                baseSeconds = head.restartAt;
+                framesConsumed = 0;
+                head.restartAt = -1.0;
+
+                if (written > 0)
+                {
+                    readerPosition.store (baseSeconds);
+                    return ReadResult::looped;
+                }
+            }
             continue;
         }
 
@@ -187,7 +208,7 @@ AudioFileStream::ReadResult AudioFileStream::read (juce::AudioBuffer<float>& des
     }
 
     framesConsumed += written;
-    readerPosition.store (seekTarget.load() + (double) framesConsumed / rate);
+    readerPosition.store (baseSeconds + (double) framesConsumed / rate);
     return ReadResult::ok;
 }
 
@@ -197,16 +218,31 @@ void AudioFileStream::beginGeneration (juce::uint32 generation)
     writerGeneration = generation;
     writerRate = deviceRate.load();
     endWritten = false;
-
-    const auto startFrame = (juce::int64) (seekTarget.load() * reader->sampleRate);
-    source->setNextReadPosition (startFrame);
-
-    const auto remaining = juce::jmax ((juce::int64) 0, reader->lengthInSamples - startFrame);
-    framesToWrite = (juce::int64) std::ceil ((double) remaining * writerRate / reader->sampleRate);
+    pendingRestart = -1.0;
 
     resampler->setResamplingRatio (reader->sampleRate / writerRate);
     resampler->prepareToPlay (chunkFrames, writerRate);
+    beginSegment (seekTarget.load());
+}
+
+juce::int64 AudioFileStream::framesBetween (double fromSeconds, double toSeconds) const
+{
+    return juce::jmax ((juce::int64) 0, (juce::int64) std::ceil ((toSeconds - fromSeconds) * writerRate));
+}
+
+void AudioFileStream::beginSegment (double fromSeconds)
+{
+    const auto startFrame = (juce::int64) (fromSeconds * reader->sampleRate);
+    source->setNextReadPosition (startFrame);
     resampler->flushBuffers();
+
+    const auto fileEnd = framesBetween (fromSeconds, getLengthInSeconds());
+    const auto out = loopOut.load();
+
+    // A loop is followed only from before its out point and when it holds at
+    // least one frame; otherwise the player seeks back itself.
+    segmentEndsAtLoop = loopEnabled.load() && fromSeconds < out && framesBetween (loopIn.load(), out) > 0;
+    framesToWrite = segmentEndsAtLoop ? juce::jmin (fileEnd, framesBetween (fromSeconds, out)) : fileEnd;
 }
 
 int AudioFileStream::useTimeSlice()
@@ -252,10 +288,34 @@ int AudioFileStream::useTimeSlice()
         framesToWrite -= frames;
     }
 
-    const auto ended = framesToWrite <= 0;
+    const auto restartAt = pendingRestart;
+    pendingRestart = -1.0;
+    auto ended = false;
+
+    if (framesToWrite <= 0)
+    {
+        if (segmentEndsAtLoop && loopEnabled.load())
+        {
+            const auto in = loopIn.load();
+            beginSegment (in);
+            pendingRestart = in;
+        }
+        else if (segmentEndsAtLoop)
+        {
+            // The loop was switched off: play on to the end of the file.
+            framesToWrite = framesBetween (loopOut.load(), getLengthInSeconds());
+            segmentEndsAtLoop = false;
+            ended = framesToWrite <= 0;
+        }
+        else
+        {
+            ended = true;
+        }
+    }
+
     {
         const auto runScope = runFifo.write (1);
-        runs[(size_t) (runScope.blockSize1 > 0 ? runScope.startIndex1 : runScope.startIndex2)] = { writerGeneration, frames, ended };
+        runs[(size_t) (runScope.blockSize1 > 0 ? runScope.startIndex1 : runScope.startIndex2)] = { writerGeneration, frames, ended, restartAt };
     }
 
     endWritten = ended;

@@ -47,11 +47,17 @@ public:
     int getNumChannels() const noexcept { return (int) reader->numChannels; }
     double getDeviceSampleRate() const noexcept { return deviceRate.load(); }
 
+    // Message thread: the loop the read-ahead follows. While it is on, the
+    // read-ahead goes on at the in point when it reaches the out point, so a
+    // loop costs no refill.
+    void setLoop (bool shouldLoop, double inSeconds, double outSeconds) noexcept;
+
     enum class ReadResult
     {
         ok,
         starved,
-        endOfStream
+        endOfStream,
+        looped // the block crossed the loop's out point and is not heard
     };
 
     // Audio thread: the next numSamples frames into the first channels of
@@ -69,10 +75,13 @@ private:
         juce::uint32 generation;
         int numFrames;
         bool endOfStream;
+        double restartAt; // the first run after a loop: its position; else < 0
     };
 
     int useTimeSlice() override;
     void beginGeneration (juce::uint32);
+    void beginSegment (double fromSeconds);
+    juce::int64 framesBetween (double fromSeconds, double toSeconds) const;
     bool takeRun() noexcept;
     void dropHeadFrames (int count) noexcept;
 
@@ -92,7 +101,8 @@ private:
     std::atomic<double> deviceRate { 0.0 };
 
     // Audio thread.
-    Run head { 0, 0, false };
+    Run head { 0, 0, false, -1.0 };
+    double baseSeconds = 0.0;
     juce::uint32 readerGeneration = 0;
     juce::int64 framesConsumed = 0;
     bool reachedEnd = false;
@@ -107,6 +117,10 @@ private:
     double writerRate = 0.0;
     juce::int64 framesToWrite = 0;
     bool endWritten = false;
+    bool segmentEndsAtLoop = false;
+    double pendingRestart = -1.0;
+    std::atomic<bool> loopEnabled { false };
+    std::atomic<double> loopIn { 0.0 }, loopOut { 0.0 };
     std::atomic<juce::uint32> endQueued { 0 }; // the generation whose last run is in the FIFO
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileStream)

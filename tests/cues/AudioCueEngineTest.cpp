@@ -127,21 +127,41 @@ TEST_F (AudioCueEngineTest, PauseKeepsThePositionAndTheOutPointEndsPlay)
     EXPECT_TRUE (cuetest::pumpUntil ([&] { return cue->isActionFinished() && ! cue->getPlayer()->isActive(); }));
 }
 
-TEST_F (AudioCueEngineTest, ALoopingCueContinuesAtTheInPoint)
+// The block that crosses the out point is dropped and the very next block
+// starts at the in point: the loop costs no silent block beyond that one.
+TEST_F (AudioCueEngineTest, ALoopingCueContinuesAtTheInPointWithTheNextBlock)
 {
     const auto file = makeSoxFile (folder, "loop.wav", 1.0, "sine 440");
     const auto expected = readWhole (file);
     auto cue = cueFor (file);
     cue->setLooping (true);
-    cue->setOutPoint (4 * 256 / 48000.0 + 0.001);
+    cue->setInPoint (256 / 48000.0);
+    cue->setOutPoint (5 * 256 / 48000.0 + 0.001);
     engine.playCue (cue.get());
 
-    // Four blocks, the crossing block dropped, then the in point again.
-    const auto heard = playBlocks (engine, 6);
-    ASSERT_EQ (heard.size(), 6u);
-    for (int s = 0; s < 256; ++s)
-        ASSERT_FLOAT_EQ (heard[4].getSample (0, s), expected.getSample (0, s));
-    EXPECT_TRUE (cue->getPlayer()->isPlaying());
+    juce::MidiBuffer midi;
+    std::vector<int> heardStarts; // the file frame each block starts with, -1 for silence
+
+    for (int block = 0; heardStarts.size() < 12 && block < 1000; ++block)
+    {
+        juce::AudioBuffer<float> buffer (16, 256);
+        buffer.clear();
+        engine.processBlock (buffer, midi);
+        int start = -1;
+
+        for (int frame = 0; frame < expected.getNumSamples() - 256 && start < 0 && buffer.getMagnitude (0, 256) > 0.0f; frame += 256)
+            if (buffer.getSample (0, 0) == expected.getSample (0, frame) && buffer.getSample (0, 255) == expected.getSample (0, frame + 255))
+                start = frame;
+
+        // The in point moved after loading: the first block waits for the read-ahead.
+        if (start >= 0 || ! heardStarts.empty())
+            heardStarts.push_back (start);
+
+        juce::Thread::sleep (2); // the read-ahead keeps up, as on a live device
+    }
+
+    const std::vector<int> loopOfFourBlocks { 256, 512, 768, 1024, -1, 256, 512, 768, 1024, -1, 256, 512 };
+    EXPECT_EQ (heardStarts, loopOfFourBlocks);
     cue->stopPlayer();
 }
 
