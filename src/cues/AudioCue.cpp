@@ -1,5 +1,6 @@
 #include "AudioCue.h"
 #include "AudioCueEngine.h"
+#include "CueList.h"
 #include "../engine/AudioCore.h"
 #include "../project/DataModule.h"
 
@@ -81,6 +82,26 @@ void AudioCue::pause()
 {
     if (auto* p = getPlayer())
         p->pause();
+}
+
+void AudioCue::play()
+{
+    if (auto* p = getPlayer())
+    {
+        if (! p->isLoaded())
+            p->loadFromCue();
+
+        p->start();
+        return;
+    }
+
+    fireInList();
+}
+
+void AudioCue::fireInList()
+{
+    if (auto* list = getParentCueList())
+        list->fireCue (this, false);
 }
 
 void AudioCue::stopPlayer()

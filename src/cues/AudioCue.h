@@ -59,6 +59,11 @@ public:
     bool isPlaying() const;
     bool isPaused() const;
     void pause();
+    // Preview from the cue's own page: a bound player starts (or resumes)
+    // at once; without one the cue is fired through its list.
+    void play();
+    // Fires the cue through its list without moving the list's next cue.
+    void fireInList();
     void stopPlayer();
     void setPlayerPosition (double seconds);
     double getPlayerPositionSeconds() const;

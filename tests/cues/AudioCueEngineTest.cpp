@@ -117,7 +117,7 @@ TEST_F (AudioCueEngineTest, PauseKeepsThePositionAndTheOutPointEndsPlay)
     EXPECT_NEAR (pausedAt, 10 * 256 / 48000.0, 1e-9);
     EXPECT_TRUE (playBlocks (engine, 1, 256, 20).empty()) << "a paused player is silent";
 
-    engine.playCue (cue.get());
+    cue->play(); // the preview button resumes as a GO does
     EXPECT_FALSE (playBlocks (engine, 1).empty());
     EXPECT_GT (cue->getPlayerPositionSeconds(), pausedAt) << "resumed, not restarted";
 
