@@ -88,6 +88,10 @@ void AudioCuePlayer::loadFromCue()
     finished.store (false);
     paused.store (false);
 
+    // Whatever was open goes first: a file that fails to open must leave the
+    // player unloaded, not still playing the previous one.
+    dropStream();
+
     auto* cue = getAudioCue();
 
     if (cue == nullptr)
@@ -113,10 +117,6 @@ void AudioCuePlayer::loadFromCue()
 
     if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0)
         return;
-
-    // Detach the old stream from the audio thread before it goes.
-    release (false);
-    boundCue = cue;
 
     stream = std::make_unique<AudioFileStream> (std::move (reader), readAheadThread);
     updateStreamLoop();
@@ -193,9 +193,7 @@ void AudioCuePlayer::release (bool unbind)
     }
 
     playing.store (false);
-    streamForAudio.store (nullptr);
-    waitForAudioPass();
-    stream.reset();
+    dropStream();
 
     if (unbind)
     {
@@ -204,7 +202,15 @@ void AudioCuePlayer::release (bool unbind)
 
         boundCue = nullptr;
     }
+}
 
+void AudioCuePlayer::dropStream()
+{
+    // Detached from the audio thread before it goes, and the audio thread
+    // seen out of the block that may still hold it.
+    streamForAudio.store (nullptr);
+    waitForAudioPass();
+    stream.reset();
     loaded = false;
 }
 

@@ -89,6 +89,7 @@ private:
     void adoptFinishedFade();
     void waitForAudioPass() const;
     void updateStreamLoop();
+    void dropStream();
     void markCueFinished (bool isFinished);
     float gainFor (int output) const noexcept;
 

@@ -17,6 +17,14 @@ using namespace audiocuetest;
 // This binary also counts mutex locks and file reads on threads marked
 // real-time: the entry points below stand in front of glibc's for the whole
 // binary, JUCE included, and count before handing on.
+// A sanitizer intercepts these entry points itself; there only the heap is
+// counted (and the test skips, see below).
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+ #define KESTRUM_COUNT_LOCKS_AND_READS 0
+#else
+ #define KESTRUM_COUNT_LOCKS_AND_READS 1
+#endif
+
 namespace
 {
 std::atomic<bool> countingCalls { false };
@@ -35,6 +43,7 @@ Function next (const char* name) noexcept
 }
 } // namespace
 
+#if KESTRUM_COUNT_LOCKS_AND_READS
 extern "C"
 {
     int pthread_mutex_lock (pthread_mutex_t* mutex)
@@ -62,6 +71,7 @@ extern "C"
         return real (path, flags, mode);
     }
 }
+#endif
 
 // 32 cues play, loop, pause, resume, fade and stop while an audio thread of
 // the test's own runs the engine's blocks: that thread never allocates, never
