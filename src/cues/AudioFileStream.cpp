@@ -255,16 +255,20 @@ int AudioFileStream::useTimeSlice()
     if (wanted != writerGeneration || deviceRate.load() != writerRate)
         beginGeneration (wanted);
 
+    // Right after a seek the FIFO may still be full of samples the audio
+    // thread is about to drop: look again soon, the cue is waiting for sound.
+    const auto waitWhileFull = publishedGeneration.load() != writerGeneration ? 1 : 10;
+
     if (endWritten)
-        return 2; // a looping player may seek from the audio thread without waking us
+        return 10; // a player seeking from the audio thread does not wake us
 
     if (runFifo.getFreeSpace() < 2)
-        return 5;
+        return waitWhileFull;
 
     const auto frames = (int) juce::jmin ((juce::int64) chunkFrames, framesToWrite, (juce::int64) sampleFifo.getFreeSpace());
 
     if (frames <= 0 && framesToWrite > 0)
-        return 5; // the FIFO is full
+        return waitWhileFull;
 
     if (frames > 0)
     {

@@ -23,6 +23,12 @@ struct InputRecorder : public TestProcessor
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
+        if (restartRequested.exchange (false))
+        {
+            recorded.store (0);
+            blocksProcessed.store (0);
+        }
+
         const auto start = recorded.load();
         const auto n = juce::jmin (buffer.getNumSamples(), capacity - start);
 
@@ -41,6 +47,7 @@ struct InputRecorder : public TestProcessor
     juce::AudioBuffer<float> samples { 2, capacity };
     std::vector<juce::int64> blockTicks = std::vector<juce::int64> (4096, 0);
     std::atomic<int> recorded { 0 };
+    std::atomic<bool> restartRequested { false }; // the message thread asks, the audio thread restarts
 };
 } // namespace
 
@@ -92,36 +99,42 @@ TEST (AudioCueOnJack, AGoPutsTheFileSampleExactOnTheRoutedOutputs)
         list->insertCue (cue, -1, false);
         cuetest::pumpMessages();
 
-        recorder->recorded.store (0);
-        recorder->blocksProcessed.store (0);
-        cuetest::pumpUntil ([&] { return recorder->blocksProcessed.load() > 10; });
+        // The first GO opens the file; the second plays it again from the
+        // stream the first one left at its end.
+        for (auto go : { "first GO", "second GO" })
+        {
+            recorder->recorded.store (0);
+            recorder->blocksProcessed.store (0);
+            cuetest::pumpUntil ([&] { return recorder->blocksProcessed.load() > 10; });
 
-        const auto goBlock = recorder->blocksProcessed.load();
-        const auto goTicks = juce::Time::getHighResolutionTicks();
-        list->fireCue (cue, true);
-        ASSERT_TRUE (cuetest::pumpUntil ([&] { return recorder->recorded.load() > 48000 * 2 || ! cue->getRunningFlag(); }));
-        cuetest::pumpUntil ([&] { return ! cue->getRunningFlag(); });
+            const auto goBlock = recorder->blocksProcessed.load();
+            const auto goTicks = juce::Time::getHighResolutionTicks();
+            list->fireCue (cue, true);
+            ASSERT_TRUE (cuetest::pumpUntil ([&] { return recorder->recorded.load() > 48000 * 2 || ! cue->getRunningFlag(); }));
+            cuetest::pumpUntil ([&] { return ! cue->getRunningFlag(); });
+
+            int onset = 0;
+            const auto total = recorder->recorded.load();
+            while (onset < total && recorder->samples.getSample (0, onset) == 0.0f)
+                ++onset;
+            ASSERT_LT (onset, total) << "no sound";
+
+            // Whole blocks of the file, the block that reaches the end dropped.
+            const auto heard = juce::jmin (total - onset, (expected.getNumSamples() / 256) * 256 - 256);
+            ASSERT_GT (heard, 48000 / 2);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < heard; ++s)
+                    ASSERT_EQ (recorder->samples.getSample (ch, onset + s), expected.getSample (ch, s)) << "channel " << ch << " sample " << s;
+
+            const auto soundBlock = onset / 256;
+            const auto ms = juce::Time::highResolutionTicksToSeconds (recorder->blockTicks[(size_t) soundBlock] - goTicks) * 1000.0;
+            std::cout << "[ measured ] " << name << ", " << go << ": GO to sound " << (soundBlock - goBlock) << " blocks of 256 at the recorder ("
+                      << ms << " ms), including the one block the outside loopback adds" << std::endl;
+            RecordProperty (juce::String (name).replaceCharacter ('.', '_').toStdString() + "_go_to_sound_ms", juce::String (ms, 2).toStdString());
+        }
+
         manager.stopProcessing();
-
-        int onset = 0;
-        const auto total = recorder->recorded.load();
-        while (onset < total && recorder->samples.getSample (0, onset) == 0.0f)
-            ++onset;
-        ASSERT_LT (onset, total) << "no sound";
-
-        // Whole blocks of the file, the block that reaches the end dropped.
-        const auto heard = juce::jmin (total - onset, (expected.getNumSamples() / 256) * 256 - 256);
-        ASSERT_GT (heard, 48000 / 2);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int s = 0; s < heard; ++s)
-                ASSERT_EQ (recorder->samples.getSample (ch, onset + s), expected.getSample (ch, s)) << "channel " << ch << " sample " << s;
-
-        const auto soundBlock = onset / 256;
-        const auto ms = juce::Time::highResolutionTicksToSeconds (recorder->blockTicks[(size_t) soundBlock] - goTicks) * 1000.0;
-        std::cout << "[ measured ] " << name << ": GO to sound " << (soundBlock - goBlock) << " blocks of 256 at the recorder ("
-                  << ms << " ms), including the one block the outside loopback adds" << std::endl;
-        RecordProperty (juce::String (name).replaceCharacter ('.', '_').toStdString() + "_go_to_sound_ms", juce::String (ms, 2).toStdString());
     }
 
     core.suspendProcessing();
