@@ -165,6 +165,20 @@ TEST_F (AudioCueEngineTest, ALoopingCueContinuesAtTheInPointWithTheNextBlock)
     cue->stopPlayer();
 }
 
+TEST_F (AudioCueEngineTest, WithTheInPointAtTheOutPointNothingIsHeardAndProgressIsZero)
+{
+    const auto file = makeSoxFile (folder, "short.wav", 0.5, "sine 440");
+    auto cue = cueFor (file);
+    cue->setOutPoint (0.25);
+    cue->setInPoint (0.25);
+    EXPECT_EQ (cue->getProgress(), 0.0f) << "no division by out - in = 0";
+
+    engine.playCue (cue.get());
+    EXPECT_TRUE (playBlocks (engine, 1, 256, 50).empty());
+    EXPECT_TRUE (cuetest::pumpUntil ([&] { return cue->isActionFinished() && ! cue->getPlayer()->isActive(); }));
+    EXPECT_EQ (cue->getProgress(), 0.0f);
+}
+
 TEST (AudioCueLevelMatrix, AppendsPastTheEndAndKeepsValuesMissingFromAStoredTree)
 {
     AudioCueLevelMatrix levels;
