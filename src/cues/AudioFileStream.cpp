@@ -14,6 +14,11 @@ AudioFileStream::AudioFileStream (std::unique_ptr<juce::AudioFormatReader> fileR
       resampler (std::make_unique<juce::ResamplingAudioSource> (source.get(), false, numStreamChannels)),
       chunk (numStreamChannels, chunkFrames)
 {
+    // Taken once here: the buffer object's own bookkeeping (its clear flag)
+    // must not be touched by both threads, only its samples, each region by
+    // the side the FIFO gives it to.
+    for (int ch = 0; ch < numStreamChannels; ++ch)
+        fifoChannels[(size_t) ch] = fifoBuffer.getWritePointer (ch);
 }
 
 void AudioFileStream::begin (double deviceSampleRate, double seconds)
@@ -191,9 +196,9 @@ AudioFileStream::ReadResult AudioFileStream::read (juce::AudioBuffer<float>& des
         for (int ch = 0; ch < numStreamChannels; ++ch)
         {
             if (scope.blockSize1 > 0)
-                destination.copyFrom (ch, written, fifoBuffer, ch, scope.startIndex1, scope.blockSize1);
+                destination.copyFrom (ch, written, fifoChannels[(size_t) ch] + scope.startIndex1, scope.blockSize1);
             if (scope.blockSize2 > 0)
-                destination.copyFrom (ch, written + scope.blockSize1, fifoBuffer, ch, scope.startIndex2, scope.blockSize2);
+                destination.copyFrom (ch, written + scope.blockSize1, fifoChannels[(size_t) ch] + scope.startIndex2, scope.blockSize2);
         }
 
         written += count;
@@ -284,9 +289,9 @@ int AudioFileStream::useTimeSlice()
         for (int ch = 0; ch < numStreamChannels; ++ch)
         {
             if (scope.blockSize1 > 0)
-                fifoBuffer.copyFrom (ch, scope.startIndex1, chunk, ch, 0, scope.blockSize1);
+                juce::FloatVectorOperations::copy (fifoChannels[(size_t) ch] + scope.startIndex1, chunk.getReadPointer (ch), scope.blockSize1);
             if (scope.blockSize2 > 0)
-                fifoBuffer.copyFrom (ch, scope.startIndex2, chunk, ch, scope.blockSize1, scope.blockSize2);
+                juce::FloatVectorOperations::copy (fifoChannels[(size_t) ch] + scope.startIndex2, chunk.getReadPointer (ch, scope.blockSize1), scope.blockSize2);
         }
 
         framesToWrite -= frames;

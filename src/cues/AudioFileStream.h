@@ -91,6 +91,7 @@ private:
 
     // The samples and the runs that say which seek they belong to.
     juce::AudioBuffer<float> fifoBuffer;
+    std::array<float*, maxChannels> fifoChannels {};
     juce::AbstractFifo sampleFifo { fifoFrames };
     std::array<Run, 256> runs {};
     juce::AbstractFifo runFifo { 256 };

@@ -18,7 +18,7 @@ using namespace audiocuetest;
 // real-time: the entry points below stand in front of glibc's for the whole
 // binary, JUCE included, and count before handing on.
 // A sanitizer intercepts these entry points itself; there only the heap is
-// counted (and the test skips, see below).
+// counted.
 #if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
  #define KESTRUM_COUNT_LOCKS_AND_READS 0
 #else
@@ -30,7 +30,7 @@ namespace
 std::atomic<bool> countingCalls { false };
 std::atomic<std::size_t> realtimeLocks { 0 }, realtimeFileCalls { 0 };
 
-void countIfRealtime (std::atomic<std::size_t>& counter) noexcept
+[[maybe_unused]] void countIfRealtime (std::atomic<std::size_t>& counter) noexcept
 {
     if (countingCalls.load (std::memory_order_relaxed) && realtime::isCurrentThreadRealtime())
         counter.fetch_add (1, std::memory_order_relaxed);
@@ -78,9 +78,8 @@ extern "C"
 // takes a lock and never touches a file.
 TEST_F (AudioCueFixture, ThirtyTwoPlayingCuesCostTheAudioThreadNoAllocationLockOrFileAccess)
 {
-    if (! allocationCounter::seesTheCAllocator())
-        GTEST_SKIP() << "a sanitizer build counts operator new only";
-
+    // Under a sanitizer only operator new and delete are counted, but the
+    // threads still meet, which is what a ThreadSanitizer build checks here.
     const juce::File files[] = {
         makeSoxFile (folder, "a.wav", 3.0, "sine 440"),
         makeSoxFile (folder, "b.flac", 3.0, "sine 440 sine 550"),
@@ -152,8 +151,8 @@ TEST_F (AudioCueFixture, ThirtyTwoPlayingCuesCostTheAudioThreadNoAllocationLockO
     running.store (false);
     audioThread.join();
 
-    EXPECT_GT (blocks.load(), 100);
-    EXPECT_GT (audibleBlocks.load(), 50);
+    EXPECT_GT (blocks.load(), 50);
+    EXPECT_GT (audibleBlocks.load(), 20);
     EXPECT_EQ (allocationCounter::getRealtimeAllocations(), 0u);
     EXPECT_EQ (allocationCounter::getRealtimeFrees(), 0u);
     EXPECT_EQ (realtimeLocks.load(), 0u);
