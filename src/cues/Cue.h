@@ -131,6 +131,8 @@ protected:
     void setFadeTimeValue (juce::int64 ms) noexcept { fadeTime.store (ms); }
     void addToFadeElapsed (juce::int64 ms) noexcept { fadeElapsed.fetch_add (ms); }
     void setDefaultName (const juce::String& text) { defaultName.set (text); }
+    // For actions whose end is reported from elsewhere (an audio player).
+    void setActionFinished (bool isFinished) noexcept { actionFinished.store (isFinished); }
 
     // The three steps of `clone`: a cue of the right class is made by the
     // caller and takes this cue's state with a fresh uid.

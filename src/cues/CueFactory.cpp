@@ -1,4 +1,6 @@
 #include "CueFactory.h"
+#include "AudioCue.h"
+#include "AudioFadeCue.h"
 #include "CueGroup.h"
 
 const std::vector<CueTypeInfo>& CueFactory::getTypeTable()
@@ -44,6 +46,9 @@ Cue* CueFactory::createCue (int typeId)
     {
         case Cue::genericTypeId: return new Cue (Cue::genericTypeId);
         case Cue::groupTypeId: return new CueGroup();
+        case AudioCue::typeIdValue: return new AudioCue();
+        case AudioStopCue::typeIdValue: return new AudioStopCue();
+        case AudioFadeCue::typeIdValue: return new AudioFadeCue();
         default: return nullptr; // the types 17 to 34 arrive with their own classes
     }
 }

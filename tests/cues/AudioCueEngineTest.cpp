@@ -1,0 +1,229 @@
+#include "AudioCueSupport.h"
+#include "CueTestSupport.h"
+#include "cues/CueFactory.h"
+
+using namespace audiocuetest;
+
+using AudioCueEngineTest = AudioCueFixture;
+
+TEST_F (AudioCueEngineTest, ChoosingAFileNamesTheCueAndSetsTheOutPointToTheLength)
+{
+    const auto file = makeSoxFile (folder, "Intro.wav", 0.5, "sine 440");
+    AudioCue cue;
+    cue.setAudioFile (engine, file.getFullPathName());
+
+    EXPECT_EQ (cue.getName(), "Intro");
+    EXPECT_DOUBLE_EQ (cue.getOutPoint(), 0.5);
+    EXPECT_EQ (cue.getDurationMs(), 500);
+    EXPECT_EQ (cue.getPlayer(), nullptr) << "the player is given back after the file was measured";
+
+    AudioCue missing;
+    missing.setAudioFile (engine, folder.getChildFile ("Gone.wav").getFullPathName());
+    EXPECT_EQ (missing.getName(), "Gone");
+    EXPECT_DOUBLE_EQ (missing.getOutPoint(), 0.0);
+    EXPECT_FALSE (missing.isLoaded());
+    EXPECT_TRUE (missing.getFileProblem().contains ("does not exist"));
+
+    // A file with a known extension that is no audio file.
+    const auto damaged = folder.getChildFile ("Damaged.flac");
+    damaged.replaceWithText ("not audio");
+    AudioCue unreadable;
+    unreadable.setAudioFile (engine, damaged.getFullPathName());
+    EXPECT_TRUE (unreadable.getFileProblem().contains ("cannot be read"));
+    EXPECT_DOUBLE_EQ (unreadable.getOutPoint(), 0.0);
+    EXPECT_TRUE (engine.assignPlayer (&unreadable));
+    engine.playCue (&unreadable);
+    EXPECT_TRUE (playBlocks (engine, 1, 256, 20).empty()) << "plays nothing";
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+// Output i takes file channel i mod the file's channel count, at master × level i.
+TEST_F (AudioCueEngineTest, SpreadsTheFileChannelsOverTheOutputsAtTheirOwnGains)
+{
+    const struct
+    {
+        const char* name;
+        const char* generators;
+    } cases[] = {
+        { "mono.wav", "sine 440" },
+        { "stereo.aiff", "sine 440 square 330" },
+        { "four.flac", "sine 440 square 330 sine 220 sawtooth 110" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = makeSoxFile (folder, c.name, 0.5, c.generators);
+        const auto expected = readWhole (file);
+        auto cue = cueFor (file);
+        cue->getLevels()->setMasterLevel (0.5);
+
+        for (int i = 0; i < 16; ++i)
+            cue->getLevels()->setLevel (i, (i + 1) / 16.0, false);
+
+        engine.playCue (cue.get());
+        const auto heard = playBlocks (engine, 1);
+        ASSERT_EQ (heard.size(), 1u);
+
+        for (int out = 0; out < 16; ++out)
+        {
+            const auto gain = (float) (0.5 * (out + 1) / 16.0);
+            const auto channel = out % expected.getNumChannels();
+
+            for (int s = 0; s < 256; ++s)
+                ASSERT_FLOAT_EQ (heard[0].getSample (out, s), expected.getSample (channel, s) * gain) << "output " << out << " sample " << s;
+        }
+
+        cue->stopPlayer();
+    }
+}
+
+TEST_F (AudioCueEngineTest, ThePoolGrowsTo64AndRefusesThe65th)
+{
+    const auto file = makeSoxFile (folder, "long.wav", 2.0, "sine 440");
+    std::vector<std::unique_ptr<AudioCue>> cues;
+
+    for (int i = 0; i < AudioCueEngine::maxPlayers; ++i)
+    {
+        cues.push_back (cueFor (file));
+        engine.playCue (cues.back().get());
+    }
+
+    EXPECT_EQ (engine.getNumPlayers(), 64);
+
+    AudioCue extra;
+    extra.setAudioFile (engine, file.getFullPathName());
+    EXPECT_FALSE (engine.assignPlayer (&extra));
+    EXPECT_EQ (extra.getPlayer(), nullptr);
+
+    // StopOthers stops every other player, playing or not.
+    cues[0]->setStopOthers (true);
+    engine.playCue (cues[0].get());
+    for (size_t i = 1; i < cues.size(); ++i)
+        EXPECT_FALSE (cues[i]->getPlayer()->isPlaying());
+    EXPECT_TRUE (cues[0]->getPlayer()->isPlaying());
+}
+
+TEST_F (AudioCueEngineTest, PauseKeepsThePositionAndTheOutPointEndsPlay)
+{
+    const auto file = makeSoxFile (folder, "clip.ogg", 1.0, "sine 440");
+    auto cue = cueFor (file);
+    cue->setOutPoint (0.2);
+    engine.playCue (cue.get());
+    ASSERT_EQ (playBlocks (engine, 10).size(), 10u);
+
+    cue->pause();
+    const auto pausedAt = cue->getPlayerPositionSeconds();
+    EXPECT_NEAR (pausedAt, 10 * 256 / 48000.0, 1e-9);
+    EXPECT_TRUE (playBlocks (engine, 1, 256, 20).empty()) << "a paused player is silent";
+
+    cue->play(); // the preview button resumes as a GO does
+    EXPECT_FALSE (playBlocks (engine, 1).empty());
+    EXPECT_GT (cue->getPlayerPositionSeconds(), pausedAt) << "resumed, not restarted";
+
+    // 0.2 s is 37.5 blocks: the block that crosses it is not heard.
+    EXPECT_EQ (playBlocks (engine, 100, 256, 400).size(), 37u - 11u);
+    EXPECT_TRUE (cue->getPlayer()->isFinishing());
+    EXPECT_TRUE (cuetest::pumpUntil ([&] { return cue->isActionFinished() && ! cue->getPlayer()->isActive(); }));
+}
+
+// The block that crosses the out point is dropped and the very next block
+// starts at the in point: the loop costs no silent block beyond that one.
+TEST_F (AudioCueEngineTest, ALoopingCueContinuesAtTheInPointWithTheNextBlock)
+{
+    const auto file = makeSoxFile (folder, "loop.wav", 1.0, "sine 440");
+    const auto expected = readWhole (file);
+    auto cue = cueFor (file);
+    cue->setLooping (true);
+    cue->setInPoint (256 / 48000.0);
+    cue->setOutPoint (5 * 256 / 48000.0 + 0.001);
+    engine.playCue (cue.get());
+
+    juce::MidiBuffer midi;
+    std::vector<int> heardStarts; // the file frame each block starts with, -1 for silence
+
+    for (int block = 0; heardStarts.size() < 12 && block < 1000; ++block)
+    {
+        juce::AudioBuffer<float> buffer (16, 256);
+        buffer.clear();
+        engine.processBlock (buffer, midi);
+        int start = -1;
+
+        for (int frame = 0; frame < expected.getNumSamples() - 256 && start < 0 && buffer.getMagnitude (0, 256) > 0.0f; frame += 256)
+            if (buffer.getSample (0, 0) == expected.getSample (0, frame) && buffer.getSample (0, 255) == expected.getSample (0, frame + 255))
+                start = frame;
+
+        // The in point moved after loading: the first block waits for the read-ahead.
+        if (start >= 0 || ! heardStarts.empty())
+            heardStarts.push_back (start);
+
+        juce::Thread::sleep (2); // the read-ahead keeps up, as on a live device
+    }
+
+    const std::vector<int> loopOfFourBlocks { 256, 512, 768, 1024, -1, 256, 512, 768, 1024, -1, 256, 512 };
+    EXPECT_EQ (heardStarts, loopOfFourBlocks);
+    cue->stopPlayer();
+}
+
+TEST_F (AudioCueEngineTest, WithTheInPointAtTheOutPointNothingIsHeardAndProgressIsZero)
+{
+    const auto file = makeSoxFile (folder, "short.wav", 0.5, "sine 440");
+    auto cue = cueFor (file);
+    cue->setOutPoint (0.25);
+    cue->setInPoint (0.25);
+    EXPECT_EQ (cue->getProgress(), 0.0f) << "no division by out - in = 0";
+
+    engine.playCue (cue.get());
+    EXPECT_TRUE (playBlocks (engine, 1, 256, 50).empty());
+    EXPECT_TRUE (cuetest::pumpUntil ([&] { return cue->isActionFinished() && ! cue->getPlayer()->isActive(); }));
+    EXPECT_EQ (cue->getProgress(), 0.0f);
+}
+
+TEST (AudioCueLevelMatrix, AppendsPastTheEndAndKeepsValuesMissingFromAStoredTree)
+{
+    AudioCueLevelMatrix levels;
+    levels.setLevel (20, 0.5, false);
+    EXPECT_EQ (levels.getNumLevels(), 17);
+    EXPECT_FLOAT_EQ (levels.getLevel (16), 0.5f);
+    EXPECT_FLOAT_EQ (levels.getLevel (20), 0.0f);
+    levels.setLevel (-1, 0.1, false);
+    EXPECT_EQ (levels.getNumLevels(), 17);
+
+    levels.setLevel (15, 0.25, false);
+    juce::ValueTree stored ("AudioCueLevels");
+    stored.setProperty ("MasterLevel", 0.5, nullptr);
+    stored.setProperty ("ChMaster0", 0.75, nullptr);
+    levels.loadState (stored);
+    EXPECT_DOUBLE_EQ (levels.getMasterLevel(), 0.5);
+    EXPECT_FLOAT_EQ (levels.getGain (0), 0.375f);
+    EXPECT_FLOAT_EQ (levels.getLevel (15), 0.25f);
+}
+
+TEST (AudioCue, StoresItsStateAndCopiesWithANewUid)
+{
+    AudioCue cue;
+    juce::ValueTree stored ("Cue");
+    stored.setProperty ("AudioFileName", "/shows/a.wav", nullptr);
+    stored.setProperty ("AudioFileDuration", (juce::int64) 3000, nullptr);
+    stored.setProperty ("AudioInPoint", 1.0, nullptr);
+    stored.setProperty ("AudioOutPoint", 0.0, nullptr);
+    cue.loadState (stored, false);
+    EXPECT_DOUBLE_EQ (cue.getOutPoint(), 4.0) << "a stored out point of 0 is in point + duration";
+
+    cue.setLooping (true);
+    std::unique_ptr<Cue> copy (cue.clone());
+    auto* audioCopy = dynamic_cast<AudioCue*> (copy.get());
+    ASSERT_NE (audioCopy, nullptr);
+    EXPECT_NE (audioCopy->getUid(), cue.getUid());
+    EXPECT_TRUE (audioCopy->getLooping());
+    EXPECT_EQ (audioCopy->getAudioFileName(), "/shows/a.wav");
+
+    std::unique_ptr<Cue> made (CueFactory::createCue (AudioCue::typeIdValue));
+    EXPECT_NE (dynamic_cast<AudioCue*> (made.get()), nullptr);
+
+    AudioCue fresh;
+    EXPECT_TRUE (fresh.tick (nullptr, nullptr)) << "a cue without a file finishes at once";
+    fresh.setInPoint (2.0);
+    EXPECT_DOUBLE_EQ (fresh.getInPoint(), 0.0) << "no in point past an unknown length";
+    EXPECT_FLOAT_EQ (fresh.getProgress(), 0.0f);
+}
