@@ -1,4 +1,6 @@
 #include "CueListManager.h"
+#include "AudioCueEngine.h"
+#include "../project/DataModule.h"
 #include "../ui/toolkit/NameDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -268,12 +270,19 @@ juce::String CueListManager::getNextCueName() const
 
 void CueListManager::stopAllCues()
 {
-    // One pass under the lock, so that no tick sees some lists stopped and
-    // others still running.
-    const juce::ScopedLock hold (lock);
+    {
+        // One pass under the lock, so that no tick sees some lists stopped and
+        // others still running.
+        const juce::ScopedLock hold (lock);
 
-    for (auto* list : lists)
-        list->stopAllCues();
+        for (auto* list : lists)
+            list->stopAllCues();
+    }
+
+    // Files keep playing after their cue's action is done: they stop too.
+    if (dataModule != nullptr)
+        if (auto* audioCues = dataModule->getAudioCueEngine())
+            audioCues->stopAllPlayers();
 }
 
 //==============================================================================

@@ -162,3 +162,20 @@ TEST (AudioFadeCue, StoresTargetFlagAndLevelsInItsOwnTree)
     EXPECT_FLOAT_EQ (fadeCopy->getLevels()->getLevel (2), 0.5f);
     EXPECT_NE (fadeCopy->getUid(), fade.getUid());
 }
+
+// "Stop All Cues" also silences files whose cue has finished its action: the
+// players of the program's own audio-cue engine stop with the lists.
+TEST_F (FadeStopTest, StopAllCuesStopsThePlayersOfTheProgramsEngine)
+{
+    auto& programEngine = *data->getAudioCueEngine();
+    programEngine.prepareToPlay (48000.0, 256);
+    auto* playing = new AudioCue();
+    list->insertCue (playing, -1, false);
+    playing->setAudioFile (programEngine, folder.getChildFile ("dc.wav").getFullPathName());
+    ASSERT_TRUE (programEngine.assignPlayer (playing));
+    programEngine.playCue (playing);
+    ASSERT_TRUE (playing->getPlayer()->isPlaying());
+
+    manager.stopAllCues();
+    EXPECT_FALSE (playing->getPlayer()->isPlaying());
+}

@@ -3,6 +3,8 @@
 #include "processors/PluginContainer.h"
 #include "processors/PluginManager.h"
 #include "processors/ProcessorChain.h"
+#include "cues/CueList.h"
+#include "cues/CueListManager.h"
 #include "project/DataModule.h"
 #include "project/KsProject.h"
 #include "project/ProjectDialogs.h"
