@@ -366,7 +366,7 @@ bool KsProcessorBase::isMidiPanicRequested() const noexcept
 void KsProcessorBase::handleMidiPanic() noexcept
 {
     midiProperties->clearPanicRequest();
-    midiProperties->getKeyboardState().allNotesOff (0);
+    midiProperties->releaseAllNotes();
 }
 
 bool KsProcessorBase::beginMidiBlock (juce::MidiBuffer& midi, juce::MidiBuffer& thru) noexcept
@@ -392,7 +392,7 @@ void KsProcessorBase::endMidiBlock (juce::MidiBuffer& midi, const juce::MidiBuff
     {
         midi.clear();
         midiProperties->clearPanicRequest();
-        midiProperties->getKeyboardState().allNotesOff (0);
+        midiProperties->releaseAllNotes();
         midiProperties->clearThruReleasePending();
     }
     else if (thruWasOn)
@@ -424,8 +424,9 @@ void KsProcessorBase::beginProcessingBlock() noexcept
     // The fade-out half goes on playing what was heard before the change
     // (several changes in one block count as one), so that it starts exactly
     // where the last block ended.
-    blockState = fade.playsSoundBeforeChange() ? playedBeforeChange : current;
-    lastPlayed = blockState;
+    const auto played = fade.playsSoundBeforeChange() ? playedBeforeChange : current;
+    blockState = played;
+    lastPlayed = played;
 }
 
 bool KsProcessorBase::isProcessing() const noexcept

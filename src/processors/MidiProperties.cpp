@@ -105,8 +105,20 @@ KsProcessorBase::MidiProperties::~MidiProperties()
     keyZone.reset();
 }
 
+void KsProcessorBase::MidiProperties::releaseAllNotes() noexcept
+{
+    keyboardState.allNotesOff (0);
+    releasesQueued = true;
+}
+
 void KsProcessorBase::MidiProperties::processMidi (juce::MidiBuffer& buffer) noexcept
 {
+    // Nearly every block of every processor has no MIDI: then nothing below
+    // can change, and the keyboard state's lock is left alone, unless a panic
+    // has queued note-offs there for this block.
+    if (buffer.isEmpty() && ! releasesQueued)
+        return;
+
     learnSender->handleMidiBuffer (buffer);
 
     const bool modifiersOn = modifiers->isEnabled();
@@ -210,6 +222,7 @@ void KsProcessorBase::MidiProperties::processMidi (juce::MidiBuffer& buffer) noe
     // The span includes the last event, so a note-on at the block's last
     // position is recorded too and a later panic can release it.
     keyboardState.processNextMidiBuffer (buffer, first, juce::jmax (1, last - first + 1), true);
+    releasesQueued = false;
 }
 
 juce::uint32 KsProcessorBase::MidiProperties::maskOf (const juce::Array<int>& channels) noexcept

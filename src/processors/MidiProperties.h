@@ -80,6 +80,10 @@ public:
     bool isPanicRequested() const noexcept { return panicRequested.load(); }
     void clearPanicRequest() noexcept { panicRequested.store (false); }
 
+    // Processing step: every held note is released in the next block that
+    // goes through processMidi, even a block without MIDI of its own.
+    void releaseAllNotes() noexcept;
+
     MidiLearnerSender& getLearnSender() noexcept { return *learnSender; }
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     MidiModifiers& getModifiers() noexcept { return *modifiers; }
@@ -103,6 +107,7 @@ private:
     std::atomic<bool> midiMute { false };
     std::atomic<bool> panicRequested { false };
     std::atomic<bool> thruReleasePending { false }; // message thread raises, the processing step serves
+    bool releasesQueued = false;                    // processing step: the keyboard state holds note-offs to hand out
     juce::Array<int> midiChannels;                  // message thread
     std::unique_ptr<MidiModifiers> modifiers;
     std::unique_ptr<MidiKeyZone> keyZone;

@@ -56,14 +56,14 @@ void ProcessorChain::silence (juce::AudioBuffer<float>& buffer) noexcept
         buffer.clear();
 }
 
-void ProcessorChain::writeToListenBus() noexcept
+void ProcessorChain::writeToListenBus (const juce::AudioBuffer<float>& block) noexcept
 {
     if (! getListenFlag())
         return;
 
     if (auto* core = dataModule.getAudioCore())
         if (auto* bus = core->getListenProcessor())
-            bus->writeListenBuffer (workBuffer, getTotalNumOutputChannels());
+            bus->writeListenBuffer (block, getTotalNumOutputChannels());
 }
 
 void ProcessorChain::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -82,11 +82,30 @@ void ProcessorChain::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return silence (buffer);
 
     const auto workSamples = workBuffer.getNumSamples();
-    const auto numSamples = juce::jmin (buffer.getNumSamples(), workSamples);
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), workBuffer.getNumChannels());
+    const auto workChannels = workBuffer.getNumChannels();
 
     if (workSamples == 0)
         return silence (buffer);
+
+    // A whole prepared block with a channel for every one the chain works on
+    // is processed where it lies: the copies into the chain's own buffer and
+    // back would change nothing. The view is made of the block's channel
+    // pointers, kept inside the view itself up to 31 channels, so it never
+    // allocates.
+    if (buffer.getNumSamples() == workSamples && buffer.getNumChannels() >= workChannels
+        && workChannels < maxChannelsInPlace && ! buffer.hasBeenCleared())
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), workChannels, workSamples);
+        processThroughChain (block, midi);
+
+        for (int c = workChannels; c < buffer.getNumChannels(); ++c)
+            buffer.clear (c, 0, workSamples);
+
+        return;
+    }
+
+    const auto numSamples = juce::jmin (buffer.getNumSamples(), workSamples);
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), workChannels);
 
     // The whole prepared block runs through the chain; a shorter block fills
     // its start and leaves the tail at zero.
@@ -96,62 +115,7 @@ void ProcessorChain::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         for (int c = 0; c < numChannels; ++c)
             workBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
 
-    beginProcessingBlock();
-    takeDryCopy (workBuffer);
-    const bool thru = beginMidiBlock (midi, thruBuffer);
-
-    const bool affectsInput = getMuteAffectsInput();
-
-    if (isSilent() && affectsInput)
-        workBuffer.clear();
-
-    processBeforePlugins (workBuffer, midi);
-
-    auto& state = getProcessingState();
-    state.applyInputGain (workBuffer);
-    updateInputLevels (workBuffer);
-
-    if (! isProcessing())
-    {
-        state.applyOutputGain (workBuffer);
-    }
-    else if (runsNormalProcessing())
-    {
-        for (const auto& entry : plugins)
-        {
-            // Held for the call only: the reference count is atomic, and the
-            // list itself cannot change while configLock is held here.
-            const auto plugin = entry;
-            plugin->processBlock (workBuffer, midi);
-        }
-
-        writeToListenBus();
-        state.applyOutputGain (workBuffer);
-    }
-    else
-    {
-        // The bypassed chain is still heard on the listen bus.
-        writeToListenBus();
-
-        if (isEnabled())
-            state.applyOutputGain (workBuffer);
-    }
-
-    endMidiBlock (midi, thruBuffer, thru);
-
-    if (delayActive.load (std::memory_order_relaxed))
-        delayLine.process (workBuffer);
-
-    processAfterPlugins (workBuffer, midi);
-
-    if (isFadeActiveThisBlock())
-        getFade().process (workBuffer);
-
-    // Last, after the delay line and the fades: neither what the delay line
-    // still holds nor a dry copy may be heard from a muted chain.
-    if (isMutedBySolo() || (holdsAudioMute() && ! affectsInput))
-        for (int c = 0; c < workBuffer.getNumChannels(); ++c)
-            workBuffer.clear (c, 0, numSamples);
+    processThroughChain (workBuffer, midi);
 
     for (int c = 0; c < numChannels; ++c)
         buffer.copyFrom (c, 0, workBuffer, c, 0, numSamples);
@@ -163,8 +127,66 @@ void ProcessorChain::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (buffer.getNumSamples() > numSamples)
         for (int c = 0; c < numChannels; ++c)
             buffer.clear (c, numSamples, buffer.getNumSamples() - numSamples);
+}
 
-    updateOutputLevels (workBuffer);
+void ProcessorChain::processThroughChain (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi) noexcept
+{
+    beginProcessingBlock();
+    takeDryCopy (work);
+    const bool thru = beginMidiBlock (midi, thruBuffer);
+
+    const bool affectsInput = getMuteAffectsInput();
+
+    if (isSilent() && affectsInput)
+        work.clear();
+
+    processBeforePlugins (work, midi);
+
+    auto& state = getProcessingState();
+    state.applyInputGain (work);
+    updateInputLevels (work);
+
+    if (! isProcessing())
+    {
+        state.applyOutputGain (work);
+    }
+    else if (runsNormalProcessing())
+    {
+        // No copy of the shared pointers: with configLock and removalLock
+        // held here the list cannot change, so each entry keeps its plug-in
+        // alive for the call, and a copy would cost two atomic operations
+        // on a shared counter per plug-in and block.
+        for (const auto& plugin : plugins)
+            plugin->processBlock (work, midi);
+
+        writeToListenBus (work);
+        state.applyOutputGain (work);
+    }
+    else
+    {
+        // The bypassed chain is still heard on the listen bus.
+        writeToListenBus (work);
+
+        if (isEnabled())
+            state.applyOutputGain (work);
+    }
+
+    endMidiBlock (midi, thruBuffer, thru);
+
+    if (delayActive.load (std::memory_order_relaxed))
+        delayLine.process (work);
+
+    processAfterPlugins (work, midi);
+
+    if (isFadeActiveThisBlock())
+        getFade().process (work);
+
+    // Last, after the delay line and the fades: neither what the delay line
+    // still holds nor a dry copy may be heard from a muted chain.
+    if (isMutedBySolo() || (holdsAudioMute() && ! affectsInput))
+        work.clear();
+
+    updateOutputLevels (work);
     thruBuffer.clear();
 }
 

@@ -47,8 +47,8 @@ struct ChainSettingsValues
 // either is held (or while the chain is not ready). Every operation that
 // changes the plug-in list, the buses, the rate or the settings runs on the
 // message thread under configLock (removalLock for removal), so the
-// processing step never sees a half-made change. The audio side holds the
-// plug-ins' shared pointers only while it calls them.
+// processing step never sees a half-made change. The audio side calls the
+// plug-ins through the list's own shared pointers while it holds both locks.
 class ProcessorChain : public KsProcessorBase,
                        public ksProcessorListener,
                        public ProcessorWithSnapshot
@@ -206,7 +206,10 @@ private:
     void updateChannelWidth();
     void integratePlugin (PluginContainer&);
     void silence (juce::AudioBuffer<float>&) noexcept;
-    void writeToListenBus() noexcept;
+    // The processing step proper, on a block of exactly the chain's channels
+    // and prepared length.
+    void processThroughChain (juce::AudioBuffer<float>& work, juce::MidiBuffer&) noexcept;
+    void writeToListenBus (const juce::AudioBuffer<float>& block) noexcept;
     DataModule& getData() const noexcept { return dataModule; }
 
     std::vector<std::shared_ptr<PluginContainer>> plugins; // message thread writes under configLock
@@ -225,6 +228,8 @@ private:
     int pluginLatency = 0;
     int viewOrder = 0;
     juce::AudioBuffer<float> workBuffer; // sized by prepareToPlay under configLock
+    // A view of more channels than this would allocate its pointer table.
+    static constexpr int maxChannelsInPlace = 32;
 
     // Processing step: the block's filtered MIDI kept while MIDI thru is on;
     // reserved up front so that keeping it never allocates.

@@ -136,8 +136,8 @@ TEST (MidiProperties, PanicReleasesEveryNoteThatPassed)
     Props props;
     run (props, { { 0x90, 60, 100 }, { 0x9f, 61, 100 } }); // the second sits at the block's last position
 
-    props.getKeyboardState().allNotesOff (0);
-    const auto released = run (props, {});
+    props.releaseAllNotes();
+    const auto released = run (props, {}); // a block without MIDI of its own
 
     int noteOffs = 0;
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -197,6 +198,50 @@ TEST (ProcessorChain, AShortBlockReachesThePluginsAsAFullBlockWithASilentTail)
     EXPECT_FLOAT_EQ (instance->lastInputTailPeak.load(), 0.0f);
     EXPECT_EQ (rig.buffer.getNumSamples(), 16);
     EXPECT_FLOAT_EQ (rig.buffer.getSample (1, 15), 0.5f);
+}
+
+TEST (ProcessorChain, BlocksOfAnyWidthKeepTheChainsChannelsAndSilenceTheRest)
+{
+    // Blocks as wide as the chain or wider are worked on where they lie,
+    // narrower ones through the chain's own buffer: both give the same. The
+    // test plug-in is stereo, so a chain holding it works on two channels.
+    struct Case
+    {
+        int inputs, outputs, blockChannels;
+        bool withPlugin; // doubling
+        std::vector<float> expected;
+    };
+
+    const Case cases[] = {
+        { 2, 2, 2, true, { 1.0f, 1.0f } },
+        { 1, 1, 2, false, { 0.5f, 0.0f } },
+        { 2, 2, 3, true, { 1.0f, 1.0f, 0.0f } },
+        { 2, 2, 1, true, { 1.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ChainRig rig (c.inputs, c.outputs);
+
+        if (c.withPlugin)
+            rig.addPlugin (2.0f);
+
+        juce::AudioBuffer<float> block (c.blockChannels, blockSize);
+
+        for (int round = 0; round < 2; ++round)
+        {
+            for (int ch = 0; ch < c.blockChannels; ++ch)
+                juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, blockSize);
+
+            rig.chain->processBlock (block, rig.midi);
+        }
+
+        for (int ch = 0; ch < c.blockChannels; ++ch)
+        {
+            EXPECT_FLOAT_EQ (block.getSample (ch, 0), c.expected[(size_t) ch]) << c.inputs << " in, block of " << c.blockChannels << ", channel " << ch;
+            EXPECT_FLOAT_EQ (block.getSample (ch, blockSize - 1), c.expected[(size_t) ch]);
+        }
+    }
 }
 
 TEST (ProcessorChain, MovingAPluginThatIsNotInTheChainDoesNothing)

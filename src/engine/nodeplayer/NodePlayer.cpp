@@ -299,7 +299,7 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program,
     blockOpen.store (true, std::memory_order_seq_cst);
     pool.blockStarted();
 
-    const auto ownWork = runReadyNodes (audioThreadScratchMidi);
+    const auto ownWork = runReadyNodes (audioThreadScratchMidi, 0);
 
     // Close the block and wait until no worker still looks at it: they leave as
     // soon as they see the root done, so this is at most one queue look-up.
@@ -311,13 +311,21 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program,
     return ownWork + workerBusyNanos.load (std::memory_order_relaxed);
 }
 
-std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept
+std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& scratchMidi, int thread) noexcept
 {
     std::int64_t busy = 0;
+    auto& program = *blockProgram;
 
     while (! rootDone.load (std::memory_order_acquire))
     {
-        const auto slot = blockProgram->popReady();
+        // Own parked slots first, then the queue, then another thread's.
+        auto slot = program.takeParked (thread, false);
+
+        if (slot < 0)
+            slot = program.popReady();
+
+        if (slot < 0)
+            slot = program.takeParked (thread, true);
 
         if (slot < 0)
         {
@@ -325,13 +333,13 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& s
             continue;
         }
 
-        busy += runChainFrom (slot, scratchMidi);
+        busy += runChainFrom (slot, scratchMidi, thread);
     }
 
     return busy;
 }
 
-std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept
+std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::MidiBuffer& scratchMidi, int thread) noexcept
 {
     const auto start = nanosNow();
     auto& program = *blockProgram;
@@ -342,6 +350,7 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::Midi
     // chain of nodes stays on one thread and in one cache.
     for (auto next = slot; next >= 0;)
     {
+        counters[next].home.store (thread, std::memory_order_relaxed);
         program.runSlot (next, blockRange, blockNumSamples, scratchMidi);
 
         if (next == root)
@@ -356,7 +365,11 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::Midi
         {
             if (counters[dependent].remaining.fetch_sub (1, std::memory_order_acq_rel) == 1)
             {
-                if (follow < 0)
+                const auto home = counters[dependent].home.load (std::memory_order_relaxed);
+
+                if (dependent != root && home >= 0 && home != thread)
+                    program.park (dependent);
+                else if (follow < 0)
                     follow = dependent;
                 else
                     program.pushReady (dependent);
@@ -366,8 +379,9 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::Midi
         // While other nodes wait in the queue, the oldest of them goes first and
         // this one queues behind it: many parallel chains then spread over the
         // threads node by node instead of chain by chain, so no thread is left
-        // with a whole chain at the end of the block.
-        if (follow >= 0 && program.hasReady())
+        // with a whole chain at the end of the block. Once the nodes have homes
+        // the spread is already made, and a node stays with its thread.
+        if (follow >= 0 && program.hasReady() && counters[follow].home.load (std::memory_order_relaxed) < 0)
         {
             program.pushReady (follow);
             follow = program.popReady();

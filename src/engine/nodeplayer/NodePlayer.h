@@ -88,9 +88,10 @@ private:
     void runSerial (NodeProgram&, juce::Range<std::int64_t>, int numSamples) noexcept;
     std::int64_t runParallel (NodeProgram&, WorkerThreads&, juce::Range<std::int64_t>, int numSamples) noexcept;
     // Both return the nanoseconds spent running nodes; `scratchMidi` is the
-    // calling thread's own.
-    std::int64_t runReadyNodes (juce::MidiBuffer& scratchMidi) noexcept;
-    std::int64_t runChainFrom (int slot, juce::MidiBuffer& scratchMidi) noexcept;
+    // calling thread's own, `thread` its number in the block (the audio
+    // thread 0, worker i i + 1).
+    std::int64_t runReadyNodes (juce::MidiBuffer& scratchMidi, int thread) noexcept;
+    std::int64_t runChainFrom (int slot, juce::MidiBuffer& scratchMidi, int thread) noexcept;
     void chooseWayOfRunning (std::int64_t blockNanos, std::int64_t workNanos, std::int64_t periodNanos) noexcept;
     void shareSchedulingWith (WorkerThreads&) noexcept;
 

@@ -168,8 +168,13 @@ void NodeProgram::planInputs()
     counters.reset (new Counter[std::max<size_t> (1, slots.size())]);
     readyQueue.reset (new std::atomic<int>[std::max<size_t> (1, slots.size())]);
 
+    parked.reset (new std::atomic<bool>[std::max<size_t> (1, slots.size())]);
+
     for (size_t i = 0; i < std::max<size_t> (1, slots.size()); ++i)
+    {
         readyQueue[i].store (0, std::memory_order_relaxed);
+        parked[i].store (false, std::memory_order_relaxed);
+    }
 }
 
 void NodeProgram::allocateBuffers()
@@ -299,6 +304,41 @@ void NodeProgram::resetReadyQueue() noexcept
 {
     pushPosition.store (0, std::memory_order_relaxed);
     popPosition.store (0, std::memory_order_relaxed);
+
+    // Every slot feeds the root, so a finished block took every parked slot.
+    numParked.store (0, std::memory_order_relaxed);
+}
+
+void NodeProgram::park (int slotIndex) noexcept
+{
+    parked[(size_t) slotIndex].store (true, std::memory_order_release);
+    numParked.fetch_add (1, std::memory_order_acq_rel);
+}
+
+int NodeProgram::takeParked (int thread, bool anyHome) noexcept
+{
+    if (numParked.load (std::memory_order_acquire) <= 0)
+        return -1;
+
+    const auto numSlots = slots.size();
+
+    for (size_t i = 0; i < numSlots; ++i)
+    {
+        if (! parked[i].load (std::memory_order_relaxed))
+            continue;
+
+        if (! anyHome && counters[i].home.load (std::memory_order_relaxed) != thread)
+            continue;
+
+        // The exchange decides between threads that found the same slot.
+        if (parked[i].exchange (false, std::memory_order_acq_rel))
+        {
+            numParked.fetch_sub (1, std::memory_order_acq_rel);
+            return (int) i;
+        }
+    }
+
+    return -1;
 }
 
 void NodeProgram::pushReady (int slotIndex) noexcept

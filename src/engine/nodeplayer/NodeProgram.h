@@ -70,10 +70,13 @@ public:
     int getCurrentBlockLength() const noexcept { return currentBlockLength; }
     const std::shared_ptr<Node>& getRoot() const noexcept { return root; }
 
-    // Per-block dependency counters for parallel runs (one cache line each).
+    // Per-block dependency counters for parallel runs (one cache line each),
+    // and the thread that last ran the slot: its home, kept from block to
+    // block (-1 until a parallel block ran it).
     struct alignas (64) Counter
     {
         std::atomic<int> remaining { 0 };
+        std::atomic<int> home { -1 };
     };
 
     Counter* getCounters() noexcept { return counters.get(); }
@@ -89,6 +92,15 @@ public:
     {
         return popPosition.load (std::memory_order_relaxed) < pushPosition.load (std::memory_order_relaxed);
     }
+
+    // A ready slot whose home is another thread waits parked for that thread
+    // instead of in the queue: a node that runs on changing threads finds its
+    // data (a plug-in's state, its buffers) in another core's cache and
+    // measured several times slower than on the thread that ran it before.
+    // A thread takes its own parked slots first; one with nothing else to
+    // do takes any, so a parked slot never waits for a thread that is late.
+    void park (int slotIndex) noexcept;
+    int takeParked (int thread, bool anyHome) noexcept; // -1 when none fits
 
 private:
     void collectNodes();
@@ -109,6 +121,8 @@ private:
     std::vector<int> initiallyReady;
 
     std::unique_ptr<std::atomic<int>[]> readyQueue; // slot + 1; 0 = not written yet
+    std::unique_ptr<std::atomic<bool>[]> parked;    // packed, so that a look over them reads few lines
+    alignas (64) std::atomic<int> numParked { 0 };
     alignas (64) std::atomic<int> pushPosition { 0 };
     alignas (64) std::atomic<int> popPosition { 0 };
 };

@@ -158,7 +158,7 @@ void WorkerThreads::run (size_t index)
             player.activeWorkers.fetch_add (1, std::memory_order_seq_cst);
 
             if (player.blockOpen.load (std::memory_order_seq_cst))
-                player.workerBusyNanos.fetch_add (player.runReadyNodes (*scratchMidi[index]), std::memory_order_relaxed);
+                player.workerBusyNanos.fetch_add (player.runReadyNodes (*scratchMidi[index], (int) index + 1), std::memory_order_relaxed);
 
             player.activeWorkers.fetch_sub (1, std::memory_order_seq_cst);
 
