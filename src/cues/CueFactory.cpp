@@ -2,6 +2,9 @@
 #include "AudioCue.h"
 #include "AudioFadeCue.h"
 #include "CueGroup.h"
+#include "CommentCue.h"
+#include "CueControlCue.h"
+#include "OSCsendCue.h"
 
 const std::vector<CueTypeInfo>& CueFactory::getTypeTable()
 {
@@ -49,6 +52,9 @@ Cue* CueFactory::createCue (int typeId)
         case AudioCue::typeIdValue: return new AudioCue();
         case AudioStopCue::typeIdValue: return new AudioStopCue();
         case AudioFadeCue::typeIdValue: return new AudioFadeCue();
+        case CueControlCue::typeIdValue: return new CueControlCue();
+        case CommentCue::typeIdValue: return new CommentCue();
+        case OSCsendCue::typeIdValue: return new OSCsendCue();
         default: return nullptr; // the types 17 to 34 arrive with their own classes
     }
 }

@@ -56,7 +56,7 @@ void CueListManager::reset()
     sendChangeMessage();
     setShowControlEnabled (false);
     setShowControlId (0);
-    oscDestinations = juce::ValueTree ("OSCdestinations");
+    oscCueSender.clearDestinations();
 }
 
 //==============================================================================
@@ -71,7 +71,9 @@ void CueListManager::saveToValueTree (juce::ValueTree tree) const
 
     tree.setProperty ("MSCenabled", isShowControlEnabled(), nullptr);
     tree.setProperty ("MSCid", getShowControlId(), nullptr);
-    tree.appendChild (oscDestinations.createCopy(), nullptr);
+    juce::ValueTree destinations ("OSCdestinations");
+    oscCueSender.saveDestinations (destinations);
+    tree.appendChild (destinations, nullptr);
 }
 
 void CueListManager::loadFromValueTree (const juce::ValueTree& tree)
@@ -86,8 +88,7 @@ void CueListManager::loadFromValueTree (const juce::ValueTree& tree)
     setShowControlEnabled ((bool) tree.getProperty ("MSCenabled", false));
     setShowControlId (juce::jlimit (0, 127, (int) tree.getProperty ("MSCid", 0)));
 
-    for (const auto& destination : tree.getChildWithName ("OSCdestinations"))
-        oscDestinations.appendChild (destination.createCopy(), nullptr);
+    oscCueSender.loadDestinations (tree.getChildWithName ("OSCdestinations"));
 }
 
 //==============================================================================

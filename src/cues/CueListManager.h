@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CueList.h"
+#include "OSCCueSender.h"
 #include "../engine/MidiShowControlMessage.h"
 
 #include <functional>
@@ -90,6 +91,8 @@ public:
     Cue* getLastFiredCue() const noexcept { return lastFiredCue.get(); }
     juce::String getLastFiredCueName() const;
 
+    OSCCueSender& getOSCCueSender() noexcept { return oscCueSender; }
+
     CueListNotifier& getCueListNotifier() noexcept { return notifier; }
     void addNotifierListener (juce::ChangeListener*);
     void removeNotifierListener (juce::ChangeListener*);
@@ -129,9 +132,8 @@ private:
     DataModule* const dataModule;
     MidiShowControlMessage showControl; // parsed into under the lock; settings are atomics
 
-    // The stored OSC cue destinations, kept as they were read so that a save
-    // writes them back whole. Message thread.
-    juce::ValueTree oscDestinations { "OSCdestinations" };
+    // The OSC send cues' destinations and socket. Message thread.
+    OSCCueSender oscCueSender;
 
     juce::CriticalSection lock;
     bool processing = false;

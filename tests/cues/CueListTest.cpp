@@ -324,8 +324,11 @@ TEST_F (CueLists, TheCueListsSectionComesBackAsItWasSaved)
 
     juce::ValueTree stored ("CueLists");
     manager.saveToValueTree (stored);
-    juce::ValueTree destination ("OSCdestination");
+    juce::ValueTree destination ("destination");
     destination.setProperty ("name", "Desk", nullptr);
+    destination.setProperty ("port", 9000, nullptr);
+    destination.setProperty ("ip", "127.0.0.1", nullptr);
+    destination.setProperty ("uid", (juce::int64) 4294967295LL, nullptr);
     stored.getChildWithName ("OSCdestinations").appendChild (destination, nullptr);
     stored.appendChild (juce::ValueTree ("SomethingElse"), nullptr);
 

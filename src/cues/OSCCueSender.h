@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_osc/juce_osc.h>
+
+// A named target of OSC send cues. Cues store the uid, so renaming a
+// destination or moving it to another address moves every cue that uses it.
+struct OSCDestination
+{
+    juce::String ip;
+    int port = 0;
+    juce::int32 uid = 0;
+    juce::String name;
+};
+
+// The project-wide OSC output of the cues: the destinations the user entered
+// and one UDP socket that every OSC send cue sends through. The socket is
+// opened once, towards 127.0.0.1:8001; no cue message is ever sent there, each
+// message goes to its destination's own address.
+//
+// Threads: message thread only (the cues send from their action, which runs
+// there).
+class OSCCueSender : public juce::OSCSender,
+                     public juce::ChangeBroadcaster
+{
+public:
+    OSCCueSender();
+    ~OSCCueSender() override;
+
+    // Appends a destination with a fresh uid that is neither 0 (which means
+    // "none" to a cue) nor taken by another destination. An empty address or
+    // a port outside 1 to 65535 adds nothing and gives null.
+    OSCDestination* addDestination (const juce::String& name, const juce::String& ip, int port);
+    void removeDestination (int index);
+
+    // Forgets every destination without a change message (a project closes).
+    void clearDestinations();
+
+    int getNumDestinations() const noexcept { return destinations.size(); }
+    OSCDestination* getDestination (int index) const noexcept;
+    juce::String getDestinationName (int index) const;
+
+    // "name - ip:port", or "error" for an index outside the destinations.
+    juce::String getDestinationText (int index) const;
+
+    // Sends to the last destination of that uid; nothing when none has it.
+    // A failed send is not reported: a show goes on without the receiver.
+    void sendToDestination (const juce::OSCMessage& message, juce::int32 uid);
+
+    // One "destination" child per record, appended to tree.
+    void saveDestinations (juce::ValueTree tree) const;
+
+    // Appends the destinations stored in tree to those held, as they were
+    // stored (a damaged uid or port is kept: the cues refer to it), without a
+    // change message.
+    void loadDestinations (const juce::ValueTree& tree);
+
+private:
+    juce::int32 makeUniqueUid() const;
+
+    juce::OwnedArray<OSCDestination> destinations;
+
+    JUCE_DECLARE_NON_COPYABLE (OSCCueSender)
+};
