@@ -12,6 +12,17 @@
 
 namespace
 {
+struct CountingControlCue : public CueControlCue
+{
+    void start (DataModule* dataModule) override
+    {
+        ++starts;
+        CueControlCue::start (dataModule);
+    }
+
+    int starts = 0;
+};
+
 // Two lists: A holds the control cue and two plain cues, B three plain cues
 // and a group with one cue inside.
 struct ControlTest : public ::testing::Test
@@ -20,7 +31,7 @@ struct ControlTest : public ::testing::Test
     {
         a = manager.addCueList();
         b = manager.addCueList();
-        control = new CueControlCue();
+        control = new CountingControlCue();
         a->insertCue (control, -1, false);
         a1 = add (a, "a1");
         b1 = add (b, "b1");
@@ -50,7 +61,7 @@ struct ControlTest : public ::testing::Test
 
     CueListManager manager { nullptr };
     CueList *a = nullptr, *b = nullptr;
-    CueControlCue* control = nullptr;
+    CountingControlCue* control = nullptr;
     CueGroup* group = nullptr;
     Cue *a1 = nullptr, *b1 = nullptr, *b2 = nullptr, *inGroup = nullptr;
 };
@@ -97,7 +108,7 @@ TEST_F (ControlTest, AGoneTargetListDoesNothing)
     EXPECT_EQ (manager.getLastFiredCue(), nullptr);
 }
 
-TEST_F (ControlTest, ACueThatWouldFireItselfDoesNotLoop)
+TEST_F (ControlTest, ACueThatWouldFireItselfRunsOnce)
 {
     manager.startProcessing();
 
@@ -111,11 +122,13 @@ TEST_F (ControlTest, ACueThatWouldFireItselfDoesNotLoop)
         if (a1 != nullptr)
             a->removeCue (std::exchange (a1, nullptr), true);
         manager.setLastFiredCue (nullptr);
+        control->starts = 0;
 
         a->fireCue (control, false);
         ASSERT_TRUE (cuetest::pumpUntil ([&] { return control->isActionFinished(); }));
         ASSERT_TRUE (cuetest::pumpUntil ([&] { return ! control->isRunning(); })) << c.action;
-        EXPECT_EQ (manager.getLastFiredCue(), control);
+        cuetest::pumpMessages();
+        EXPECT_EQ (control->starts, 1) << c.action;
     }
 
     manager.stopProcessing();
