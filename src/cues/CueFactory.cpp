@@ -4,6 +4,7 @@
 #include "CueGroup.h"
 #include "CommentCue.h"
 #include "CueControlCue.h"
+#include "MidiSendCue.h"
 #include "OSCsendCue.h"
 
 const std::vector<CueTypeInfo>& CueFactory::getTypeTable()
@@ -52,6 +53,7 @@ Cue* CueFactory::createCue (int typeId)
         case AudioCue::typeIdValue: return new AudioCue();
         case AudioStopCue::typeIdValue: return new AudioStopCue();
         case AudioFadeCue::typeIdValue: return new AudioFadeCue();
+        case MidiSendCue::typeIdValue: return new MidiSendCue();
         case CueControlCue::typeIdValue: return new CueControlCue();
         case CommentCue::typeIdValue: return new CommentCue();
         case OSCsendCue::typeIdValue: return new OSCsendCue();

@@ -1,0 +1,111 @@
+#include "control/MidiDeskRig.h"
+#include "cues/CueFactory.h"
+#include "cues/MidiSendCue.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MidiMessage raw (std::initializer_list<juce::uint8> bytes)
+{
+    const std::vector<juce::uint8> data (bytes);
+    return juce::MidiMessage (data.data(), (int) data.size());
+}
+
+juce::String hexOf (const juce::MidiMessage& m)
+{
+    return juce::String::toHexString (m.getRawData(), m.getRawDataSize(), 1);
+}
+} // namespace
+
+TEST (MidiSendCueOutput, APatchChangeLeavesAsBankCoarseBankFineProgramAndANewCueSendsNothing)
+{
+    MidiDeskRig rig;
+    const auto stage = rig.outputId (1);
+
+    MidiSendCue fresh;
+    EXPECT_TRUE (fresh.tick (nullptr, rig.data.get()));
+    fresh.setOutputId (stage + 1000); // no such device
+    fresh.tick (nullptr, rig.data.get());
+
+    MidiSendCue patch;
+    patch.setOutputId (stage);
+    patch.setMessageFormat (MidiSendCue::patchChange);
+    patch.setMidiMessage (juce::MidiMessage::controllerEvent (3, 0, 1));
+    patch.setExtraMessage (new juce::MidiMessage (juce::MidiMessage::controllerEvent (3, 32, 2)), 0);
+    patch.setExtraMessage (new juce::MidiMessage (juce::MidiMessage::programChange (3, 5)), 1);
+    EXPECT_TRUE (patch.tick (nullptr, rig.data.get()));
+
+    ASSERT_TRUE (runMessagesUntil ([&] { rig.runBlock(); return rig.ports->getNumSent ("Stage") >= 3; }));
+    rig.runBlock();
+    const auto sent = rig.sentTo ("Stage");
+    const std::vector<expectedMidi::Bytes> expected { { 0xb2, 0x00, 0x01 }, { 0xb2, 0x20, 0x02 }, { 0xc2, 0x05 } };
+    EXPECT_EQ (sent, expected);
+    EXPECT_TRUE (rig.sentTo ("Desk Lights").empty());
+}
+
+TEST (MidiSendCueEditing, HexTextFormatsAndExtraMessages)
+{
+    MidiSendCue cue;
+    EXPECT_EQ (cue.getMessageAsHex(), "f0 f7");
+    EXPECT_EQ (cue.getDisplayName(), "Send Midi Data");
+
+    cue.setMessageFromHex ("C0 05"); // two bytes: unchanged
+    EXPECT_EQ (cue.getMessageAsHex(), "f0 f7");
+    cue.setMessageFromHex ("F0 7F 7F 06 02 F7");
+    EXPECT_EQ (cue.getMessageAsHex(), "f0 7f 7f 06 02 f7");
+    cue.setMessageFromHex ("90:3C-7F");
+    EXPECT_EQ (cue.getMessageAsHex(), "90 3c 7f");
+
+    cue.setMessageFormat (MidiSendCue::patchChange);
+    auto* kept = new juce::MidiMessage (raw ({ 0xb0, 0x20, 0x01 }));
+    cue.setExtraMessage (kept, 5); // outside: appends
+    cue.setExtraMessage (kept, 0); // the same object: kept, not deleted
+    cue.addExtraMessage (new juce::MidiMessage (raw ({ 0xc0, 0x01 })));
+    ASSERT_EQ (cue.getNumExtraMessages(), 2);
+    EXPECT_EQ (hexOf (*cue.getExtraMessage (0)), "b0 20 01");
+    EXPECT_EQ (cue.getExtraMessage (2), nullptr);
+
+    cue.setMessageFormat (MidiSendCue::rawData);
+    EXPECT_EQ (cue.getNumExtraMessages(), 0);
+    cue.setMessageFormat (MidiSendCue::patchChange);
+    EXPECT_EQ (cue.getNumExtraMessages(), 0);
+}
+
+TEST (MidiSendCueState, StoredMessagesRoundTripAndShortOrGappedOnesAreMended)
+{
+    std::unique_ptr<Cue> made (CueFactory::createCue (MidiSendCue::typeIdValue));
+    auto* cue = dynamic_cast<MidiSendCue*> (made.get());
+    ASSERT_NE (cue, nullptr);
+    cue->setMessageFormat (MidiSendCue::patchChange);
+    cue->setMidiMessage (raw ({ 0xb0, 0x00, 0x02 }));
+    cue->addExtraMessage (new juce::MidiMessage (raw ({ 0xb0, 0x20, 0x03 })));
+    cue->addExtraMessage (new juce::MidiMessage (raw ({ 0xc0, 0x04 })));
+    cue->setOutputId (-3);
+
+    juce::ValueTree tree ("Cue");
+    cue->saveState (tree);
+    EXPECT_EQ ((juce::int64) tree["outputId"], 4294967296LL - 3);
+
+    std::unique_ptr<Cue> copy (cue->clone());
+    auto* copied = dynamic_cast<MidiSendCue*> (copy.get());
+    EXPECT_EQ (copied->getOutputId(), -3);
+    EXPECT_EQ (copied->getMessageAsHex(), "b0 00 02");
+    ASSERT_EQ (copied->getNumExtraMessages(), 2);
+    EXPECT_EQ (hexOf (*copied->getExtraMessage (1)), "c0 04");
+    EXPECT_NE (copied->getUid(), cue->getUid());
+
+    // One byte of message, and extra messages 0 and 2 with none at 1.
+    const juce::uint8 one[] { 0x90 };
+    tree.setProperty ("MidiData", juce::MemoryBlock (one, 1), nullptr);
+    auto extras = tree.getChildWithName ("ExtraMessages");
+    extras.removeProperty ("Extra1", nullptr);
+    extras.setProperty ("Extra2", extras["Extra0"], nullptr);
+
+    MidiSendCue loaded;
+    loaded.loadState (tree, false);
+    EXPECT_EQ (loaded.getMessageAsHex(), "f0 f7");
+    EXPECT_EQ (loaded.getMessageFormat(), MidiSendCue::patchChange);
+    ASSERT_EQ (loaded.getNumExtraMessages(), 1);
+    EXPECT_EQ (hexOf (*loaded.getExtraMessage (0)), "b0 20 03");
+}
