@@ -1,3 +1,4 @@
+#include "../support/UiTestHarness.h"
 #include "ui/toolkit/FolderItem.h"
 #include "ui/toolkit/FolderTree.h"
 #include "ui/toolkit/FolderTreeItem.h"
@@ -175,4 +176,55 @@ TEST (FolderTree, DropsThatWouldLoseItemsAreRefused)
     tree.moves.clear();
     inner->itemsDropped ({ other }, -1);
     EXPECT_EQ (describe (tree.root), "a [Other: [Outer: [Middle: [Inner: ]] b]]");
+}
+
+TEST (FolderTree, ClicksNearTheMarkToggleAFolderAndFurtherRightOnlySelect)
+{
+    KS_REQUIRE_DISPLAY();
+    TestTree tree ({ "a" });
+    auto* folder = tree.root.addSubFolder ("Drums");
+    folder->itemsDropped ({ tree.root.findContentItem ("a") }, -1);
+    folder->contextMenuDisabled = true;
+    folder->setOpen (false);
+    tree.setSize (200, 200);
+    ui::TestWindow shown (tree);
+
+    auto clickRow = [&] (int xFromLeft, int button)
+    {
+        const auto row = folder->getItemPosition (true);
+        const auto onScreen = tree.getScreenPosition() + juce::Point<int> (row.getX() + xFromLeft, row.getCentreY());
+        ui::clickAt (onScreen.x, onScreen.y, button);
+        ui::pumpMessages (600); // apart from the next click, so none counts as a double-click
+    };
+
+    clickRow (25, 1);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return folder->isSelected(); }));
+    ui::pumpMessages (100);
+    EXPECT_FALSE (folder->isOpen());
+
+    clickRow (8, 1);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return folder->isOpen(); }));
+
+    // A menu is a window of its own on the desktop; none for a folder whose
+    // context menu is switched off.
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windows = desktop.getNumComponents();
+    // The row's "show menu" action reaches the item as a right click does.
+    auto showMenu = [&]
+    {
+        auto* row = tree.getItemComponent (folder);
+        ASSERT_NE (row, nullptr);
+        row->getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::showMenu);
+    };
+
+    showMenu();
+    ui::pumpMessages (300);
+    EXPECT_EQ (desktop.getNumComponents(), windows);
+
+    folder->contextMenuDisabled = false;
+    showMenu();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return desktop.getNumComponents() > windows; }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    ui::pumpMessages (100);
+    EXPECT_EQ (describe (tree.root), "[Drums: a]");
 }
