@@ -2,6 +2,7 @@
 #include "ui/toolkit/FolderItem.h"
 #include "ui/toolkit/FolderTree.h"
 #include "ui/toolkit/FolderTreeItem.h"
+#include "ui/toolkit/UiColours.h"
 
 #include <gtest/gtest.h>
 
@@ -227,4 +228,24 @@ TEST (FolderTree, ClicksNearTheMarkToggleAFolderAndFurtherRightOnlySelect)
     juce::PopupMenu::dismissAllActiveMenus();
     ui::pumpMessages (100);
     EXPECT_EQ (describe (tree.root), "[Drums: a]");
+}
+
+TEST (FolderTree, FolderRowsPaintTheirStateAndMark)
+{
+    TestTree tree ({ "a" });
+    auto* folder = tree.root.addSubFolder ("Drums");
+    tree.setSize (200, 200);
+
+    struct Case { bool selected, open; juce::Colour background; };
+
+    for (const auto& c : { Case { false, false, UiColours::itemBackground }, Case { true, true, UiColours::selection } })
+    {
+        folder->setSelected (c.selected, true);
+        folder->setOpen (c.open);
+        const auto row = ui::paintInto (200, 20, [&] (juce::Graphics& g) { folder->paintItem (g, 200, 20); });
+        EXPECT_TRUE (ui::pixelIs (row, 195, 2, c.background));
+        EXPECT_GT (ui::countInColumn (row, 11, 0, 20, UiColours::black, 40), 0) << "the open or closed mark";
+        // The closed mark points right: its tip reaches further right than the open one's middle row.
+        EXPECT_EQ (ui::pixelIs (row, 14, 11, UiColours::black, 60), ! c.open);
+    }
 }
