@@ -49,8 +49,12 @@ public:
     void start (DataModule*) override;
 
     KsProcessorBase* getTargetProcessor (DataModule*);
+    KsProcessorBase* getResolvedTarget() const noexcept { return target.get(); } // as found by the last start
     void setTargetProcessor (KsProcessorBase*);
     juce::int32 getPluginId() const noexcept { return pluginId; }
+
+    // The plug-in with the id, else the chain with it; null for 0 or no match.
+    static KsProcessorBase* findProcessorById (DataModule*, juce::int32 processorId);
 
 private:
     juce::int32 pluginId = 0;

@@ -2,6 +2,8 @@
 #include "AudioCue.h"
 #include "AudioFadeCue.h"
 #include "CueGroup.h"
+#include "ProcessorStateCues.h"
+#include "TempoChangeCue.h"
 
 const std::vector<CueTypeInfo>& CueFactory::getTypeTable()
 {
@@ -49,6 +51,10 @@ Cue* CueFactory::createCue (int typeId)
         case AudioCue::typeIdValue: return new AudioCue();
         case AudioStopCue::typeIdValue: return new AudioStopCue();
         case AudioFadeCue::typeIdValue: return new AudioFadeCue();
-        default: return nullptr; // the types 17 to 34 arrive with their own classes
+        case GainChangeCue::typeIdValue: return new GainChangeCue();
+        case PluginStateCue::typeIdValue: return new PluginStateCue();
+        case TempoChangeCue::typeIdValue: return new TempoChangeCue();
+        case MidiMuteCue::typeIdValue: return new MidiMuteCue();
+        default: return nullptr; // the other types arrive with their own classes
     }
 }
