@@ -1,6 +1,7 @@
 #include "CueFactory.h"
 #include "AudioCue.h"
 #include "AudioFadeCue.h"
+#include "AudioRouteCue.h"
 #include "CueGroup.h"
 #include "ProcessorStateCues.h"
 #include "TempoChangeCue.h"
@@ -51,6 +52,7 @@ Cue* CueFactory::createCue (int typeId)
         case AudioCue::typeIdValue: return new AudioCue();
         case AudioStopCue::typeIdValue: return new AudioStopCue();
         case AudioFadeCue::typeIdValue: return new AudioFadeCue();
+        case AudioRouteCue::typeIdValue: return new AudioRouteCue();
         case GainChangeCue::typeIdValue: return new GainChangeCue();
         case PluginStateCue::typeIdValue: return new PluginStateCue();
         case TempoChangeCue::typeIdValue: return new TempoChangeCue();

@@ -1,8 +1,10 @@
+#include "cues/AudioRouteCue.h"
 #include "cues/CueFactory.h"
 #include "cues/ProcessorStateCues.h"
 #include "cues/TempoChangeCue.h"
 #include "engine/AudioCore.h"
 #include "engine/GraphProcessor.h"
+#include "engine/Router.h"
 #include "processors/ChainManager.h"
 #include "processors/ProcessorChain.h"
 #include "project/DataModule.h"
@@ -16,9 +18,31 @@ struct ProcessorCueTest : public ::testing::Test
 {
     std::shared_ptr<ProcessorChain> addChain (const juce::String& name)
     {
-        auto chain = data->getAudioCore()->getChainManager()->createChain (name);
+        juce::AudioProcessor::BusesLayout stereo;
+        stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+        stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+        auto chain = data->getAudioCore()->getChainManager()->createChain (name, stereo);
+        chain->changeBusesLayout (stereo);
         chains.push_back (chain);
         return chain;
+    }
+
+    AudioEngine::Router& router() { return *data->getAudioCore()->getRouter(); }
+
+    // Every connection that starts or ends at the processor, MIDI included,
+    // as "source:channel>destination:channel", sorted.
+    juce::StringArray connectionsOf (const KsProcessorBase& processor)
+    {
+        const auto id = (std::uint32_t) processor.getProcessorId();
+        juce::StringArray result;
+
+        for (auto& c : router().getConnections())
+            if (c.sourceNodeId == id || c.destinationNodeId == id)
+                result.add (juce::String (c.sourceNodeId) + ":" + juce::String (c.sourceChannel) + ">"
+                            + juce::String (c.destinationNodeId) + ":" + juce::String (c.destinationChannel));
+
+        result.sort (false);
+        return result;
     }
 
     GraphProcessor& graph() { return *data->getAudioCore()->getGraphProcessor(); }
@@ -192,6 +216,48 @@ TEST_F (ProcessorCueTest, AMidiMuteCueSetsOnlyItsEntriesAndKeepsThemThroughSaveA
 }
 
 //==============================================================================
+TEST_F (ProcessorCueTest, AnAudioRouteCueLeavesItsTargetWithExactlyTheStoredConnections)
+{
+    using namespace AudioEngine;
+    ASSERT_TRUE (router().setHardwareChannelCounts (8, 8));
+    auto target = addChain ("Vox"), other = addChain ("Bus"), isolated = addChain ("Iso");
+    const auto t = (std::uint32_t) target->getProcessorId(), o = (std::uint32_t) other->getProcessorId(),
+               iso = (std::uint32_t) isolated->getProcessorId();
+    ASSERT_TRUE (router().addConnection (t, o, 0, 0, false));
+    ASSERT_TRUE (router().addConnection (t, o, midiChannelIndex, midiChannelIndex, false));
+    isolated->setIsolated (true);
+
+    AudioRouteCue cue;
+    cue.setTargetProcessor (target.get());
+    cue.setAudioMute (true);
+    cue.getAudioPatch().addConnection (hardwareInputNodeId, 0, t, 0);
+    cue.getAudioPatch().addConnection (t, 1, hardwareOutputNodeId, 1);
+    cue.getAudioPatch().addConnection (t, 0, iso, 0); // an isolated peer is left out
+
+    // Through save and load, as a project holds it.
+    juce::ValueTree tree ("Cue");
+    cue.saveState (tree);
+    auto loaded = loadedFrom<AudioRouteCue> (tree);
+    loaded->loadState (tree, false); // loading again does not double the patch
+
+    const auto before = connectionsOf (*target);
+    target->setIsolated (true);
+    loaded->start (data.get());
+    EXPECT_EQ (runToEnd (*loaded), 1);
+    EXPECT_EQ (connectionsOf (*target), before) << "an isolated target is untouched";
+    EXPECT_FALSE (target->isAudioMuted());
+
+    target->setIsolated (false);
+    loaded->start (data.get());
+    EXPECT_EQ (runToEnd (*loaded), 1);
+    const juce::StringArray expected { "1:0>" + juce::String (t) + ":0", juce::String (t) + ":1>2:1" };
+    EXPECT_EQ (connectionsOf (*target).joinIntoString (" "), expected.joinIntoString (" "));
+    EXPECT_TRUE (target->isAudioMuted());
+    loaded->updateDefaultName();
+    EXPECT_EQ (loaded->getDefaultName(), "Change routing on Vox");
+}
+
+//==============================================================================
 TEST_F (ProcessorCueTest, ATempoRampEndsExactlyAtItsTempoWithoutOvershoot)
 {
     struct Case { double from; float to; juce::int64 fadeMs; int movingSteps; };
@@ -291,7 +357,7 @@ TEST_F (ProcessorCueTest, TheFactoryMakesTheProcessorAndTempoCuesWithTheirNames)
 {
     struct Case { int typeId; const char* name; };
     for (auto c : { Case { 20, "Change Plugin Gain" }, Case { 21, "Change Bypass & On/Off state of plugin" },
-                    Case { 25, "Midi Mute Cue" }, Case { 22, "Empty Cue Action" } })
+                    Case { 25, "Midi Mute Cue" }, Case { 22, "Empty Cue Action" }, Case { 19, "Re-Route Audio" } })
     {
         std::unique_ptr<Cue> cue (CueFactory::createCue (c.typeId));
         ASSERT_NE (cue, nullptr) << c.typeId;
