@@ -21,12 +21,7 @@ void AudioRouteCue::updateDefaultName()
     setDefaultName (target != nullptr ? "Change routing on " + target->getName() : juce::String ("Re-Route Audio"));
 }
 
-Cue* AudioRouteCue::clone() const
-{
-    auto* copy = new AudioRouteCue();
-    copyStateTo (copy);
-    return copy;
-}
+Cue* AudioRouteCue::clone() const { return cloneAs<AudioRouteCue>(); }
 
 void AudioRouteCue::saveState (juce::ValueTree tree) const
 {

@@ -32,6 +32,15 @@ public:
     void copyStateTo (CueAction* other) const;
 
 protected:
+    // A new cue of the concrete type with this one's state and a fresh uid.
+    template <typename Self>
+    Cue* cloneAs() const
+    {
+        auto* copy = new Self();
+        copyStateTo (copy);
+        return copy;
+    }
+
     double fadeStep = 0.0; // message thread (the action)
 };
 

@@ -4,6 +4,7 @@
 #include "AudioRouteCue.h"
 #include "CueGroup.h"
 #include "ProcessorStateCues.h"
+#include "SnapshotCues.h"
 #include "TempoChangeCue.h"
 
 const std::vector<CueTypeInfo>& CueFactory::getTypeTable()
@@ -52,6 +53,8 @@ Cue* CueFactory::createCue (int typeId)
         case AudioCue::typeIdValue: return new AudioCue();
         case AudioStopCue::typeIdValue: return new AudioStopCue();
         case AudioFadeCue::typeIdValue: return new AudioFadeCue();
+        case PluginSnapshotCue::typeIdValue: return new PluginSnapshotCue();
+        case GlobalSnapshotCue::typeIdValue: return new GlobalSnapshotCue();
         case AudioRouteCue::typeIdValue: return new AudioRouteCue();
         case GainChangeCue::typeIdValue: return new GainChangeCue();
         case PluginStateCue::typeIdValue: return new PluginStateCue();

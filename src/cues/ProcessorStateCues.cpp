@@ -24,14 +24,6 @@ float readGain (const juce::ValueTree& tree, const juce::Identifier& key)
     return (float) juce::jlimit (0.0, (double) GainChangeCue::maxGain, value);
 }
 
-template <typename CueType>
-Cue* cloneOf (const CueType& cue)
-{
-    auto* copy = new CueType();
-    cue.copyStateTo (copy);
-    return copy;
-}
-
 template <typename Value>
 void setAndNotify (Cue& cue, Value& member, Value value, bool notify)
 {
@@ -54,7 +46,7 @@ void PluginStateCue::updateDefaultName()
     setDefaultName ("Change Bypass & On/Off state of plugin");
 }
 
-Cue* PluginStateCue::clone() const { return cloneOf (*this); }
+Cue* PluginStateCue::clone() const { return cloneAs<PluginStateCue>(); }
 
 void PluginStateCue::saveState (juce::ValueTree tree) const
 {
@@ -109,7 +101,7 @@ void GainChangeCue::updateDefaultName()
     setDefaultName ("Change Plugin Gain");
 }
 
-Cue* GainChangeCue::clone() const { return cloneOf (*this); }
+Cue* GainChangeCue::clone() const { return cloneAs<GainChangeCue>(); }
 
 void GainChangeCue::saveState (juce::ValueTree tree) const
 {
@@ -184,7 +176,7 @@ void MidiMuteCue::updateDefaultName()
     setDefaultName ("Midi Mute Cue");
 }
 
-Cue* MidiMuteCue::clone() const { return cloneOf (*this); }
+Cue* MidiMuteCue::clone() const { return cloneAs<MidiMuteCue>(); }
 
 void MidiMuteCue::saveState (juce::ValueTree tree) const
 {

@@ -21,12 +21,7 @@ TempoChangeCue::TempoChangeCue()
     setName ("Tempo Change Action");
 }
 
-Cue* TempoChangeCue::clone() const
-{
-    auto* copy = new TempoChangeCue();
-    copyStateTo (copy);
-    return copy;
-}
+Cue* TempoChangeCue::clone() const { return cloneAs<TempoChangeCue>(); }
 
 void TempoChangeCue::saveState (juce::ValueTree tree) const
 {
