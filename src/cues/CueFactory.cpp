@@ -3,6 +3,7 @@
 #include "AudioFadeCue.h"
 #include "AudioRouteCue.h"
 #include "CueGroup.h"
+#include "MidiRouteCue.h"
 #include "ProcessorStateCues.h"
 #include "SnapshotCues.h"
 #include "TempoChangeCue.h"
@@ -56,6 +57,7 @@ Cue* CueFactory::createCue (int typeId)
         case PluginSnapshotCue::typeIdValue: return new PluginSnapshotCue();
         case GlobalSnapshotCue::typeIdValue: return new GlobalSnapshotCue();
         case AudioRouteCue::typeIdValue: return new AudioRouteCue();
+        case MidiRouteCue::typeIdValue: return new MidiRouteCue();
         case GainChangeCue::typeIdValue: return new GainChangeCue();
         case PluginStateCue::typeIdValue: return new PluginStateCue();
         case TempoChangeCue::typeIdValue: return new TempoChangeCue();

@@ -1,5 +1,6 @@
 #include "cues/AudioRouteCue.h"
 #include "cues/CueFactory.h"
+#include "cues/MidiRouteCue.h"
 #include "cues/ProcessorStateCues.h"
 #include "cues/TempoChangeCue.h"
 #include "engine/AudioCore.h"
@@ -257,6 +258,49 @@ TEST_F (ProcessorCueTest, AnAudioRouteCueLeavesItsTargetWithExactlyTheStoredConn
     EXPECT_EQ (loaded->getDefaultName(), "Change routing on Vox");
 }
 
+TEST_F (ProcessorCueTest, AMidiRouteCueAppliesOnlyThePartsItsSwitchesChoose)
+{
+    using namespace AudioEngine;
+    auto target = addChain ("Synth"), other = addChain ("Keys");
+    const auto t = (std::uint32_t) target->getProcessorId(), o = (std::uint32_t) other->getProcessorId();
+    ASSERT_TRUE (router().addConnection (o, t, midiChannelIndex, midiChannelIndex, false));
+    target->getMidiProperties().setMidiThru (true);
+
+    MidiRouteCue cue;
+    cue.setTargetProcessor (target.get());
+    cue.getMidiProperties().getKeyZone().setLowerNote (36, false);
+    cue.getMidiProperties().setMidiMute (true);
+    cue.getMidiProperties().setMidiThru (false);
+
+    // A tree without recall keys recalls everything.
+    juce::ValueTree tree ("Cue");
+    cue.saveState (tree);
+    for (auto key : { "recallPatch", "recallMute", "recallModifiers", "recallFilters", "recallZones" })
+        tree.removeProperty (key, nullptr);
+    auto all = loadedFrom<MidiRouteCue> (tree);
+    EXPECT_TRUE (all->getRecallPatch() && all->getRecallMute() && all->getRecallModifiers()
+                 && all->getRecallFilters() && all->getRecallZones());
+
+    // Zones only: the connection, the thru and the mute stay.
+    cue.setRecallPatch (false);
+    cue.setRecallMute (false);
+    cue.start (data.get());
+    EXPECT_EQ (runToEnd (cue), 1);
+    EXPECT_EQ (target->getMidiProperties().getKeyZone().getLowerNote(), 36);
+    EXPECT_EQ (connectionsOf (*target).size(), 1);
+    EXPECT_TRUE (target->getMidiProperties().isMidiThru());
+    EXPECT_FALSE (target->isMidiMuted());
+
+    // The whole recall: the empty stored patch disconnects the MIDI, thru off
+    // asks for the notes sent through to be released.
+    all->start (data.get());
+    EXPECT_EQ (runToEnd (*all), 1);
+    EXPECT_TRUE (connectionsOf (*target).isEmpty());
+    EXPECT_FALSE (target->getMidiProperties().isMidiThru());
+    EXPECT_TRUE (target->getMidiProperties().isThruReleasePending());
+    EXPECT_TRUE (target->isMidiMuted());
+}
+
 //==============================================================================
 TEST_F (ProcessorCueTest, ATempoRampEndsExactlyAtItsTempoWithoutOvershoot)
 {
@@ -357,7 +401,8 @@ TEST_F (ProcessorCueTest, TheFactoryMakesTheProcessorAndTempoCuesWithTheirNames)
 {
     struct Case { int typeId; const char* name; };
     for (auto c : { Case { 20, "Change Plugin Gain" }, Case { 21, "Change Bypass & On/Off state of plugin" },
-                    Case { 25, "Midi Mute Cue" }, Case { 22, "Empty Cue Action" }, Case { 19, "Re-Route Audio" } })
+                    Case { 25, "Midi Mute Cue" }, Case { 22, "Empty Cue Action" }, Case { 19, "Re-Route Audio" },
+                    Case { 24, "Change Midi Routing" } })
     {
         std::unique_ptr<Cue> cue (CueFactory::createCue (c.typeId));
         ASSERT_NE (cue, nullptr) << c.typeId;

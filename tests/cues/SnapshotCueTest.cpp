@@ -74,7 +74,9 @@ TEST_F (SnapshotCueTest, AMorphMovesTheParametersInEqualStepsThenLoadsTheChunk)
     {
         ASSERT_FALSE (cue->tick (nullptr, data.get())) << step;
         if (step == 1 || step == 100)
+        {
             EXPECT_NEAR (gain(), 0.005f * (float) step, 1e-4f) << step;
+        }
     }
 
     EXPECT_NEAR (gain(), 1.0f, 1e-4f);
