@@ -100,23 +100,28 @@ void PluginCueAction::start (DataModule* dataModule)
     CueAction::start (dataModule);
 }
 
-KsProcessorBase* PluginCueAction::getTargetProcessor (DataModule* dataModule)
+KsProcessorBase* PluginCueAction::findProcessorById (DataModule* dataModule, juce::int32 processorId)
 {
     KsProcessorBase* found = nullptr;
 
-    if (dataModule != nullptr && pluginId != 0)
+    if (dataModule != nullptr && processorId != 0)
     {
         if (auto* plugins = dataModule->getPluginManager())
-            found = plugins->getPluginById (pluginId);
+            found = plugins->getPluginById (processorId);
 
         if (found == nullptr)
             if (auto* core = dataModule->getAudioCore())
                 if (auto* chains = core->getChainManager())
-                    found = chains->getChainById (pluginId);
+                    found = chains->getChainById (processorId);
     }
 
-    target = found;
     return found;
+}
+
+KsProcessorBase* PluginCueAction::getTargetProcessor (DataModule* dataModule)
+{
+    target = findProcessorById (dataModule, pluginId);
+    return target.get();
 }
 
 void PluginCueAction::setTargetProcessor (KsProcessorBase* processor)

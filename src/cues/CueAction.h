@@ -32,6 +32,15 @@ public:
     void copyStateTo (CueAction* other) const;
 
 protected:
+    // A new cue of the concrete type with this one's state and a fresh uid.
+    template <typename Self>
+    Cue* cloneAs() const
+    {
+        auto* copy = new Self();
+        copyStateTo (copy);
+        return copy;
+    }
+
     double fadeStep = 0.0; // message thread (the action)
 };
 
@@ -49,8 +58,12 @@ public:
     void start (DataModule*) override;
 
     KsProcessorBase* getTargetProcessor (DataModule*);
+    KsProcessorBase* getResolvedTarget() const noexcept { return target.get(); } // as found by the last start
     void setTargetProcessor (KsProcessorBase*);
     juce::int32 getPluginId() const noexcept { return pluginId; }
+
+    // The plug-in with the id, else the chain with it; null for 0 or no match.
+    static KsProcessorBase* findProcessorById (DataModule*, juce::int32 processorId);
 
 private:
     juce::int32 pluginId = 0;

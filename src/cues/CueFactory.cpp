@@ -1,11 +1,16 @@
 #include "CueFactory.h"
 #include "AudioCue.h"
 #include "AudioFadeCue.h"
+#include "AudioRouteCue.h"
 #include "CueGroup.h"
 #include "CommentCue.h"
 #include "CueControlCue.h"
 #include "MidiSendCue.h"
 #include "OSCsendCue.h"
+#include "MidiRouteCue.h"
+#include "ProcessorStateCues.h"
+#include "SnapshotCues.h"
+#include "TempoChangeCue.h"
 
 const std::vector<CueTypeInfo>& CueFactory::getTypeTable()
 {
@@ -57,6 +62,14 @@ Cue* CueFactory::createCue (int typeId)
         case CueControlCue::typeIdValue: return new CueControlCue();
         case CommentCue::typeIdValue: return new CommentCue();
         case OSCsendCue::typeIdValue: return new OSCsendCue();
-        default: return nullptr; // the types 17 to 34 arrive with their own classes
+        case PluginSnapshotCue::typeIdValue: return new PluginSnapshotCue();
+        case GlobalSnapshotCue::typeIdValue: return new GlobalSnapshotCue();
+        case AudioRouteCue::typeIdValue: return new AudioRouteCue();
+        case MidiRouteCue::typeIdValue: return new MidiRouteCue();
+        case GainChangeCue::typeIdValue: return new GainChangeCue();
+        case PluginStateCue::typeIdValue: return new PluginStateCue();
+        case TempoChangeCue::typeIdValue: return new TempoChangeCue();
+        case MidiMuteCue::typeIdValue: return new MidiMuteCue();
+        default: return nullptr; // the other types arrive with their own classes
     }
 }
