@@ -2,11 +2,15 @@
 #include "AutoSave.h"
 #include "DataModule.h"
 #include "FileFailure.h"
+#include "ProjectDialogs.h"
 #include "ProjectStream.h"
 #include "SafeValueTreeFile.h"
 #include "../app/AppSettings.h"
 
-KsProject::KsProject (DataModule* owner) : dataModule (owner), autoSave (std::make_unique<AutoSave> (this)) {}
+KsProject::KsProject (DataModule* owner) : dataModule (owner), autoSave (std::make_unique<AutoSave> (this))
+{
+    loadLogger.onStep = [] (const juce::String& step) { ProjectDialogs::showProgress (step); };
+}
 
 KsProject::~KsProject() = default;
 

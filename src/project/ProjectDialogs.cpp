@@ -1,6 +1,7 @@
 #include "ProjectDialogs.h"
 
 #include "../ui/toolkit/NameDialog.h"
+#include "../ui/toolkit/ProjectProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,6 +59,33 @@ std::function<bool (juce::String&, juce::String&)> askTemplate = [] (juce::Strin
 {
     description.clear();
     return askName ("New Template", "Template Name", name);
+};
+
+std::function<void (const juce::String&)> showProgress = [] (const juce::String& step)
+{
+    static std::unique_ptr<ProjectProgressWindow> window;
+
+    if (step.isEmpty() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        window.reset();
+        return;
+    }
+
+    if (window == nullptr)
+    {
+        window = std::make_unique<ProjectProgressWindow> (nullptr);
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window->centreWithSize (window->getWidth(), window->getHeight());
+        window->setVisible (true);
+        window->setAlwaysOnTop (true);
+    }
+
+    window->setStatusText (step);
+
+    // The load runs on the message thread and gives no paint a chance until
+    // it is done, so the step is painted here and now.
+    if (auto* peer = window->getPeer())
+        peer->performAnyPendingRepaintsNow();
 };
 
 bool isUsableFileName (const juce::String& name)

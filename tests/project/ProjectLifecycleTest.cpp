@@ -368,3 +368,24 @@ TEST (ProjectLifecycle, AProjectWithAPluginThatIsNotInstalledLoadsTheRest)
         EXPECT_EQ (rig.project().getProjectName(), "Tour");
     }
 }
+
+TEST (ProjectLifecycle, ALoadShowsTheStepItIsAtAndHidesItsProgressWhenDone)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+
+    juce::StringArray shown;
+    const auto previous = ProjectDialogs::showProgress;
+    ProjectDialogs::showProgress = [&] (const juce::String& step) { shown.add (step); };
+    const bool opened = rig.project().closeProject (show);
+    ProjectDialogs::showProgress = previous;
+
+    ASSERT_TRUE (opened);
+    ASSERT_GT (shown.size(), 2);
+    EXPECT_EQ (shown[0], "Loading project");
+    EXPECT_TRUE (shown.contains ("plugin " + testplugins::describe (testplugins::Kind::gain).descriptiveName));
+    EXPECT_TRUE (shown.contains ("Cuelists"));
+    EXPECT_EQ (shown[shown.size() - 1], juce::String()) << "the window goes with the load";
+}
