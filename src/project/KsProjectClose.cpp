@@ -59,7 +59,9 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
     juce::ValueTree toLoad;
     const auto fileToRead = chooseFileToRead (fileToOpen);
 
-    if (fileToOpen.existsAsFile())
+    // A file that has gone (deleted or moved since it was chosen) is refused
+    // like an unreadable one, rather than closing the project for nothing.
+    if (fileToOpen != juce::File())
     {
         toLoad = readFileToOpen (fileToRead);
 

@@ -108,7 +108,7 @@ TEST (ProjectLifecycle, AnOldProjectKeepsItsCompatibilityGainFlagWhenSavedAgain)
     EXPECT_FALSE (rig.project().getFixGainBug());
 }
 
-TEST (ProjectLifecycle, ADamagedFileIsRefusedBeforeTheOpenProjectCloses)
+TEST (ProjectLifecycle, ADamagedOrMissingFileIsRefusedBeforeTheOpenProjectCloses)
 {
     ProjectRig rig;
     rig.addFreeGain();
@@ -122,7 +122,9 @@ TEST (ProjectLifecycle, ADamagedFileIsRefusedBeforeTheOpenProjectCloses)
     const auto notAProject = rig.file ("Text.rack2");
     ASSERT_TRUE (notAProject.replaceWithText ("hello"));
 
-    for (const auto& bad : { damaged, notAProject })
+    const auto gone = rig.file ("Gone.rack2");
+
+    for (const auto& bad : { damaged, notAProject, gone })
     {
         rig.user.asked.clear();
         EXPECT_FALSE (rig.project().closeProject (bad));
