@@ -1,4 +1,6 @@
 #include "ProjectRig.h"
+#include "processors/GlobalSnapshot.h"
+#include "processors/GlobalSnapshotList.h"
 
 #include <gtest/gtest.h>
 
@@ -390,4 +392,31 @@ TEST (ProjectLifecycle, ALoadShowsTheStepItIsAtAndHidesItsProgressWhenDone)
     EXPECT_TRUE (shown.contains ("plugin " + testplugins::describe (testplugins::Kind::gain).descriptiveName));
     EXPECT_TRUE (shown.contains ("Cuelists"));
     EXPECT_EQ (shown[shown.size() - 1], juce::String()) << "the window goes with the load";
+}
+
+// The last-state recall of a load goes through the snapshot list, which must
+// not show it, nor the snapshot recalled before the save, as recalled.
+TEST (ProjectLifecycle, GlobalSnapshotsComeBackWithTheirIdsAndNoneIsRecalled)
+{
+    ProjectRig rig;
+    rig.data->createGlobalSnapshotList (nullptr);
+    auto* list = rig.data->getGlobalSnapshotList();
+    const auto pluginId = rig.addGainInChain()->getProcessorId();
+    auto* snapshot = list->createSnapshotWithDialog ("Verse");
+    ASSERT_NE (snapshot, nullptr);
+    const auto snapshotId = snapshot->getId();
+    list->recallSnapshot (snapshot);
+    ASSERT_EQ (list->getCurrentSnapshot(), snapshot);
+
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    ASSERT_TRUE (rig.project().closeProject());
+    ASSERT_EQ (list->getNumSnapshots(), 0);
+    ASSERT_TRUE (rig.project().closeProject (show));
+
+    ASSERT_EQ (list->getNumSnapshots(), 1);
+    EXPECT_EQ (list->getSnapshot (0)->getId(), snapshotId);
+    EXPECT_EQ (list->getCurrentSnapshot(), nullptr);
+    ASSERT_EQ (rig.numPlugins(), 1);
+    EXPECT_EQ (rig.data->getPluginManager()->getPlugin (0)->getProcessorId(), pluginId);
 }
