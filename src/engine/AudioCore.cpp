@@ -136,7 +136,12 @@ bool AudioCore::setBufferSize (int samples)
 
     auto setup = getAudioDeviceSetup();
     setup.bufferSize = samples;
-    return setAudioDeviceSetup (setup, true).isEmpty();
+
+    // A device may take the setup without an error and keep its own size
+    // (JACK runs at the server's): only the size it now runs at counts.
+    const bool accepted = setAudioDeviceSetup (setup, true).isEmpty();
+    auto* device = getCurrentAudioDevice();
+    return accepted && device != nullptr && device->getCurrentBufferSizeSamples() == samples;
 }
 
 double AudioCore::getCpuUsage() const

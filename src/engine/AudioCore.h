@@ -50,6 +50,7 @@ public:
 
     double getCurrentSampleRate();
     int getCurrentBufferSize();
+    // True only when the device then runs at that size.
     bool setBufferSize (int samples);
     double getCpuUsage() const;
 

@@ -1,11 +1,16 @@
 #include "KsProject.h"
+#include "AutoSave.h"
 #include "DataModule.h"
 #include "FileFailure.h"
+#include "ProjectDialogs.h"
 #include "ProjectStream.h"
 #include "SafeValueTreeFile.h"
 #include "../app/AppSettings.h"
 
-KsProject::KsProject (DataModule* owner) : dataModule (owner) {}
+KsProject::KsProject (DataModule* owner) : dataModule (owner), autoSave (std::make_unique<AutoSave> (this))
+{
+    loadLogger.onStep = [] (const juce::String& step) { ProjectDialogs::showProgress (step); };
+}
 
 KsProject::~KsProject() = default;
 
@@ -36,6 +41,7 @@ void KsProject::readSettings (const juce::ValueTree& projectTree)
 {
     setBypassWhenEnabled = projectTree.getProperty ("setBypassWhenEnabled", false);
     useSIPmode = projectTree.getProperty ("useSIPmode", false);
+    autoSave->setCounter (projectTree.getProperty ("AutoSaveCounter", 1));
 }
 
 void KsProject::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -4,9 +4,13 @@
 #include <juce_events/juce_events.h>
 
 #include "../processors/ProcessorAddRemoveListener.h"
+
+#include <memory>
+
 #include "ProjectLoadLogger.h"
 #include "RecentProjects.h"
 
+class AutoSave;
 class DataModule;
 class UiComponent;
 
@@ -98,6 +102,7 @@ public:
     juce::StringArray getRecentProjectNames() { return recentProjects.getNames(); }
 
     ProjectLoadLogger& getLoadLogger() noexcept { return loadLogger; }
+    AutoSave& getAutoSave() noexcept { return *autoSave; }
 
     // "setBypassWhenEnabled": enabling or disabling a processor also sets its
     // bypass to the opposite state.
@@ -130,6 +135,8 @@ public:
 private:
     void loadProject (const juce::ValueTree& projectTree, const juce::File& file);
     juce::File getChooserStartFolder() const;
+    juce::File chooseFileToRead (const juce::File& opened) const;
+    bool copyBackupBesideOriginal (const juce::File& backup, const juce::File& original, juce::File& copy) const;
 
     DataModule* const dataModule;
     UiComponent* uiComponent = nullptr;
@@ -145,6 +152,7 @@ private:
     bool setBypassWhenEnabled = false;
     bool useSIPmode = false;
     bool pluginMissing = false;
+    std::unique_ptr<AutoSave> autoSave;
 
     JUCE_DECLARE_NON_COPYABLE (KsProject)
 };

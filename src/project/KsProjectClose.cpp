@@ -1,4 +1,5 @@
 #include "KsProject.h"
+#include "AutoSave.h"
 #include "DataModule.h"
 #include "ProjectDialogs.h"
 #include "ProjectStream.h"
@@ -56,10 +57,13 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
     writeToDebugLog ("Closing Project");
 
     juce::ValueTree toLoad;
+    const auto fileToRead = chooseFileToRead (fileToOpen);
 
-    if (fileToOpen.existsAsFile())
+    // A file that has gone (deleted or moved since it was chosen) is refused
+    // like an unreadable one, rather than closing the project for nothing.
+    if (fileToOpen != juce::File())
     {
-        toLoad = readFileToOpen (fileToOpen);
+        toLoad = readFileToOpen (fileToRead);
 
         if (! toLoad.isValid())
             return false;
@@ -76,8 +80,21 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
         // abandons the close: the changes would be lost otherwise.
         if (answer == ProjectDialogs::Answer::yes && ! saveProject())
             return false;
+
+        // The user gave up the changes, and with them the backups taken of
+        // them: none of those should be offered at the next open.
+        if (answer == ProjectDialogs::Answer::no)
+            AutoSave::deleteNewerBackups (projectFile);
     }
 
+    // A backup stays where it is, as the rotation will delete it in time;
+    // the project continues in a copy beside the original.
+    auto fileToLoad = fileToOpen;
+
+    if (toLoad.isValid() && fileToRead != fileToOpen && ! copyBackupBesideOriginal (fileToRead, fileToOpen, fileToLoad))
+        return false;
+
+    autoSave->setSuspended (true);
     closing = true;
     pumpMessages (100);
 
@@ -89,13 +106,48 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
     carriedSections = {};
 
     if (toLoad.isValid())
-        loadProject (toLoad, fileToOpen);
+        loadProject (toLoad, fileToLoad);
 
     hasChanged = false;
     ignoreChangeCount = changesCausedByCloseOrLoad;
     closing = false;
     pluginMissing = false;
+    autoSave->setSuspended (false);
     return true;
+}
+
+juce::File KsProject::chooseFileToRead (const juce::File& opened) const
+{
+    if (settings::getBool ("silentProjectLoad", false) || ! AutoSave::hasNewerBackup (opened))
+        return opened;
+
+    if (! ProjectDialogs::askYesNo ("Load From Backup?",
+                                    "A more recent backup project exists then the file you are loading.\nDo you want to load the backup?"))
+        return opened;
+
+    return AutoSave::getNewestBackup (opened);
+}
+
+bool KsProject::copyBackupBesideOriginal (const juce::File& backup, const juce::File& original, juce::File& copy) const
+{
+    copy = original.getSiblingFile (backup.getFileName());
+
+    if (copy.exists())
+        copy = copy.getNonexistentSibling();
+
+    // Written beside its target and moved into place when complete.
+    juce::TemporaryFile temporary (copy);
+
+    if (backup.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary())
+        return true;
+
+    writeToDebugLog ("Can't load project: " + backup.getFullPathName() + " could not be copied to " + copy.getFullPathName());
+
+    if (! settings::getBool ("silentProjectLoad", false))
+        ProjectDialogs::warn ("Can't load project", "The backup " + backup.getFileNameWithoutExtension()
+                                                        + " could not be copied beside the project file " + original.getFileName());
+
+    return false;
 }
 
 bool KsProject::doCloseProject()

@@ -69,6 +69,7 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
 {
     setLoadingMarker (true);
     writeToDebugLog ("loadProject");
+    ProjectDialogs::showProgress ("Loading project");
     pluginMissing = false;
 
     if (! (bool) root.getProperty ("isTemplate", false))
@@ -170,6 +171,7 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     }
 
     core.resumeProcessing();
+    ProjectDialogs::showProgress ({});
     loadLogger.finish();
     writeToDebugLog ("loadProject - done");
     setLoadingMarker (false);

@@ -1,6 +1,9 @@
 #include "ProjectDialogs.h"
+#include "NewTemplateComponent.h"
+#include "TemplateBrowser.h"
 
 #include "../ui/toolkit/NameDialog.h"
+#include "../ui/toolkit/ProjectProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,16 +51,69 @@ std::function<juce::File (const juce::String&, const juce::File&, const juce::St
 
 std::function<bool (const juce::String&, const juce::String&, juce::String&)> askName = askForName;
 
+namespace
+{
+    // Shows the content in a modal dialog window; the content ends it.
+    int runDialog (juce::Component& content, const juce::String& title)
+    {
+        juce::DialogWindow::LaunchOptions options;
+        options.content.setNonOwned (&content);
+        options.dialogTitle = title;
+        options.useNativeTitleBar = true;
+        options.resizable = false;
+        return options.runModal();
+    }
+} // namespace
+
 std::function<bool (const juce::File&, juce::File&)> chooseTemplate = [] (const juce::File& folder, juce::File& chosen)
 {
-    chosen = chooseFileToOpen ("New Project", folder, "*.rack2;*.RACK2");
-    return chosen != juce::File();
+    TemplateBrowser browser (folder);
+
+    if (runDialog (browser, "New Project") != 1)
+        return false;
+
+    const auto path = browser.getSelectedTemplatePath();
+    chosen = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    return true;
 };
 
 std::function<bool (juce::String&, juce::String&)> askTemplate = [] (juce::String& name, juce::String& description)
 {
-    description.clear();
-    return askName ("New Template", "Template Name", name);
+    NewTemplateComponent content;
+
+    if (runDialog (content, "New Template") != 1)
+        return false;
+
+    name = content.getTemplateName();
+    description = content.getDescription();
+    return true;
+};
+
+std::function<void (const juce::String&)> showProgress = [] (const juce::String& step)
+{
+    static std::unique_ptr<ProjectProgressWindow> window;
+
+    if (step.isEmpty() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        window.reset();
+        return;
+    }
+
+    if (window == nullptr)
+    {
+        window = std::make_unique<ProjectProgressWindow> (nullptr);
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window->centreWithSize (window->getWidth(), window->getHeight());
+        window->setVisible (true);
+        window->setAlwaysOnTop (true);
+    }
+
+    window->setStatusText (step);
+
+    // The load runs on the message thread and gives no paint a chance until
+    // it is done, so the step is painted here and now.
+    if (auto* peer = window->getPeer())
+        peer->performAnyPendingRepaintsNow();
 };
 
 bool isUsableFileName (const juce::String& name)

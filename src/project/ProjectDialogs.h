@@ -46,6 +46,10 @@ extern std::function<bool (const juce::File& templatesFolder, juce::File& chosen
 // written back.
 extern std::function<bool (juce::String& name, juce::String& description)> askTemplate;
 
+// The progress window of a long operation, showing the step it is at; an
+// empty step hides it. Without a display it shows nothing.
+extern std::function<void (const juce::String& step)> showProgress;
+
 // Whether a name typed for a project or a template can become a file of its
 // folder: not empty, no folder separator of any system, no "..".
 bool isUsableFileName (const juce::String& name);

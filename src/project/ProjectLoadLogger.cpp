@@ -40,6 +40,9 @@ void ProjectLoadLogger::setLastAction (const juce::String& step)
 
     if (! root.writeTo (getSettingsFolderFile (fileName)))
         writeToDebugLog ("ProjectLoad.xml could not be written");
+
+    if (onStep != nullptr)
+        onStep (step);
 }
 
 bool ProjectLoadLogger::shouldSkip (const juce::String& step)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // Records in "ProjectLoad.xml" of the settings folder which step of a project
 // load is being attempted, just before it runs. When the program dies during
 // that step the file survives, and at the next load the same step is
@@ -25,6 +27,10 @@ public:
     void finish();
 
     static constexpr const char* fileName = "ProjectLoad.xml";
+
+    // Told each step as it is recorded, so that the user sees how far a long
+    // load has come.
+    std::function<void (const juce::String& step)> onStep;
 
 private:
     // It names one step; anything much larger is not this program's file.

@@ -1,6 +1,7 @@
 #include "ProjectStream.h"
 #include "DataModule.h"
 #include "KsProject.h"
+#include "AutoSave.h"
 #include "SafeValueTreeFile.h"
 #include "../control/ControllerManager.h"
 #include "../cues/CueListManager.h"
@@ -29,7 +30,7 @@ namespace
     {
         auto* device = data.getAudioCore()->getCurrentAudioDevice();
         tree.setProperty ("BufferSize", device != nullptr ? device->getCurrentBufferSizeSamples() : 512, nullptr);
-        tree.setProperty ("AutoSaveCounter", 1, nullptr);
+        tree.setProperty ("AutoSaveCounter", data.getProject()->getAutoSave().getCounter(), nullptr);
         data.getProject()->writeSettings (tree);
     }
 

@@ -1,118 +1,10 @@
-#include "engine/AudioCore.h"
-#include "processors/ChainManager.h"
-#include "processors/PluginContainer.h"
-#include "processors/PluginManager.h"
-#include "processors/ProcessorChain.h"
-#include "cues/CueList.h"
-#include "cues/CueListManager.h"
-#include "project/DataModule.h"
-#include "project/KsProject.h"
-#include "project/ProjectDialogs.h"
-#include "project/ProjectLoadLogger.h"
-#include "project/SafeValueTreeFile.h"
-#include "support/TemporarySettings.h"
-#include "support/TestPlugins.h"
+#include "ProjectRig.h"
+#include "processors/GlobalSnapshot.h"
+#include "processors/GlobalSnapshotList.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-using Answer = ProjectDialogs::Answer;
-
-// Answers the project's questions from a script and records every question
-// and warning, in order.
-struct ScriptedUser
-{
-    ScriptedUser()
-    {
-        ProjectDialogs::askYesNoCancel = [this] (const juce::String& title, const juce::String&)
-        {
-            asked.add (title);
-            return closeAnswer;
-        };
-        ProjectDialogs::askYesNo = [this] (const juce::String& title, const juce::String&)
-        {
-            asked.add (title);
-            return yesNoAnswer;
-        };
-        ProjectDialogs::warn = [this] (const juce::String& title, const juce::String&) { asked.add ("warning: " + title); };
-        ProjectDialogs::chooseFileToSave = [this] (const juce::String& title, const juce::File&, const juce::String&)
-        {
-            asked.add (title);
-            return fileToSave;
-        };
-        ProjectDialogs::askName = [this] (const juce::String& title, const juce::String&, juce::String& name)
-        {
-            asked.add (title);
-            name = typedName;
-            return true;
-        };
-    }
-
-    ~ScriptedUser()
-    {
-        ProjectDialogs::askYesNoCancel = saved.askYesNoCancel;
-        ProjectDialogs::askYesNo = saved.askYesNo;
-        ProjectDialogs::warn = saved.warn;
-        ProjectDialogs::chooseFileToSave = saved.chooseFileToSave;
-        ProjectDialogs::askName = saved.askName;
-    }
-
-    struct
-    {
-        decltype (ProjectDialogs::askYesNoCancel) askYesNoCancel = ProjectDialogs::askYesNoCancel;
-        decltype (ProjectDialogs::askYesNo) askYesNo = ProjectDialogs::askYesNo;
-        decltype (ProjectDialogs::warn) warn = ProjectDialogs::warn;
-        decltype (ProjectDialogs::chooseFileToSave) chooseFileToSave = ProjectDialogs::chooseFileToSave;
-        decltype (ProjectDialogs::askName) askName = ProjectDialogs::askName;
-    } saved;
-
-    Answer closeAnswer = Answer::cancel;
-    bool yesNoAnswer = false;
-    juce::File fileToSave;
-    juce::String typedName;
-    juce::StringArray asked;
-};
-
-struct ProjectRig
-{
-    ProjectRig()
-    {
-        folder.createDirectory();
-        data->getPluginManager()->getKnownPlugins().addType (testplugins::describe (testplugins::Kind::gain));
-    }
-    ~ProjectRig() { folder.deleteRecursively(); }
-
-    std::shared_ptr<PluginContainer> addFreeGain()
-    {
-        std::shared_ptr<PluginContainer> plugin;
-        data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
-        return plugin;
-    }
-
-    std::shared_ptr<PluginContainer> addGainInChain()
-    {
-        if (chain == nullptr)
-            chain = data->getAudioCore()->getChainManager()->createChain ("Chain");
-
-        std::shared_ptr<PluginContainer> plugin;
-        data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, false, chain.get());
-        chain->insertPlugin (plugin, -1);
-        return plugin;
-    }
-
-    KsProject& project() { return *data->getProject(); }
-    int numPlugins() const { return data->getPluginManager()->getNumPlugins(); }
-    int numChains() const { return data->getAudioCore()->getChainManager()->getNumChains(); }
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    TemporarySettings settings;
-    ScriptedUser user;
-    DataModule::Ptr data { new DataModule (false) };
-    std::shared_ptr<ProcessorChain> chain;
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("projects", "");
-};
-} // namespace
+using namespace projecttest;
 
 TEST (ProjectLifecycle, CloseAsksToSaveChangesOnlyWhenItShouldAndCancelKeepsEverything)
 {
@@ -218,7 +110,7 @@ TEST (ProjectLifecycle, AnOldProjectKeepsItsCompatibilityGainFlagWhenSavedAgain)
     EXPECT_FALSE (rig.project().getFixGainBug());
 }
 
-TEST (ProjectLifecycle, ADamagedFileIsRefusedBeforeTheOpenProjectCloses)
+TEST (ProjectLifecycle, ADamagedOrMissingFileIsRefusedBeforeTheOpenProjectCloses)
 {
     ProjectRig rig;
     rig.addFreeGain();
@@ -232,7 +124,9 @@ TEST (ProjectLifecycle, ADamagedFileIsRefusedBeforeTheOpenProjectCloses)
     const auto notAProject = rig.file ("Text.rack2");
     ASSERT_TRUE (notAProject.replaceWithText ("hello"));
 
-    for (const auto& bad : { damaged, notAProject })
+    const auto gone = rig.file ("Gone.rack2");
+
+    for (const auto& bad : { damaged, notAProject, gone })
     {
         rig.user.asked.clear();
         EXPECT_FALSE (rig.project().closeProject (bad));
@@ -477,4 +371,52 @@ TEST (ProjectLifecycle, AProjectWithAPluginThatIsNotInstalledLoadsTheRest)
         EXPECT_NE (rig.data->getPluginManager()->getPluginById (keptId), nullptr);
         EXPECT_EQ (rig.project().getProjectName(), "Tour");
     }
+}
+
+TEST (ProjectLifecycle, ALoadShowsTheStepItIsAtAndHidesItsProgressWhenDone)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+
+    juce::StringArray shown;
+    const auto previous = ProjectDialogs::showProgress;
+    ProjectDialogs::showProgress = [&] (const juce::String& step) { shown.add (step); };
+    const bool opened = rig.project().closeProject (show);
+    ProjectDialogs::showProgress = previous;
+
+    ASSERT_TRUE (opened);
+    ASSERT_GT (shown.size(), 2);
+    EXPECT_EQ (shown[0], "Loading project");
+    EXPECT_TRUE (shown.contains ("plugin " + testplugins::describe (testplugins::Kind::gain).descriptiveName));
+    EXPECT_TRUE (shown.contains ("Cuelists"));
+    EXPECT_EQ (shown[shown.size() - 1], juce::String()) << "the window goes with the load";
+}
+
+// The last-state recall of a load goes through the snapshot list, which must
+// not show it, nor the snapshot recalled before the save, as recalled.
+TEST (ProjectLifecycle, GlobalSnapshotsComeBackWithTheirIdsAndNoneIsRecalled)
+{
+    ProjectRig rig;
+    rig.data->createGlobalSnapshotList (nullptr);
+    auto* list = rig.data->getGlobalSnapshotList();
+    const auto pluginId = rig.addGainInChain()->getProcessorId();
+    auto* snapshot = list->createSnapshotWithDialog ("Verse");
+    ASSERT_NE (snapshot, nullptr);
+    const auto snapshotId = snapshot->getId();
+    list->recallSnapshot (snapshot);
+    ASSERT_EQ (list->getCurrentSnapshot(), snapshot);
+
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    ASSERT_TRUE (rig.project().closeProject());
+    ASSERT_EQ (list->getNumSnapshots(), 0);
+    ASSERT_TRUE (rig.project().closeProject (show));
+
+    ASSERT_EQ (list->getNumSnapshots(), 1);
+    EXPECT_EQ (list->getSnapshot (0)->getId(), snapshotId);
+    EXPECT_EQ (list->getCurrentSnapshot(), nullptr);
+    ASSERT_EQ (rig.numPlugins(), 1);
+    EXPECT_EQ (rig.data->getPluginManager()->getPlugin (0)->getProcessorId(), pluginId);
 }

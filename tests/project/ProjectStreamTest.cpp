@@ -9,6 +9,7 @@
 #include "project/ProjectVersion.h"
 #include "project/SafeValueTreeFile.h"
 #include "support/TestPlugins.h"
+#include "ProjectRig.h"
 
 #include <gtest/gtest.h>
 
@@ -44,19 +45,7 @@ struct ProjectRig
     std::shared_ptr<ProcessorChain> chain;
 };
 
-// Failures land here instead of in an alert box.
-struct AlertRecorder
-{
-    AlertRecorder()
-    {
-        FileFailure::showAlert = [this] (const juce::String& title, const juce::String&) { titles.add (title); };
-    }
-
-    ~AlertRecorder() { FileFailure::showAlert = previous; }
-
-    decltype (FileFailure::showAlert) previous = FileFailure::showAlert;
-    juce::StringArray titles;
-};
+using projecttest::AlertRecorder;
 } // namespace
 
 TEST (ProjectStream, VersionCodesAndTheCompatibilityGainDefault)

@@ -1,0 +1,146 @@
+#include "AutoSave.h"
+#include "KsProject.h"
+#include "../app/AppSettings.h"
+
+#include <vector>
+
+namespace
+{
+    int readBackupCount() { return juce::jmax (0, settings::getInt ("autoSaveCount", 3)); }
+
+    int readIntervalMs() { return juce::jmax (1, settings::getInt ("autoSaveInterval", 3)) * 60000; }
+
+    bool isOpenProjectFile (const juce::File& file) { return file != juce::File() && file.existsAsFile(); }
+
+    // Every backup of the project file that lies in its backup folder and was
+    // written after the file itself.
+    std::vector<juce::File> findNewerBackups (const juce::File& projectFile)
+    {
+        std::vector<juce::File> found;
+
+        if (! isOpenProjectFile (projectFile))
+            return found;
+
+        const auto prefix = projectFile.getFileNameWithoutExtension() + "_Backup_";
+        const auto fileTime = projectFile.getLastModificationTime();
+
+        for (const auto& entry : juce::RangedDirectoryIterator (AutoSave::getBackupFolder (projectFile), false, "*",
+                                                               juce::File::findFiles))
+        {
+            const auto name = entry.getFile().getFileName();
+
+            if (! name.startsWith (prefix) || ! name.endsWith (".rack2"))
+                continue;
+
+            const auto number = name.substring (prefix.length(), name.length() - 6);
+
+            if (number.isNotEmpty() && number.containsOnly ("0123456789") && entry.getModificationTime() > fileTime)
+                found.push_back (entry.getFile());
+        }
+
+        return found;
+    }
+} // namespace
+
+AutoSave::AutoSave (KsProject* owner) : project (owner)
+{
+    backupCount = readBackupCount();
+    setEnabled (settings::getBool ("autoSaveEnable", false));
+}
+
+AutoSave::~AutoSave() { stopTimer(); }
+
+void AutoSave::restartTimer()
+{
+    stopTimer();
+    backupCount = readBackupCount();
+
+    if (enabled && ! suspended)
+        startTimer (readIntervalMs());
+}
+
+void AutoSave::setEnabled (bool shouldBeEnabled)
+{
+    enabled = shouldBeEnabled;
+    restartTimer();
+}
+
+void AutoSave::settingsChanged()
+{
+    if (enabled)
+        restartTimer();
+}
+
+void AutoSave::setSuspended (bool shouldBeSuspended)
+{
+    suspended = shouldBeSuspended;
+    restartTimer();
+}
+
+void AutoSave::timerCallback() { writeBackup(); }
+
+bool AutoSave::writeBackup()
+{
+    if (suspended)
+        return false;
+
+    const auto file = project->getProjectFile();
+
+    if (! isOpenProjectFile (file))
+        return false;
+
+    const auto folder = getBackupFolder (file);
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+    {
+        writeToDebugLog ("Auto-save: can't create " + folder.getFullPathName());
+        return false;
+    }
+
+    const int n = counter++;
+
+    // The save writes beside the target and replaces it only when complete,
+    // so a failed backup leaves the earlier ones as they were; none of them
+    // is given up for it.
+    if (! project->doSaveProject (folder.getChildFile (getBackupFileName (file, n)), false, false))
+        return false;
+
+    const auto oldest = folder.getChildFile (getBackupFileName (file, n - backupCount));
+
+    if (n - backupCount > 0 && oldest.existsAsFile())
+        oldest.deleteFile();
+
+    return true;
+}
+
+juce::File AutoSave::getBackupFolder (const juce::File& projectFile)
+{
+    return projectFile.getParentDirectory().getChildFile ("AutoBackup");
+}
+
+juce::String AutoSave::getBackupFileName (const juce::File& projectFile, int n)
+{
+    return projectFile.getFileNameWithoutExtension() + "_Backup_" + juce::String (n) + ".rack2";
+}
+
+juce::File AutoSave::getNewestBackup (const juce::File& projectFile)
+{
+    auto newest = projectFile;
+
+    for (const auto& backup : findNewerBackups (projectFile))
+        if (newest == projectFile || backup.getLastModificationTime() > newest.getLastModificationTime())
+            newest = backup;
+
+    return newest;
+}
+
+bool AutoSave::hasNewerBackup (const juce::File& projectFile)
+{
+    return ! findNewerBackups (projectFile).empty();
+}
+
+void AutoSave::deleteNewerBackups (const juce::File& projectFile)
+{
+    for (const auto& backup : findNewerBackups (projectFile))
+        backup.deleteFile();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+class KsProject;
+
+// Writes numbered backup copies of the open project into the folder
+// "AutoBackup" beside its file at a fixed interval, keeping the most recent
+// few. A project that has never been saved has nowhere to put them and gets
+// none. Message thread only: the timer, the project's calls and the options
+// page's calls all run there.
+class AutoSave : private juce::Timer
+{
+public:
+    explicit AutoSave (KsProject*);
+    ~AutoSave() override;
+
+    // "autoSaveEnable": false stops the timer; true starts it with
+    // "autoSaveInterval" minutes and re-reads "autoSaveCount".
+    void setEnabled (bool shouldBeEnabled);
+    bool isEnabled() const noexcept { return enabled; }
+
+    // Restarts the timer with the current settings when enabled; the options
+    // page calls it after changing them.
+    void settingsChanged();
+
+    // The project suspends auto-save while it closes, so no backup is taken
+    // of a half-empty rig.
+    void setSuspended (bool shouldBeSuspended);
+
+    // The number of the next backup; each project carries it in its file.
+    void setCounter (int next) noexcept { counter = next; }
+    int getCounter() const noexcept { return counter; }
+
+    // Writes the next backup now, as the timer does at each interval. False
+    // when nothing was written (suspended, no project file, failed save).
+    bool writeBackup();
+
+    static juce::File getBackupFolder (const juce::File& projectFile);
+    static juce::String getBackupFileName (const juce::File& projectFile, int n);
+
+    // The backups of a project file are found by name in its backup folder,
+    // whatever their numbers: the counter of a file being opened is not known
+    // before it is read, and the numbers of an earlier run may lie above it.
+    // The newest is the latest written, not the highest number.
+    static bool hasNewerBackup (const juce::File& projectFile);
+    static juce::File getNewestBackup (const juce::File& projectFile);
+    static void deleteNewerBackups (const juce::File& projectFile);
+
+private:
+    void timerCallback() override;
+    void restartTimer();
+
+    bool enabled = false;
+    int backupCount = 3;
+    KsProject* const project;
+    int counter = 1;
+    bool suspended = false;
+
+    JUCE_DECLARE_NON_COPYABLE (AutoSave)
+};

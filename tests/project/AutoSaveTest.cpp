@@ -1,0 +1,211 @@
+#include "ProjectRig.h"
+#include "project/AutoSave.h"
+
+#include <gtest/gtest.h>
+
+using namespace projecttest;
+
+namespace
+{
+juce::StringArray backupNames (const juce::File& projectFile)
+{
+    juce::StringArray names;
+
+    for (const auto& file : AutoSave::getBackupFolder (projectFile).findChildFiles (juce::File::findFiles, false))
+        names.add (file.getFileName());
+
+    names.sort (true);
+    return names;
+}
+
+// Files written within the same millisecond cannot be told apart by time.
+void makeOlder (const juce::File& file, int minutes)
+{
+    file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (minutes));
+}
+} // namespace
+
+TEST (AutoSave, RotationKeepsTheConfiguredCountPerProject)
+{
+    const struct
+    {
+        int count;
+        juce::StringArray kept;
+    } cases[] = {
+        { 3, { "Show_Backup_3.rack2", "Show_Backup_4.rack2", "Show_Backup_5.rack2" } },
+        { 1, { "Show_Backup_5.rack2" } },
+        { 0, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProjectRig rig;
+        rig.settings.get().setValue ("autoSaveCount", c.count);
+        const auto show = rig.file ("Show.rack2");
+        const auto other = rig.file ("Other.rack2");
+        ASSERT_TRUE (rig.project().doSaveProject (other, true, false));
+        ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+        rig.project().getAutoSave().setEnabled (true);
+
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE (rig.project().getAutoSave().writeBackup());
+
+        EXPECT_EQ (backupNames (show), c.kept) << "count " << c.count;
+        EXPECT_EQ (rig.project().getAutoSave().getCounter(), 6);
+        EXPECT_EQ (rig.project().getProjectFile(), show); // a backup never becomes the project's file
+        EXPECT_FALSE (AutoSave::getBackupFolder (show).getChildFile ("Other_Backup_1.rack2").exists());
+    }
+}
+
+TEST (AutoSave, NothingIsWrittenForAnUnsavedOrClosingProject)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    EXPECT_FALSE (rig.project().getAutoSave().writeBackup());
+    EXPECT_FALSE (AutoSave::getBackupFolder (rig.file ("x.rack2")).exists());
+
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Show.rack2"), true, false));
+    rig.project().getAutoSave().setSuspended (true);
+    EXPECT_FALSE (rig.project().getAutoSave().writeBackup());
+    rig.project().getAutoSave().setSuspended (false);
+    EXPECT_TRUE (rig.project().getAutoSave().writeBackup());
+}
+
+// A backup that cannot be written costs none of the good ones: the oldest is
+// only given up once its successor is on disk.
+TEST (AutoSave, AFailedBackupIsReportedAndKeepsTheEarlierOnes)
+{
+    ProjectRig rig;
+    AlertRecorder alerts;
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (rig.project().getAutoSave().writeBackup());
+
+    const auto blocked = AutoSave::getBackupFolder (show).getChildFile ("Show_Backup_4.rack2");
+    ASSERT_TRUE (blocked.createDirectory());
+
+    EXPECT_FALSE (rig.project().getAutoSave().writeBackup());
+    EXPECT_EQ (alerts.titles, juce::StringArray ("Can't save project"));
+    EXPECT_TRUE (AutoSave::getBackupFolder (show).getChildFile ("Show_Backup_1.rack2").existsAsFile());
+
+    // The next interval carries on with the next number.
+    EXPECT_TRUE (rig.project().getAutoSave().writeBackup());
+    EXPECT_TRUE (AutoSave::getBackupFolder (show).getChildFile ("Show_Backup_5.rack2").existsAsFile());
+}
+
+TEST (AutoSave, TheCounterTravelsWithTheProjectFile)
+{
+    ProjectRig rig;
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    rig.project().getAutoSave().writeBackup();
+    rig.project().getAutoSave().writeBackup();
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+
+    rig.project().getAutoSave().setCounter (1);
+    ASSERT_TRUE (rig.project().closeProject (show));
+    EXPECT_EQ (rig.project().getAutoSave().getCounter(), 3);
+}
+
+// The newest is the one written last: a series left behind by an earlier
+// run may carry higher numbers.
+TEST (AutoSave, NewestBackupIsTheLatestWrittenOneThatIsNewerThanTheFile)
+{
+    ProjectRig rig;
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    EXPECT_FALSE (AutoSave::hasNewerBackup (show));
+    EXPECT_EQ (AutoSave::getNewestBackup (show), show);
+
+    rig.project().getAutoSave().setCounter (9);
+    rig.project().getAutoSave().writeBackup();
+    rig.project().getAutoSave().setCounter (2);
+    rig.project().getAutoSave().writeBackup();
+    const auto folder = AutoSave::getBackupFolder (show);
+    makeOlder (folder.getChildFile ("Show_Backup_9.rack2"), 2);
+    makeOlder (show, 3);
+
+    EXPECT_TRUE (AutoSave::hasNewerBackup (show));
+    EXPECT_EQ (AutoSave::getNewestBackup (show), folder.getChildFile ("Show_Backup_2.rack2"));
+
+    makeOlder (folder.getChildFile ("Show_Backup_2.rack2"), 4);
+    makeOlder (folder.getChildFile ("Show_Backup_9.rack2"), 4);
+    EXPECT_FALSE (AutoSave::hasNewerBackup (show));
+
+    EXPECT_FALSE (AutoSave::hasNewerBackup (juce::File()));
+    EXPECT_FALSE (AutoSave::hasNewerBackup (rig.file ("Gone.rack2")));
+}
+
+TEST (AutoSave, OpeningOffersTheNewerBackupAndContinuesInACopyBesideTheOriginal)
+{
+    const struct
+    {
+        bool silent;
+        bool acceptBackup;
+        int expectedPlugins;
+    } cases[] = {
+        { false, true, 2 },
+        { false, false, 1 },
+        { true, true, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProjectRig rig;
+        rig.settings.get().setValue ("ShowSaveDialogOnClose", false);
+        rig.settings.get().setValue ("silentProjectLoad", c.silent);
+        const auto show = rig.file ("Show.rack2");
+        rig.addFreeGain();
+        ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+        rig.addFreeGain();
+        ASSERT_TRUE (rig.project().getAutoSave().writeBackup());
+        makeOlder (show, 1);
+
+        // A file already in the copy's place is left alone.
+        const auto occupant = rig.file ("Show_Backup_1.rack2");
+        ASSERT_TRUE (occupant.replaceWithText ("mine"));
+
+        rig.user.yesNoAnswer = c.acceptBackup;
+        rig.user.asked.clear();
+        ASSERT_TRUE (rig.project().closeProject (show));
+
+        EXPECT_EQ (rig.user.asked, c.silent ? juce::StringArray() : juce::StringArray ("Load From Backup?"));
+        EXPECT_EQ (rig.numPlugins(), c.expectedPlugins);
+        EXPECT_EQ (occupant.loadFileAsString(), "mine");
+        EXPECT_TRUE (AutoSave::getBackupFolder (show).getChildFile ("Show_Backup_1.rack2").existsAsFile());
+
+        const auto current = rig.project().getProjectFile();
+
+        if (c.expectedPlugins == 2)
+        {
+            EXPECT_EQ (current.getParentDirectory(), rig.folder);
+            EXPECT_NE (current, show);
+            EXPECT_NE (current, occupant);
+            EXPECT_TRUE (current.existsAsFile());
+        }
+        else
+        {
+            EXPECT_EQ (current, show);
+        }
+    }
+}
+
+TEST (AutoSave, DiscardingChangesOnCloseDeletesOnlyTheBackupsOfThoseChanges)
+{
+    ProjectRig rig;
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    ASSERT_TRUE (rig.project().getAutoSave().writeBackup());
+    const auto folder = AutoSave::getBackupFolder (show);
+    makeOlder (folder.getChildFile ("Show_Backup_1.rack2"), 5);
+    makeOlder (show, 1);
+
+    rig.addFreeGain();
+    ASSERT_TRUE (rig.project().getAutoSave().writeBackup());
+    rig.user.closeAnswer = Answer::no;
+    ASSERT_TRUE (rig.project().closeProject());
+
+    EXPECT_EQ (backupNames (show), juce::StringArray ("Show_Backup_1.rack2"));
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "engine/AudioCore.h"
+#include "processors/ChainManager.h"
+#include "processors/PluginContainer.h"
+#include "processors/PluginManager.h"
+#include "processors/ProcessorChain.h"
+#include "cues/CueList.h"
+#include "cues/CueListManager.h"
+#include "project/DataModule.h"
+#include "project/FileFailure.h"
+#include "project/KsProject.h"
+#include "project/ProjectDialogs.h"
+#include "project/ProjectLoadLogger.h"
+#include "project/SafeValueTreeFile.h"
+#include "support/TemporarySettings.h"
+#include "support/TestPlugins.h"
+
+// The project of a fresh data module, in a folder of its own, with a user
+// who answers from a script.
+namespace projecttest
+{
+using Answer = ProjectDialogs::Answer;
+
+// Answers the project's questions from a script and records every question
+// and warning, in order.
+struct ScriptedUser
+{
+    ScriptedUser()
+    {
+        ProjectDialogs::askYesNoCancel = [this] (const juce::String& title, const juce::String&)
+        {
+            asked.add (title);
+            return closeAnswer;
+        };
+        ProjectDialogs::askYesNo = [this] (const juce::String& title, const juce::String&)
+        {
+            asked.add (title);
+            return yesNoAnswer;
+        };
+        ProjectDialogs::warn = [this] (const juce::String& title, const juce::String&) { asked.add ("warning: " + title); };
+        ProjectDialogs::chooseFileToSave = [this] (const juce::String& title, const juce::File&, const juce::String&)
+        {
+            asked.add (title);
+            return fileToSave;
+        };
+        ProjectDialogs::askName = [this] (const juce::String& title, const juce::String&, juce::String& name)
+        {
+            asked.add (title);
+            name = typedName;
+            return true;
+        };
+    }
+
+    ~ScriptedUser()
+    {
+        ProjectDialogs::askYesNoCancel = saved.askYesNoCancel;
+        ProjectDialogs::askYesNo = saved.askYesNo;
+        ProjectDialogs::warn = saved.warn;
+        ProjectDialogs::chooseFileToSave = saved.chooseFileToSave;
+        ProjectDialogs::askName = saved.askName;
+    }
+
+    struct
+    {
+        decltype (ProjectDialogs::askYesNoCancel) askYesNoCancel = ProjectDialogs::askYesNoCancel;
+        decltype (ProjectDialogs::askYesNo) askYesNo = ProjectDialogs::askYesNo;
+        decltype (ProjectDialogs::warn) warn = ProjectDialogs::warn;
+        decltype (ProjectDialogs::chooseFileToSave) chooseFileToSave = ProjectDialogs::chooseFileToSave;
+        decltype (ProjectDialogs::askName) askName = ProjectDialogs::askName;
+    } saved;
+
+    Answer closeAnswer = Answer::cancel;
+    bool yesNoAnswer = false;
+    juce::File fileToSave;
+    juce::String typedName;
+    juce::StringArray asked;
+};
+
+struct ProjectRig
+{
+    ProjectRig()
+    {
+        folder.createDirectory();
+        data->getPluginManager()->getKnownPlugins().addType (testplugins::describe (testplugins::Kind::gain));
+    }
+    ~ProjectRig() { folder.deleteRecursively(); }
+
+    std::shared_ptr<PluginContainer> addFreeGain()
+    {
+        std::shared_ptr<PluginContainer> plugin;
+        data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
+        return plugin;
+    }
+
+    std::shared_ptr<PluginContainer> addGainInChain()
+    {
+        if (chain == nullptr)
+            chain = data->getAudioCore()->getChainManager()->createChain ("Chain");
+
+        std::shared_ptr<PluginContainer> plugin;
+        data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, false, chain.get());
+        chain->insertPlugin (plugin, -1);
+        return plugin;
+    }
+
+    KsProject& project() { return *data->getProject(); }
+    int numPlugins() const { return data->getPluginManager()->getNumPlugins(); }
+    int numChains() const { return data->getAudioCore()->getChainManager()->getNumChains(); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    TemporarySettings settings;
+    ScriptedUser user;
+    DataModule::Ptr data { new DataModule (false) };
+    std::shared_ptr<ProcessorChain> chain;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("projects", "");
+};
+
+// Failures land here instead of in an alert box.
+struct AlertRecorder
+{
+    AlertRecorder()
+    {
+        FileFailure::showAlert = [this] (const juce::String& title, const juce::String&) { titles.add (title); };
+    }
+
+    ~AlertRecorder() { FileFailure::showAlert = previous; }
+
+    decltype (FileFailure::showAlert) previous = FileFailure::showAlert;
+    juce::StringArray titles;
+};
+} // namespace projecttest
