@@ -1,7 +1,7 @@
 #include "OSCcontroller.h"
+#include "OscInputSocket.h"
 
 #include <cmath>
-#include <sys/socket.h>
 
 namespace
 {
@@ -34,11 +34,8 @@ OSCcontroller::OSCcontroller (DataModule* data)
 
 OSCcontroller::~OSCcontroller()
 {
-    if (receiverSocket != nullptr)
-        receiverSocket->shutdown(); // wakes the receiver's thread at once
-
-    juce::OSCReceiver::disconnect();
     juce::OSCReceiver::removeListener (this);
+    oscInput::close (*this, receiverSocket);
     juce::OSCSender::disconnect();
 }
 
@@ -46,9 +43,7 @@ KsControl* OSCcontroller::createControl (int style)
 {
     auto* control = new OSCcontrol (*this);
     control->setControlStyle (style);
-
-    static const char* const names[] = { "Knob", "Fader", "Button" };
-    control->setName (style >= 0 && style < 3 ? names[style] : "Control");
+    control->setName (KsControl::nameForStyle (style));
     addControl (control);
     return control;
 }
@@ -56,12 +51,8 @@ KsControl* OSCcontroller::createControl (int style)
 //==============================================================================
 bool OSCcontroller::connectReceiver()
 {
-    if (receiverSocket != nullptr)
-        receiverSocket->shutdown();
-
-    juce::OSCReceiver::disconnect();
-    receiverSocket.reset();
-    receiverStatus = openReceiverSocket();
+    oscInput::close (*this, receiverSocket);
+    receiverStatus = oscInput::open (*this, receivePort, bindAddress, receiverSocket);
     receiverConnected = receiverStatus.isEmpty();
 
     if (! receiverConnected)
@@ -74,30 +65,6 @@ bool OSCcontroller::connectReceiver()
     }
 
     return receiverConnected;
-}
-
-juce::String OSCcontroller::openReceiverSocket()
-{
-    const auto where = "OSC port " + juce::String (receivePort) + " on " + bindAddress;
-
-    if (! isUdpPort (receivePort))
-        return "OSC port " + juce::String (receivePort) + " is not a UDP port";
-
-    auto socket = std::make_unique<juce::DatagramSocket> (false);
-
-    // JUCE makes its sockets share their address; this one shares nothing,
-    // so a port held elsewhere fails to bind instead of losing messages.
-    const int reuse = 0;
-    ::setsockopt (socket->getRawSocketHandle(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
-
-    if (! socket->bindToPort (receivePort, bindAddress))
-        return where + " could not be opened: it is in use or not permitted";
-
-    if (! juce::OSCReceiver::connectToSocket (*socket))
-        return where + " could not be read";
-
-    receiverSocket = std::move (socket);
-    return {};
 }
 
 bool OSCcontroller::connectSender()
@@ -142,20 +109,12 @@ void OSCcontroller::setHostAddress (const juce::String& host)
 
 bool OSCcontroller::setBindAddress (const juce::String& address)
 {
-    const auto text = address.trim();
+    const auto parsed = oscInput::parseBindAddress (address);
 
-    if (text.isEmpty())
-    {
-        bindAddress = loopbackAddress;
-        return true;
-    }
-
-    const juce::IPAddress parsed (text);
-
-    if (parsed.isIPv6 || parsed.toString() != text)
+    if (! parsed)
         return false;
 
-    bindAddress = text;
+    bindAddress = *parsed;
     return true;
 }
 
@@ -245,7 +204,9 @@ void OSCcontroller::saveState (juce::ValueTree tree)
     tree.setProperty (outPortKey, sendPort, nullptr);
     tree.setProperty (hostKey, hostAddress, nullptr);
     tree.setProperty (pingKey, getPingAddress(), nullptr);
-    tree.setProperty (bindKey, bindAddress, nullptr);
+
+    if (bindAddress != loopbackAddress) // only a widened input is worth a key
+        tree.setProperty (bindKey, bindAddress, nullptr);
 }
 
 void OSCcontroller::loadState (const juce::ValueTree& tree, bool newIds)

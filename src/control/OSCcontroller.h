@@ -2,6 +2,7 @@
 
 #include "KsController.h"
 #include "OSCcontrol.h"
+#include "OscInputSocket.h"
 
 #include <juce_osc/juce_osc.h>
 
@@ -12,10 +13,8 @@
 // received message is offered to its OSC controls in order, for learning and
 // for values.
 //
-// The input binds to loopback unless the user opens it to the network: a
-// listening port accepts messages from anyone who can reach it. It does not
-// share its port with another socket, since a shared UDP port hands each
-// message to one of its sockets only.
+// The input binds to loopback unless the user opens it to the network and
+// refuses a port held elsewhere (see OscInputSocket.h).
 //
 // Message thread only; the receiver reads its socket on its own thread and
 // delivers on the message thread.
@@ -25,7 +24,7 @@ class OSCcontroller : public KsController,
                       public juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
 {
 public:
-    static constexpr const char* loopbackAddress = "127.0.0.1";
+    static constexpr const char* loopbackAddress = oscInput::loopbackAddress;
     static constexpr const char* typeName = "OSC Controller";
 
     explicit OSCcontroller (DataModule* data);
@@ -44,7 +43,7 @@ public:
     void sendPing() override;
 
     // The base keys, then "OSCInPort", "OSCOutPort", "OSChostIp",
-    // "PingAddress" and the local address "OSCBindIp".
+    // "PingAddress", and "OSCBindIp" when the input is open to the network.
     void saveState (juce::ValueTree tree) override;
     // Ports outside 1-65535, and a bind address that is not IPv4, are refused
     // with a log line: the input stays closed or on loopback.
@@ -85,7 +84,6 @@ public:
     void oscBundleReceived (const juce::OSCBundle& bundle) override;
 
 private:
-    juce::String openReceiverSocket();
     bool connectSender();
 
     int receivePort = 0;

@@ -1,4 +1,5 @@
 #include "ControlFixtures.h"
+#include "ControllerRig.h"
 #include "control/OSCcontroller.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,25 @@ TEST_F (OSCcontrollerTest, StoredStateRoundTripsAndBadPortsOrAddressesStayClosed
     EXPECT_EQ (loaded.getBindAddress(), OSCcontroller::loopbackAddress);
     EXPECT_FALSE (loaded.isReceiverConnected());
     EXPECT_FALSE (loaded.isSenderConnected());
+}
+
+TEST_F (OSCcontrollerTest, AControllerFileOfThisTypeLoadsThroughTheManager)
+{
+    ControllerRig rig;
+    controller.setName ("Tablet");
+    controller.setHostAddress ("127.0.0.1");
+    controller.setSendPort (9000);
+    addControl ("/deck/play");
+
+    juce::TemporaryFile temp (".ctrl2");
+    ASSERT_TRUE (controller.saveToFile (temp.getFile()));
+
+    auto* loaded = dynamic_cast<OSCcontroller*> (rig.manager().loadControllerFromFile (temp.getFile()));
+    ASSERT_NE (loaded, nullptr) << rig.alerts.joinIntoString ("; ");
+    EXPECT_EQ (loaded->getName(), "Tablet");
+    EXPECT_EQ (loaded->getSendPort(), 9000);
+    ASSERT_EQ (loaded->getNumControls(), 1);
+    EXPECT_EQ (static_cast<OSCcontrol*> (loaded->getControl (0))->getAddress(), "/deck/play");
 }
 
 TEST_F (OSCcontrollerTest, TheInputListensOnLoopbackOnlyUnlessWidenedAndRefusesAHeldPort)
