@@ -1,5 +1,9 @@
 #include "OSCcontroller.h"
 #include "OscInputSocket.h"
+#include "OscRemoteHost.h"
+#include "../cues/CueListManager.h"
+#include "../processors/GlobalSnapshotList.h"
+#include "../project/DataModule.h"
 
 #include <cmath>
 
@@ -30,12 +34,40 @@ namespace
 OSCcontroller::OSCcontroller (DataModule* data)
     : KsController (data)
 {
+    buildCommandAddresses();
+
+    if (data != nullptr)
+    {
+        if (auto* snapshots = data->getGlobalSnapshotList())
+            snapshots->addListener (this);
+
+        if (auto* cues = data->getCueListManager())
+            cues->addNotifierListener (this);
+    }
+
+    viewSetEvents = OscRemoteHost::get().viewSetEvents;
+
+    if (viewSetEvents != nullptr)
+        viewSetEvents->addActionListener (this);
 }
 
 OSCcontroller::~OSCcontroller()
 {
     juce::OSCReceiver::removeListener (this);
     oscInput::close (*this, receiverSocket);
+
+    if (auto* data = getDataModule())
+    {
+        if (auto* snapshots = data->getGlobalSnapshotList())
+            snapshots->removeListener (this);
+
+        if (auto* cues = data->getCueListManager())
+            cues->removeNotifierListener (this);
+    }
+
+    if (viewSetEvents != nullptr)
+        viewSetEvents->removeActionListener (this);
+
     juce::OSCSender::disconnect();
 }
 
@@ -183,6 +215,8 @@ void OSCcontroller::oscMessageReceived (const juce::OSCMessage& message)
                 control->handleInputValue (OSCcontrol::rawValueOf (message));
         }
     }
+
+    handleApiMessage (message);
 }
 
 void OSCcontroller::oscBundleReceived (const juce::OSCBundle& bundle)
@@ -225,4 +259,5 @@ void OSCcontroller::loadState (const juce::ValueTree& tree, bool newIds)
 
     connectReceiver();
     connectSender();
+    sendFullState();
 }

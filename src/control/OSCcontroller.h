@@ -4,9 +4,13 @@
 #include "OSCcontrol.h"
 #include "OscInputSocket.h"
 
+#include "../processors/GlobalSnapshotListener.h"
+
 #include <juce_osc/juce_osc.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 // A controller that speaks Open Sound Control over UDP: it listens on a port
 // of a local address and sends feedback and pings to a host and port. Every
@@ -21,7 +25,9 @@
 class OSCcontroller : public KsController,
                       public juce::OSCReceiver,
                       public juce::OSCSender,
-                      public juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
+                      public juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>,
+                      public GlobalSnapshotListener,
+                      public juce::ActionListener
 {
 public:
     static constexpr const char* loopbackAddress = oscInput::loopbackAddress;
@@ -83,7 +89,50 @@ public:
     void oscMessageReceived (const juce::OSCMessage& message) override;
     void oscBundleReceived (const juce::OSCBundle& bundle) override;
 
+    // The remote-control interface for one message, after the controls.
+    void handleApiMessage (const juce::OSCMessage& message);
+
+    // While the output is connected: every view set, then every global
+    // snapshot's name, so that a freshly started client knows both.
+    virtual void sendFullState();
+
+    // One per command the application had when this controller was made,
+    // "/Command/<category>/<short name>" without spaces; a command whose
+    // names make no OSC address has none.
+    int getNumCommandAddresses() const noexcept { return (int) commandAddresses.size(); }
+    juce::String getCommandAddress (int index) const;
+
+    void globalSnapshotAdded (GlobalSnapshot* snapshot) override;
+    void globalSnapshotRemoved (GlobalSnapshot* snapshot) override;
+    void globalSnapshotChanged() override;
+    void globalSnapshotsCleared() override;
+    void globalSnapshotRecalled (GlobalSnapshot* snapshot, int index) override;
+    void globalSnapshotMoved() override;
+    void globalSnapshotRenamed (int index, juce::String name) override;
+
+    void actionListenerCallback (const juce::String& message) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
 private:
+    struct CommandAddress
+    {
+        juce::OSCAddress address;
+        juce::CommandID command;
+    };
+
+    void buildCommandAddresses();
+    void recallSnapshotFrom (const juce::OSCMessage& message);
+    bool recallCueFrom (const juce::OSCMessage& message);
+    void recallViewSetFrom (const juce::String& address, const juce::OSCMessage& message);
+    void recallViewSet (juce::int64 index);
+    void invokeCommandFor (const juce::OSCAddressPattern& pattern);
+    void replyLoad();
+    void sendSnapshotNames();
+    void sendViewSets();
+    void sendCueListState();
+    // Feedback to the host, skipped while the output is not connected.
+    void sendFeedbackMessage (const juce::OSCMessage& message);
+
     bool connectSender();
 
     int receivePort = 0;
@@ -98,6 +147,8 @@ private:
     bool renameOnLearn = true;
     juce::String receiverStatus;
     std::unique_ptr<juce::DatagramSocket> receiverSocket;
+    std::vector<CommandAddress> commandAddresses;
+    juce::ActionBroadcaster* viewSetEvents = nullptr; // the one listened to since construction
 
     JUCE_DECLARE_NON_COPYABLE (OSCcontroller)
 };

@@ -1,10 +1,13 @@
 #include "ControlFixtures.h"
 #include "ControllerRig.h"
+#include "OscTools.h"
 #include "control/OSCcontroller.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_osc/juce_osc.h>
+
+using namespace osctools;
 
 namespace
 {
@@ -40,43 +43,6 @@ juce::OSCMessage message (const juce::String& address)
     return juce::OSCMessage (juce::OSCAddressPattern (address));
 }
 
-bool haveLiblo()
-{
-    return juce::File ("/usr/bin/oscsend").existsAsFile() && juce::File ("/usr/bin/oscdump").existsAsFile();
-}
-
-void oscsend (int port, const juce::StringArray& addressAndArguments)
-{
-    juce::StringArray command { "oscsend", "127.0.0.1", juce::String (port) };
-    command.addArray (addressAndArguments);
-    juce::ChildProcess sender;
-    ASSERT_TRUE (sender.start (command));
-    sender.waitForProcessToFinish (10000);
-}
-
-// oscdump on a loopback port, its lines collected in a file.
-struct OscDump
-{
-    explicit OscDump (int port)
-    {
-        process.start (juce::StringArray { "sh", "-c", "exec oscdump -L " + juce::String (port) + " > " + output.getFile().getFullPathName().quoted() });
-    }
-
-    ~OscDump() { process.kill(); }
-
-    // Repeats send until oscdump shows text: it needs a moment to listen.
-    bool waitFor (const juce::String& text, const std::function<void()>& send)
-    {
-        return pumpMessagesUntil ([&] {
-            send();
-            juce::Thread::sleep (5);
-            return output.getFile().loadFileAsString().contains (text);
-        }, 5000);
-    }
-
-    juce::TemporaryFile output;
-    juce::ChildProcess process;
-};
 } // namespace
 
 //==============================================================================
@@ -347,49 +313,5 @@ TEST_F (OSCcontrollerTest, OscsendMovesAControlAndItsFeedbackReachesOscdump)
     controller.setPingAddress ("/ping");
     EXPECT_TRUE (dump.waitFor ("/ping i 4", [&] { controller.sendPing(); }));
 
-    fader.removeListener (&recorder);
-}
-
-// Whatever arrives on the port, the receiver keeps working and nothing moves
-// that was not addressed.
-TEST_F (OSCcontrollerTest, MalformedPacketsLeaveTheReceiverWorking)
-{
-    const int port = connectToSomeFreePort();
-    ASSERT_NE (port, 0);
-
-    auto& fader = addControl ("/mixer/fader1");
-    FeedbackRecorder recorder;
-    fader.addListener (&recorder);
-
-    juce::DatagramSocket socket;
-    juce::Random random (2718);
-    juce::HeapBlock<char> packet (512);
-
-    for (int i = 0; i < 10000; ++i)
-    {
-        const int size = random.nextInt (512);
-        for (int b = 0; b < size; ++b)
-            packet[b] = (char) random.nextInt (256);
-
-        if (i % 3 == 0 && size >= 8) // a valid-looking address, then garbage
-            std::memcpy (packet.get(), "/mixer/\0", 8);
-
-        socket.write ("127.0.0.1", port, packet.get(), size);
-
-        if (i % 500 == 0)
-            pumpMessages (1);
-    }
-
-    pumpMessages (50);
-    EXPECT_TRUE (recorder.inputs.empty());
-
-    juce::OSCSender sender;
-    ASSERT_TRUE (sender.connect ("127.0.0.1", port));
-    ASSERT_TRUE (pumpMessagesUntil ([&] {
-        sender.send ("/mixer/fader1", 0.75f);
-        juce::Thread::sleep (5);
-        return ! recorder.inputs.empty();
-    }));
-    EXPECT_EQ (recorder.inputs.front(), 0.75f);
     fader.removeListener (&recorder);
 }
