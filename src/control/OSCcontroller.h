@@ -146,7 +146,7 @@ private:
     bool listening = false;
     bool renameOnLearn = true;
     juce::String receiverStatus;
-    std::unique_ptr<juce::DatagramSocket> receiverSocket;
+    std::unique_ptr<oscInput::Input> receiverSocket;
     std::vector<CommandAddress> commandAddresses;
     juce::ActionBroadcaster* viewSetEvents = nullptr; // the one listened to since construction
 

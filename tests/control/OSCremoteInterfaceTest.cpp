@@ -372,3 +372,45 @@ TEST_F (RemoteInterface, InitSendsEveryViewSetThenEverySnapshotButNothingWithout
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ (lines[start + i], expected[i]);
 }
+
+// Whatever arrives on the port, the receiver keeps working and runs no
+// command that was not addressed exactly.
+TEST_F (RemoteInterface, RandomAndMalformedPacketsRunNothingAndTheReceiverKeepsWorking)
+{
+    const int port = connectOnLoopback();
+    ASSERT_NE (port, 0);
+
+    juce::DatagramSocket socket;
+    juce::Random random (2718);
+    juce::HeapBlock<char> packet (512);
+    const char* const prefixes[] = { "/Command/", "/GlobalSnapshots/Recall", "/Cue/Recall", "/ViewSets/Recall/" };
+
+    for (int i = 0; i < 10000; ++i)
+    {
+        const int size = random.nextInt (512);
+        for (int b = 0; b < size; ++b)
+            packet[b] = (char) random.nextInt (256);
+
+        // Every other packet starts like an address the interface acts on.
+        const auto* prefix = prefixes[i % 4];
+        if (i % 2 == 0 && size > (int) strlen (prefix))
+            std::memcpy (packet.get(), prefix, strlen (prefix));
+
+        socket.write ("127.0.0.1", port, packet.get(), size);
+
+        if (i % 500 == 0)
+            pumpMessages (1);
+    }
+
+    pumpMessages (100);
+    EXPECT_TRUE (target.invoked.empty());
+
+    juce::OSCSender sender;
+    ASSERT_TRUE (sender.connect ("127.0.0.1", port));
+    snapshots().clearCurrentSnapshot();
+    ASSERT_TRUE (pumpMessagesUntil ([&] {
+        sender.send ("/GlobalSnapshots/Recall", 1);
+        juce::Thread::sleep (5);
+        return currentSnapshot() == 1;
+    }));
+}
