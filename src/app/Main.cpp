@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "ApplicationLooks.h"
 #include "MainWindow.h"
+#include "../control/OscRemoteHost.h"
 #include "../engine/AudioCore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,6 +40,7 @@ public:
         looks = std::make_unique<ApplicationLooks>();
         commands = std::make_unique<juce::ApplicationCommandManager>();
         commandManager = commands.get();
+        OscRemoteHost::get().commands = commands.get(); // OSC controllers reach the commands by address
 
         window = std::make_unique<ApplicationWindow>();
     }
@@ -50,6 +52,7 @@ public:
         window.reset();
 
         commandManager = nullptr;
+        OscRemoteHost::get().commands = nullptr;
         commands.reset();
         looks.reset();
 

@@ -5,6 +5,8 @@
 #include "KsControllable.h"
 #include "KsController.h"
 #include "MackieMCU.h"
+#include "CompanionController.h"
+#include "OSCcontroller.h"
 #include "MidiController.h"
 #include "ObjectIds.h"
 #include "StoredList.h"
@@ -201,6 +203,10 @@ KsController* ControllerManager::createControllerFromTree (const juce::ValueTree
         controller = std::make_unique<MidiController> (*dataModule);
     else if (type == MackieMCU::typeName && dataModule != nullptr)
         controller = std::make_unique<MackieMCU> (*dataModule);
+    else if (type == OSCcontroller::typeName)
+        controller = std::make_unique<OSCcontroller> (dataModule);
+    else if (type == CompanionController::typeName)
+        controller = std::make_unique<CompanionController> (dataModule);
     else if (createController != nullptr)
         controller = createController (type);
 

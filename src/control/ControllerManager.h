@@ -153,10 +153,9 @@ public:
     void setTouchedParameterValue (float value, ControllerTransformOptions* transform);
 
     // Makes an empty controller of a "ControllerType" that is not built in
-    // ("Midi Controller" and "MackieMCU" are): "OSC Controller" and
-    // "Companion" are added here as their classes join the program, and a model run
-    // without a user may add stand-ins. Null for a type it does not know, and
-    // a tree or file of such a type creates nothing.
+    // ("Midi Controller", "MackieMCU", "OSC Controller" and "Companion"
+    // are): a model run without a user may add stand-ins. Null for a type it
+    // does not know, and a tree or file of such a type creates nothing.
     std::function<std::unique_ptr<KsController> (const juce::String& type)> createController;
 
     static constexpr int touchAndTurnParameterId = 0x201401;

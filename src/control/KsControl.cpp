@@ -106,6 +106,12 @@ void KsControl::setControlStyle (juce::int32 newStyle)
     sendChangeMessage();
 }
 
+juce::String KsControl::nameForStyle (int style)
+{
+    static const char* const names[] = { "Knob", "Fader", "Button" };
+    return style >= 0 && style < 3 ? names[style] : "Control";
+}
+
 void KsControl::toggleLearnMode()
 {
     learning = ! learning;

@@ -53,6 +53,10 @@ public:
 
     // A fader squares its input by default and never toggles.
     void setControlStyle (juce::int32 newStyle);
+
+    // The name a new control of a style starts with: "Knob", "Fader",
+    // "Button", or "Control" for any other style.
+    static juce::String nameForStyle (int style);
     juce::int32 getControlStyle() const noexcept { return controlStyle; }
 
     void toggleLearnMode();

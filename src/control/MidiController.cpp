@@ -41,9 +41,7 @@ KsControl* MidiController::createControl (int style)
 {
     auto* control = new MidiControl (*this);
     control->setControlStyle (style);
-
-    static const char* const names[] = { "Knob", "Fader", "Button" };
-    control->setName (style >= 0 && style < 3 ? names[style] : "Control");
+    control->setName (KsControl::nameForStyle (style));
     addControl (control);
     return control;
 }

@@ -6,11 +6,10 @@
 #include "../engine/MidiInputDevice.h"
 #include "../engine/MidiMessageMatching.h"
 #include "../engine/MidiShowControlMessage.h"
+#include "../control/OscInputSocket.h"
 #include "../project/DataModule.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <sys/socket.h>
 
 CueList::CueList (DataModule* dataModuleToUse, CueListManager& owner)
     : manager (owner), dataModule (dataModuleToUse)
@@ -23,12 +22,7 @@ CueList::~CueList()
     // First, so that the MIDI input thread no longer reaches this list.
     detachMidiInput();
     oscReceiver.removeListener (this);
-
-    if (oscSocket != nullptr)
-        oscSocket->shutdown();
-
-    oscReceiver.disconnect();
-    oscSocket.reset();
+    oscInput::close (oscReceiver, oscSocket);
     cancelPendingUpdate();
 }
 
@@ -279,11 +273,7 @@ void CueList::removeRunningCue (Cue* cue)
 //==============================================================================
 bool CueList::connectOscInput (int port, bool enable)
 {
-    if (oscSocket != nullptr)
-        oscSocket->shutdown(); // wakes the receiver's thread at once
-
-    oscReceiver.disconnect();
-    oscSocket.reset();
+    oscInput::close (oscReceiver, oscSocket);
     oscStatus.clear();
 
     if (enable)
@@ -306,48 +296,22 @@ bool CueList::connectOscInput (int port, bool enable)
 
 juce::String CueList::openOscSocket()
 {
-    const auto where = "OSC port " + juce::String (oscPort) + " on " + oscBindAddress;
+    if (oscPort > 0 && oscPort <= 65535)
+        if (auto* other = manager.findListListeningOnOscPort (oscPort, this))
+            return "OSC port " + juce::String (oscPort) + " on " + oscBindAddress
+                   + " is already used by cue list \"" + other->getDisplayName() + "\"";
 
-    if (oscPort <= 0 || oscPort > 65535)
-        return "OSC port " + juce::String (oscPort) + " is not a UDP port";
-
-    if (auto* other = manager.findListListeningOnOscPort (oscPort, this))
-        return where + " is already used by cue list \"" + other->getDisplayName() + "\"";
-
-    auto socket = std::make_unique<juce::DatagramSocket> (false);
-
-    // JUCE makes its sockets share their address; two sockets on one UDP port
-    // would each get only some of the messages, so this one shares nothing
-    // and a port held elsewhere fails to bind instead.
-    const int reuse = 0;
-    ::setsockopt (socket->getRawSocketHandle(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
-
-    if (! socket->bindToPort (oscPort, oscBindAddress))
-        return where + " could not be opened: it is in use or not permitted";
-
-    if (! oscReceiver.connectToSocket (*socket))
-        return where + " could not be read";
-
-    oscSocket = std::move (socket);
-    return {};
+    return oscInput::open (oscReceiver, oscPort, oscBindAddress, oscSocket);
 }
 
 bool CueList::setOscBindAddress (const juce::String& address)
 {
-    const auto text = address.trim();
+    const auto parsed = oscInput::parseBindAddress (address);
 
-    if (text.isEmpty())
-    {
-        oscBindAddress = loopbackAddress;
-        return true;
-    }
-
-    const juce::IPAddress parsed (text);
-
-    if (parsed.isIPv6 || parsed.toString() != text)
+    if (! parsed)
         return false;
 
-    oscBindAddress = text;
+    oscBindAddress = *parsed;
     return true;
 }
 

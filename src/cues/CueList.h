@@ -4,6 +4,8 @@
 #include "../engine/MidiListener.h"
 #include "../engine/MidiMessageFifo.h"
 
+#include "../control/OscInputSocket.h"
+
 #include <juce_osc/juce_osc.h>
 
 #include <array>
@@ -182,7 +184,7 @@ private:
     int oscPort = defaultOscPort; // message thread, as all OSC settings
     bool oscActive = false;
     juce::String oscBindAddress { loopbackAddress }, oscStatus;
-    std::unique_ptr<juce::DatagramSocket> oscSocket; // the receiver reads it; it outlives the connection
+    std::unique_ptr<oscInput::Input> oscSocket; // the receiver reads it; it outlives the connection
     bool showMode = false;
     CueText listNumber;
     juce::ValueTree viewState;
