@@ -113,7 +113,10 @@ struct ProjectRig
     ScriptedUser user;
     DataModule::Ptr data { new DataModule (false) };
     std::shared_ptr<ProcessorChain> chain;
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("projects", "");
+    // Test processes run side by side: a plain "projects" name could be taken
+    // by two of them before either creates it.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("projects-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "");
 };
 
 // Failures land here instead of in an alert box.

@@ -26,7 +26,8 @@ struct ProjectFolder
         return file;
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("recent", "");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("recent-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "");
 };
 } // namespace
 
