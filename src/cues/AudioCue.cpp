@@ -313,14 +313,7 @@ bool AudioCue::tick (CueListManager* manager, DataModule* dataModule)
 }
 
 //==============================================================================
-Cue* AudioCue::clone() const
-{
-    auto* copy = new AudioCue();
-    juce::ValueTree temp ("tempTree");
-    saveState (temp);
-    copy->loadState (temp, true);
-    return copy;
-}
+Cue* AudioCue::clone() const { return cloneAs<AudioCue>(); }
 
 void AudioCue::saveState (juce::ValueTree tree) const
 {

@@ -25,17 +25,6 @@ juce::int32 readTarget (const juce::ValueTree& tree)
 {
     return objectIds::fromStored (tree.getProperty ("TargetCue", 0), 0);
 }
-
-// The state of a cue into a fresh one of the same type, with a new uid.
-template <typename CueType>
-Cue* cloneThroughTree (const CueType& cue)
-{
-    auto* copy = new CueType();
-    juce::ValueTree temp ("tempTree");
-    cue.saveState (temp);
-    copy->loadState (temp, true);
-    return copy;
-}
 } // namespace
 
 AudioFadeCue::AudioFadeCue()
@@ -131,10 +120,7 @@ bool AudioFadeCue::tick (CueListManager* manager, DataModule* dataModule)
     return true;
 }
 
-Cue* AudioFadeCue::clone() const
-{
-    return cloneThroughTree (*this);
-}
+Cue* AudioFadeCue::clone() const { return cloneAs<AudioFadeCue>(); }
 
 void AudioFadeCue::saveState (juce::ValueTree tree) const
 {
@@ -211,10 +197,7 @@ bool AudioStopCue::tick (CueListManager* manager, DataModule* dataModule)
     return true;
 }
 
-Cue* AudioStopCue::clone() const
-{
-    return cloneThroughTree (*this);
-}
+Cue* AudioStopCue::clone() const { return cloneAs<AudioStopCue>(); }
 
 void AudioStopCue::saveState (juce::ValueTree tree) const
 {

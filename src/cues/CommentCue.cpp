@@ -20,12 +20,7 @@ void CommentCue::setComment (const juce::String& text)
     sendChangeMessage();
 }
 
-Cue* CommentCue::clone() const
-{
-    auto* copy = new CommentCue();
-    copyStateTo (copy);
-    return copy;
-}
+Cue* CommentCue::clone() const { return cloneAs<CommentCue>(); }
 
 void CommentCue::saveState (juce::ValueTree tree) const
 {

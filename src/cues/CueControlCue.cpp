@@ -102,12 +102,7 @@ bool CueControlCue::tick (CueListManager* manager, DataModule* dataModule)
     return true;
 }
 
-Cue* CueControlCue::clone() const
-{
-    auto* copy = new CueControlCue();
-    copyStateTo (copy);
-    return copy;
-}
+Cue* CueControlCue::clone() const { return cloneAs<CueControlCue>(); }
 
 void CueControlCue::saveState (juce::ValueTree tree) const
 {

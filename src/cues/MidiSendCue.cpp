@@ -120,12 +120,7 @@ bool MidiSendCue::tick (CueListManager* manager, DataModule* dataModule)
     return true;
 }
 
-Cue* MidiSendCue::clone() const
-{
-    auto* copy = new MidiSendCue();
-    copyStateTo (copy);
-    return copy;
-}
+Cue* MidiSendCue::clone() const { return cloneAs<MidiSendCue>(); }
 
 void MidiSendCue::saveState (juce::ValueTree tree) const
 {

@@ -97,12 +97,7 @@ void OSCsendCue::beginAction (DataModule* dataModule)
         manager->getOSCCueSender().sendToDestination (message, destinationUid);
 }
 
-Cue* OSCsendCue::clone() const
-{
-    auto* copy = new OSCsendCue();
-    copyStateTo (copy);
-    return copy;
-}
+Cue* OSCsendCue::clone() const { return cloneAs<OSCsendCue>(); }
 
 void OSCsendCue::saveState (juce::ValueTree tree) const
 {
