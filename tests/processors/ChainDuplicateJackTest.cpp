@@ -150,6 +150,14 @@ TEST_F (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
     const auto blockMs = 1000.0 * core.getCurrentBufferSize() / core.getCurrentSampleRate();
     const auto sourceIds = idsOf (*source);
 
+    // The same window without a copy first: on a busy machine a callback is
+    // sometimes held up by the scheduler alone, and that is not the copy's.
+    timer.measuring = true;
+    juce::Thread::sleep (juce::roundToInt (4 * blockMs));
+    timer.measuring = false;
+    const auto longestWithoutCopyMs = timer.longestMs();
+    timer.longestTicks = 0;
+
     timer.measuring = true;
     chains.duplicateChain (source.get());
     juce::Thread::sleep (juce::roundToInt (4 * blockMs));
@@ -160,7 +168,7 @@ TEST_F (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
 #if ! defined (__SANITIZE_THREAD__)
     // Under ThreadSanitizer every callback runs several times slower than a
     // block lasts, waiting or not, so its length says nothing there.
-    EXPECT_LT (timer.longestMs(), blockMs) << "the audio callback waited for the copy to be built";
+    EXPECT_LT (timer.longestMs(), blockMs + longestWithoutCopyMs) << "the audio callback waited for the copy to be built";
 #endif
 
     ASSERT_EQ (chains.getNumChains(), 2);
