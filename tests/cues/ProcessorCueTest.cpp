@@ -251,7 +251,8 @@ TEST_F (ProcessorCueTest, AnAudioRouteCueLeavesItsTargetWithExactlyTheStoredConn
     target->setIsolated (false);
     loaded->start (data.get());
     EXPECT_EQ (runToEnd (*loaded), 1);
-    const juce::StringArray expected { "1:0>" + juce::String (t) + ":0", juce::String (t) + ":1>2:1" };
+    juce::StringArray expected { "1:0>" + juce::String (t) + ":0", juce::String (t) + ":1>2:1" };
+    expected.sort (false); // processor ids are random, so the order is too
     EXPECT_EQ (connectionsOf (*target).joinIntoString (" "), expected.joinIntoString (" "));
     EXPECT_TRUE (target->isAudioMuted());
     loaded->updateDefaultName();
