@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The small floating window that shows the content of a panel in icon view
+// beside its icon. It lends the content a place and never owns it. Message
+// thread.
+class iconViewFloater : public juce::Component
+{
+public:
+    static constexpr int contentTop = 12;
+
+    explicit iconViewFloater (const juce::String& title);
+    ~iconViewFloater() override;
+
+    // Shows the component (not owned) as the floater's child; null lets go of
+    // the present one.
+    void setContent (juce::Component* newContent);
+    juce::Component* getContent() const noexcept { return content; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    juce::Component* content = nullptr;
+    juce::String title;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (iconViewFloater)
+};
