@@ -1,1 +1,248 @@
 #include "DockTestHost.h"
+
+namespace
+{
+    // WM_TRANSIENT_FOR as xprop prints it: "window id # 0x1a00007".
+    unsigned long transientFor (unsigned long window)
+    {
+        const auto value = ui::readWindowProperty (window, "WM_TRANSIENT_FOR");
+        return (unsigned long) value.fromLastOccurrenceOf ("0x", false, false).getHexValue64();
+    }
+
+    // Presses the left button at from, moves to `to` in steps as a hand
+    // would, and releases it there.
+    void dragWithPointer (juce::Point<int> from, juce::Point<int> to, int steps = 6)
+    {
+        // Without --sync where the pointer may already be: xdotool would wait
+        // for a move that never comes.
+        ui::runTool ({ "xdotool", "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" });
+        ui::pumpMessages (100);
+
+        for (int step = 1; step <= steps; ++step)
+        {
+            const auto p = from + (to - from) * step / steps;
+            ui::runTool ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y) });
+            ui::pumpMessages (60);
+        }
+
+        ui::runTool ({ "xdotool", "mouseup", "1" });
+        ui::pumpMessages (100);
+    }
+
+    // A point on a panel's title bar, away from its buttons.
+    juce::Point<int> titleBarOf (juce::Component& panel)
+    {
+        return panel.getScreenPosition() + juce::Point<int> (60, 11);
+    }
+
+    // The dock host in a real window away from the screen's origin.
+    struct ShownDock : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            KS_REQUIRE_DISPLAY();
+            host = std::make_unique<DockHost> (900, 600);
+            a = host->add (1, 0, 100);
+            b = host->add (2, 0, 100);
+            c = host->add (3, 1, 100);
+            shown = std::make_unique<ui::TestWindow> (host->manager, nullptr, juce::Point<int> (120, 80));
+        }
+
+        void TearDown() override
+        {
+            shown.reset();
+            host.reset();
+        }
+
+        std::unique_ptr<DockHost> host;
+        std::unique_ptr<ui::TestWindow> shown;
+        DockablePanelComponent* a = nullptr;
+        DockablePanelComponent* b = nullptr;
+        DockablePanelComponent* c = nullptr;
+    };
+}
+
+TEST_F (ShownDock, DraggingATitleBarOutOfBothColumnsTearsThePanelOff)
+{
+    a->setRolledUp (true);
+    const auto release = host->centre.getScreenBounds().getCentre();
+    dragWithPointer (titleBarOf (*a), release);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return a->isOnDesktop(); }));
+
+    EXPECT_FALSE (a->isDocked());
+    EXPECT_EQ (a->getDockArea(), nullptr);
+    EXPECT_EQ (DockHost::order (host->left()), "2");
+    EXPECT_EQ (b->getY(), 0);
+
+    // Its window's top-left is where the pointer was let go, at its floating
+    // size, unrolled, owned by the main window.
+    EXPECT_EQ (a->getScreenBounds(), juce::Rectangle<int> (release.x, release.y, 200, 122));
+    EXPECT_FALSE (a->isRolledUp());
+    EXPECT_TRUE (a->getContentComponent()->isVisible());
+    ui::pumpMessages (100);
+    EXPECT_EQ (transientFor (ui::windowIdOf (*a)), ui::windowIdOf (shown->window));
+}
+
+TEST_F (ShownDock, AShortMoveNeitherDragsNorTearsOff)
+{
+    const auto from = titleBarOf (*a);
+    dragWithPointer (from, from + juce::Point<int> (6, 7), 3);
+
+    EXPECT_TRUE (a->isDocked());
+    EXPECT_FALSE (a->isOnDesktop());
+    EXPECT_EQ (DockHost::order (host->left()), "1 2");
+}
+
+TEST_F (ShownDock, DraggingWithinAndBetweenColumnsReordersAndRedocks)
+{
+    // Up past a's middle: before it (a drop that re-docked it would put it last).
+    dragWithPointer (titleBarOf (*b), a->getScreenPosition() + juce::Point<int> (60, 30));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return DockHost::order (host->left()) == "2 1"; }));
+    EXPECT_FALSE (b->isOnDesktop());
+
+    // Onto the other column, near its top: lands at the bottom.
+    dragWithPointer (titleBarOf (*b), c->getScreenPosition() + juce::Point<int> (60, 5));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return DockHost::order (host->right()) == "3 2"; }));
+    EXPECT_EQ (b->getDockArea(), &host->right());
+    EXPECT_FALSE (b->isOnDesktop());
+}
+
+TEST_F (ShownDock, AFloatingPanelDocksOnlyWhenReleasedOverAHeaderStrip)
+{
+    dragWithPointer (titleBarOf (*a), host->centre.getScreenBounds().getCentre());
+    ASSERT_TRUE (ui::pumpUntil ([&] { return a->isOnDesktop(); }));
+    ui::pumpMessages (150);
+
+    // Over the right column's stack: the window just moves.
+    const auto overStack = c->getScreenBounds().getCentre();
+    dragWithPointer (titleBarOf (*a), overStack);
+    EXPECT_FALSE (a->isDocked());
+    EXPECT_EQ (a->getScreenPosition(), overStack - juce::Point<int> (60, 11));
+
+    // Over its expand button: still floating.
+    dragWithPointer (titleBarOf (*a), ui::screenCentreOf (host->right().getExpandButton()));
+    EXPECT_FALSE (a->isDocked());
+
+    // Over the bare header strip: docked there, above the panel below the strip.
+    const auto header = host->right().getScreenPosition() + juce::Point<int> (120, 10);
+    dragWithPointer (titleBarOf (*a), header);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return a->isDocked(); }));
+    EXPECT_EQ (a->getDockArea(), &host->right());
+    EXPECT_EQ (DockHost::order (host->right()), "1 3");
+    EXPECT_FALSE (a->isOnDesktop());
+}
+
+TEST_F (ShownDock, FloatingRollUpRemembersTheDockedSize)
+{
+    host->left().undockPanel (a);
+    ASSERT_TRUE (a->isOnDesktop());
+    EXPECT_EQ (a->getHeight(), 122);
+
+    // Unrolling takes the floating height kept from when it was docked, not
+    // the height it had just before.
+    a->setSize (200, 300);
+    a->setRolledUp (true);
+    EXPECT_EQ (a->getHeight(), 22);
+    a->setRolledUp (false);
+    EXPECT_EQ (a->getHeight(), 122);
+
+    // Docked while rolled up, it stays rolled up; torn off again it shows its
+    // content at its floating height, not as a bare title bar.
+    a->setRolledUp (true);
+    host->manager.dockPanel (a, 1);
+    EXPECT_TRUE (a->isRolledUp());
+    EXPECT_EQ (a->getHeight(), 22);
+    host->right().undockPanel (a);
+    EXPECT_FALSE (a->isRolledUp());
+    EXPECT_EQ (a->getHeight(), 122);
+}
+
+TEST_F (ShownDock, IconViewFloaterStandsBesideItsIconOneAtATimePerColumn)
+{
+    host->left().setExpanded (false);
+    host->right().setExpanded (false);
+    ui::pumpMessages (100);
+
+    ui::clickAt (ui::screenCentreOf (*a).x, ui::screenCentreOf (*a).y);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return a->getFloater().isShowing(); }));
+    EXPECT_EQ (a->getFloater().getScreenPosition(), a->getScreenBounds().getTopRight());
+    EXPECT_EQ (a->getFloater().getContent(), a->getContentComponent());
+    EXPECT_EQ (a->getContentComponent()->getBounds(), juce::Rectangle<int> (0, 12, 200, 110));
+    EXPECT_EQ (transientFor (ui::windowIdOf (a->getFloater())), ui::windowIdOf (shown->window));
+
+    // The next icon's floater replaces it.
+    ui::clickAt (ui::screenCentreOf (*b).x, ui::screenCentreOf (*b).y);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return b->getFloater().isShowing(); }));
+    EXPECT_FALSE (a->getFloater().isVisible());
+
+    // A second click hides it.
+    ui::clickAt (ui::screenCentreOf (*b).x, ui::screenCentreOf (*b).y);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ! b->getFloater().isVisible(); }));
+
+    // On the right, the floater stands to the left of the icon.
+    ui::clickAt (ui::screenCentreOf (*c).x, ui::screenCentreOf (*c).y);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return c->getFloater().isShowing(); }));
+    EXPECT_EQ (c->getFloater().getScreenBounds().getTopRight(), c->getScreenPosition());
+
+    // Expanding gives the content back to the panel.
+    host->right().setExpanded (true);
+    EXPECT_FALSE (c->getFloater().isVisible());
+    EXPECT_EQ (c->getContentComponent()->getParentComponent(), c);
+    EXPECT_EQ (c->getContentComponent()->getBounds(), juce::Rectangle<int> (0, 22, 224, 100));
+}
+
+TEST_F (ShownDock, RestoredFloatingPanelsAreReachable)
+{
+    const auto work = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> stored, expected;
+    };
+
+    const Case table[] = {
+        { "inside: kept", { 100, 100, 300, 200 }, { 100, 100, 300, 200 } },
+        { "beyond the right edge", { work.getRight() - 100, 100, 300, 200 }, { work.getRight() - 300, 100, 300, 200 } },
+        { "beyond the bottom edge", { 100, work.getBottom() - 50, 300, 200 }, { 100, work.getBottom() - 200, 300, 200 } },
+        { "above the top", { 100, -40, 300, 200 }, { 100, 0, 300, 200 } },
+        { "partly beyond the left: kept", { -100, 100, 300, 200 }, { -100, 100, 300, 200 } },
+        { "wholly beyond the left", { -500, 100, 300, 200 }, { work.getX(), 100, 300, 200 } },
+        { "no size", { 100, 100, 0, 0 }, { 100, 100, 150, 60 } },
+    };
+
+    for (const auto& c : table)
+    {
+        juce::ValueTree layout ("DockablePanelLayout");
+        juce::ValueTree entry ("dockablePanel");
+        entry.setProperty ("ID", 1, nullptr);
+        entry.setProperty ("docked", false, nullptr);
+        entry.setProperty ("xPos", c.stored.getX(), nullptr);
+        entry.setProperty ("yPos", c.stored.getY(), nullptr);
+
+        if (! c.stored.isEmpty())
+        {
+            entry.setProperty ("Width", c.stored.getWidth(), nullptr);
+            entry.setProperty ("Height", c.stored.getHeight(), nullptr);
+        }
+
+        entry.setProperty ("floatingWidth", 250, nullptr);
+        layout.appendChild (entry, nullptr);
+        host->manager.restoreLayout (layout);
+
+        EXPECT_TRUE (a->isOnDesktop()) << c.what;
+        EXPECT_FALSE (a->isDocked()) << c.what;
+        EXPECT_EQ (a->getScreenBounds(), c.expected) << c.what;
+        EXPECT_EQ (a->getFloatingBounds().getWidth(), 250) << c.what;
+    }
+
+    // And back into the column from a saved layout.
+    juce::ValueTree docked ("DockablePanelLayout");
+    a->setVisible (true);
+    host->manager.dockPanel (a, 0);
+    host->manager.saveLayout (docked);
+    host->left().undockPanel (a);
+    host->manager.restoreLayout (docked);
+    EXPECT_EQ (a->getDockArea(), &host->left());
+    EXPECT_FALSE (a->isOnDesktop());
+}

@@ -76,8 +76,11 @@ void DockManager::dockFloatingPanels()
 
 bool DockManager::isMouseOverDockArea() const
 {
+    // By the columns' rectangles alone: while a drag ends, the framework's drag
+    // image is still a window above the column, and asking the window system
+    // what lies under the pointer would find that image instead.
     for (auto* area : { leftArea.get(), rightArea.get() })
-        if (area->contains (area->getMouseXYRelative()))
+        if (area->getLocalBounds().contains (area->getMouseXYRelative()))
             return true;
 
     return false;
