@@ -1,4 +1,7 @@
 #include "DockTestHost.h"
+#include "app/ApplicationLooks.h"
+#include "app/ksMainWindow.h"
+#include "ui/toolkit/UiColours.h"
 
 namespace
 {
@@ -27,6 +30,11 @@ namespace
 
         ui::runTool ({ "xdotool", "mouseup", "1" });
         ui::pumpMessages (100);
+
+        // The framework fades the drag image out in a window of its own; one
+        // still fading when the process ends is torn down after the display
+        // connection has closed, and crashes there.
+        ui::pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
     }
 
     // A point on a panel's title bar, away from its buttons.
@@ -245,4 +253,76 @@ TEST_F (ShownDock, RestoredFloatingPanelsAreReachable)
     host->manager.restoreLayout (docked);
     EXPECT_EQ (a->getDockArea(), &host->left());
     EXPECT_FALSE (a->isOnDesktop());
+}
+
+// The main window in the program's look with both columns holding panels and
+// one panel floating above it: the screenshot stays in the build folder for a
+// reader to look at.
+TEST (DockScreenshot, MainWindowWithDockedColumnsAndAFloatingPanel)
+{
+    KS_REQUIRE_DISPLAY();
+
+    ApplicationLooks looks;
+    DockManager manager;
+    juce::Component centre;
+    manager.setMainComponent (&centre);
+    manager.setWindowAnchor (&manager);
+    manager.setSize (1000, 640);
+
+    const std::tuple<int, const char*, int, int> panels[] = {
+        { 100, "Audio", 0, 140 }, { 110, "MIDI", 0, 180 }, { 120, "Plugin Snapshots", 0, 200 },
+        { 600, "Navigator", 1, 260 }, { 620, "Global Snapshots", 1, 220 }, { 640, "Transport & Tempo", -1, 90 },
+    };
+
+    for (const auto& [id, title, side, height] : panels)
+    {
+        auto* content = new juce::Component();
+        content->setSize (240, height);
+        manager.dockPanel (manager.addPanel (content, nullptr, id, title), side);
+    }
+
+    manager.getPanelById (110)->setRolledUp (true);
+
+    ksMainWindow window ("Kestrum", UiColours::windowBackground, juce::DocumentWindow::allButtons);
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (&manager, true);
+    window.setTopLeftPosition (60, 40);
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return window.isShowing(); }));
+
+    auto* floating = manager.getPanelById (640);
+    floating->setFloatingBounds ({ 420, 300, 260, 112 });
+    floating->makeFloating();
+    floating->setVisible (true);
+    ui::pumpMessages (500);
+
+    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("dock-panels.png");
+    ASSERT_TRUE (ui::takeScreenshot (screenshot)) << "imagemagick's import could not take a screenshot";
+    const auto screen = juce::ImageFileFormat::loadFrom (screenshot);
+    ASSERT_TRUE (screen.isValid());
+
+    const juce::Colour header (0xff323232), body (0xff3e3e3e), column (0xff1e1e1e);
+    const auto left = manager.getLeftArea().getScreenPosition();
+    const auto right = manager.getRightArea().getScreenPosition();
+    EXPECT_EQ (manager.getLeftArea().getWidth(), 224);
+    EXPECT_EQ (manager.getRightArea().getWidth(), 224);
+
+    // Header strips, a title bar and a body in each column, the rolled-up
+    // panel's title bar followed by the next panel, the column below.
+    EXPECT_TRUE (ui::pixelIs (screen, left.x + 100, left.y + 10, header));
+    EXPECT_TRUE (ui::pixelIs (screen, right.x + 100, right.y + 10, header));
+    EXPECT_TRUE (ui::pixelIs (screen, left.x + 26, left.y + 20 + 11, header));
+    EXPECT_TRUE (ui::pixelIs (screen, left.x + 100, left.y + 20 + 80, body));
+    EXPECT_TRUE (ui::pixelIs (screen, right.x + 100, right.y + 20 + 150, body));
+    const auto snapshotsTop = left.y + 20 + 162 + 2 + 22 + 2;
+    EXPECT_TRUE (ui::pixelIs (screen, left.x + 26, snapshotsTop + 11, header));
+    EXPECT_TRUE (ui::pixelIs (screen, left.x + 100, left.y + 600, column));
+
+    // The floating panel stands where it was put, above the main view.
+    EXPECT_TRUE (ui::pixelIs (screen, 420 + 26, 300 + 11, header));
+    EXPECT_TRUE (ui::pixelIs (screen, 420 + 100, 300 + 60, body));
+    EXPECT_EQ (transientFor (ui::windowIdOf (*floating)), ui::windowIdOf (window));
+
+    window.clearContentComponent();
 }
