@@ -94,6 +94,7 @@ TEST (DockColumns, PanelsStackWithGapsAndShrinkToIconsWhenContracted)
     EXPECT_EQ (a->getBounds(), juce::Rectangle<int> (0, 0, 55, 55));
     EXPECT_EQ (b->getBounds(), juce::Rectangle<int> (0, 57, 55, 55));
     EXPECT_EQ (c->getBounds(), juce::Rectangle<int> (0, 114, 55, 55));
+    EXPECT_EQ (c->getCloseButton().getBounds(), juce::Rectangle<int> (42, 1, 13, 13));
 
     host.left().setExpanded (true);
     EXPECT_FALSE (a->isIconView());

@@ -1,4 +1,5 @@
 #include "DockTestHost.h"
+#include "app/AppServices.h"
 #include "app/ApplicationLooks.h"
 #include "app/ksMainWindow.h"
 #include "ui/toolkit/UiColours.h"
@@ -89,6 +90,11 @@ TEST_F (ShownDock, DraggingATitleBarOutOfBothColumnsTearsThePanelOff)
     EXPECT_TRUE (a->getContentComponent()->isVisible());
     ui::pumpMessages (100);
     EXPECT_EQ (transientFor (ui::windowIdOf (*a)), ui::windowIdOf (shown->window));
+
+    // A window manager gives it the keyboard focus: it is a managed window,
+    // not an override-redirect one.
+    const auto info = ui::runTool ({ "xwininfo", "-id", juce::String (ui::windowIdOf (*a)) });
+    EXPECT_TRUE (info.contains ("Override Redirect State: no")) << info;
 }
 
 TEST_F (ShownDock, AShortMoveNeitherDragsNorTearsOff)
@@ -163,6 +169,58 @@ TEST_F (ShownDock, FloatingRollUpRemembersTheDockedSize)
     host->right().undockPanel (a);
     EXPECT_FALSE (a->isRolledUp());
     EXPECT_EQ (a->getHeight(), 122);
+}
+
+TEST (DockKeys, CommandShortcutsReachTheApplicationFromAFloatingPanel)
+{
+    KS_REQUIRE_DISPLAY();
+
+    struct Target : public juce::ApplicationCommandTarget
+    {
+        juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+        void getAllCommands (juce::Array<juce::CommandID>& ids) override { ids.add (1); }
+        void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& info) override
+        {
+            info.setInfo ("Next cue", {}, "Cues", 0);
+            info.addDefaultKeypress ('k', juce::ModifierKeys::ctrlModifier);
+        }
+        bool perform (const InvocationInfo&) override { return ++performed > 0; }
+        int performed = 0;
+    } target;
+
+    juce::ApplicationCommandManager commands;
+    commands.registerAllCommandsForTarget (&target);
+    commands.setFirstCommandTarget (&target);
+    const juce::ScopedValueSetter<juce::ApplicationCommandManager*> installed (commandManager, &commands);
+
+    DockHost host;
+    auto* panel = host.add (1, -1);
+    ui::TestWindow shown (host.manager);
+    panel->setFloatingBounds ({ 600, 200, 200, 122 });
+    panel->makeFloating();
+    panel->setVisible (true);
+    ui::pumpUntil ([&] { return panel->isShowing(); });
+    ui::pumpMessages (200);
+
+    ui::clickAt (600 + 60, 200 + 11);
+    ui::typeKeys (*panel, { "ctrl+k" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return target.performed == 1; }));
+}
+
+TEST_F (ShownDock, DockingFloatingPanelsBringsThemIntoTheLeftColumn)
+{
+    host->right().undockPanel (c);
+    host->left().setExpanded (false);
+    host->manager.dockFloatingPanels();
+
+    EXPECT_EQ (c->getDockArea(), &host->left());
+    EXPECT_FALSE (c->isOnDesktop());
+    EXPECT_EQ (DockHost::order (host->left()), "1 2 3");
+
+    // Panels in icon view are hidden; a stored layout shows them again.
+    EXPECT_FALSE (a->isVisible());
+    EXPECT_FALSE (b->isVisible());
+    EXPECT_TRUE (c->isIconView());
 }
 
 TEST_F (ShownDock, IconViewFloaterStandsBesideItsIconOneAtATimePerColumn)

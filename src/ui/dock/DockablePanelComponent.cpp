@@ -2,6 +2,7 @@
 #include "DockAreaComponent.h"
 #include "DockManager.h"
 #include "FloatingDockWindow.h"
+#include "../../app/AppServices.h"
 #include "../../resources/Icons.h"
 
 const juce::String DockablePanelComponent::dragDescriptionPrefix ("DOCKPANEL:");
@@ -51,6 +52,11 @@ DockablePanelComponent::DockablePanelComponent (juce::Component* contentToOwn, c
 
     resizeCorner->toFront (false);
 
+    // Command shortcuts keep working while the panel, docked or floating, has
+    // the keyboard focus. The key listener list dies with the component.
+    if (commandManager != nullptr)
+        addKeyListener (commandManager->getKeyMappings());
+
     setSize (content->getWidth(), content->getHeight() + titleBarHeight);
     floatingBounds = { 0, 0, getWidth(), getHeight() };
     dockHeight = getHeight();
@@ -85,8 +91,8 @@ void DockablePanelComponent::setOwnVisibility (bool shouldBeVisible)
         area->updateLayout();
 }
 
-void DockablePanelComponent::showPanel()        { setOwnVisibility (true); }
-void DockablePanelComponent::hidePanel()        { setOwnVisibility (false); }
+void DockablePanelComponent::showPanel() { setOwnVisibility (true); }
+void DockablePanelComponent::hidePanel() { setOwnVisibility (false); }
 void DockablePanelComponent::toggleVisibility() { setOwnVisibility (! isVisible()); }
 
 void DockablePanelComponent::setRolledUp (bool shouldBeRolledUp)
@@ -157,15 +163,15 @@ void DockablePanelComponent::showIconViewFloater (bool shouldShow)
 
     if (shouldShow)
     {
-        floater->setVisible (true);
-        floater->toFront (true);
-        floater->resized();
-
         // Beside the icon, in screen coordinates: the floater is a window of
         // its own, wherever the main window stands.
         const auto screen = getScreenBounds();
         const auto onLeft = dockArea == nullptr || dockArea->getSide() == 0;
         floater->setTopLeftPosition (onLeft ? screen.getTopRight() : screen.getPosition().translated (-floatingBounds.getWidth(), 0));
+
+        floater->setVisible (true);
+        floater->toFront (true);
+        floater->resized();
 
         if (dockArea != nullptr)
             for (int i = 0; i < dockArea->getNumPanels(); ++i)
