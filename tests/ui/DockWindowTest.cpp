@@ -90,6 +90,7 @@ TEST_F (ShownDock, DraggingATitleBarOutOfBothColumnsTearsThePanelOff)
     EXPECT_TRUE (a->getContentComponent()->isVisible());
     ui::pumpMessages (100);
     EXPECT_EQ (transientFor (ui::windowIdOf (*a)), ui::windowIdOf (shown->window));
+    EXPECT_TRUE (ui::readWindowProperty (ui::windowIdOf (*a), "_NET_WM_STATE").contains ("_NET_WM_STATE_SKIP_TASKBAR"));
 
     // A window manager gives it the keyboard focus: it is a managed window,
     // not an override-redirect one.
