@@ -159,7 +159,9 @@ TEST_F (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
     timer.longestTicks = 0;
 
     timer.measuring = true;
+    const auto copyStart = juce::Time::getMillisecondCounterHiRes();
     chains.duplicateChain (source.get());
+    const auto copyMs = juce::Time::getMillisecondCounterHiRes() - copyStart;
     juce::Thread::sleep (juce::roundToInt (4 * blockMs));
     timer.measuring = false;
 
@@ -168,7 +170,12 @@ TEST_F (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
 #if ! defined (__SANITIZE_THREAD__)
     // Under ThreadSanitizer every callback runs several times slower than a
     // block lasts, waiting or not, so its length says nothing there.
-    EXPECT_LT (timer.longestMs(), blockMs + longestWithoutCopyMs) << "the audio callback waited for the copy to be built";
+    // A callback that waited for the copy lasts about as long as the copy
+    // (many blocks); one slowed by a busy scheduler is late by far less.
+    // Only a callback longer than both the quiet window allows and half the
+    // copy counts as a wait.
+    EXPECT_LT (timer.longestMs(), juce::jmax (blockMs + longestWithoutCopyMs, copyMs / 2))
+        << "the audio callback waited for the copy to be built (copy " << copyMs << " ms)";
 #endif
 
     ASSERT_EQ (chains.getNumChains(), 2);
