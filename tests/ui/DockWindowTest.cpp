@@ -57,6 +57,16 @@ namespace
             shown = std::make_unique<ui::TestWindow> (host->manager, nullptr, juce::Point<int> (120, 80));
         }
 
+        // A drag, and then the wait until the framework has let go of its
+        // drag image: it keeps it for up to a timer tick after the release,
+        // and while it has it a new drag of the same panel is refused.
+        void drag (juce::Point<int> from, juce::Point<int> to, int steps = 6)
+        {
+            dragWithPointer (from, to, steps);
+            ui::pumpUntil ([this]
+                           { return ! host->left().isDragAndDropActive() && ! host->right().isDragAndDropActive(); });
+        }
+
         void TearDown() override
         {
             shown.reset();
@@ -75,7 +85,7 @@ TEST_F (ShownDock, DraggingATitleBarOutOfBothColumnsTearsThePanelOff)
 {
     a->setRolledUp (true);
     const auto release = host->centre.getScreenBounds().getCentre();
-    dragWithPointer (titleBarOf (*a), release);
+    drag (titleBarOf (*a), release);
     ASSERT_TRUE (ui::pumpUntil ([&] { return a->isOnDesktop(); }));
 
     EXPECT_FALSE (a->isDocked());
@@ -101,7 +111,7 @@ TEST_F (ShownDock, DraggingATitleBarOutOfBothColumnsTearsThePanelOff)
 TEST_F (ShownDock, AShortMoveNeitherDragsNorTearsOff)
 {
     const auto from = titleBarOf (*a);
-    dragWithPointer (from, from + juce::Point<int> (6, 7), 3);
+    drag (from, from + juce::Point<int> (6, 7), 3);
 
     EXPECT_TRUE (a->isDocked());
     EXPECT_FALSE (a->isOnDesktop());
@@ -111,36 +121,38 @@ TEST_F (ShownDock, AShortMoveNeitherDragsNorTearsOff)
 TEST_F (ShownDock, DraggingWithinAndBetweenColumnsReordersAndRedocks)
 {
     // Up past a's middle: before it (a drop that re-docked it would put it last).
-    dragWithPointer (titleBarOf (*b), a->getScreenPosition() + juce::Point<int> (60, 30));
+    drag (titleBarOf (*b), a->getScreenPosition() + juce::Point<int> (60, 30));
     ASSERT_TRUE (ui::pumpUntil ([&] { return DockHost::order (host->left()) == "2 1"; }));
     EXPECT_FALSE (b->isOnDesktop());
 
     // Onto the other column, near its top: lands at the bottom.
-    dragWithPointer (titleBarOf (*b), c->getScreenPosition() + juce::Point<int> (60, 5));
-    ASSERT_TRUE (ui::pumpUntil ([&] { return DockHost::order (host->right()) == "3 2"; }));
+    drag (titleBarOf (*b), c->getScreenPosition() + juce::Point<int> (60, 5));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return DockHost::order (host->right()) == "3 2"; }))
+        << "left " << DockHost::order (host->left()) << ", right " << DockHost::order (host->right()) << ", floating "
+        << b->isOnDesktop() << " at " << b->getScreenBounds().toString();
     EXPECT_EQ (b->getDockArea(), &host->right());
     EXPECT_FALSE (b->isOnDesktop());
 }
 
 TEST_F (ShownDock, AFloatingPanelDocksOnlyWhenReleasedOverAHeaderStrip)
 {
-    dragWithPointer (titleBarOf (*a), host->centre.getScreenBounds().getCentre());
+    drag (titleBarOf (*a), host->centre.getScreenBounds().getCentre());
     ASSERT_TRUE (ui::pumpUntil ([&] { return a->isOnDesktop(); }));
     ui::pumpMessages (150);
 
     // Over the right column's stack: the window just moves.
     const auto overStack = c->getScreenBounds().getCentre();
-    dragWithPointer (titleBarOf (*a), overStack);
+    drag (titleBarOf (*a), overStack);
     EXPECT_FALSE (a->isDocked());
     EXPECT_EQ (a->getScreenPosition(), overStack - juce::Point<int> (60, 11));
 
     // Over its expand button: still floating.
-    dragWithPointer (titleBarOf (*a), ui::screenCentreOf (host->right().getExpandButton()));
+    drag (titleBarOf (*a), ui::screenCentreOf (host->right().getExpandButton()));
     EXPECT_FALSE (a->isDocked());
 
     // Over the bare header strip: docked there, above the panel below the strip.
     const auto header = host->right().getScreenPosition() + juce::Point<int> (120, 10);
-    dragWithPointer (titleBarOf (*a), header);
+    drag (titleBarOf (*a), header);
     ASSERT_TRUE (ui::pumpUntil ([&] { return a->isDocked(); }));
     EXPECT_EQ (a->getDockArea(), &host->right());
     EXPECT_EQ (DockHost::order (host->right()), "1 3");
