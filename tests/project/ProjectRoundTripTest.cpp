@@ -437,3 +437,72 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
 
     EXPECT_TRUE (differences.isEmpty()) << differences.joinIntoString ("\n");
 }
+
+// Projects of the versions that applied the input gain twice load with every
+// plug-in doing so again, unless the file says otherwise: the plug-in then
+// hears, and its input meter shows, the block after the input gain squared.
+TEST (ProjectRoundTrip, OldProjectsKeepTheirCompatibilityGain)
+{
+    const struct
+    {
+        const char* appVersion;
+        juce::var stored; // void: the file has no "fixGainBug"
+        bool expected;
+    } cases[] = {
+        { "2020.2.1", {}, true },
+        { "2020.3.0", {}, false },
+        { "2021.1", {}, false },
+        { "2021.1", true, true },
+        { "2020.2.1", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.appVersion) + " " + c.stored.toString());
+        ProjectRig rig;
+        auto free = rig.addFreeGain();
+        free->setInputGain (2.0f);
+        ShowRig::setParameter (*free, 0, 0.5f); // unity
+        const auto freeId = free->getProcessorId();
+        const auto chainedId = rig.addGainInChain()->getProcessorId();
+        free.reset();
+
+        const auto show = rig.file ("Old.rack2");
+        ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+        auto root = readProject (show);
+        root.setProperty ("appVersion", c.appVersion, nullptr);
+
+        if (c.stored.isVoid())
+            root.removeProperty ("fixGainBug", nullptr);
+        else
+            root.setProperty ("fixGainBug", c.stored, nullptr);
+
+        juce::String error;
+        ASSERT_TRUE (SafeValueTreeFile::write (root, show, error)) << error;
+        ASSERT_TRUE (rig.project().closeProject());
+        ASSERT_TRUE (rig.project().closeProject (show));
+
+        auto* loaded = rig.data->getPluginManager()->getPluginById (freeId);
+        auto* chained = rig.data->getPluginManager()->getPluginById (chainedId);
+        ASSERT_TRUE (loaded != nullptr && chained != nullptr);
+        EXPECT_EQ (loaded->getDoubleInputGain(), c.expected);
+        EXPECT_EQ (chained->getDoubleInputGain(), c.expected);
+        EXPECT_EQ (rig.project().getFixGainBug(), c.expected) << "written back as loaded";
+
+        juce::AudioBuffer<float> buffer (juce::jmax (loaded->getTotalNumInputChannels(), loaded->getTotalNumOutputChannels()), 512);
+        juce::MidiBuffer midi;
+        loaded->getLevel (0, true); // a meter that nobody reads is not kept
+
+        for (int block = 0; block < 2; ++block) // the input gain ramps over the first
+        {
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.1f, buffer.getNumSamples());
+
+            loaded->processBlock (buffer, midi);
+        }
+
+        const auto expected = c.expected ? 0.4f : 0.2f;
+        EXPECT_NEAR (buffer.getSample (0, 511), expected, 1e-5f);
+        EXPECT_NEAR (loaded->getLevel (0, true), expected, 1e-5f);
+    }
+}
