@@ -81,6 +81,43 @@ bool isRewrittenBySave (const juce::String& difference)
         || difference.endsWith ("/CueList.DefaultName:  became Generic Cue");
 }
 
+// A snapshot lists its patch sources in the router's node order and its
+// plug-ins in the plug-in list's order, both of which follow the order the
+// processors came into being: free plug-ins before chains after a load. That
+// order means nothing to a snapshot, so snapshots are compared sorted.
+struct ByKey
+{
+    std::function<juce::int64 (const juce::ValueTree&)> key;
+
+    int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
+    {
+        return key (a) < key (b) ? -1 : (key (a) > key (b) ? 1 : 0);
+    }
+};
+
+juce::ValueTree withSnapshotsSorted (const juce::ValueTree& root)
+{
+    auto tree = root.createCopy();
+    const ByKey bySource { [] (const juce::ValueTree& t) { return (juce::int64) t["nodeId"] * 10000 + (int) t["channelId"]; } };
+    const ByKey byPlugin { [] (const juce::ValueTree& t) { return (juce::int64) t["PluginId"]; } };
+
+    std::function<void (juce::ValueTree, bool)> sortIn = [&] (juce::ValueTree t, bool inSnapshot)
+    {
+        inSnapshot = inSnapshot || t.hasType ("GlobalSnapshot");
+
+        if (t.hasType ("AudioPatch") || t.hasType ("MidiPatch"))
+            t.sort (bySource, nullptr, true);
+        else if (inSnapshot && t.hasType ("Plugins"))
+            t.sort (byPlugin, nullptr, true);
+
+        for (auto child : t)
+            sortIn (child, inSnapshot);
+    };
+
+    sortIn (tree, false);
+    return tree;
+}
+
 // A rig with something non-default in every section a project stores: the
 // project's VST3 test plug-ins and a Debian LV2 plug-in, free and in a chain,
 // routed from and to the hardware and between each other, a tempo, global
@@ -102,6 +139,7 @@ struct ShowRig : ProjectRig
 
         auto& known = data->getPluginManager()->getKnownPlugins();
         known.addType (testplugins::describe (testplugins::Kind::latency));
+        known.addType (testplugins::describe (testplugins::Kind::midi));
         known.addType (lv2Type);
     }
 
@@ -153,7 +191,7 @@ struct ShowRig : ProjectRig
 
 struct Ids
 {
-    int lead = 0, delay = 0, chain = 0, chainGain = 0, chainLatency = 0;
+    int lead = 0, delay = 0, midiSource = 0, chain = 0, chainGain = 0, chainLatency = 0;
     int verse = 0, chorus = 0;
     int list = 0, comment = 0, tempoCue = 0, gainCue = 0, snapshotCue = 0, group = 0, groupChild = 0, secondList = 0;
     juce::uint32 controller = 0;
@@ -173,12 +211,14 @@ Ids buildShow (ShowRig& rig)
     lead->getPluginSnapshotList().createSnapshot ("Soft");
     lead->setMidiChannels (juce::Array<int> { 3, 4 });
     lead->getMidiProperties().getModifiers().setTranspose (-12, false, false);
+    lead->setUseMinimalView (true);
 
     auto delay = rig.addFree (rig.lv2Type);
     ShowRig::setParameter (*delay, 0, 0.25f);
     delay->setOutputGain (1.5f);
     delay->setIsolated (true);
     delay->setAudioMute (true);
+    delay->setMidiMute (true, false);
     ids.delay = delay->getProcessorId();
 
     auto chainGain = rig.addGainInChain();
@@ -195,6 +235,8 @@ Ids buildShow (ShowRig& rig)
     rig.chain->setBypassed (true);
     rig.chain->setName ("Vocals");
     rig.chain->setColour (0xff2a9d8fu);
+    rig.chain->setManualDelayMs (12.5f);
+    rig.chain->setIsolated (true);
     ids.chain = rig.chain->getProcessorId();
     ids.chainGain = chainGain->getProcessorId();
     ids.chainLatency = chainLatency->getProcessorId();
@@ -207,6 +249,13 @@ Ids buildShow (ShowRig& rig)
     EXPECT_TRUE (router.addConnection (hardwareInputNodeId, (std::uint32_t) ids.delay, 2, 0, false));
     EXPECT_TRUE (router.addConnection ((std::uint32_t) ids.delay, (std::uint32_t) ids.lead, 0, 0, false));
 
+    auto midiSource = rig.addFree (testplugins::describe (testplugins::Kind::midi));
+    ids.midiSource = midiSource->getProcessorId();
+    EXPECT_TRUE (router.addConnection ((std::uint32_t) ids.midiSource, (std::uint32_t) ids.chain, midiChannelIndex, midiChannelIndex, false));
+
+    rig.project().setDescription ("Saturday show");
+    rig.project().setSetBypassWhenEnabled (true);
+    rig.project().setUseSIPmode (true);
     rig.core().getGraphProcessor()->setTempoAndTimeSignature (97.0, 7, 8);
     rig.core().setOutputLabel (3, "Wedge");
 
@@ -217,10 +266,15 @@ Ids buildShow (ShowRig& rig)
     ids.verse = verse->getId();
     ids.chorus = chorus->getId();
     rig.snapshots().recallSnapshot (chorus);
+    rig.snapshots().setTrigger (juce::MidiMessage::programChange (2, 5), verse);
 
     auto& cues = *rig.data->getCueListManager();
+    cues.setShowControlEnabled (true);
+    cues.setShowControlId (17);
     auto* list = cues.addCueList();
     list->setName ("Main");
+    list->setListNumber ("2");
+    list->setShowMode (true);
     ids.list = list->getUid();
 
     auto* comment = new CommentCue();
@@ -315,12 +369,14 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     auto* chainGain = rig.plugin (ids.chainGain);
     auto* chainLatency = rig.plugin (ids.chainLatency);
     ASSERT_TRUE (lead != nullptr && delay != nullptr && chainGain != nullptr && chainLatency != nullptr);
-    EXPECT_EQ (rig.numPlugins(), 4);
+    EXPECT_EQ (rig.numPlugins(), 5);
     EXPECT_EQ (lead->getName(), "Lead");
     EXPECT_NEAR (ShowRig::getParameter (*lead, 0), 0.3f, 1e-5f);
     EXPECT_EQ (lead->getMidiProperties().getMidiChannels(), juce::Array<int> ({ 3, 4 }));
     EXPECT_EQ (lead->getMidiProperties().getModifiers().getTranspose(), -12);
     EXPECT_TRUE (delay->isAudioMuted());
+    EXPECT_TRUE (delay->isMidiMuted());
+    EXPECT_TRUE (lead->getUseMinimalView());
     ASSERT_EQ (lead->getPluginSnapshotList().getNumSnapshots(), 1);
     EXPECT_EQ (lead->getPluginSnapshotList().getSnapshot (0)->getName(), "Soft");
     EXPECT_FLOAT_EQ (lead->getInputGain(), 0.75f);
@@ -338,6 +394,8 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     EXPECT_TRUE (chain->isBypassed());
     EXPECT_EQ (chain->getName(), "Vocals");
     EXPECT_EQ (chain->getColour(), 0xff2a9d8fu);
+    EXPECT_FLOAT_EQ (chain->getManualDelayMs(), 12.5f);
+    EXPECT_TRUE (chain->isIsolated());
     ASSERT_EQ (chain->getSnapshotList().getNumSnapshots(), 1);
     EXPECT_EQ (chain->getSnapshotList().getSnapshot (0)->getName(), "Dry");
     ASSERT_EQ (chain->getNumPlugins(), 2);
@@ -351,6 +409,12 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     EXPECT_TRUE (router.isConnected ((std::uint32_t) ids.lead, 1, hardwareOutputNodeId, 3));
     EXPECT_TRUE (router.isConnected (hardwareInputNodeId, 2, (std::uint32_t) ids.delay, 0));
     EXPECT_TRUE (router.isConnected ((std::uint32_t) ids.delay, 0, (std::uint32_t) ids.lead, 0));
+    EXPECT_TRUE (router.isConnected ((std::uint32_t) ids.midiSource, midiChannelIndex, (std::uint32_t) ids.chain, midiChannelIndex));
+
+    // Project settings.
+    EXPECT_EQ (rig.project().getDescription(), "Saturday show");
+    EXPECT_TRUE (rig.project().getSetBypassWhenEnabled());
+    EXPECT_TRUE (rig.project().getUseSIPmode());
 
     // Tempo.
     auto& transport = *rig.data->getAudioCore()->getGraphProcessor();
@@ -366,6 +430,9 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     EXPECT_EQ (snapshots.getSnapshot (0)->getName(), "Verse");
     EXPECT_EQ (snapshots.getSnapshot (1)->getId(), ids.chorus);
     EXPECT_EQ (snapshots.getCurrentSnapshot(), nullptr);
+    ASSERT_EQ (snapshots.getNumTriggers(), 1);
+    EXPECT_EQ (snapshots.getTrigger (0)->getSnapshot(), snapshots.getSnapshot (0));
+    EXPECT_TRUE (snapshots.getTrigger (0)->getMessage().isProgramChange());
 
     // Cue lists with their cues, in order, of their kinds.
     auto& cues = *rig.data->getCueListManager();
@@ -373,6 +440,10 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     auto* list = cues.getCueList (0);
     EXPECT_EQ (list->getUid(), ids.list);
     EXPECT_EQ (list->getName(), "Main");
+    EXPECT_EQ (list->getListNumber(), "2");
+    EXPECT_TRUE (list->getShowMode());
+    EXPECT_TRUE (cues.isShowControlEnabled());
+    EXPECT_EQ (cues.getShowControlId(), 17);
     ASSERT_EQ (list->getNumChildren(), 5);
     const std::pair<int, int> expectedCues[] = {
         { ids.comment, 27 }, { ids.tempoCue, 22 }, { ids.gainCue, GainChangeCue::typeIdValue }, { ids.snapshotCue, 18 }, { ids.group, 16 },
@@ -429,7 +500,7 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     ASSERT_TRUE (rig.project().doSaveProject (again, true, false));
     const auto resaved = readProject (again);
     juce::StringArray found, differences;
-    collectDifferences (saved, resaved, {}, found);
+    collectDifferences (withSnapshotsSorted (saved), withSnapshotsSorted (resaved), {}, found);
 
     for (const auto& difference : found)
         if (! isRewrittenBySave (difference))
