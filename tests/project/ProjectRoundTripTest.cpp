@@ -4,6 +4,7 @@
 #include "control/OSCcontrol.h"
 #include "control/OSCcontroller.h"
 #include "cues/CommentCue.h"
+#include "cues/CueControlCue.h"
 #include "cues/CueGroup.h"
 #include "cues/ProcessorStateCues.h"
 #include "cues/SnapshotCues.h"
@@ -318,6 +319,16 @@ Ids buildShow (ShowRig& rig)
     stateCue->setTargetProcessor (delay.get());
     stateCue->setBypass (true, false);
     second->insertCue (stateCue, 0, true);
+    auto* controlCue = new CueControlCue();
+    controlCue->setControlAction (2);
+    controlCue->setExternalListId (list->getUid());
+    controlCue->setExternalCueId (gainCue->getUid());
+    second->insertCue (controlCue, 1, true);
+    auto* pluginSnapshotCue = new PluginSnapshotCue();
+    pluginSnapshotCue->setTargetProcessor (lead.get());
+    pluginSnapshotCue->setSnapshot (lead->getPluginSnapshotList().getSnapshot (0));
+    pluginSnapshotCue->setLoadChunks (true);
+    second->insertCue (pluginSnapshotCue, 2, true);
     ids.secondList = second->getUid();
 
     auto* osc = new OSCcontroller (rig.data.get());
@@ -330,9 +341,11 @@ Ids buildShow (ShowRig& rig)
     ids.controller = osc->getUid();
     ids.control = fader->getId();
 
+    auto* button = osc->createControl (KsControl::button);
     auto* map = rig.controllers().addNewMap();
     map->setName ("Show Map");
     EXPECT_NE (map->addAssignment (fader, lead->getControllableId(), 0), nullptr);
+    EXPECT_NE (map->addAssignment (button, rig.chain->getControllableId(), KsProcessorBase::bypassParameter), nullptr);
     rig.controllers().setActiveMap (map);
     ids.map = map->getMapId();
 
@@ -473,7 +486,21 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     ASSERT_EQ (group->getNumChildren(), 1);
     EXPECT_EQ (static_cast<CueGroup*> (group)->getChild (0)->getUid(), ids.groupChild);
     EXPECT_EQ (cues.getCueList (1)->getUid(), ids.secondList);
-    EXPECT_EQ (cues.getCueList (1)->getNumChildren(), 1);
+    ASSERT_EQ (cues.getCueList (1)->getNumChildren(), 3);
+
+    if (auto* controlCue = dynamic_cast<CueControlCue*> (cues.getCueList (1)->getChild (1)))
+    {
+        EXPECT_EQ (controlCue->getControlAction(), 2);
+        EXPECT_EQ (controlCue->getExternalListId(), ids.list);
+        EXPECT_EQ (controlCue->getExternalCueId(), ids.gainCue);
+    }
+
+    if (auto* pluginSnapshotCue = dynamic_cast<PluginSnapshotCue*> (cues.getCueList (1)->getChild (2)))
+    {
+        EXPECT_EQ (pluginSnapshotCue->getPluginId(), ids.lead);
+        EXPECT_EQ (pluginSnapshotCue->getSnapshotId(), lead->getPluginSnapshotList().getSnapshot (0)->getUid());
+        EXPECT_TRUE (pluginSnapshotCue->getLoadChunks());
+    }
 
     // The controller, its control and the active map with its assignment.
     auto& controllers = rig.controllers();
@@ -483,13 +510,14 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     EXPECT_EQ (osc->getUid(), ids.controller);
     EXPECT_EQ (osc->getName(), "Desk");
     EXPECT_EQ (osc->getSendPort(), 9123);
-    ASSERT_EQ (osc->getNumControls(), 1);
+    ASSERT_EQ (osc->getNumControls(), 2);
     EXPECT_EQ (osc->getControl (0)->getId(), ids.control);
     EXPECT_EQ (static_cast<OSCcontrol*> (osc->getControl (0))->getAddress(), "/desk/fader1");
     ASSERT_NE (controllers.getActiveMap(), nullptr);
     EXPECT_EQ (controllers.getActiveMap()->getMapId(), ids.map);
-    ASSERT_EQ (controllers.getActiveMap()->getNumAssignments(), 1);
+    ASSERT_EQ (controllers.getActiveMap()->getNumAssignments(), 2);
     EXPECT_EQ (lead->getAssignments().size(), 1);
+    EXPECT_EQ (chain->getAssignments().size(), 1);
 
     // The rig sounds as it did.
     EXPECT_FLOAT_EQ (ShowRig::settledOutput (3), heard);
