@@ -521,6 +521,8 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
 
     // The rig sounds as it did.
     EXPECT_FLOAT_EQ (ShowRig::settledOutput (3), heard);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_FALSE (rig.project().hasUnsavedChanges()) << "a show just opened has nothing to save";
 
     // Nothing else was lost either: saving the loaded show writes what the
     // first save wrote.
