@@ -3,6 +3,8 @@
 #include "control/ControllerMap.h"
 #include "control/OSCcontrol.h"
 #include "control/OSCcontroller.h"
+#include "control/MidiControl.h"
+#include "control/MidiController.h"
 #include "cues/CommentCue.h"
 #include "cues/CueControlCue.h"
 #include "cues/CueGroup.h"
@@ -11,12 +13,18 @@
 #include "cues/TempoChangeCue.h"
 #include "cues/CueTrigger.h"
 #include "engine/GraphProcessor.h"
+#include "engine/MidiHandler.h"
+#include "engine/MidiInputDevice.h"
+#include "engine/MidiInputDeviceList.h"
+#include "engine/MidiOutputDevice.h"
+#include "engine/MidiOutputDeviceList.h"
 #include "engine/Router.h"
 #include "processors/GlobalSnapshot.h"
 #include "processors/GlobalSnapshotList.h"
 #include "processors/MidiProperties.h"
 #include "project/ProjectStream.h"
 #include "support/TestAudioDeviceType.h"
+#include "support/TestMidiPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +136,10 @@ struct ShowRig : ProjectRig
     ShowRig()
     {
         device = openTestDevice (core(), 4, 4);
+        ports->addInput ("Desk");
+        ports->addOutput ("Desk Lights");
+        core().useMidiPorts (ports);
+        core().getMidiHandler()->createDevicesForAllPorts();
         core().resumeProcessing(); // as the program does once its device is open
         data->createGlobalSnapshotList (nullptr);
 
@@ -186,6 +198,10 @@ struct ShowRig : ProjectRig
 
     PluginContainer* plugin (int id) { return data->getPluginManager()->getPluginById (id); }
 
+    int midiInputId() { return core().getMidiHandler()->getInputDeviceList()->getDevice (0)->getDeviceId(); }
+    int midiOutputId() { return core().getMidiHandler()->getOutputDeviceList()->getDevice (0)->getDeviceId(); }
+
+    std::shared_ptr<TestMidiPorts> ports = std::make_shared<TestMidiPorts>();
     TestAudioDevice* device = nullptr;
     juce::PluginDescription lv2Type;
 };
@@ -195,7 +211,8 @@ struct Ids
     int lead = 0, delay = 0, midiSource = 0, chain = 0, chainGain = 0, chainLatency = 0;
     int verse = 0, chorus = 0;
     int list = 0, comment = 0, tempoCue = 0, gainCue = 0, snapshotCue = 0, group = 0, groupChild = 0, secondList = 0;
-    juce::uint32 controller = 0;
+    juce::uint32 controller = 0, midiController = 0;
+    int midiInput = 0, midiOutput = 0;
     juce::int32 control = 0, map = 0;
 };
 
@@ -253,6 +270,9 @@ Ids buildShow (ShowRig& rig)
     auto midiSource = rig.addFree (testplugins::describe (testplugins::Kind::midi));
     ids.midiSource = midiSource->getProcessorId();
     EXPECT_TRUE (router.addConnection ((std::uint32_t) ids.midiSource, (std::uint32_t) ids.chain, midiChannelIndex, midiChannelIndex, false));
+    ids.midiInput = rig.midiInputId();
+    ids.midiOutput = rig.midiOutputId();
+    EXPECT_TRUE (router.addConnection ((std::uint32_t) ids.midiInput, (std::uint32_t) ids.chain, midiChannelIndex, midiChannelIndex, false));
 
     rig.project().setDescription ("Saturday show");
     rig.project().setSetBypassWhenEnabled (true);
@@ -342,10 +362,20 @@ Ids buildShow (ShowRig& rig)
     ids.control = fader->getId();
 
     auto* button = osc->createControl (KsControl::button);
+    auto* keys = new MidiController (*rig.data);
+    keys->setName ("Keys");
+    rig.controllers().addController (keys);
+    keys->setInputDevice (ids.midiInput);
+    keys->setOutputDevice (ids.midiOutput);
+    auto* knob = static_cast<MidiControl*> (keys->createControl (KsControl::knob));
+    knob->learnFromMessage (juce::MidiMessage::controllerEvent (1, 7, 64));
+    ids.midiController = keys->getUid();
+
     auto* map = rig.controllers().addNewMap();
     map->setName ("Show Map");
     EXPECT_NE (map->addAssignment (fader, lead->getControllableId(), 0), nullptr);
     EXPECT_NE (map->addAssignment (button, rig.chain->getControllableId(), KsProcessorBase::bypassParameter), nullptr);
+    EXPECT_NE (map->addAssignment (knob, rig.chain->getControllableId(), KsProcessorBase::enableParameter), nullptr);
     rig.controllers().setActiveMap (map);
     ids.map = map->getMapId();
 
@@ -423,6 +453,7 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     EXPECT_TRUE (router.isConnected (hardwareInputNodeId, 2, (std::uint32_t) ids.delay, 0));
     EXPECT_TRUE (router.isConnected ((std::uint32_t) ids.delay, 0, (std::uint32_t) ids.lead, 0));
     EXPECT_TRUE (router.isConnected ((std::uint32_t) ids.midiSource, midiChannelIndex, (std::uint32_t) ids.chain, midiChannelIndex));
+    EXPECT_TRUE (router.isConnected ((std::uint32_t) ids.midiInput, midiChannelIndex, (std::uint32_t) ids.chain, midiChannelIndex));
 
     // Project settings.
     EXPECT_EQ (rig.project().getDescription(), "Saturday show");
@@ -504,7 +535,7 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
 
     // The controller, its control and the active map with its assignment.
     auto& controllers = rig.controllers();
-    ASSERT_EQ (controllers.getNumControllers(), 1);
+    ASSERT_EQ (controllers.getNumControllers(), 2);
     auto* osc = dynamic_cast<OSCcontroller*> (controllers.getController (0));
     ASSERT_NE (osc, nullptr);
     EXPECT_EQ (osc->getUid(), ids.controller);
@@ -515,9 +546,16 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     EXPECT_EQ (static_cast<OSCcontrol*> (osc->getControl (0))->getAddress(), "/desk/fader1");
     ASSERT_NE (controllers.getActiveMap(), nullptr);
     EXPECT_EQ (controllers.getActiveMap()->getMapId(), ids.map);
-    ASSERT_EQ (controllers.getActiveMap()->getNumAssignments(), 2);
+    auto* keys = dynamic_cast<MidiController*> (controllers.getController (1));
+    ASSERT_NE (keys, nullptr);
+    EXPECT_EQ (keys->getUid(), ids.midiController);
+    EXPECT_EQ (keys->getInputDeviceId(), ids.midiInput);
+    EXPECT_EQ (keys->getOutputDeviceId(), ids.midiOutput);
+    ASSERT_EQ (keys->getNumControls(), 1);
+    EXPECT_TRUE (static_cast<MidiControl*> (keys->getControl (0))->matches (juce::MidiMessage::controllerEvent (1, 7, 20)));
+    ASSERT_EQ (controllers.getActiveMap()->getNumAssignments(), 3);
     EXPECT_EQ (lead->getAssignments().size(), 1);
-    EXPECT_EQ (chain->getAssignments().size(), 1);
+    EXPECT_EQ (chain->getAssignments().size(), 2);
 
     // The rig sounds as it did.
     EXPECT_FLOAT_EQ (ShowRig::settledOutput (3), heard);
