@@ -141,6 +141,11 @@ struct ShowRig : ProjectRig
         core().useMidiPorts (ports);
         core().getMidiHandler()->createDevicesForAllPorts();
         core().resumeProcessing(); // as the program does once its device is open
+
+        // The engine's own boxes: a project with virtual channels reopens
+        // with the device "missing" them, which the engine tells in a box.
+        core().showMessage = [this] (const juce::String& title, const juce::String&) { engineMessages.add (title); };
+        core().askYesNo = [this] (const juce::String& title, const juce::String&) { engineMessages.add (title); return false; };
         data->createGlobalSnapshotList (nullptr);
 
         juce::LV2PluginFormat lv2;
@@ -202,6 +207,7 @@ struct ShowRig : ProjectRig
     int midiOutputId() { return core().getMidiHandler()->getOutputDeviceList()->getDevice (0)->getDeviceId(); }
 
     std::shared_ptr<TestMidiPorts> ports = std::make_shared<TestMidiPorts>();
+    juce::StringArray engineMessages;
     TestAudioDevice* device = nullptr;
     juce::PluginDescription lv2Type;
 };
@@ -279,6 +285,9 @@ Ids buildShow (ShowRig& rig)
     rig.project().setUseSIPmode (true);
     rig.core().getGraphProcessor()->setTempoAndTimeSignature (97.0, 7, 8);
     rig.core().setOutputLabel (3, "Wedge");
+    rig.core().addVirtualOutput();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (router.addConnection ((std::uint32_t) ids.lead, hardwareOutputNodeId, 0, 4, false)) << "to the virtual output";
 
     auto* verse = rig.snapshots().createSnapshotWithDialog ("Verse");
     lead->setInputGain (0.75f);
@@ -405,6 +414,7 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     ASSERT_TRUE (rig.project().closeProject (show));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
+    EXPECT_FALSE (rig.engineMessages.contains ("Different audio device"));
 
     // Plug-ins, with their ids, names, states and processor settings.
     auto* lead = rig.plugin (ids.lead);
@@ -466,6 +476,8 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     EXPECT_EQ (transport.getTimeSignatureNumerator(), 7);
     EXPECT_EQ (transport.getTimeSignatureDenominator(), 8);
     EXPECT_EQ (rig.data->getAudioCore()->getOutputLabels()[3], "Wedge");
+    EXPECT_EQ (rig.data->getAudioCore()->getNumVirtualOutputs(), 1);
+    EXPECT_TRUE (router.isConnected ((std::uint32_t) ids.lead, 0, hardwareOutputNodeId, 4));
 
     // Global snapshots, none shown as recalled.
     auto& snapshots = rig.snapshots();
