@@ -214,7 +214,7 @@ struct ShowRig : ProjectRig
 
 struct Ids
 {
-    int lead = 0, delay = 0, midiSource = 0, chain = 0, chainGain = 0, chainLatency = 0;
+    int lead = 0, delay = 0, midiSource = 0, chainedLv2 = 0, chain = 0, chainGain = 0, chainLatency = 0;
     int verse = 0, chorus = 0;
     int list = 0, comment = 0, tempoCue = 0, gainCue = 0, snapshotCue = 0, group = 0, groupChild = 0, secondList = 0;
     juce::uint32 controller = 0, midiController = 0;
@@ -255,6 +255,11 @@ Ids buildShow (ShowRig& rig)
     rig.data->addPlugin (chainLatency, testplugins::describe (testplugins::Kind::latency), 0, false, rig.chain.get());
     rig.chain->insertPlugin (chainLatency, -1);
     ShowRig::setParameter (*chainLatency, 0, 0.1f);
+    std::shared_ptr<PluginContainer> chainedLv2;
+    rig.data->addPlugin (chainedLv2, rig.lv2Type, 0, false, rig.chain.get());
+    rig.chain->insertPlugin (chainedLv2, -1);
+    ShowRig::setParameter (*chainedLv2, 0, 0.75f);
+    ids.chainedLv2 = chainedLv2->getProcessorId();
     rig.chain->getSnapshotList().createSnapshot ("Dry");
     rig.chain->setBypassed (true);
     rig.chain->setName ("Vocals");
@@ -290,6 +295,12 @@ Ids buildShow (ShowRig& rig)
     EXPECT_TRUE (router.addConnection ((std::uint32_t) ids.lead, hardwareOutputNodeId, 0, 4, false)) << "to the virtual output";
 
     auto* verse = rig.snapshots().createSnapshotWithDialog ("Verse");
+    if (verse != nullptr)
+    {
+        verse->getFilter().setFiltered (GlobalSnapshotFilter::Keys::tempoSync, true);
+        verse->getFilter().setProcessorFiltered (ids.delay, true);
+    }
+
     lead->setInputGain (0.75f);
     auto* chorus = rig.snapshots().createSnapshotWithDialog ("Chorus");
     EXPECT_TRUE (verse != nullptr && chorus != nullptr);
@@ -422,7 +433,7 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     auto* chainGain = rig.plugin (ids.chainGain);
     auto* chainLatency = rig.plugin (ids.chainLatency);
     ASSERT_TRUE (lead != nullptr && delay != nullptr && chainGain != nullptr && chainLatency != nullptr);
-    EXPECT_EQ (rig.numPlugins(), 5);
+    EXPECT_EQ (rig.numPlugins(), 6);
     EXPECT_EQ (lead->getName(), "Lead");
     EXPECT_NEAR (ShowRig::getParameter (*lead, 0), 0.3f, 1e-5f);
     EXPECT_EQ (lead->getMidiProperties().getMidiChannels(), juce::Array<int> ({ 3, 4 }));
@@ -451,7 +462,9 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     EXPECT_TRUE (chain->isIsolated());
     ASSERT_EQ (chain->getSnapshotList().getNumSnapshots(), 1);
     EXPECT_EQ (chain->getSnapshotList().getSnapshot (0)->getName(), "Dry");
-    ASSERT_EQ (chain->getNumPlugins(), 2);
+    ASSERT_EQ (chain->getNumPlugins(), 3);
+    EXPECT_EQ (chain->getPlugin (2)->getProcessorId(), ids.chainedLv2);
+    EXPECT_NEAR (ShowRig::getParameter (*chain->getPlugin (2), 0), 0.75f, 1e-3f);
     EXPECT_EQ (chain->getPlugin (0)->getProcessorId(), ids.chainGain);
     EXPECT_EQ (chain->getPlugin (1)->getProcessorId(), ids.chainLatency);
 
@@ -484,6 +497,9 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     ASSERT_EQ (snapshots.getNumSnapshots(), 2);
     EXPECT_EQ (snapshots.getSnapshot (0)->getId(), ids.verse);
     EXPECT_EQ (snapshots.getSnapshot (0)->getName(), "Verse");
+    EXPECT_TRUE (snapshots.getSnapshot (0)->getFilter().isFiltered (GlobalSnapshotFilter::Keys::tempoSync));
+    EXPECT_TRUE (snapshots.getSnapshot (0)->getFilter().isProcessorFiltered (ids.delay));
+    EXPECT_FALSE (snapshots.getSnapshot (1)->getFilter().isProcessorFiltered (ids.delay));
     EXPECT_EQ (snapshots.getSnapshot (1)->getId(), ids.chorus);
     EXPECT_EQ (snapshots.getCurrentSnapshot(), nullptr);
     ASSERT_EQ (snapshots.getNumTriggers(), 1);
