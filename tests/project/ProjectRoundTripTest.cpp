@@ -129,8 +129,10 @@ juce::ValueTree withSnapshotsSorted (const juce::ValueTree& root)
 
 // A rig with something non-default in every section a project stores: the
 // project's VST3 test plug-ins and a Debian LV2 plug-in, free and in a chain,
-// routed from and to the hardware and between each other, a tempo, global
-// snapshots, two cue lists and an OSC controller with a map.
+// routed from and to the hardware (a virtual output too) and between each
+// other, audio and MIDI, a tempo, global snapshots, two cue lists, and an OSC
+// and a MIDI controller with a map. It runs on the test suite's audio device
+// and in-process MIDI ports.
 struct ShowRig : ProjectRig
 {
     ShowRig()
@@ -295,15 +297,17 @@ Ids buildShow (ShowRig& rig)
     EXPECT_TRUE (router.addConnection ((std::uint32_t) ids.lead, hardwareOutputNodeId, 0, 4, false)) << "to the virtual output";
 
     auto* verse = rig.snapshots().createSnapshotWithDialog ("Verse");
-    if (verse != nullptr)
-    {
-        verse->getFilter().setFiltered (GlobalSnapshotFilter::Keys::tempoSync, true);
-        verse->getFilter().setProcessorFiltered (ids.delay, true);
-    }
-
     lead->setInputGain (0.75f);
     auto* chorus = rig.snapshots().createSnapshotWithDialog ("Chorus");
-    EXPECT_TRUE (verse != nullptr && chorus != nullptr);
+
+    if (verse == nullptr || chorus == nullptr)
+    {
+        ADD_FAILURE() << "the global snapshots could not be made";
+        return ids;
+    }
+
+    verse->getFilter().setFiltered (GlobalSnapshotFilter::Keys::tempoSync, true);
+    verse->getFilter().setProcessorFiltered (ids.delay, true);
     ids.verse = verse->getId();
     ids.chorus = chorus->getId();
     rig.snapshots().recallSnapshot (chorus);
@@ -378,10 +382,10 @@ Ids buildShow (ShowRig& rig)
     rig.controllers().addController (osc);
     auto* fader = static_cast<OSCcontrol*> (osc->createControl (KsControl::fader));
     fader->setAddress ("/desk/fader1");
+    auto* button = osc->createControl (KsControl::button);
     ids.controller = osc->getUid();
     ids.control = fader->getId();
 
-    auto* button = osc->createControl (KsControl::button);
     auto* keys = new MidiController (*rig.data);
     keys->setName ("Keys");
     rig.controllers().addController (keys);
