@@ -17,6 +17,23 @@ juce::File getSettingsFolderFile (const juce::String& relativePath)
     return file;
 }
 
+namespace
+{
+    // The store announces each change with an asynchronous change message of
+    // its own; this passes it on to the program-wide listeners.
+    struct ChangeForwarder : public juce::ChangeBroadcaster,
+                             public juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { sendSynchronousChangeMessage(); }
+    };
+
+    ChangeForwarder& getForwarder()
+    {
+        static ChangeForwarder forwarder;
+        return forwarder;
+    }
+} // namespace
+
 std::unique_ptr<juce::PropertiesFile> createSettingsStore()
 {
     juce::PropertiesFile::Options options;
@@ -31,6 +48,9 @@ std::unique_ptr<juce::PropertiesFile> createSettingsStore()
 
     if (refusal.isNotEmpty())
         FileFailure::report ("Settings", "settings.xml could not be read, the default settings are used: " + refusal);
+
+    if (store != nullptr)
+        store->addChangeListener (&getForwarder());
 
     return store;
 }
@@ -63,4 +83,6 @@ void setValue (juce::StringRef key, const juce::var& value)
     if (appSettings != nullptr)
         appSettings->setValue (key, value);
 }
+
+juce::ChangeBroadcaster& getChangeBroadcaster() { return getForwarder(); }
 } // namespace settings

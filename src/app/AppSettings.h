@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <memory>
 
@@ -27,4 +28,9 @@ juce::String getString (juce::StringRef key, const juce::String& defaultValue);
 int getInt (juce::StringRef key, int defaultValue);
 bool getBool (juce::StringRef key, bool defaultValue);
 void setValue (juce::StringRef key, const juce::var& value);
+
+// Tells its listeners, on the message thread, that a value of a store made by
+// createSettingsStore has changed. It outlives every store, so a listener
+// needs to know neither which store is current nor whether it still exists.
+juce::ChangeBroadcaster& getChangeBroadcaster();
 } // namespace settings

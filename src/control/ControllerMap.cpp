@@ -222,6 +222,12 @@ void ControllerMap::removeAssignmentsOfControllable (const juce::String& control
     sendChangeMessage();
 }
 
+void ControllerMap::removeAssignmentsOf (const KsControllable* controllable)
+{
+    removeAssignmentsWhere ([controllable] (ControlAssignment& a) { return a.getControllable() == controllable; }, false);
+    sendChangeMessage();
+}
+
 //==============================================================================
 ControlAssignment* ControllerMap::findAssignment (KsControl* control, const juce::String& controllableId,
                                                   juce::int32 parameterId) const

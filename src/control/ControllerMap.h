@@ -52,6 +52,9 @@ public:
     // then sends one change message, also when none was removed.
     void removeAssignmentsOfControllable (const juce::String& controllableId);
 
+    // Every assignment that drives this very object, with one change message.
+    void removeAssignmentsOf (const KsControllable* controllable);
+
     ControlAssignment* findAssignment (KsControl* control, const juce::String& controllableId, juce::int32 parameterId) const;
     bool hasAssignment (juce::WeakReference<KsControl> control, const juce::String& controllableId, juce::int32 parameterId) const;
     bool hasParameterAssignment (const juce::String& controllableId, juce::int32 parameterId) const;

@@ -43,11 +43,14 @@ KsControllable::~KsControllable()
     sweep->remove (this);
 
     // An empty cache means no id was ever produced, so no assignment was ever
-    // made for this controllable; removing "" would hit unrelated entries.
+    // made for this controllable. The assignments go by object, not by id: a
+    // processor can outlive its rig for a while (the graph lets go of its node
+    // later), when a project loaded meanwhile has another one under its id,
+    // whose assignments are not this one's to take.
     if (auto* manager = controllerManager.get(); manager != nullptr && controllableIdCache.isNotEmpty())
         for (int i = 0; i < manager->getNumMaps(); ++i)
             if (auto* map = manager->getMap (i))
-                map->removeAssignmentsOfControllable (controllableIdCache);
+                map->removeAssignmentsOf (this);
 
     masterReference.clear();
 }

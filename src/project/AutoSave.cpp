@@ -44,11 +44,38 @@ namespace
 
 AutoSave::AutoSave (KsProject* owner) : project (owner)
 {
+    seen = Seen::read();
     backupCount = readBackupCount();
-    setEnabled (settings::getBool ("autoSaveEnable", false));
+    setEnabled (seen.enable);
+    settings::getChangeBroadcaster().addChangeListener (this);
 }
 
-AutoSave::~AutoSave() { stopTimer(); }
+AutoSave::~AutoSave()
+{
+    settings::getChangeBroadcaster().removeChangeListener (this);
+    stopTimer();
+}
+
+AutoSave::Seen AutoSave::Seen::read()
+{
+    return { settings::getBool ("autoSaveEnable", false), settings::getInt ("autoSaveInterval", 3), settings::getInt ("autoSaveCount", 3) };
+}
+
+void AutoSave::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    const auto now = Seen::read();
+
+    if (now == seen)
+        return;
+
+    const bool enableChanged = now.enable != seen.enable;
+    seen = now;
+
+    if (enableChanged)
+        setEnabled (now.enable);
+    else
+        settingsChanged();
+}
 
 void AutoSave::restartTimer()
 {

@@ -7,9 +7,11 @@ class KsProject;
 // Writes numbered backup copies of the open project into the folder
 // "AutoBackup" beside its file at a fixed interval, keeping the most recent
 // few. A project that has never been saved has nowhere to put them and gets
-// none. Message thread only: the timer, the project's calls and the options
-// page's calls all run there.
-class AutoSave : private juce::Timer
+// none. It follows "autoSaveEnable", "autoSaveInterval" and "autoSaveCount"
+// as they change in the settings. Message thread only: the timer, the
+// project's calls and the settings' change messages all run there.
+class AutoSave : private juce::Timer,
+                 private juce::ChangeListener
 {
 public:
     explicit AutoSave (KsProject*);
@@ -20,9 +22,13 @@ public:
     void setEnabled (bool shouldBeEnabled);
     bool isEnabled() const noexcept { return enabled; }
 
-    // Restarts the timer with the current settings when enabled; the options
-    // page calls it after changing them.
+    // Restarts the timer with the current settings when enabled; a change of
+    // "autoSaveInterval" or "autoSaveCount" in the settings calls it.
     void settingsChanged();
+
+    // Whether the timer runs, and its interval (0 when it does not).
+    int getIntervalMs() const noexcept { return isTimerRunning() ? getTimerInterval() : 0; }
+    int getBackupCount() const noexcept { return backupCount; }
 
     // The project suspends auto-save while it closes, so no backup is taken
     // of a half-empty rig.
@@ -49,7 +55,21 @@ public:
 
 private:
     void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void restartTimer();
+
+    // The three settings as last seen: other settings change far more often
+    // (the load marker, at each load), and restarting the timer for them
+    // would put the next backup off each time.
+    struct Seen
+    {
+        bool enable = false;
+        int interval = 0, count = 0;
+        static Seen read();
+        bool operator== (const Seen& o) const noexcept { return enable == o.enable && interval == o.interval && count == o.count; }
+    };
+
+    Seen seen;
 
     bool enabled = false;
     int backupCount = 3;

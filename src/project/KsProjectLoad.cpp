@@ -160,6 +160,12 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     for (size_t i = 0; i < processors.size(); ++i)
         processors[i]->setIsolated (isolated[i]);
 
+    // Projects of some older versions were balanced with the input gain
+    // applied twice; they keep sounding the way they were mixed.
+    if (fixGainBug)
+        for (int i = 0; i < data.getPluginManager()->getNumPlugins(); ++i)
+            data.getPluginManager()->getPlugin (i)->setDoubleInputGain (true);
+
     data.getCueListManager()->startProcessing();
     sendChangeMessage();
     hasChanged = false;

@@ -238,3 +238,29 @@ TEST (ControllerMap, RemovalsAndLookups)
     EXPECT_EQ (changes.delivered(), 1);
     EXPECT_EQ (map.getNumAssignments(), 1);
 }
+
+// A processor can outlive its rig for a while (the graph lets go of its node
+// later), when a project loaded meanwhile already has another processor under
+// its id. Its end takes its own assignments, never that processor's.
+TEST (ControllerMap, AProcessorThatGoesLateTakesOnlyItsOwnAssignments)
+{
+    ControllerRig rig;
+    auto& controller = rig.addController();
+    auto& firstMap = rig.activeMap();
+    auto old = rig.addGain (nullptr);
+    ASSERT_NE (firstMap.addAssignment (controller.getControl (0), idOf (*old), 0), nullptr);
+    rig.data->getPluginManager()->removePluginFromList (old);
+
+    std::shared_ptr<PluginContainer> successor;
+    rig.data->addPlugin (successor, rig.gainType, old->getProcessorId(), false, nullptr);
+    ASSERT_NE (successor, nullptr);
+    auto* secondMap = rig.manager().addNewMap();
+    ASSERT_NE (secondMap->addAssignment (controller.getControl (1), idOf (*successor), 0), nullptr);
+    rig.manager().setActiveMap (secondMap);
+
+    old.reset();
+    EXPECT_EQ (firstMap.getNumAssignments(), 0) << "an assignment must not outlive what it drives";
+    ASSERT_EQ (secondMap->getNumAssignments(), 1);
+    EXPECT_EQ (secondMap->getAssignment (0)->getControllable(), successor.get());
+    EXPECT_EQ (successor->getAssignments().size(), 1);
+}

@@ -209,3 +209,37 @@ TEST (AutoSave, DiscardingChangesOnCloseDeletesOnlyTheBackupsOfThoseChanges)
 
     EXPECT_EQ (backupNames (show), juce::StringArray ("Show_Backup_1.rack2"));
 }
+
+// The settings are followed as they change, as the options would change them;
+// a change elsewhere in the settings leaves auto-save as it is.
+TEST (AutoSave, FollowsItsSettingsAsTheyChange)
+{
+    ProjectRig rig;
+    auto& autoSave = rig.project().getAutoSave();
+    auto& store = rig.settings.get();
+    auto change = [&store] (const char* key, const juce::var& value)
+    {
+        store.setValue (key, value);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // the store tells of it by a message
+    };
+    ASSERT_FALSE (autoSave.isEnabled());
+
+    change ("autoSaveEnable", true);
+    EXPECT_TRUE (autoSave.isEnabled());
+    EXPECT_EQ (autoSave.getIntervalMs(), 3 * 60000);
+
+    change ("autoSaveInterval", 7);
+    EXPECT_EQ (autoSave.getIntervalMs(), 7 * 60000);
+    change ("autoSaveCount", 5);
+    EXPECT_EQ (autoSave.getBackupCount(), 5);
+
+    // What the options do not own: a direct switch stays as it was set.
+    autoSave.setEnabled (false);
+    change ("PROJECTLOADING", true);
+    EXPECT_FALSE (autoSave.isEnabled());
+
+    autoSave.setEnabled (true);
+    change ("autoSaveEnable", false);
+    EXPECT_FALSE (autoSave.isEnabled());
+    EXPECT_EQ (autoSave.getIntervalMs(), 0);
+}
