@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 #include "processors/HiddenPluginList.h"
 #include "project/FileFailure.h"
+#include "project/ProjectDialogs.h"
 #include "project/ProjectLoadLogger.h"
 #include "project/SafeXmlFile.h"
 
@@ -13,6 +14,12 @@
 // device setup, labels), the list of hidden plug-ins and the project-load log.
 // Besides the sanitizers' findings it checks that a refused settings file is
 // kept aside byte for byte and that nothing is refused without a reason.
+// The load log asks before it skips a step that crashed. The dialogs' own
+// file brings the whole user interface with it, so this target answers the
+// one question it can meet itself: no, as a user who never looks would.
+std::function<bool (const juce::String&, const juce::String&)> ProjectDialogs::askYesNo =
+    [] (const juce::String&, const juce::String&) { return false; };
+
 namespace
 {
 juce::File folder;
