@@ -123,6 +123,7 @@ TEST (ProcessorTree, ShowsChainsWithTheirPluginsAndFollowsWhatComesAndGoes)
 
     rig.data->removePluginContainer (a1, false);
     EXPECT_EQ (rig.shown(), "A(a2) B(b1) p");
+    a1->setName ("still held here", true); // its deleted row no longer listens
 
     // A chain takes the rows of its plug-ins with it.
     rig.chains().removeChain (b.get());
@@ -155,7 +156,8 @@ TEST (ProcessorTree, APluginWhoseChainHasNoRowGetsNone)
     // The rows are gone with the tree: the chain's listeners no longer
     // reach them (AddressSanitizer would see a stale one here).
     early->getPlugin (0)->setName ("renamed", true);
-    early->movePlugin (0, early->getPlugin (0), false);
+    early->setName ("Early 2", true);
+    early->sendPluginListChanged (ksProcessorListener::pluginOrderChanged);
     data->getAudioCore()->getChainManager()->removeAllChains();
 }
 
