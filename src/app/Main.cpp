@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "../control/OscRemoteHost.h"
 #include "../engine/AudioCore.h"
+#include "../ui/toolkit/MeterUpdater.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,6 +43,10 @@ public:
         commandManager = commands.get();
         OscRemoteHost::get().commands = commands.get(); // OSC controllers reach the commands by address
 
+        // Made before any window, so that it is the one updater every level
+        // meter registers with; the main window runs it while it exists.
+        meterUpdater = std::make_unique<MeterUpdater>();
+
         window = std::make_unique<ApplicationWindow>();
     }
 
@@ -50,6 +55,7 @@ public:
         // The window goes while the log is still open: a crash while the model
         // tears down leaves its trace.
         window.reset();
+        meterUpdater.reset();
 
         commandManager = nullptr;
         OscRemoteHost::get().commands = nullptr;
@@ -70,6 +76,9 @@ public:
         if (appSettings != nullptr)
             appSettings->setValue ("APPRUNNING", "");
 
+        if (meterUpdater != nullptr)
+            meterUpdater->setRunning (false);
+
         if (window != nullptr)
             window->getDataModule()->getAudioCore()->stopProcessing();
 
@@ -82,6 +91,7 @@ private:
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<ApplicationLooks> looks;
     std::unique_ptr<juce::ApplicationCommandManager> commands;
+    std::unique_ptr<MeterUpdater> meterUpdater;
     std::unique_ptr<ApplicationWindow> window;
 };
 

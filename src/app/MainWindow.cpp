@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "AppSettings.h"
 #include "../engine/AudioCore.h"
+#include "../ui/toolkit/MeterUpdater.h"
 #include "../ui/toolkit/UiColours.h"
 
 namespace
@@ -69,10 +70,17 @@ ApplicationWindow::ApplicationWindow()
     setResizable (true, false);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
+
+    // The level meters refresh only while there is a window to show them.
+    if (auto* updater = MeterUpdater::getInstance())
+        updater->setRunning (true);
 }
 
 ApplicationWindow::~ApplicationWindow()
 {
+    if (auto* updater = MeterUpdater::getInstance())
+        updater->setRunning (false);
+
     clearContentComponent();
     dataModule = nullptr;
 

@@ -53,7 +53,11 @@ void KsProcessorBase::callListeners (void (ksProcessorListener::*operation) (KsP
 }
 
 void KsProcessorBase::sendProcessorChanged() { callListeners (&ksProcessorListener::processorChanged); }
-void KsProcessorBase::sendPluginListChanged() { callListeners (&ksProcessorListener::pluginListChanged); }
+void KsProcessorBase::sendPluginListChanged (int changeKind)
+{
+    listeners.call ([this, changeKind] (ksProcessorListener* l) { l->pluginListChanged (this, changeKind); });
+}
+
 void KsProcessorBase::sendIOChanged() { callListeners (&ksProcessorListener::processorIOChanged); }
 void KsProcessorBase::sendNameChanged() { callListeners (&ksProcessorListener::processorNameChanged); }
 void KsProcessorBase::sendStateChanged() { callListeners (&ksProcessorListener::processorStateChanged); }

@@ -81,7 +81,7 @@ public:
     void addProcessorListener (ksProcessorListener*);
     void removeProcessorListener (ksProcessorListener*);
     void sendProcessorChanged();
-    void sendPluginListChanged();
+    void sendPluginListChanged (int changeKind); // ksProcessorListener::PluginListChange
     void sendIOChanged();
     void sendNameChanged();
     void sendStateChanged();

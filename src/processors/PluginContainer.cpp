@@ -48,7 +48,7 @@ void PluginContainer::adoptPlugin()
 
     sendProcessorChanged();
     sendIOChanged();
-    sendPluginListChanged();
+    sendPluginListChanged (ksProcessorListener::pluginReloaded);
 
     if (insideChain)
     {

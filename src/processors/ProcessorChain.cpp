@@ -323,7 +323,7 @@ void ProcessorChain::insertPlugin (std::shared_ptr<PluginContainer> plugin, int 
 
     updateLatency();
     sendProcessorChanged();
-    sendPluginListChanged();
+    sendPluginListChanged (pluginOrderChanged);
 }
 
 void ProcessorChain::removePlugin (std::shared_ptr<PluginContainer> plugin)
@@ -425,7 +425,7 @@ void ProcessorChain::movePlugin (int newIndex, PluginContainer* plugin, bool cop
         updatePluginLayouts();
     }
 
-    sendPluginListChanged();
+    sendPluginListChanged (pluginOrderChanged);
     sendProcessorChanged();
 }
 
@@ -460,7 +460,7 @@ void ProcessorChain::transferPlugin (PluginContainer* plugin, ProcessorChain& ta
         if (moving != nullptr)
         {
             target.insertPlugin (moving, index);
-            target.sendPluginListChanged();
+            target.sendPluginListChanged (pluginsMovedIn);
         }
     }
 

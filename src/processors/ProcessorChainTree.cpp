@@ -181,7 +181,7 @@ void ProcessorChain::applyLoadedTree (const juce::ValueTree& tree, ChainSettings
         snapshotList->readFromValueTree (loaded.renamesAny() ? withOwnersRenamed (snapshotsTree, loaded.newIds) : snapshotsTree, true);
 
     sendProcessorChanged();
-    sendPluginListChanged();
+    sendPluginListChanged (pluginsLoaded);
 }
 
 juce::String ProcessorChain::findRefusedLayout (const ChainSettingsContainer& settings, const LoadedPlugins& loaded) const

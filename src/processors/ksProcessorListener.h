@@ -18,8 +18,27 @@ public:
     // the latency, the delay.
     virtual void processorChanged (KsProcessorBase* processor) = 0;
 
-    // A chain's plug-in list changed (insert, move, transfer).
-    virtual void pluginListChanged (KsProcessorBase*) {}
+    // What pluginListChanged reports. The numbers are what listeners compare.
+    enum PluginListChange : int
+    {
+        // A plug-in container set itself up again from its hosted instance
+        // (together with processorChanged and processorIOChanged).
+        pluginReloaded = 0,
+        // Plug-ins were transferred into the chain from another chain.
+        pluginsMovedIn = 1,
+        // A plug-in was inserted into the chain or moved inside it: the
+        // order of the chain's plug-ins changed.
+        pluginOrderChanged = 2,
+        // The chain loaded its plug-ins from a tree. The chains view sends the
+        // same number when it moves a chain's column: the chains' order changed.
+        pluginsLoaded = 3,
+        chainOrderChanged = 3
+    };
+
+    // A chain's plug-in list changed (insert, move, transfer, load), a plug-in
+    // container was set up again, or the chains' order changed; see the kinds
+    // above.
+    virtual void pluginListChanged (KsProcessorBase*, int /*changeKind*/) {}
 
     // The channel counts, the bus layout or the plug-in order changed.
     virtual void processorIOChanged (KsProcessorBase*) {}

@@ -4,6 +4,7 @@
 #include "engine/AudioCore.h"
 #include "support/JackServer.h"
 #include "support/UiTestHarness.h"
+#include "ui/toolkit/MeterUpdater.h"
 #include "ui/toolkit/UiColours.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,15 @@ TEST (ApplicationWindow, OpensShowsTheRunningDeviceAndCloses)
     ASSERT_NE (specialLooks, nullptr);
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &looks.getDefaultLook());
 
+    // The program's meter updater exists before the window, idle.
+    MeterUpdater meters;
+    ASSERT_EQ (MeterUpdater::getInstance(), &meters);
+    EXPECT_FALSE (meters.isTimerRunning());
+
     auto window = std::make_unique<ApplicationWindow>();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_EQ (mainWindow, window.get());
+    EXPECT_TRUE (meters.isTimerRunning());
 
     EXPECT_TRUE (window->isShowing());
     EXPECT_NE (window->getContentComponent(), nullptr);
@@ -61,6 +68,7 @@ TEST (ApplicationWindow, OpensShowsTheRunningDeviceAndCloses)
     window.reset();
     EXPECT_EQ (appSettings, nullptr);
     EXPECT_EQ (mainWindow, nullptr);
+    EXPECT_FALSE (meters.isTimerRunning());
 }
 
 // The main window in the program's look, on the real (virtual) screen: the

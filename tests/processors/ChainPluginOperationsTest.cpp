@@ -179,3 +179,50 @@ TEST (ChainPluginOperations, TheContextMenuFitsWhereThePluginStandsAndActs)
     inGraph->handleContextMenuResult (PluginContainer::minimalViewItem, nullptr);
     EXPECT_TRUE (inGraph->getUseMinimalView());
 }
+
+// Views tell apart what happened to a chain's plug-in list by the change kind:
+// an insertion or a move reorders the chain, a transfer brings a plug-in in
+// from elsewhere, and a load from a tree replaces the list wholesale.
+TEST (ChainPluginOperations, ChainsTellTheirListenersWhatKindOfPluginListChangeHappened)
+{
+    struct KindRecorder : ksProcessorListener
+    {
+        void processorChanged (KsProcessorBase*) override {}
+        void pluginListChanged (KsProcessorBase* p, int kind) override { kinds.push_back ({ p, kind }); }
+        std::vector<std::pair<KsProcessorBase*, int>> kinds;
+    };
+
+    OperationsRig rig;
+    KindRecorder onFirst, onSecond;
+    rig.first->addProcessorListener (&onFirst);
+    rig.second->addProcessorListener (&onSecond);
+    using Kinds = std::vector<std::pair<KsProcessorBase*, int>>;
+    auto* first = rig.first.get();
+    auto* second = rig.second.get();
+
+    auto a = rig.addGain (*rig.first);
+    auto b = rig.addGain (*rig.first);
+    ASSERT_NE (b, nullptr);
+    EXPECT_EQ (onFirst.kinds, (Kinds { { first, 2 }, { first, 2 } }));
+
+    onFirst.kinds.clear();
+    rig.first->movePlugin (0, b.get(), false);
+    EXPECT_EQ (onFirst.kinds, (Kinds { { first, 2 } }));
+
+    // The target's own insertion reports the new order, then the transfer.
+    onFirst.kinds.clear();
+    rig.first->transferPlugin (a.get(), *rig.second, false, 0);
+    EXPECT_EQ (onFirst.kinds, Kinds {});
+    EXPECT_EQ (onSecond.kinds, (Kinds { { second, 2 }, { second, 1 } }));
+
+    juce::ValueTree stored ("Chain");
+    rig.first->writeToValueTree (stored);
+    rig.data->getPluginManager()->getKnownPlugins().addType (testplugins::describe (testplugins::Kind::gain));
+    onSecond.kinds.clear();
+    rig.second->loadFromValueTree (stored, false, nullptr);
+    ASSERT_FALSE (onSecond.kinds.empty());
+    EXPECT_EQ (onSecond.kinds.back(), (std::pair<KsProcessorBase*, int> { second, 3 }));
+
+    rig.first->removeProcessorListener (&onFirst);
+    rig.second->removeProcessorListener (&onSecond);
+}
