@@ -222,6 +222,11 @@ TEST_F (SnapshotListFixture, ASnapshotSavedToAFileLoadsIntoAnotherList)
     EXPECT_TRUE (dialogs.questions.contains ("Save Snapshot To File *.snp2"));
     ASSERT_TRUE (file.getFile().existsAsFile());
 
+    // Ids come from the millisecond counter: one made in the same millisecond
+    // would rightly push the loaded snapshot's id to the next free number.
+    while (juce::Time::getMillisecondCounter() <= savedId)
+        juce::Thread::yield();
+
     TestSnapshotList other (processor);
     other.createSnapshot ("already there");
     SnapshotListBase::loadSnapshotFromFile (other);
