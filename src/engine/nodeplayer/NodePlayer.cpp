@@ -308,7 +308,9 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program,
     while (activeWorkers.load (std::memory_order_seq_cst) != 0)
         spinPause();
 
-    return ownWork + workerBusyNanos.load (std::memory_order_relaxed);
+    const auto work = ownWork + workerBusyNanos.load (std::memory_order_relaxed);
+    lastParallelWork.store (work, std::memory_order_relaxed);
+    return work;
 }
 
 std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& scratchMidi, int thread) noexcept
