@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -54,6 +55,16 @@ public:
             return defaultValue;
 
         return std::strcmp (value, "0") != 0;
+    }
+
+    // The median of a run's per-round figures (the upper middle of an even count).
+    static double median (std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
     }
 
     bool quick = false;

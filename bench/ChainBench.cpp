@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,7 +38,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
 
 namespace
 {
@@ -55,6 +61,8 @@ struct RunConfig
     int warmupBlocks = 300;
 };
 
+constexpr int countedBlocks = 100; // per case and round, untimed
+
 RunConfig config;
 bool audioThreadRealtime = false;
 bool audioThreadWasRealtime = false;
@@ -63,8 +71,11 @@ struct Result
 {
     std::vector<std::int64_t> nanos;  // every timed block of every round
     std::vector<double> roundMedians;
-    std::int64_t allocations = 0;
+    std::int64_t allocations = 0;    // over countedBlocks per round
+    std::int64_t countedBlocks = 0;
     std::int64_t parallelBlocks = 0;
+    std::vector<double> busyShares; // parallel blocks: node time / (wall time x threads)
+    std::vector<double> workMicros; // parallel blocks: summed node time
 };
 
 std::map<std::string, Result> results;
@@ -80,6 +91,25 @@ std::unique_ptr<juce::AudioPluginInstance> createGainPlugin()
 
     juce::String error;
     return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+}
+
+// Every plug-in of the rig, prepared; fewer when the plug-in cannot be loaded.
+std::vector<std::unique_ptr<juce::AudioPluginInstance>> createPreparedPlugins()
+{
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+
+    for (int i = 0; i < numChains * pluginsPerChain; ++i)
+    {
+        auto plugin = createGainPlugin();
+
+        if (plugin == nullptr)
+            break;
+
+        plugin->prepareToPlay (sampleRate, blockSize);
+        plugins.push_back (std::move (plugin));
+    }
+
+    return plugins;
 }
 
 juce::AudioBuffer<float> makeInput()
@@ -100,25 +130,19 @@ public:
     virtual bool isReady() const = 0;
     virtual void process (juce::AudioBuffer<float>&) = 0;
     virtual bool runsInParallel() const { return false; }
+    virtual std::int64_t lastParallelWorkNanos() const { return 0; }
+    virtual int numThreads() const { return 1; }
+    // On the block thread, around each round's blocks.
+    virtual void roundStarts() {}
+    virtual void roundEnds() {}
 };
 
 // The reference: the same plug-ins called directly, chain by chain.
 class PlainLoop : public Host
 {
 public:
-    PlainLoop() : chain (2, blockSize), sum (2, blockSize)
+    PlainLoop() : plugins (createPreparedPlugins()), chain (2, blockSize), sum (2, blockSize)
     {
-        for (int i = 0; i < numChains * pluginsPerChain; ++i)
-        {
-            auto plugin = createGainPlugin();
-
-            if (plugin == nullptr)
-                return;
-
-            plugin->prepareToPlay (sampleRate, blockSize);
-            plugins.push_back (std::move (plugin));
-        }
-
         midi.ensureSize (4096);
     }
 
@@ -156,6 +180,184 @@ private:
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
     juce::AudioBuffer<float> chain, sum;
     juce::MidiBuffer midi;
+};
+
+// The reference for the parallel cases: the same plain loop with its chains
+// dealt out over the block thread and 4 helpers, each chain always on the
+// same thread, each thread summing its own chains; the block thread adds the
+// sums. During a round the helpers spin at the block thread's scheduling;
+// between rounds they sleep. It shows what spreading these plug-ins over
+// threads gains on this machine without any engine.
+class PlainParallelLoop : public Host
+{
+public:
+    static constexpr int numHelpers = 4;
+
+    PlainParallelLoop() : plugins (createPreparedPlugins())
+    {
+        sem_init (&wakeUp, 0, 0);
+
+        for (int t = 0; t <= numHelpers; ++t)
+            lanes.push_back (std::make_unique<Lane>());
+
+        for (int t = 1; t <= numHelpers; ++t)
+            helpers.emplace_back ([this, t] { runHelper (t); });
+    }
+
+    ~PlainParallelLoop() override
+    {
+        exiting.store (true);
+
+        for (size_t t = 0; t < helpers.size(); ++t)
+            sem_post (&wakeUp);
+
+        for (auto& h : helpers)
+            h.join();
+
+        sem_destroy (&wakeUp);
+    }
+
+    bool isReady() const override { return plugins.size() == (size_t) (numChains * pluginsPerChain); }
+    bool runsInParallel() const override { return true; }
+    std::int64_t lastParallelWorkNanos() const override { return lastWork; }
+    int numThreads() const override { return numHelpers + 1; }
+
+    void roundStarts() override
+    {
+        sched_param param {};
+        const auto policy = sched_getscheduler (0);
+        sched_getparam (0, &param);
+
+        for (auto& h : helpers)
+            pthread_setschedparam (h.native_handle(), policy, &param);
+
+        active.store (true);
+
+        for (size_t t = 0; t < helpers.size(); ++t)
+            sem_post (&wakeUp);
+    }
+
+    void roundEnds() override
+    {
+        active.store (false);
+        sched_param param {};
+
+        for (auto& h : helpers)
+            pthread_setschedparam (h.native_handle(), SCHED_OTHER, &param);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer) override
+    {
+        input = &buffer;
+        pending.store (numHelpers, std::memory_order_relaxed);
+        generation.fetch_add (1, std::memory_order_seq_cst);
+        runLane (0);
+
+        while (pending.load (std::memory_order_acquire) != 0)
+            benchPause();
+
+        lastWork = 0;
+
+        for (int t = 0; t <= numHelpers; ++t)
+        {
+            auto& lane = *lanes[(size_t) t];
+            lastWork += lane.workNanos;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (t == 0)
+                    buffer.copyFrom (ch, 0, lane.sum, ch, 0, blockSize);
+                else
+                    buffer.addFrom (ch, 0, lane.sum, ch, 0, blockSize);
+            }
+        }
+    }
+
+private:
+    struct Lane
+    {
+        Lane() : chain (2, blockSize), sum (2, blockSize) { midi.ensureSize (4096); }
+        juce::AudioBuffer<float> chain, sum;
+        juce::MidiBuffer midi;
+        std::int64_t workNanos = 0;
+    };
+
+    static void benchPause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    void runLane (int t)
+    {
+        const auto start = Clock::now();
+        auto& lane = *lanes[(size_t) t];
+        bool first = true;
+
+        for (int c = t; c < numChains; c += numHelpers + 1)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                lane.chain.copyFrom (ch, 0, *input, ch, 0, blockSize);
+
+            for (int k = 0; k < pluginsPerChain; ++k)
+            {
+                lane.midi.clear();
+                plugins[(size_t) (c * pluginsPerChain + k)]->processBlock (lane.chain, lane.midi);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (first)
+                    lane.sum.copyFrom (ch, 0, lane.chain, ch, 0, blockSize);
+                else
+                    lane.sum.addFrom (ch, 0, lane.chain, ch, 0, blockSize);
+            }
+
+            first = false;
+        }
+
+        lane.workNanos = benchaudio::nanosSince (start);
+    }
+
+    // Every block of a round waits for every helper, so a helper never sleeps
+    // while its round runs: it spins from roundStarts until roundEnds.
+    void runHelper (int t)
+    {
+        realtime::markCurrentThreadRealtime();
+        auto seen = generation.load();
+
+        while (! exiting.load())
+        {
+            if (! active.load())
+            {
+                sem_wait (&wakeUp);
+                continue;
+            }
+
+            const auto now = generation.load (std::memory_order_acquire);
+
+            if (now == seen)
+            {
+                benchPause();
+                continue;
+            }
+
+            seen = now;
+            runLane (t);
+            pending.fetch_sub (1, std::memory_order_release);
+        }
+    }
+
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+    std::vector<std::unique_ptr<Lane>> lanes;
+    std::vector<std::thread> helpers;
+    const juce::AudioBuffer<float>* input = nullptr;
+    std::atomic<std::uint32_t> generation { 0 };
+    std::atomic<int> pending { 0 };
+    std::atomic<bool> active { false }, exiting { false };
+    sem_t wakeUp;
+    std::int64_t lastWork = 0; // block thread
 };
 
 // The engine: chains of plug-in containers as nodes of the processing graph,
@@ -219,6 +421,8 @@ public:
     bool isReady() const override { return numPlugins == numChains * pluginsPerChain; }
     void process (juce::AudioBuffer<float>& buffer) override { graph->processBlock (buffer, midi); }
     bool runsInParallel() const override { return graph->getPlayer().isRunningInParallel(); }
+    std::int64_t lastParallelWorkNanos() const override { return graph->getPlayer().getLastParallelWorkNanos(); }
+    int numThreads() const override { return 1 + (int) graph->getPlayer().getNumThreads(); }
 
 private:
     DataModule::Ptr data;
@@ -240,12 +444,16 @@ void measure (benchmark::State& state, const std::string& name, Host& host)
     juce::AudioBuffer<float> buffer (2, blockSize);
     std::vector<std::int64_t> nanos;
     nanos.reserve ((size_t) config.blocks);
+    std::vector<double> busyShares, workMicros;
+    busyShares.reserve ((size_t) config.blocks);
+    workMicros.reserve ((size_t) config.blocks);
     std::int64_t allocations = 0, parallelBlocks = 0;
 
     audioThreadWasRealtime = benchaudio::runOnAudioThread (audioThreadRealtime, [&]
     {
         realtime::markCurrentThreadRealtime();
         benchaudio::RealtimeRest rest (audioThreadRealtime);
+        host.roundStarts();
 
         for (int i = 0; i < config.warmupBlocks; ++i)
         {
@@ -254,8 +462,21 @@ void measure (benchmark::State& state, const std::string& name, Host& host)
             host.process (buffer);
         }
 
+        // Heap traffic is counted in blocks of their own, untimed: counting
+        // adds to one shared counter per allocation, and the plug-ins'
+        // wrapper allocates in every call, so counting during the timed
+        // blocks would make threads that run plug-ins side by side contend
+        // for that counter's cache line.
         allocationCounter::setCounting (true);
-        const auto before = allocationCounter::getRealtimeAllocations();
+
+        for (int i = 0; i < countedBlocks; ++i)
+        {
+            buffer.makeCopyOf (input, true);
+            host.process (buffer);
+        }
+
+        allocations = (std::int64_t) allocationCounter::getRealtimeAllocations();
+        allocationCounter::setCounting (false);
 
         for (int i = 0; i < config.blocks; ++i)
         {
@@ -266,13 +487,20 @@ void measure (benchmark::State& state, const std::string& name, Host& host)
 
             const auto start = Clock::now();
             host.process (buffer);
-            nanos.push_back (benchaudio::nanosSince (start));
+            const auto wall = benchaudio::nanosSince (start);
+            nanos.push_back (wall);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            parallelBlocks += host.runsInParallel() ? 1 : 0;
+
+            if (host.runsInParallel())
+            {
+                ++parallelBlocks;
+                const auto work = (double) host.lastParallelWorkNanos();
+                workMicros.push_back (work / 1000.0);
+                busyShares.push_back (work / ((double) wall * host.numThreads()));
+            }
         }
 
-        allocations = allocationCounter::getRealtimeAllocations() - before;
-        allocationCounter::setCounting (false);
+        host.roundEnds();
     });
 
     for (auto _ : state) {}
@@ -286,7 +514,10 @@ void measure (benchmark::State& state, const std::string& name, Host& host)
     result.nanos.insert (result.nanos.end(), nanos.begin(), nanos.end());
     result.roundMedians.push_back (stats.medianMicros);
     result.allocations += allocations;
+    result.countedBlocks += countedBlocks;
     result.parallelBlocks += parallelBlocks;
+    result.busyShares.insert (result.busyShares.end(), busyShares.begin(), busyShares.end());
+    result.workMicros.insert (result.workMicros.end(), workMicros.begin(), workMicros.end());
 }
 
 struct Case
@@ -302,6 +533,11 @@ std::vector<Case> cases;
 void buildCases()
 {
     cases.push_back ({ "plain", "plain plug-in loop", std::make_unique<PlainLoop>() });
+    // Its helpers wait by spinning: beside a block thread at normal priority
+    // on a busy machine they lose whole time slices, which says nothing.
+    if (audioThreadRealtime)
+        cases.push_back ({ "plain-parallel", "plain loop on 5 threads", std::make_unique<PlainParallelLoop>() });
+
     cases.push_back ({ "engine0", "engine, 0 workers", std::make_unique<EngineHost> (0, "realtime") });
 
     for (auto kind : { "realtime", "hybrid", "semaphore" })
@@ -353,14 +589,31 @@ void printSummary()
         const auto blocks = (double) std::max<size_t> (1, r.nanos.size());
         std::printf ("%-34s %10.1f %10.1f %10.1f %9.3f %14.2f %9.0f%%\n", c.label.c_str(), stats.medianMicros, stats.p99Micros,
                      stats.worstMicros, benchaudio::medianRoundRatio (r.roundMedians, plain.roundMedians),
-                     (double) r.allocations / blocks, 100.0 * (double) r.parallelBlocks / blocks);
+                     (double) r.allocations / (double) std::max<std::int64_t> (1, r.countedBlocks), 100.0 * (double) r.parallelBlocks / blocks);
+    }
+
+    std::printf ("\nParallel blocks: node time summed over the threads, and the share of the\n"
+                 "threads' time (wall time x threads) spent running nodes rather than waiting\n");
+    std::printf ("%-34s %16s %16s\n", "case", "node time us", "busy share");
+
+    for (auto& c : cases)
+    {
+        const auto found = results.find (c.name);
+
+        if (found == results.end() || found->second.busyShares.empty())
+            continue;
+
+        std::printf ("%-34s %16.1f %16.2f\n", c.label.c_str(), BenchEnvironment::median (found->second.workMicros),
+                     BenchEnvironment::median (found->second.busyShares));
     }
 
     std::printf ("targets: engine with 0 workers <= 1.3x plain; with 4 workers <= 0.5x plain\n");
     std::printf ("parallel: the share of blocks the player chose to spread over the workers\n");
-    std::printf ("allocs/block counts the blocks' thread and the workers; the plug-in's own\n"
-                 "VST3 wrapper allocates inside its processing call, so the plain loop shows\n"
-                 "what the plug-ins themselves take and the engine rows should not exceed it.\n");
+    std::printf ("allocs/block counts the blocks' thread and the workers over %d untimed blocks\n"
+                 "per round (counting adds to one shared counter, which threads running\n"
+                 "plug-ins side by side would contend for); the plug-in's own VST3 wrapper\n"
+                 "allocates inside its processing call, so the plain loop shows what the\n"
+                 "plug-ins themselves take and the engine rows should not exceed it.\n", countedBlocks);
 }
 
 } // namespace

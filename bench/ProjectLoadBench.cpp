@@ -22,7 +22,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -56,12 +55,6 @@ void buildRig (DataModule& data)
         for (int c = 0; c < cuesPerList; ++c)
             list->insertCue (new Cue(), c, false);
     }
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
 }
 } // namespace
 
@@ -105,9 +98,9 @@ int main (int argc, char** argv)
         const int plugins = data->getPluginManager()->getNumPlugins();
         const int lists = data->getCueListManager()->getNumCueLists();
         std::printf ("Project load, %d chains x %d plug-ins, %d cue lists x %d cues: %.1f ms\n", numChains, pluginsPerChain,
-                     numCueLists, cuesPerList, median (loadMs));
-        std::printf ("Same rig built through the model: %.1f ms\n", median (buildMs));
-        std::printf ("Ratio load / build: %.2f\n", median (loadMs) / median (buildMs));
+                     numCueLists, cuesPerList, BenchEnvironment::median (loadMs));
+        std::printf ("Same rig built through the model: %.1f ms\n", BenchEnvironment::median (buildMs));
+        std::printf ("Ratio load / build: %.2f\n", BenchEnvironment::median (loadMs) / BenchEnvironment::median (buildMs));
 
         if (plugins != numChains * pluginsPerChain || lists != numCueLists)
         {

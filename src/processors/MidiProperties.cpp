@@ -84,18 +84,30 @@ KsProcessorBase::MidiProperties::MidiProperties (bool reserveForProcessing)
 
 void KsProcessorBase::MidiProperties::reserveForPanic()
 {
-    // A panic queues one note-off per held note inside the keyboard state,
-    // on the processing step. Queuing all of them once here leaves the
-    // state's queue large enough, so a panic never allocates there.
-    juce::MidiBuffer everyNote, sink;
+    // One note-off for every note on every channel, the most a panic can send.
+    releasesCapacity = 16 * 128 * (3 + eventOverhead);
+    releases.ensureSize ((size_t) releasesCapacity);
+}
+
+void KsProcessorBase::MidiProperties::addReleasesOfHeldNotes (juce::MidiBuffer& buffer) noexcept
+{
+    // The note-offs are built from the keyboard state's notes rather than
+    // queued inside it: its own queue would have to be grown note by note
+    // beforehand to stay free of allocation here.
+    releases.clear();
+    int bytesUsed = 0;
 
     for (int channel = 1; channel <= 16; ++channel)
         for (int note = 0; note < 128; ++note)
-            everyNote.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 1), 0);
+            if (keyboardState.isNoteOn (channel, note) && bytesUsed + 3 + eventOverhead <= releasesCapacity)
+            {
+                bytesUsed += 3 + eventOverhead;
+                releases.addEvent (juce::MidiMessage::noteOff (channel, note), 0);
+            }
 
-    keyboardState.processNextMidiBuffer (everyNote, 0, 1, false);
-    keyboardState.allNotesOff (0);
-    keyboardState.processNextMidiBuffer (sink, 0, 1, true);
+    // At the block's start, so a note started later in the block keeps
+    // sounding; the keyboard state below sees each release in that order.
+    buffer.addEvents (releases, 0, -1, 0);
 }
 
 KsProcessorBase::MidiProperties::~MidiProperties()
@@ -107,7 +119,6 @@ KsProcessorBase::MidiProperties::~MidiProperties()
 
 void KsProcessorBase::MidiProperties::releaseAllNotes() noexcept
 {
-    keyboardState.allNotesOff (0);
     releasesQueued = true;
 }
 
@@ -115,7 +126,7 @@ void KsProcessorBase::MidiProperties::processMidi (juce::MidiBuffer& buffer) noe
 {
     // Nearly every block of every processor has no MIDI: then nothing below
     // can change, and the keyboard state's lock is left alone, unless a panic
-    // has queued note-offs there for this block.
+    // waits for this block.
     if (buffer.isEmpty() && ! releasesQueued)
         return;
 
@@ -206,6 +217,9 @@ void KsProcessorBase::MidiProperties::processMidi (juce::MidiBuffer& buffer) noe
         buffer.clear();
         buffer.addEvents (passing, 0, -1, 0);
     }
+
+    if (releasesQueued)
+        addReleasesOfHeldNotes (buffer);
 
     int first = 0, last = 0;
     bool any = false;

@@ -50,8 +50,8 @@ class KsProcessorBase::MidiProperties : public juce::ChangeBroadcaster
 {
 public:
     // A processor's own properties reserve what a panic on the processing
-    // step needs (which takes milliseconds); a detached copy that never
-    // processes, as in a settings container, goes without.
+    // step needs; a detached copy that never processes, as in a settings
+    // container, goes without.
     explicit MidiProperties (bool reserveForProcessing = true);
     ~MidiProperties() override;
 
@@ -80,8 +80,9 @@ public:
     bool isPanicRequested() const noexcept { return panicRequested.load(); }
     void clearPanicRequest() noexcept { panicRequested.store (false); }
 
-    // Processing step: every held note is released in the next block that
-    // goes through processMidi, even a block without MIDI of its own.
+    // Processing step: every note held when the next block goes through
+    // processMidi is released at that block's start, even in a block without
+    // MIDI of its own.
     void releaseAllNotes() noexcept;
 
     MidiLearnerSender& getLearnSender() noexcept { return *learnSender; }
@@ -102,12 +103,13 @@ private:
     void publishChannels() noexcept;
     static juce::uint32 maskOf (const juce::Array<int>& channels) noexcept;
     void reserveForPanic();
+    void addReleasesOfHeldNotes (juce::MidiBuffer& buffer) noexcept;
 
     juce::MidiKeyboardState keyboardState;
     std::atomic<bool> midiMute { false };
     std::atomic<bool> panicRequested { false };
     std::atomic<bool> thruReleasePending { false }; // message thread raises, the processing step serves
-    bool releasesQueued = false;                    // processing step: the keyboard state holds note-offs to hand out
+    bool releasesQueued = false;                    // processing step: a panic waits for the next processMidi
     juce::Array<int> midiChannels;                  // message thread
     std::unique_ptr<MidiModifiers> modifiers;
     std::unique_ptr<MidiKeyZone> keyZone;
@@ -122,6 +124,11 @@ private:
     // reserved once so that gathering never allocates.
     juce::MidiBuffer passing;
     int passingCapacity = 0;
+
+    // Processing step: a panic's note-offs, room for one per channel and
+    // note reserved once.
+    juce::MidiBuffer releases;
+    int releasesCapacity = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MidiProperties)
 };

@@ -240,3 +240,41 @@ TEST (RealtimeThreads, NoHeapTrafficInFadesMidiFilteringAndTheListenBus)
 
     core.suspendProcessing();
 }
+
+// A panic with every note of every channel held: each one is released in the
+// next block, without the processing step touching the heap.
+TEST (RealtimeThreads, APanicReleasesEveryHeldNoteWithoutHeapTraffic)
+{
+    KsProcessorBase::MidiProperties props;
+    juce::MidiBuffer block;
+    block.ensureSize (64 * 1024);
+
+    for (int channel = 1; channel <= 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            block.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 90), note);
+
+    props.processMidi (block);
+    int noteOffs = 0;
+
+    std::thread ([&] {
+        realtime::markCurrentThreadRealtime();
+        allocationCounter::setCounting (true);
+        block.clear();
+        props.releaseAllNotes();
+        props.processMidi (block);
+        allocationCounter::setCounting (false);
+    }).join();
+
+    for (const auto metadata : block)
+        if (metadata.getMessage().isNoteOff())
+            ++noteOffs;
+
+    EXPECT_EQ (noteOffs, 16 * 128);
+    EXPECT_EQ (allocationCounter::getRealtimeAllocations(), 0u);
+    EXPECT_EQ (allocationCounter::getRealtimeFrees(), 0u);
+
+    block.clear();
+    props.releaseAllNotes();
+    props.processMidi (block);
+    EXPECT_TRUE (block.isEmpty()) << "the released notes are no longer held";
+}

@@ -40,6 +40,14 @@ namespace
     // (measured: 16 chains of 4 nodes broke even at about 25 us).
     constexpr std::int64_t notWorthProbingBelowNanos = 20'000;
 
+    // A thread that runs out of work leaves the nodes parked for other
+    // threads alone this long: their homes are usually about to take them,
+    // and a node moved to a thread whose cache lacks its data cost a chain of
+    // plug-ins several microseconds (on ChainBench, 15 % of the nodes moved
+    // each block when idle threads took them at once). A home that is late
+    // by more than this loses its node as before.
+    constexpr std::int64_t stealParkedAfterNanos = 3'000;
+
     template <size_t n>
     std::int64_t median (std::array<std::int64_t, n> values) noexcept
     {
@@ -308,24 +316,35 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runParallel (NodeProgram& program,
     while (activeWorkers.load (std::memory_order_seq_cst) != 0)
         spinPause();
 
-    return ownWork + workerBusyNanos.load (std::memory_order_relaxed);
+    const auto work = ownWork + workerBusyNanos.load (std::memory_order_relaxed);
+    lastParallelWork.store (work, std::memory_order_relaxed);
+    return work;
 }
 
 std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& scratchMidi, int thread) noexcept
 {
     std::int64_t busy = 0;
+    std::int64_t idleSince = 0;
     auto& program = *blockProgram;
 
     while (! rootDone.load (std::memory_order_acquire))
     {
-        // Own parked slots first, then the queue, then another thread's.
+        // Own parked slots first, then the queue, then, after a short idle
+        // spell, another thread's.
         auto slot = program.takeParked (thread, false);
 
         if (slot < 0)
             slot = program.popReady();
 
         if (slot < 0)
-            slot = program.takeParked (thread, true);
+        {
+            const auto now = nanosNow();
+
+            if (idleSince == 0)
+                idleSince = now;
+            else if (now - idleSince >= stealParkedAfterNanos)
+                slot = program.takeParked (thread, true);
+        }
 
         if (slot < 0)
         {
@@ -333,6 +352,7 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& s
             continue;
         }
 
+        idleSince = 0;
         busy += runChainFrom (slot, scratchMidi, thread);
     }
 

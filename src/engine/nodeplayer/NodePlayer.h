@@ -75,6 +75,11 @@ public:
         return way == Parallelism::always || (way == Parallelism::measured && parallelMode.load (std::memory_order_relaxed));
     }
 
+    // The summed time all threads spent running nodes in the last parallel
+    // block, for benchmarks: against the block's wall time it shows how much
+    // of the block the threads worked and how much they waited.
+    std::int64_t getLastParallelWorkNanos() const noexcept { return lastParallelWork.load (std::memory_order_relaxed); }
+
     // Any thread. The application always measures; tests of the parallel
     // machinery and the benchmark that finds the break-even point fix it.
     enum class Parallelism { measured, always, never };
@@ -116,6 +121,7 @@ private:
     alignas (64) std::atomic<bool> rootDone { false };
     alignas (64) std::atomic<int> activeWorkers { 0 };
     std::atomic<std::int64_t> workerBusyNanos { 0 };
+    std::atomic<std::int64_t> lastParallelWork { 0 }; // audio thread writes
 
     // Audio thread: the parallel/serial choice. The way chosen runs until the
     // next probe, which runs `probeBlocks` blocks the other way; the medians
