@@ -144,7 +144,10 @@ TEST_F (ShownDock, AFloatingPanelDocksOnlyWhenReleasedOverAHeaderStrip)
     const auto overStack = c->getScreenBounds().getCentre();
     drag (titleBarOf (*a), overStack);
     EXPECT_FALSE (a->isDocked());
-    EXPECT_EQ (a->getScreenPosition(), overStack - juce::Point<int> (60, 11));
+    // The window manager moves the window after the last motion: wait for it.
+    const auto movedTo = overStack - juce::Point<int> (60, 11);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return a->getScreenPosition() == movedTo; }))
+        << a->getScreenPosition().toString() << " instead of " << movedTo.toString();
 
     // Over its expand button: still floating.
     drag (titleBarOf (*a), ui::screenCentreOf (host->right().getExpandButton()));
