@@ -53,6 +53,39 @@ TEST (CueOscAddress, SetAddressCleansTheText)
     }
 }
 
+// One trigger reloaded from stored bytes again and again, as an undo or a
+// reloaded list does: each load replaces the last message, a long system-
+// exclusive one included (a leak sanitizer run sees its storage freed).
+TEST (CueMidiTrigger, ReloadingReplacesTheStoredMessage)
+{
+    using Bytes = std::vector<juce::uint8>;
+    const Bytes longSysex { 0xf0, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0x01, 0x02, 0xf7 };
+    const Bytes noteOn { 0x90, 0x3c, 0x7f };
+    const Bytes noTrigger { 0xf0, 0xf7 };
+    const struct
+    {
+        Bytes stored, expected;
+    } loads[] = {
+        { longSysex, longSysex },
+        { noteOn, noteOn },
+        { longSysex, longSysex },
+        { { 0x90 }, noTrigger }, // too short to be a message
+        { longSysex, longSysex },
+        { longSysex, longSysex },
+    };
+
+    CueMidiTrigger trigger;
+
+    for (auto& load : loads)
+    {
+        juce::ValueTree tree ("Trigger");
+        tree.setProperty ("triggerMessage", juce::var (load.stored.data(), load.stored.size()), nullptr);
+        trigger.loadState (tree);
+        const auto* raw = trigger.getMessage().getRawData();
+        EXPECT_EQ (Bytes (raw, raw + trigger.getMessage().getRawDataSize()), load.expected);
+    }
+}
+
 TEST (CueMidiMatch, TriggersMatchByChannelNumberAndOnOffSense)
 {
     const struct
