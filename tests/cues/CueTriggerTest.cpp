@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace cuetest;
@@ -292,6 +294,44 @@ TEST_F (CueTriggers, OscOnLoopbackFiresTheCueWhoseAddressMatchesExactly)
 // The tick fires a MIDI-triggered cue while it holds the cue engine lock. If
 // it waited there for the message thread, a message thread that edits the
 // list (and so waits for that lock) would stop both threads for good.
+// A list deleted while OSC packets keep arriving on its port: the receiver's
+// thread, which reads the list's listener registration without a lock, is
+// stopped before the registration goes (a thread sanitizer run sees the two
+// otherwise). The message loop is not run meanwhile, so nothing else orders
+// the two threads.
+TEST (CueListOsc, AListDeletedWhileOscTrafficArrivesStopsItsReceiverFirst)
+{
+    CueListManager manager { nullptr };
+    auto& list = *manager.addCueList();
+
+    int port = 0;
+    for (int candidate = 45000 + juce::Random::getSystemRandom().nextInt (2000); port == 0 && candidate < 47000; ++candidate)
+        if (list.connectOscInput (candidate, true))
+            port = candidate;
+    ASSERT_NE (port, 0);
+
+    std::atomic<bool> sending { true };
+    std::thread sender ([&] {
+        juce::OSCSender osc;
+
+        if (! osc.connect ("127.0.0.1", port))
+            return;
+
+        while (sending.load())
+        {
+            osc.send ("/cue/none", 1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    // Only lets the traffic reach the receiver's thread for a while; nothing
+    // is measured.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_TRUE (manager.removeCueList (manager.getNumCueLists() - 1));
+    sending.store (false);
+    sender.join();
+}
+
 TEST_F (CueTriggers, AMidiFireDuringAnEditOnTheMessageThreadNeverBlocksEither)
 {
     auto* group = new CueGroup();
