@@ -60,3 +60,13 @@ foreach(module IN ITEMS juce_core juce_events juce_data_structures juce_graphics
 endforeach()
 
 target_link_libraries(kestrum_juce PUBLIC juce::juce_recommended_config_flags)
+
+# Under UndefinedBehaviorSanitizer two checks stop a run inside the
+# framework's own code, with nothing of ours on the way: its FLAC reader shifts
+# negative samples left, and a channel set of more than 128 discrete channels
+# (the hardware nodes take up to 1024) holds channel types past the range of
+# their enum. GCC gives both their plain integer meaning, so those two checks
+# are left out of the framework's modules; our own code keeps them.
+if(KESTRUM_ASAN)
+    target_compile_options(kestrum_juce PRIVATE -fno-sanitize=shift-base,enum)
+endif()

@@ -1,5 +1,6 @@
 #include "MidiControl.h"
 #include "KsController.h"
+#include "../engine/MidiMessageAssign.h"
 #include "../engine/MidiMessageMatching.h"
 
 #include <cmath>
@@ -72,11 +73,11 @@ void MidiControl::loadState (const juce::ValueTree& tree)
 
     if (block->getSize() < 2)
     {
-        midiData = juce::MidiMessage();
+        assignMidiMessage (midiData, juce::MidiMessage());
         return;
     }
 
-    midiData = juce::MidiMessage (block->getData(), (int) block->getSize());
+    assignMidiMessage (midiData, juce::MidiMessage (block->getData(), (int) block->getSize()));
 }
 
 void MidiControl::learnFromMessage (const juce::MidiMessage& message)

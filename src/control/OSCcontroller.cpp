@@ -53,8 +53,10 @@ OSCcontroller::OSCcontroller (DataModule* data)
 
 OSCcontroller::~OSCcontroller()
 {
-    juce::OSCReceiver::removeListener (this);
+    // The receiver's thread reads its listener list without a lock: the list
+    // changes only while that thread is stopped.
     oscInput::close (*this, receiverSocket);
+    juce::OSCReceiver::removeListener (this);
 
     if (auto* data = getDataModule())
     {
@@ -84,17 +86,20 @@ KsControl* OSCcontroller::createControl (int style)
 bool OSCcontroller::connectReceiver()
 {
     oscInput::close (*this, receiverSocket);
-    receiverStatus = oscInput::open (*this, receivePort, bindAddress, receiverSocket);
-    receiverConnected = receiverStatus.isEmpty();
 
-    if (! receiverConnected)
-        juce::Logger::writeToLog (getName() + ": " + receiverStatus);
-
+    // Listening before the receiver's thread starts: that thread reads the
+    // listener list without a lock.
     if (! listening)
     {
         juce::OSCReceiver::addListener (this);
         listening = true;
     }
+
+    receiverStatus = oscInput::open (*this, receivePort, bindAddress, receiverSocket);
+    receiverConnected = receiverStatus.isEmpty();
+
+    if (! receiverConnected)
+        juce::Logger::writeToLog (getName() + ": " + receiverStatus);
 
     return receiverConnected;
 }

@@ -21,8 +21,10 @@ CueList::~CueList()
 {
     // First, so that the MIDI input thread no longer reaches this list.
     detachMidiInput();
-    oscReceiver.removeListener (this);
+    // The receiver's thread reads its listener list without a lock: the list
+    // changes only once that thread has stopped.
     oscInput::close (oscReceiver, oscSocket);
+    oscReceiver.removeListener (this);
     cancelPendingUpdate();
 }
 

@@ -1,5 +1,6 @@
 #include "CueTrigger.h"
 #include "CueList.h"
+#include "../engine/MidiMessageAssign.h"
 #include "../engine/MidiMessageMatching.h"
 
 void CueTrigger::bindTo (Cue* owner)
@@ -72,9 +73,9 @@ void CueMidiTrigger::loadState (juce::ValueTree tree)
     if (auto* block = tree["triggerMessage"].getBinaryData())
     {
         if (block->getSize() < 2)
-            message = noMessage();
+            assignMidiMessage (message, noMessage());
         else
-            message = juce::MidiMessage (block->getData(), (int) block->getSize());
+            assignMidiMessage (message, juce::MidiMessage (block->getData(), (int) block->getSize()));
     }
 }
 

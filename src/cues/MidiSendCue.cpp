@@ -2,6 +2,7 @@
 #include "../control/ObjectIds.h"
 #include "../engine/AudioCore.h"
 #include "../engine/AuxMidiInput.h"
+#include "../engine/MidiMessageAssign.h"
 #include "../engine/Router.h"
 #include "../project/DataModule.h"
 
@@ -62,7 +63,7 @@ void MidiSendCue::setMessageFromHex (const juce::String& text)
     block.loadFromHexString (text);
 
     if (block.getSize() >= 3)
-        message = fromBlock (block);
+        assignMidiMessage (message, fromBlock (block));
 }
 
 juce::String MidiSendCue::getMessageAsHex() const

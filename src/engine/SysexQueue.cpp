@@ -1,4 +1,5 @@
 #include "SysexQueue.h"
+#include "MidiMessageAssign.h"
 
 #include <cstring>
 
@@ -72,6 +73,6 @@ bool SysexQueue::pop (juce::MidiMessage& out)
 
     scratch.resize ((size_t) length);
     copyOut (length, scratch.data());
-    out = juce::MidiMessage (scratch.data(), length);
+    assignMidiMessage (out, juce::MidiMessage (scratch.data(), length));
     return true;
 }

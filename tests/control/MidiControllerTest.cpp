@@ -173,6 +173,39 @@ TEST (MidiController, StoredFormKeepsTheLearnedMessageAndDeviceIds)
     EXPECT_EQ (control->getName(), "Fader");
 }
 
+// A control reloaded again and again (a snapshot of the controller, an undo)
+// takes each stored message in place of the last, a long system-exclusive one
+// included (a leak sanitizer run sees its storage freed).
+TEST (MidiController, AReloadedControlReplacesItsStoredMessage)
+{
+    const Bytes longSysex { 0xf0, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0x01, 0x02, 0xf7 };
+    const Bytes controllerMove { 0xb3, 0x0b, 0x40 };
+    const struct
+    {
+        Bytes stored, expected;
+    } loads[] = {
+        { longSysex, longSysex },
+        { controllerMove, controllerMove },
+        { longSysex, longSysex },
+        { { 0xb3 }, expectedMidi::of (M()) }, // too short: no message
+        { longSysex, longSysex },
+        { longSysex, longSysex },
+    };
+
+    ControllerRig rig;
+    MidiController controller (*rig.data);
+    auto* control = dynamic_cast<MidiControl*> (controller.createControl (KsControl::fader));
+    ASSERT_NE (control, nullptr);
+
+    for (auto& load : loads)
+    {
+        juce::ValueTree tree ("Control");
+        tree.setProperty ("MidiData", juce::var (load.stored.data(), load.stored.size()), nullptr);
+        control->loadState (tree);
+        EXPECT_EQ (expectedMidi::of (control->getMidiData()), load.expected);
+    }
+}
+
 //==============================================================================
 // What arrives on the MIDI input thread only waits there; the message
 // thread's drain hands every waiting message to the controls in one go, in

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace cuetest;
@@ -50,6 +52,39 @@ TEST (CueOscAddress, SetAddressCleansTheText)
         CueOscTrigger trigger;
         trigger.setAddress (c.text);
         EXPECT_EQ (trigger.getAddressText(), c.address) << c.text;
+    }
+}
+
+// One trigger reloaded from stored bytes again and again, as an undo or a
+// reloaded list does: each load replaces the last message, a long system-
+// exclusive one included (a leak sanitizer run sees its storage freed).
+TEST (CueMidiTrigger, ReloadingReplacesTheStoredMessage)
+{
+    using Bytes = std::vector<juce::uint8>;
+    const Bytes longSysex { 0xf0, 0x43, 0x10, 0x4c, 0x00, 0x00, 0x7e, 0x00, 0x01, 0x02, 0xf7 };
+    const Bytes noteOn { 0x90, 0x3c, 0x7f };
+    const Bytes noTrigger { 0xf0, 0xf7 };
+    const struct
+    {
+        Bytes stored, expected;
+    } loads[] = {
+        { longSysex, longSysex },
+        { noteOn, noteOn },
+        { longSysex, longSysex },
+        { { 0x90 }, noTrigger }, // too short to be a message
+        { longSysex, longSysex },
+        { longSysex, longSysex },
+    };
+
+    CueMidiTrigger trigger;
+
+    for (auto& load : loads)
+    {
+        juce::ValueTree tree ("Trigger");
+        tree.setProperty ("triggerMessage", juce::var (load.stored.data(), load.stored.size()), nullptr);
+        trigger.loadState (tree);
+        const auto* raw = trigger.getMessage().getRawData();
+        EXPECT_EQ (Bytes (raw, raw + trigger.getMessage().getRawDataSize()), load.expected);
     }
 }
 
@@ -259,6 +294,44 @@ TEST_F (CueTriggers, OscOnLoopbackFiresTheCueWhoseAddressMatchesExactly)
 // The tick fires a MIDI-triggered cue while it holds the cue engine lock. If
 // it waited there for the message thread, a message thread that edits the
 // list (and so waits for that lock) would stop both threads for good.
+// A list deleted while OSC packets keep arriving on its port: the receiver's
+// thread, which reads the list's listener registration without a lock, is
+// stopped before the registration goes (a thread sanitizer run sees the two
+// otherwise). The message loop is not run meanwhile, so nothing else orders
+// the two threads.
+TEST (CueListOsc, AListDeletedWhileOscTrafficArrivesStopsItsReceiverFirst)
+{
+    CueListManager manager { nullptr };
+    auto& list = *manager.addCueList();
+
+    int port = 0;
+    for (int candidate = 45000 + juce::Random::getSystemRandom().nextInt (2000); port == 0 && candidate < 47000; ++candidate)
+        if (list.connectOscInput (candidate, true))
+            port = candidate;
+    ASSERT_NE (port, 0);
+
+    std::atomic<bool> sending { true };
+    std::thread sender ([&] {
+        juce::OSCSender osc;
+
+        if (! osc.connect ("127.0.0.1", port))
+            return;
+
+        while (sending.load())
+        {
+            osc.send ("/cue/none", 1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    // Only lets the traffic reach the receiver's thread for a while; nothing
+    // is measured.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_TRUE (manager.removeCueList (manager.getNumCueLists() - 1));
+    sending.store (false);
+    sender.join();
+}
+
 TEST_F (CueTriggers, AMidiFireDuringAnEditOnTheMessageThreadNeverBlocksEither)
 {
     auto* group = new CueGroup();

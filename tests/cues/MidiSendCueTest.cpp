@@ -54,6 +54,10 @@ TEST (MidiSendCueEditing, HexTextFormatsAndExtraMessages)
     EXPECT_EQ (cue.getMessageAsHex(), "f0 f7");
     cue.setMessageFromHex ("F0 7F 7F 06 02 F7");
     EXPECT_EQ (cue.getMessageAsHex(), "f0 7f 7f 06 02 f7");
+    // Longer than a message holds without heap storage; the next edit
+    // replaces it (a leak sanitizer run sees its storage freed).
+    cue.setMessageFromHex ("F0 43 10 4C 00 00 7E 00 F7");
+    EXPECT_EQ (cue.getMessageAsHex(), "f0 43 10 4c 00 00 7e 00 f7");
     cue.setMessageFromHex ("90:3C-7F");
     EXPECT_EQ (cue.getMessageAsHex(), "90 3c 7f");
 

@@ -370,6 +370,28 @@ TEST (MidiOutputDevice, BusyPortDefersTheBlockInsteadOfWaiting)
     EXPECT_FALSE (ports->didSendsOverlap());
 }
 
+// The message thread drains every waiting long message into one message
+// object: each pop replaces the last one, whatever their lengths (a leak
+// sanitizer run sees every earlier one's storage freed).
+TEST (SysexQueue, LongMessagesPopOneAfterAnotherIntoOneMessage)
+{
+    SysexQueue queue (1024);
+    const M waiting[] = { sysex (200), sysex (40), sysex (300), noteOn60, sysex (12) };
+
+    for (auto& message : waiting)
+        ASSERT_TRUE (queue.push (message.getRawData(), message.getRawDataSize()));
+
+    M out;
+
+    for (auto& message : waiting)
+    {
+        ASSERT_TRUE (queue.pop (out));
+        EXPECT_TRUE (same (out, message));
+    }
+
+    EXPECT_FALSE (queue.pop (out));
+}
+
 // Building a port message for a long system-exclusive message allocates, so
 // the block hands it to the message thread, which sends it shortly after.
 TEST (MidiOutputDevice, LongSysexLeavesFromTheMessageThread)
