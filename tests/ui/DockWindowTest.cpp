@@ -38,6 +38,14 @@ namespace
         ui::pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
     }
 
+    // Whether the X server shows the component's window: a press sent before
+    // it is mapped goes to the window below.
+    bool isViewable (juce::Component& c)
+    {
+        return c.isOnDesktop()
+            && ui::runTool ({ "xwininfo", "-id", juce::String (ui::windowIdOf (c)) }).contains ("IsViewable");
+    }
+
     // A point on a panel's title bar, away from its buttons.
     juce::Point<int> titleBarOf (juce::Component& panel)
     {
@@ -137,7 +145,7 @@ TEST_F (ShownDock, DraggingWithinAndBetweenColumnsReordersAndRedocks)
 TEST_F (ShownDock, AFloatingPanelDocksOnlyWhenReleasedOverAHeaderStrip)
 {
     drag (titleBarOf (*a), host->centre.getScreenBounds().getCentre());
-    ASSERT_TRUE (ui::pumpUntil ([&] { return a->isOnDesktop(); }));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return isViewable (*a); }));
     ui::pumpMessages (150);
 
     // Over the right column's stack: the window just moves.
