@@ -69,7 +69,9 @@ TEST (GridLayout, LaysCellsOutInRowsOrColumns)
             grid.setColumnsFirst();
 
         if (c.cells > 0)
+        {
             EXPECT_EQ (grid.getChildComponent (c.probe)->getBounds(), c.probeBounds) << c.what;
+        }
 
         EXPECT_EQ (grid.getRequiredHeight(), c.requiredHeight) << c.what;
         EXPECT_EQ (grid.getRequiredWidth(), c.requiredWidth) << c.what;

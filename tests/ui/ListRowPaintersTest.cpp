@@ -82,7 +82,9 @@ TEST (ListRowPainters, RowColoursFollowSelectionAndGivenColours)
 
         for (auto other : { UiColours::white, UiColours::black, orange })
             if (other != c.expectedText)
+            {
                 EXPECT_EQ (countNear (image, other), 0) << c.what;
+            }
     }
 }
 
