@@ -17,9 +17,9 @@
 #include "app/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "engine/RealtimeThread.h"
-#include "processors/ChainManager.h"
-#include "processors/PluginContainer.h"
-#include "processors/ProcessorChain.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
 #include "support/AllocationCounter.h"
 

@@ -13,13 +13,13 @@
 // queue's 95 slots last at that rate. The process exits with 1 if the audio
 // thread allocated.
 
-#include "control/ControlAssignment.h"
+#include "control/maps/ControlAssignment.h"
 #include "control/ControlListener.h"
-#include "control/ControllerTransformOptions.h"
+#include "control/maps/ControllerTransformOptions.h"
 #include "control/KsControl.h"
 #include "control/KsControllable.h"
 #include "control/KsController.h"
-#include "control/ParameterChangeQueue.h"
+#include "control/parameters/ParameterChangeQueue.h"
 #include "engine/RealtimeThread.h"
 #include "support/AllocationCounter.h"
 

@@ -17,8 +17,8 @@
 
 #include "BenchEnvironment.h"
 
-#include "cues/CueList.h"
-#include "cues/CueListManager.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
 #include "cues/CueTrigger.h"
 
 #include <juce_events/juce_events.h>

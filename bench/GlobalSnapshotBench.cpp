@@ -9,10 +9,10 @@
 //
 //   GlobalSnapshotBench [--quick] [google-benchmark flags]
 #include "engine/AudioCore.h"
-#include "processors/ChainManager.h"
-#include "processors/GlobalSnapshot.h"
-#include "processors/PluginContainer.h"
-#include "processors/ProcessorChain.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/snapshots/GlobalSnapshot.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestPlugins.h"

@@ -13,8 +13,8 @@
 // blocks are played on a SCHED_FIFO thread, as a JACK client plays them.
 
 #include "app/AppSettings.h"
-#include "engine/ProcessingGraph.h"
-#include "engine/Router.h"
+#include "engine/graph/ProcessingGraph.h"
+#include "engine/graph/Router.h"
 #include "engine/nodeplayer/NodePlayer.h"
 
 #include "BenchAudioThread.h"

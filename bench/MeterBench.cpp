@@ -10,8 +10,8 @@
 //   MeterBench [--quick]        (KESTRUM_BENCH_QUICK=1 works too)
 
 #include "processors/MeterSource.h"
-#include "ui/toolkit/LevelMeter.h"
-#include "ui/toolkit/MeterUpdater.h"
+#include "ui/toolkit/meters/LevelMeter.h"
+#include "ui/toolkit/meters/MeterUpdater.h"
 
 #include "BenchEnvironment.h"
 

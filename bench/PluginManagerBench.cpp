@@ -6,9 +6,9 @@
 //
 //   PluginManagerBench [--quick] [google-benchmark flags]
 #include "app/AppSettings.h"
-#include "processors/PluginManager.h"
+#include "processors/plugins/PluginManager.h"
 #include "project/DataModule.h"
-#include "project/SafeXmlFile.h"
+#include "project/files/SafeXmlFile.h"
 
 #include "BenchEnvironment.h"
 

@@ -7,9 +7,9 @@
 //
 //   ProcessorCreationBench [--quick]
 #include "engine/AudioCore.h"
-#include "processors/ChainManager.h"
-#include "processors/PluginContainer.h"
-#include "processors/ProcessorChain.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
 #include "support/TestPlugins.h"
 

@@ -1,9 +1,9 @@
-#include "processors/ChainSettingsContainer.h"
-#include "processors/PluginSettingsContainer.h"
-#include "processors/PluginSnapshot.h"
-#include "processors/PluginStateCheck.h"
-#include "project/SafeValueTreeFile.h"
-#include "project/SafeXmlFile.h"
+#include "processors/settings/ChainSettingsContainer.h"
+#include "processors/settings/PluginSettingsContainer.h"
+#include "processors/snapshots/PluginSnapshot.h"
+#include "processors/plugins/PluginStateCheck.h"
+#include "project/files/SafeValueTreeFile.h"
+#include "project/files/SafeXmlFile.h"
 
 #include <cmath>
 #include <cstdint>

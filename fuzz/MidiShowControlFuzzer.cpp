@@ -1,4 +1,4 @@
-#include "engine/MidiShowControlMessage.h"
+#include "engine/midi/MidiShowControlMessage.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // and the fuzzer's coverage on it. Nothing may come before this include.
 #include <juce_osc/juce_osc.cpp>
 
-#include "control/OscPacketCheck.h"
+#include "control/osc/OscPacketCheck.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "app/AppSettings.h"
-#include "processors/HiddenPluginList.h"
-#include "project/FileFailure.h"
+#include "processors/plugins/HiddenPluginList.h"
+#include "project/files/FileFailure.h"
 #include "project/ProjectDialogs.h"
 #include "project/ProjectLoadLogger.h"
-#include "project/SafeXmlFile.h"
+#include "project/files/SafeXmlFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "AppServices.h"
+#include "app/AppServices.h"
 
 SpecialLooks* specialLooks = nullptr;
 juce::ApplicationCommandManager* commandManager = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ksMainWindow.h"
+#include "app/ksMainWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

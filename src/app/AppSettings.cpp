@@ -1,7 +1,7 @@
-#include "AppSettings.h"
+#include "app/AppSettings.h"
 
-#include "../project/FileFailure.h"
-#include "../project/SafeXmlFile.h"
+#include "project/files/FileFailure.h"
+#include "project/files/SafeXmlFile.h"
 
 juce::PropertiesFile* appSettings = nullptr;
 juce::FileLogger* debugLogger = nullptr;

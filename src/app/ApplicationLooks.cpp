@@ -1,4 +1,4 @@
-#include "ApplicationLooks.h"
+#include "app/ApplicationLooks.h"
 
 ApplicationLooks::ApplicationLooks()
 {

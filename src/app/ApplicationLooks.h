@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppServices.h"
-#include "../ui/toolkit/KestrumLook.h"
-#include "../ui/toolkit/SpecialLooks.h"
+#include "app/AppServices.h"
+#include "ui/toolkit/looks/KestrumLook.h"
+#include "ui/toolkit/looks/SpecialLooks.h"
 
 // The application's looks: while this lives, KestrumLook is the framework's
 // default look and specialLooks points at the tab look. Created first thing in

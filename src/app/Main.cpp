@@ -1,9 +1,9 @@
-#include "AppSettings.h"
-#include "ApplicationLooks.h"
-#include "MainWindow.h"
-#include "../control/OscRemoteHost.h"
-#include "../engine/AudioCore.h"
-#include "../ui/toolkit/MeterUpdater.h"
+#include "app/AppSettings.h"
+#include "app/ApplicationLooks.h"
+#include "app/MainWindow.h"
+#include "control/osc/OscRemoteHost.h"
+#include "engine/AudioCore.h"
+#include "ui/toolkit/meters/MeterUpdater.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

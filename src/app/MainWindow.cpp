@@ -1,8 +1,8 @@
-#include "MainWindow.h"
-#include "AppSettings.h"
-#include "../engine/AudioCore.h"
-#include "../ui/toolkit/MeterUpdater.h"
-#include "../ui/toolkit/UiColours.h"
+#include "app/MainWindow.h"
+#include "app/AppSettings.h"
+#include "engine/AudioCore.h"
+#include "ui/toolkit/meters/MeterUpdater.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 namespace
 {

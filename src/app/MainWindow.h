@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ksMainWindow.h"
-#include "../project/DataModule.h"
+#include "app/ksMainWindow.h"
+#include "project/DataModule.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

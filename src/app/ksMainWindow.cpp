@@ -1,4 +1,4 @@
-#include "ksMainWindow.h"
+#include "app/ksMainWindow.h"
 
 ksMainWindow* mainWindow = nullptr;
 

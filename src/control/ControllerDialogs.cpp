@@ -1,6 +1,6 @@
-#include "ControllerDialogs.h"
+#include "control/ControllerDialogs.h"
 
-#include "../ui/toolkit/NameDialog.h"
+#include "ui/toolkit/windows/NameDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

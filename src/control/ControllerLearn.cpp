@@ -1,9 +1,9 @@
 // Learn mode ("Quick Assign") and Touch'n Turn of the controller manager.
 
-#include "ControlAssignment.h"
-#include "ControllerManager.h"
-#include "ControllerMap.h"
-#include "KsControllable.h"
+#include "control/maps/ControlAssignment.h"
+#include "control/ControllerManager.h"
+#include "control/maps/ControllerMap.h"
+#include "control/KsControllable.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "KsControl.h"
-#include "ControlListener.h"
-#include "KsController.h"
-#include "ObjectIds.h"
-#include "StoredValues.h"
-#include "WalkFromLast.h"
+#include "control/KsControl.h"
+#include "control/ControlListener.h"
+#include "control/KsController.h"
+#include "control/stored/ObjectIds.h"
+#include "control/stored/StoredValues.h"
+#include "control/WalkFromLast.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControllerTransformOptions.h"
+#include "control/maps/ControllerTransformOptions.h"
 
 #include <juce_events/juce_events.h>
 

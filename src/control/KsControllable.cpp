@@ -1,9 +1,9 @@
-#include "KsControllable.h"
-#include "ControlAssignment.h"
-#include "ControllerManager.h"
-#include "ControllerMap.h"
-#include "ParameterChangeSweep.h"
-#include "WalkFromLast.h"
+#include "control/KsControllable.h"
+#include "control/maps/ControlAssignment.h"
+#include "control/ControllerManager.h"
+#include "control/maps/ControllerMap.h"
+#include "control/parameters/ParameterChangeSweep.h"
+#include "control/WalkFromLast.h"
 
 namespace
 {

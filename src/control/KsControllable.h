@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ControllerManager.h" // complete, so that callers can pass a manager (or null) to the constructor
-#include "ParameterChangeQueue.h"
+#include "control/ControllerManager.h" // complete, so that callers can pass a manager (or null) to the constructor
+#include "control/parameters/ParameterChangeQueue.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KsControl.h"
-#include "PingSender.h"
+#include "control/KsControl.h"
+#include "control/PingSender.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>

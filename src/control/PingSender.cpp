@@ -1,4 +1,4 @@
-#include "PingSender.h"
+#include "control/PingSender.h"
 
 void PingSender::setInterval (int ms)
 {

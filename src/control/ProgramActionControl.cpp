@@ -1,5 +1,5 @@
-#include "ProgramActionControl.h"
-#include "ControllerTransformOptions.h"
+#include "control/ProgramActionControl.h"
+#include "control/maps/ControllerTransformOptions.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KsControllable.h"
+#include "control/KsControllable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

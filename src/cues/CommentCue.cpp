@@ -1,4 +1,4 @@
-#include "CommentCue.h"
+#include "cues/CommentCue.h"
 
 CommentCue::CommentCue()
     : CueAction (typeIdValue)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CueAction.h"
+#include "cues/CueAction.h"
 
 // Carries a text and does nothing when it runs; its pre-wait and post-wait
 // still run, so it serves as a pause. Its name is the text unless the user

@@ -1,7 +1,7 @@
-#include "Cue.h"
-#include "CueGroup.h"
-#include "CueList.h"
-#include "CueTrigger.h"
+#include "cues/Cue.h"
+#include "cues/CueGroup.h"
+#include "cues/lists/CueList.h"
+#include "cues/CueTrigger.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
-#include "CueAction.h"
-#include "../control/ObjectIds.h"
-#include "../engine/AudioCore.h"
-#include "../processors/ChainManager.h"
-#include "../processors/PluginContainer.h"
-#include "../processors/PluginManager.h"
-#include "../processors/ProcessorChain.h"
-#include "../project/DataModule.h"
+#include "cues/CueAction.h"
+#include "control/stored/ObjectIds.h"
+#include "engine/AudioCore.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/plugins/PluginManager.h"
+#include "processors/chains/ProcessorChain.h"
+#include "project/DataModule.h"
 
 CueAction::CueAction (int typeId)
     : Cue (typeId)

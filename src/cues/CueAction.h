@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cue.h"
+#include "cues/Cue.h"
 
 class KsProcessorBase;
 

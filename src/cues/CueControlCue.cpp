@@ -1,8 +1,8 @@
-#include "CueControlCue.h"
-#include "CueList.h"
-#include "CueListManager.h"
-#include "../control/ObjectIds.h"
-#include "../project/DataModule.h"
+#include "cues/CueControlCue.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
+#include "control/stored/ObjectIds.h"
+#include "project/DataModule.h"
 
 CueControlCue::CueControlCue()
     : CueAction (typeIdValue)

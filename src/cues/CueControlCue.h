@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CueAction.h"
+#include "cues/CueAction.h"
 
 // Acts on a cue list, possibly its own: fires the list's next cue, fires or
 // selects one of its direct children, or arms the list. The list and the cue

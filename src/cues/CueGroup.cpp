@@ -1,8 +1,8 @@
-#include "CueGroup.h"
-#include "CueFactory.h"
-#include "CueList.h"
-#include "CueListManager.h"
-#include "CueTrigger.h"
+#include "cues/CueGroup.h"
+#include "cues/CueFactory.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
+#include "cues/CueTrigger.h"
 
 namespace
 {

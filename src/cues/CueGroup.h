@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cue.h"
+#include "cues/Cue.h"
 
 // A cue that owns other cues: the numbered row that holds the actions to
 // perform and possibly further groups (sub-cues). Firing it starts its

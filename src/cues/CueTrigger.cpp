@@ -1,7 +1,7 @@
-#include "CueTrigger.h"
-#include "CueList.h"
-#include "../engine/MidiMessageAssign.h"
-#include "../engine/MidiMessageMatching.h"
+#include "cues/CueTrigger.h"
+#include "cues/lists/CueList.h"
+#include "engine/midi/MidiMessageAssign.h"
+#include "engine/midi/MidiMessageMatching.h"
 
 void CueTrigger::bindTo (Cue* owner)
 {

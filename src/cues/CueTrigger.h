@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cue.h"
+#include "cues/Cue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_osc/juce_osc.h>

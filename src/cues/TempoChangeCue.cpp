@@ -1,7 +1,7 @@
-#include "TempoChangeCue.h"
-#include "../engine/AudioCore.h"
-#include "../engine/GraphProcessor.h"
-#include "../project/DataModule.h"
+#include "cues/TempoChangeCue.h"
+#include "engine/AudioCore.h"
+#include "engine/graph/GraphProcessor.h"
+#include "project/DataModule.h"
 
 namespace
 {

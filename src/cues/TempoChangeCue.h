@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CueAction.h"
+#include "cues/CueAction.h"
 
 // Sets the engine's tempo and time signature, at once or with a linear tempo
 // ramp over the fade time. The time signature changes with the first step.

@@ -1,11 +1,11 @@
-#include "AudioCore.h"
-#include "AudioHardwareProcessor.h"
-#include "ListenProcessor.h"
-#include "MidiHandler.h"
-#include "../cues/AudioCueEngine.h"
-#include "../processors/ChainManager.h"
-#include "../processors/KsProcessorBase.h"
-#include "../app/AppSettings.h"
+#include "engine/AudioCore.h"
+#include "engine/AudioHardwareProcessor.h"
+#include "engine/graph/ListenProcessor.h"
+#include "engine/midi/MidiHandler.h"
+#include "cues/audio/AudioCueEngine.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/KsProcessorBase.h"
+#include "app/AppSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GraphProcessor.h"
-#include "ProcessingGraph.h"
-#include "Router.h"
+#include "engine/graph/GraphProcessor.h"
+#include "engine/graph/ProcessingGraph.h"
+#include "engine/graph/Router.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

@@ -1,8 +1,8 @@
 // The channel model of the audio core: device channels, active channels,
 // virtual channels and their labels.
-#include "AudioCore.h"
-#include "../app/AppSettings.h"
-#include "../project/SafeXmlFile.h"
+#include "engine/AudioCore.h"
+#include "app/AppSettings.h"
+#include "project/files/SafeXmlFile.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 // The audio core's device state (the user's machine-wide device choice) and a
 // project's hardware setup tree.
-#include "AudioCore.h"
-#include "MidiHandler.h"
-#include "../app/AppSettings.h"
-#include "../project/SafeXmlFile.h"
+#include "engine/AudioCore.h"
+#include "engine/midi/MidiHandler.h"
+#include "app/AppSettings.h"
+#include "project/files/SafeXmlFile.h"
 
 #include <cmath>
 #include <optional>

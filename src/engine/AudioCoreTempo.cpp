@@ -1,6 +1,6 @@
 // The audio core's tempo and sync settings ("TempoAndSync").
-#include "AudioCore.h"
-#include "MidiHandler.h"
+#include "engine/AudioCore.h"
+#include "engine/midi/MidiHandler.h"
 
 void AudioCore::setMidiClockActive (bool active) { graphProcessor->setMidiClockActive (active); }
 bool AudioCore::isMidiClockActive() const { return graphProcessor->isMidiClockActive(); }

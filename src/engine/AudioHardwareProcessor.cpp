@@ -1,5 +1,5 @@
-#include "AudioHardwareProcessor.h"
-#include "AudioCore.h"
+#include "engine/AudioHardwareProcessor.h"
+#include "engine/AudioCore.h"
 
 namespace AudioEngine
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../processors/MeterSource.h"
+#include "processors/MeterSource.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "RealtimeThread.h"
+#include "engine/RealtimeThread.h"
 
 namespace realtime
 {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "LastFirstListenerList.h"
-#include "MeterSource.h"
-#include "ProcessingState.h"
-#include "ProcessorFade.h"
-#include "ksProcessorListener.h"
-#include "../cues/Cue.h"
-#include "../control/KsControllable.h"
-#include "../engine/AuxMidiInput.h"
+#include "processors/LastFirstListenerList.h"
+#include "processors/MeterSource.h"
+#include "processors/ProcessingState.h"
+#include "processors/ProcessorFade.h"
+#include "processors/ksProcessorListener.h"
+#include "cues/Cue.h"
+#include "control/KsControllable.h"
+#include "engine/mididevices/AuxMidiInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

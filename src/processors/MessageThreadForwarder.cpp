@@ -1,5 +1,5 @@
-#include "MessageThreadForwarder.h"
-#include "../control/WalkFromLast.h"
+#include "processors/MessageThreadForwarder.h"
+#include "control/WalkFromLast.h"
 
 MessageThreadForwarder::MessageThreadForwarder (std::function<void()> f)
     : function (std::move (f))

@@ -1,4 +1,4 @@
-#include "MeterSource.h"
+#include "processors/MeterSource.h"
 
 #include <thread>
 

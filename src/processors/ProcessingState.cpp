@@ -1,4 +1,4 @@
-#include "ProcessingState.h"
+#include "processors/ProcessingState.h"
 
 void ProcessingState::copyFrom (const ProcessingState& other) noexcept
 {

@@ -1,4 +1,4 @@
-#include "ProcessorFade.h"
+#include "processors/ProcessorFade.h"
 
 #include <cmath>
 

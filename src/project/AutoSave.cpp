@@ -1,6 +1,6 @@
-#include "AutoSave.h"
-#include "KsProject.h"
-#include "../app/AppSettings.h"
+#include "project/AutoSave.h"
+#include "project/KsProject.h"
+#include "app/AppSettings.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../processors/LastFirstListenerList.h"
-#include "../processors/ProcessorAddRemoveListener.h"
+#include "processors/LastFirstListenerList.h"
+#include "processors/ProcessorAddRemoveListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>

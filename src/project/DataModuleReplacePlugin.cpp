@@ -1,13 +1,13 @@
-#include "DataModule.h"
-#include "ProjectDialogs.h"
-#include "../app/AppSettings.h"
-#include "../engine/AudioCore.h"
-#include "../engine/PatchContainer.h"
-#include "../engine/Router.h"
-#include "../processors/PluginContainer.h"
-#include "../processors/PluginManager.h"
-#include "../processors/ProcessorChain.h"
-#include "../processors/ProcessorSettingsContainer.h"
+#include "project/DataModule.h"
+#include "project/ProjectDialogs.h"
+#include "app/AppSettings.h"
+#include "engine/AudioCore.h"
+#include "engine/graph/PatchContainer.h"
+#include "engine/graph/Router.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/plugins/PluginManager.h"
+#include "processors/chains/ProcessorChain.h"
+#include "processors/settings/ProcessorSettingsContainer.h"
 
 void DataModule::replacePlugin (KsProcessorBase* old, std::unique_ptr<juce::PluginDescription> description)
 {

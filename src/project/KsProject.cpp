@@ -1,11 +1,11 @@
-#include "KsProject.h"
-#include "AutoSave.h"
-#include "DataModule.h"
-#include "FileFailure.h"
-#include "ProjectDialogs.h"
-#include "ProjectStream.h"
-#include "SafeValueTreeFile.h"
-#include "../app/AppSettings.h"
+#include "project/KsProject.h"
+#include "project/AutoSave.h"
+#include "project/DataModule.h"
+#include "project/files/FileFailure.h"
+#include "project/ProjectDialogs.h"
+#include "project/files/ProjectStream.h"
+#include "project/files/SafeValueTreeFile.h"
+#include "app/AppSettings.h"
 
 KsProject::KsProject (DataModule* owner) : dataModule (owner), autoSave (std::make_unique<AutoSave> (this))
 {

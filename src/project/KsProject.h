@@ -3,12 +3,12 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
-#include "../processors/ProcessorAddRemoveListener.h"
+#include "processors/ProcessorAddRemoveListener.h"
 
 #include <memory>
 
-#include "ProjectLoadLogger.h"
-#include "RecentProjects.h"
+#include "project/ProjectLoadLogger.h"
+#include "project/RecentProjects.h"
 
 class AutoSave;
 class DataModule;

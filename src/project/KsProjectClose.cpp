@@ -1,13 +1,13 @@
-#include "KsProject.h"
-#include "AutoSave.h"
-#include "DataModule.h"
-#include "ProjectDialogs.h"
-#include "ProjectStream.h"
-#include "../app/AppSettings.h"
-#include "../cues/CueListManager.h"
-#include "../engine/AudioCore.h"
-#include "../engine/MidiHandler.h"
-#include "../processors/pluginSelection.h"
+#include "project/KsProject.h"
+#include "project/AutoSave.h"
+#include "project/DataModule.h"
+#include "project/ProjectDialogs.h"
+#include "project/files/ProjectStream.h"
+#include "app/AppSettings.h"
+#include "cues/lists/CueListManager.h"
+#include "engine/AudioCore.h"
+#include "engine/midi/MidiHandler.h"
+#include "processors/plugins/pluginSelection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
-#include "KsProject.h"
-#include "ProjectDialogs.h"
-#include "../app/AppSettings.h"
+#include "project/KsProject.h"
+#include "project/ProjectDialogs.h"
+#include "app/AppSettings.h"
 
 juce::File KsProject::getChooserStartFolder() const
 {

@@ -1,9 +1,9 @@
-#include "ProjectDialogs.h"
-#include "NewTemplateComponent.h"
-#include "TemplateBrowser.h"
+#include "project/ProjectDialogs.h"
+#include "project/templates/NewTemplateComponent.h"
+#include "project/templates/TemplateBrowser.h"
 
-#include "../ui/toolkit/NameDialog.h"
-#include "../ui/toolkit/ProjectProgressWindow.h"
+#include "ui/toolkit/windows/NameDialog.h"
+#include "ui/toolkit/windows/ProjectProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
-#include "ProjectLoadLogger.h"
+#include "project/ProjectLoadLogger.h"
 
-#include "SafeXmlFile.h"
-#include "../app/AppSettings.h"
+#include "project/files/SafeXmlFile.h"
+#include "app/AppSettings.h"
 
-#include "ProjectDialogs.h"
+#include "project/ProjectDialogs.h"
 
 ProjectLoadLogger::ProjectLoadLogger() = default;
 ProjectLoadLogger::~ProjectLoadLogger() = default;

@@ -1,6 +1,6 @@
-#include "RecentProjects.h"
-#include "SafeXmlFile.h"
-#include "../app/AppSettings.h"
+#include "project/RecentProjects.h"
+#include "project/files/SafeXmlFile.h"
+#include "app/AppSettings.h"
 
 namespace
 {

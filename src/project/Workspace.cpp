@@ -1,4 +1,4 @@
-#include "Workspace.h"
+#include "project/Workspace.h"
 
 namespace
 {

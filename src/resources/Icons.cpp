@@ -1,5 +1,5 @@
-#include "Icons.h"
-#include "EmbeddedIcons.h"
+#include "resources/Icons.h"
+#include "resources/EmbeddedIcons.h"
 
 namespace Icons
 {

@@ -4,8 +4,8 @@
 #include "engine/AudioCore.h"
 #include "support/JackServer.h"
 #include "support/UiTestHarness.h"
-#include "ui/toolkit/MeterUpdater.h"
-#include "ui/toolkit/UiColours.h"
+#include "ui/toolkit/meters/MeterUpdater.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 #include <gtest/gtest.h>
 

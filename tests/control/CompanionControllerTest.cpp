@@ -1,8 +1,8 @@
 #include "ControllerRig.h"
 #include "OscTools.h"
-#include "control/CompanionController.h"
+#include "control/osc/CompanionController.h"
 #include "engine/AudioCore.h"
-#include "engine/GraphProcessor.h"
+#include "engine/graph/GraphProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "control/ControlListener.h"
 #include "control/ControllerManager.h"
-#include "control/ControllerTransformOptions.h"
+#include "control/maps/ControllerTransformOptions.h"
 #include "control/KsControl.h"
 #include "control/KsControllable.h"
 #include "control/KsController.h"

@@ -1,6 +1,6 @@
 #include "ControllerRig.h"
-#include "control/ControllerFile.h"
-#include "control/ControllerMapPreset.h"
+#include "control/maps/ControllerFile.h"
+#include "control/maps/ControllerMapPreset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ControlFixtures.h"
-#include "control/ControlAssignment.h"
+#include "control/maps/ControlAssignment.h"
 #include "control/ControllerDialogs.h"
 #include "control/ControllerManager.h"
-#include "control/ControllerMap.h"
+#include "control/maps/ControllerMap.h"
 #include "processors/SnapshotRig.h"
-#include "project/FileFailure.h"
+#include "project/files/FileFailure.h"
 
 // The model without an audio device, with chains and the project's VST3 gain
 // plug-in as controllables, and test controllers owned by the controller

@@ -1,5 +1,5 @@
 #include "MidiDeskRig.h"
-#include "control/MackieMCU.h"
+#include "control/mackie/MackieMCU.h"
 #include "engine/RealtimeThread.h"
 #include "support/AllocationCounter.h"
 

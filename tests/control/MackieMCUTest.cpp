@@ -1,6 +1,6 @@
 #include "MidiDeskRig.h"
-#include "control/MackieMCU.h"
-#include "control/MidiControl.h"
+#include "control/mackie/MackieMCU.h"
+#include "control/midi/MidiControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ControllerRig.h"
-#include "control/ControllerMapPreset.h"
+#include "control/maps/ControllerMapPreset.h"
 
 #include <gtest/gtest.h>
 

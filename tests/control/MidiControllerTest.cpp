@@ -1,6 +1,6 @@
 #include "MidiDeskRig.h"
-#include "control/MidiControl.h"
-#include "control/MidiController.h"
+#include "control/midi/MidiControl.h"
+#include "control/midi/MidiController.h"
 
 #include <gtest/gtest.h>
 

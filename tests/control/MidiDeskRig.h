@@ -2,11 +2,11 @@
 
 #include "ControllerRig.h"
 #include "ExpectedMidiBytes.h"
-#include "engine/MidiHandler.h"
-#include "engine/MidiInputDevice.h"
-#include "engine/MidiInputDeviceList.h"
-#include "engine/MidiOutputDevice.h"
-#include "engine/MidiOutputDeviceList.h"
+#include "engine/midi/MidiHandler.h"
+#include "engine/mididevices/MidiInputDevice.h"
+#include "engine/mididevices/MidiInputDeviceList.h"
+#include "engine/mididevices/MidiOutputDevice.h"
+#include "engine/mididevices/MidiOutputDeviceList.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestMidiPorts.h"
 

@@ -1,7 +1,7 @@
 #include "ControlFixtures.h"
 #include "ControllerRig.h"
 #include "OscTools.h"
-#include "control/OSCcontroller.h"
+#include "control/osc/OSCcontroller.h"
 
 #include <gtest/gtest.h>
 

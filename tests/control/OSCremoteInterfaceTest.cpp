@@ -1,11 +1,11 @@
 #include "ControllerRig.h"
 #include "OscTools.h"
-#include "control/OSCcontroller.h"
-#include "control/OscRemoteHost.h"
-#include "cues/CueList.h"
-#include "cues/CueListManager.h"
-#include "processors/GlobalSnapshot.h"
-#include "processors/GlobalSnapshotList.h"
+#include "control/osc/OSCcontroller.h"
+#include "control/osc/OscRemoteHost.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
+#include "processors/snapshots/GlobalSnapshot.h"
+#include "processors/snapshots/GlobalSnapshotList.h"
 
 #include "../cues/CueTestSupport.h"
 

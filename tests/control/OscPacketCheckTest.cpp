@@ -1,4 +1,4 @@
-#include "control/OscPacketCheck.h"
+#include "control/osc/OscPacketCheck.h"
 
 #include <gtest/gtest.h>
 

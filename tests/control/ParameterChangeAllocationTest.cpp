@@ -1,5 +1,5 @@
 #include "ControlFixtures.h"
-#include "control/ControlAssignment.h"
+#include "control/maps/ControlAssignment.h"
 #include "engine/RealtimeThread.h"
 #include "support/AllocationCounter.h"
 

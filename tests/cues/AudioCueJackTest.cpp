@@ -1,9 +1,9 @@
 #include "AudioCueSupport.h"
 #include "CueTestSupport.h"
-#include "cues/CueList.h"
-#include "cues/CueListManager.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
-#include "engine/Router.h"
+#include "engine/graph/Router.h"
 #include "support/JackServer.h"
 #include "support/TestProcessors.h"
 

@@ -1,6 +1,6 @@
 #include "AudioCueSupport.h"
 #include "CueTestSupport.h"
-#include "cues/AudioFadeCue.h"
+#include "cues/audio/AudioFadeCue.h"
 #include "engine/RealtimeThread.h"
 #include "support/AllocationCounter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cues/AudioCue.h"
-#include "cues/AudioCueEngine.h"
+#include "cues/audio/AudioCue.h"
+#include "cues/audio/AudioCueEngine.h"
 #include "project/DataModule.h"
 #include "support/TemporarySettings.h"
 

@@ -1,7 +1,7 @@
 #include "AudioCueSupport.h"
-#include "cues/AudioFadeCue.h"
-#include "cues/CueList.h"
-#include "cues/CueListManager.h"
+#include "cues/audio/AudioFadeCue.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
 
 using namespace audiocuetest;
 

@@ -3,8 +3,8 @@
 #include "cues/CueControlCue.h"
 #include "cues/CueFactory.h"
 #include "cues/CueGroup.h"
-#include "cues/CueList.h"
-#include "cues/CueListManager.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "CueTestSupport.h"
-#include "cues/CueList.h"
-#include "cues/CueListManager.h"
-#include "engine/MidiInputDevice.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
+#include "engine/mididevices/MidiInputDevice.h"
 #include "support/TestMidiPorts.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "CueTestSupport.h"
-#include "cues/CueList.h"
-#include "cues/CueListManager.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
 
 #include <gtest/gtest.h>
 

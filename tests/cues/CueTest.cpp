@@ -2,8 +2,8 @@
 #include "cues/CueAction.h"
 #include "cues/CueGroup.h"
 #include "engine/AudioCore.h"
-#include "processors/ChainManager.h"
-#include "processors/ProcessorChain.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "control/MidiDeskRig.h"
 #include "cues/CueFactory.h"
-#include "cues/MidiSendCue.h"
+#include "cues/midi/MidiSendCue.h"
 
 #include <gtest/gtest.h>
 

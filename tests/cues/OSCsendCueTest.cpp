@@ -1,8 +1,8 @@
 #include "CueTestSupport.h"
 #include "cues/CueFactory.h"
-#include "cues/CueList.h"
-#include "cues/CueListManager.h"
-#include "cues/OSCsendCue.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
+#include "cues/osc/OSCsendCue.h"
 #include "project/DataModule.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestProcessors.h"
-#include "engine/ListenProcessor.h"
+#include "engine/graph/ListenProcessor.h"
 #include "processors/FadingProcessor.h"
-#include "processors/MidiProperties.h"
+#include "processors/midi/MidiProperties.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/GraphProcessor.h"
-#include "engine/MetreState.h"
+#include "engine/graph/GraphProcessor.h"
+#include "engine/tempo/MetreState.h"
 
 #include <gtest/gtest.h>
 

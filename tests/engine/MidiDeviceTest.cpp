@@ -1,5 +1,5 @@
-#include "engine/MidiInputDevice.h"
-#include "engine/MidiOutputDevice.h"
+#include "engine/mididevices/MidiInputDevice.h"
+#include "engine/mididevices/MidiOutputDevice.h"
 #include "engine/nodeplayer/Node.h"
 #include "support/TestMidiPorts.h"
 

@@ -1,6 +1,6 @@
 #include "engine/AudioCore.h"
-#include "engine/MidiHandler.h"
-#include "engine/MidiLearnerObject.h"
+#include "engine/midi/MidiHandler.h"
+#include "engine/midi/MidiLearnerObject.h"
 #include "engine/RealtimeThread.h"
 #include "project/DataModule.h"
 #include "support/AllocationCounter.h"

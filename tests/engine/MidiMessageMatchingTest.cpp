@@ -1,4 +1,4 @@
-#include "engine/MidiMessageMatching.h"
+#include "engine/midi/MidiMessageMatching.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/PatchContainer.h"
+#include "engine/graph/PatchContainer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/AudioCore.h"
 #include "engine/AudioHardwareProcessor.h"
-#include "engine/ListenProcessor.h"
+#include "engine/graph/ListenProcessor.h"
 #include "project/DataModule.h"
 #include "support/TemporarySettings.h"
 #include "support/TestProcessors.h"

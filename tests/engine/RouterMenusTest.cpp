@@ -1,5 +1,5 @@
 #include "engine/AudioCore.h"
-#include "engine/PatchContainer.h"
+#include "engine/graph/PatchContainer.h"
 #include "processors/KsProcessorBase.h"
 #include "project/DataModule.h"
 #include "support/TestAudioDeviceType.h"

@@ -1,6 +1,6 @@
 #include "engine/AudioCore.h"
-#include "engine/ListenProcessor.h"
-#include "engine/PatchContainer.h"
+#include "engine/graph/ListenProcessor.h"
+#include "engine/graph/PatchContainer.h"
 #include "project/DataModule.h"
 #include "support/TestProcessors.h"
 

@@ -1,5 +1,5 @@
 #include "engine/AudioCore.h"
-#include "engine/GraphProcessor.h"
+#include "engine/graph/GraphProcessor.h"
 #include "project/DataModule.h"
 #include "support/TemporarySettings.h"
 

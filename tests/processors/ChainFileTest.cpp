@@ -1,4 +1,4 @@
-#include "processors/ChainSnapshotsList.h"
+#include "processors/snapshots/ChainSnapshotsList.h"
 #include "project/KsProject.h"
 #include "SnapshotRig.h"
 #include "TestSnapshots.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processors/KsProcessorBase.h"
-#include "processors/MidiProperties.h"
+#include "processors/midi/MidiProperties.h"
 
 // A processor whose processing step composes the base's building blocks in
 // the order chains and plug-in containers use. Its normal processing inverts

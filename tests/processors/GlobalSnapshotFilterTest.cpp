@@ -1,7 +1,7 @@
 #include "engine/AudioCore.h"
-#include "processors/ChainManager.h"
-#include "processors/GlobalSnapshotFilter.h"
-#include "processors/ProcessorChain.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/snapshots/GlobalSnapshotFilter.h"
+#include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
 
 #include <gtest/gtest.h>

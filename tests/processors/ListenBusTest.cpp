@@ -1,12 +1,12 @@
 #include "FadingProcessor.h"
 
 #include "engine/AudioCore.h"
-#include "engine/ListenProcessor.h"
-#include "processors/ChainManager.h"
-#include "processors/ProcessorChain.h"
+#include "engine/graph/ListenProcessor.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
 #include "project/KsProject.h"
-#include "engine/Router.h"
+#include "engine/graph/Router.h"
 #include "support/TestEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "processors/MidiProperties.h"
+#include "processors/midi/MidiProperties.h"
 
 #include <gtest/gtest.h>
 

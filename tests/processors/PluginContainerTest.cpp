@@ -1,7 +1,7 @@
 #include "TestPluginInstance.h"
 
-#include "processors/MidiProperties.h"
-#include "processors/PluginContainer.h"
+#include "processors/midi/MidiProperties.h"
+#include "processors/plugins/PluginContainer.h"
 #include "project/DataModule.h"
 
 #include <gtest/gtest.h>

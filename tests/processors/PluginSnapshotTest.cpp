@@ -1,6 +1,6 @@
-#include "processors/ChainSnapshotsList.h"
-#include "processors/GlobalSnapshotFilter.h"
-#include "processors/PluginSettingsContainer.h"
+#include "processors/snapshots/ChainSnapshotsList.h"
+#include "processors/snapshots/GlobalSnapshotFilter.h"
+#include "processors/settings/PluginSettingsContainer.h"
 #include "SnapshotRig.h"
 #include "TestSnapshots.h"
 

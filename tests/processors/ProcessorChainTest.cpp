@@ -1,11 +1,11 @@
 #include "TestPluginInstance.h"
 
 #include "engine/AudioCore.h"
-#include "engine/ListenProcessor.h"
-#include "processors/ChainManager.h"
-#include "processors/MidiProperties.h"
-#include "processors/PluginContainer.h"
-#include "processors/ProcessorChain.h"
+#include "engine/graph/ListenProcessor.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/midi/MidiProperties.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
 
 #include <gtest/gtest.h>

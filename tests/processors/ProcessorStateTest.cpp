@@ -1,9 +1,9 @@
 #include "FadingProcessor.h"
 #include "SineProbe.h"
 
-#include "control/ControllerTransformOptions.h"
-#include "processors/ProcessorChain.h"
-#include "processors/pluginSelection.h"
+#include "control/maps/ControllerTransformOptions.h"
+#include "processors/chains/ProcessorChain.h"
+#include "processors/plugins/pluginSelection.h"
 #include "project/DataModule.h"
 #include "project/KsProject.h"
 

@@ -1,7 +1,7 @@
-#include "processors/ChainSettingsContainer.h"
-#include "processors/GlobalSnapshotFilter.h"
-#include "processors/MidiProperties.h"
-#include "processors/PluginSettingsContainer.h"
+#include "processors/settings/ChainSettingsContainer.h"
+#include "processors/snapshots/GlobalSnapshotFilter.h"
+#include "processors/midi/MidiProperties.h"
+#include "processors/settings/PluginSettingsContainer.h"
 #include "SnapshotRig.h"
 
 // The settings containers as saving, loading, duplicating and global

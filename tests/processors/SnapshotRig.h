@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/AudioCore.h"
-#include "processors/ChainManager.h"
-#include "processors/PluginContainer.h"
-#include "processors/PluginManager.h"
-#include "processors/ProcessorChain.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/plugins/PluginManager.h"
+#include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
 #include "support/TemporarySettings.h"
 #include "support/TestPlugins.h"

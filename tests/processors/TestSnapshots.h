@@ -1,9 +1,9 @@
 #pragma once
 
 #include "processors/KsProcessorBase.h"
-#include "processors/SnapshotDialogs.h"
-#include "processors/SnapshotListBase.h"
-#include "project/FileFailure.h"
+#include "processors/snapshots/SnapshotDialogs.h"
+#include "processors/snapshots/SnapshotListBase.h"
+#include "project/files/FileFailure.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "processors/ThumbnailDbAccess.h"
+#include "processors/plugins/ThumbnailDbAccess.h"
 
 #include "support/TemporarySettings.h"
 

@@ -1,6 +1,6 @@
 #include "ProjectRig.h"
-#include "processors/GlobalSnapshot.h"
-#include "processors/GlobalSnapshotList.h"
+#include "processors/snapshots/GlobalSnapshot.h"
+#include "processors/snapshots/GlobalSnapshotList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ProjectRig.h"
-#include "project/ProjectStream.h"
+#include "project/files/ProjectStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "processors/PluginContainer.h"
-#include "processors/PluginManager.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/plugins/PluginManager.h"
 #include "project/DataModule.h"
 #include "project/KsProject.h"
 #include "project/ProjectDialogs.h"

@@ -1,4 +1,4 @@
-#include "project/SafeValueTreeFile.h"
+#include "project/files/SafeValueTreeFile.h"
 
 #include <gtest/gtest.h>
 

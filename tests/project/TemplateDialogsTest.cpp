@@ -1,6 +1,6 @@
 #include "ProjectRig.h"
-#include "project/NewTemplateComponent.h"
-#include "project/TemplateBrowser.h"
+#include "project/templates/NewTemplateComponent.h"
+#include "project/templates/TemplateBrowser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "project/SafeXmlFile.h"
-#include "project/XmlValidator.h"
+#include "project/files/SafeXmlFile.h"
+#include "project/files/XmlValidator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MidiPortProvider.h"
+#include "engine/mididevices/MidiPortProvider.h"
 
 #include <atomic>
 #include <condition_variable>

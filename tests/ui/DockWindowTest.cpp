@@ -2,7 +2,7 @@
 #include "app/AppServices.h"
 #include "app/ApplicationLooks.h"
 #include "app/ksMainWindow.h"
-#include "ui/toolkit/UiColours.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 namespace
 {

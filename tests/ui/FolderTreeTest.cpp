@@ -1,8 +1,8 @@
 #include "../support/UiTestHarness.h"
-#include "ui/toolkit/FolderItem.h"
-#include "ui/toolkit/FolderTree.h"
-#include "ui/toolkit/FolderTreeItem.h"
-#include "ui/toolkit/UiColours.h"
+#include "ui/toolkit/lists/FolderItem.h"
+#include "ui/toolkit/lists/FolderTree.h"
+#include "ui/toolkit/lists/FolderTreeItem.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 #include <gtest/gtest.h>
 

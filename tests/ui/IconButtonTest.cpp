@@ -1,7 +1,7 @@
 #include "support/UiTestHarness.h"
 #include "resources/Icons.h"
-#include "ui/toolkit/HalvornLookAndFeel.h"
-#include "ui/toolkit/IconButton.h"
+#include "ui/toolkit/looks/HalvornLookAndFeel.h"
+#include "ui/toolkit/buttons/IconButton.h"
 
 using ui::pixelIs;
 

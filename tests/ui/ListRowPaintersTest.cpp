@@ -1,6 +1,6 @@
 #include "support/UiTestHarness.h"
-#include "ui/toolkit/ListRowPainters.h"
-#include "ui/toolkit/UiColours.h"
+#include "ui/toolkit/lists/ListRowPainters.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 using ui::pixelIs;
 

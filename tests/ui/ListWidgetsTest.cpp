@@ -1,8 +1,8 @@
 #include "support/UiTestHarness.h"
-#include "ui/toolkit/DraggableListBoxItem.h"
+#include "ui/toolkit/lists/DraggableListBoxItem.h"
 #include "ui/toolkit/PassMouseLabel.h"
 #include "ui/toolkit/TableEditLabel.h"
-#include "ui/toolkit/UiColours.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 using ui::pixelIs;
 

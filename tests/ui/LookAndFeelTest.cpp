@@ -1,7 +1,7 @@
 #include "support/UiTestHarness.h"
-#include "ui/toolkit/HalvornLookAndFeel.h"
-#include "ui/toolkit/IconButton.h"
-#include "ui/toolkit/UiColours.h"
+#include "ui/toolkit/looks/HalvornLookAndFeel.h"
+#include "ui/toolkit/buttons/IconButton.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 using ui::pixelIs;
 

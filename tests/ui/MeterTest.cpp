@@ -1,10 +1,10 @@
 #include "../processors/FadingProcessor.h"
 #include "../support/UiTestHarness.h"
 #include "project/DataModule.h"
-#include "ui/toolkit/LevelMeter.h"
-#include "ui/toolkit/MIDILedMeter.h"
-#include "ui/toolkit/MeterUpdater.h"
-#include "ui/toolkit/UiColours.h"
+#include "ui/toolkit/meters/LevelMeter.h"
+#include "ui/toolkit/meters/MIDILedMeter.h"
+#include "ui/toolkit/meters/MeterUpdater.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "support/UiTestHarness.h"
-#include "ui/toolkit/NameDialog.h"
+#include "ui/toolkit/windows/NameDialog.h"
 
 // The name prompt runs a modal loop; the harness answers it from a posted
 // callback, as every later dialog test does.

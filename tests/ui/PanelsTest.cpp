@@ -1,9 +1,9 @@
 #include "support/UiTestHarness.h"
 #include "app/AppServices.h"
-#include "ui/toolkit/HalvornLookAndFeel.h"
-#include "ui/toolkit/ProjectProgressWindow.h"
+#include "ui/toolkit/looks/HalvornLookAndFeel.h"
+#include "ui/toolkit/windows/ProjectProgressWindow.h"
 #include "ui/toolkit/PropertiesPanelBase.h"
-#include "ui/toolkit/UiColours.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 using ui::pixelIs;
 

@@ -1,10 +1,10 @@
 #include "support/UiTestHarness.h"
 #include "ui/toolkit/ColourPalettePicker.h"
-#include "ui/toolkit/FlatButton.h"
-#include "ui/toolkit/HalvornLookAndFeel.h"
-#include "ui/toolkit/LiquidButtonBar.h"
-#include "ui/toolkit/OkCancelButtons.h"
-#include "ui/toolkit/UiColours.h"
+#include "ui/toolkit/buttons/FlatButton.h"
+#include "ui/toolkit/looks/HalvornLookAndFeel.h"
+#include "ui/toolkit/buttons/LiquidButtonBar.h"
+#include "ui/toolkit/buttons/OkCancelButtons.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 using ui::pixelIs;
 

@@ -1,7 +1,7 @@
 #include "support/UiTestHarness.h"
 #include "app/ksMainWindow.h"
-#include "ui/toolkit/ToolBoxStyleWindow.h"
-#include "ui/toolkit/UiColours.h"
+#include "ui/toolkit/windows/ToolBoxStyleWindow.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 namespace
 {

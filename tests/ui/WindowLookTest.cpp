@@ -1,8 +1,8 @@
 #include "support/UiTestHarness.h"
 #include "app/ksMainWindow.h"
-#include "ui/toolkit/KestrumLook.h"
-#include "ui/toolkit/SpecialLooks.h"
-#include "ui/toolkit/UiColours.h"
+#include "ui/toolkit/looks/KestrumLook.h"
+#include "ui/toolkit/looks/SpecialLooks.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 using ui::pixelIs;
 

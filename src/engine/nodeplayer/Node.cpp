@@ -1,4 +1,4 @@
-#include "Node.h"
+#include "engine/nodeplayer/Node.h"
 
 #include <algorithm>
 #include <unordered_set>

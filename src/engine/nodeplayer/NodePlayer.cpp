@@ -1,6 +1,6 @@
-#include "NodePlayer.h"
-#include "SpinPause.h"
-#include "WorkerThreads.h"
+#include "engine/nodeplayer/NodePlayer.h"
+#include "engine/nodeplayer/SpinPause.h"
+#include "engine/nodeplayer/WorkerThreads.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NodeProgram.h"
+#include "engine/nodeplayer/NodeProgram.h"
 
 #include <array>
 #include <atomic>

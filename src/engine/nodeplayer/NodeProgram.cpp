@@ -1,5 +1,5 @@
-#include "NodeProgram.h"
-#include "SpinPause.h"
+#include "engine/nodeplayer/NodeProgram.h"
+#include "engine/nodeplayer/SpinPause.h"
 
 #include <algorithm>
 #include <unordered_map>

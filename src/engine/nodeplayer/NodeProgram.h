@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Node.h"
+#include "engine/nodeplayer/Node.h"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "WorkerThreads.h"
-#include "SpinPause.h"
-#include "../RealtimeThread.h"
+#include "engine/nodeplayer/WorkerThreads.h"
+#include "engine/nodeplayer/SpinPause.h"
+#include "engine/RealtimeThread.h"
 
 #include <chrono>
 #include <pthread.h>

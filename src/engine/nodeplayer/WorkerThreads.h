@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NodePlayer.h"
+#include "engine/nodeplayer/NodePlayer.h"
 
 #include <semaphore.h>
 

@@ -1,7 +1,7 @@
-#include "DockAreaComponent.h"
-#include "DockManager.h"
-#include "DockablePanelComponent.h"
-#include "../../resources/Icons.h"
+#include "ui/dock/DockAreaComponent.h"
+#include "ui/dock/DockManager.h"
+#include "ui/dock/DockablePanelComponent.h"
+#include "resources/Icons.h"
 
 DockAreaComponent::DockAreaComponent (int s, int second) : side (s), secondNumber (second)
 {

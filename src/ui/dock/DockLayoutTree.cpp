@@ -1,9 +1,9 @@
 // The stored form of the panels' arrangement, kept in each workspace: the
 // manager's tree, each panel's entry and each column's entry.
 
-#include "DockManager.h"
-#include "DockAreaComponent.h"
-#include "DockablePanelComponent.h"
+#include "ui/dock/DockManager.h"
+#include "ui/dock/DockAreaComponent.h"
+#include "ui/dock/DockablePanelComponent.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "DockManager.h"
-#include "DockAreaComponent.h"
-#include "DockablePanelComponent.h"
+#include "ui/dock/DockManager.h"
+#include "ui/dock/DockAreaComponent.h"
+#include "ui/dock/DockablePanelComponent.h"
 
 DockManager::DockManager()
     : leftArea (std::make_unique<DockAreaComponent> (0, 0)),

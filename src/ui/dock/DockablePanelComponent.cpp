@@ -1,9 +1,9 @@
-#include "DockablePanelComponent.h"
-#include "DockAreaComponent.h"
-#include "DockManager.h"
-#include "FloatingDockWindow.h"
-#include "../../app/AppServices.h"
-#include "../../resources/Icons.h"
+#include "ui/dock/DockablePanelComponent.h"
+#include "ui/dock/DockAreaComponent.h"
+#include "ui/dock/DockManager.h"
+#include "ui/dock/FloatingDockWindow.h"
+#include "app/AppServices.h"
+#include "resources/Icons.h"
 
 const juce::String DockablePanelComponent::dragDescriptionPrefix ("DOCKPANEL:");
 

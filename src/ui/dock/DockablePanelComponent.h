@@ -1,6 +1,6 @@
 #pragma once
 
-#include "iconViewFloater.h"
+#include "ui/dock/iconViewFloater.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

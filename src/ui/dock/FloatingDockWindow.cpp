@@ -1,5 +1,5 @@
-#include "FloatingDockWindow.h"
-#include "../toolkit/OwnedWindow.h"
+#include "ui/dock/FloatingDockWindow.h"
+#include "ui/toolkit/windows/OwnedWindow.h"
 
 namespace FloatingDockWindow
 {

@@ -1,4 +1,4 @@
-#include "iconViewFloater.h"
+#include "ui/dock/iconViewFloater.h"
 
 iconViewFloater::iconViewFloater (const juce::String& t) : title (t)
 {

@@ -1,8 +1,8 @@
-#include "ChainSettingsComp.h"
+#include "ui/routing/ChainSettingsComp.h"
 
-#include "../../engine/AudioCore.h"
-#include "../../engine/AudioHardwareProcessor.h"
-#include "../../project/DataModule.h"
+#include "engine/AudioCore.h"
+#include "engine/AudioHardwareProcessor.h"
+#include "project/DataModule.h"
 
 namespace
 {

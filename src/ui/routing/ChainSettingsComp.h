@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../processors/ProcessorChain.h"
+#include "processors/chains/ProcessorChain.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
-#include "ColourPalettePicker.h"
+#include "ui/toolkit/ColourPalettePicker.h"
 
-#include "UiColours.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 ColourPalettePicker::ColourPickerButton::ColourPickerButton()
     : juce::Button ("pickerButton")

@@ -1,4 +1,4 @@
-#include "GridLayout.h"
+#include "ui/toolkit/GridLayout.h"
 
 const juce::String GridLayout::dragDescription ("GridDrag");
 

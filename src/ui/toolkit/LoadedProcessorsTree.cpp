@@ -1,10 +1,10 @@
-#include "LoadedProcessorsTree.h"
+#include "ui/toolkit/LoadedProcessorsTree.h"
 
-#include "../../engine/AudioCore.h"
-#include "../../processors/ChainManager.h"
-#include "../../processors/PluginContainer.h"
-#include "../../processors/ProcessorChain.h"
-#include "../../project/DataModule.h"
+#include "engine/AudioCore.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/chains/ProcessorChain.h"
+#include "project/DataModule.h"
 
 #include <climits>
 #include <map>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../../processors/KsProcessorBase.h"
-#include "../../processors/ProcessorAddRemoveListener.h"
-#include "../../processors/ksProcessorListener.h"
+#include "processors/KsProcessorBase.h"
+#include "processors/ProcessorAddRemoveListener.h"
+#include "processors/ksProcessorListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

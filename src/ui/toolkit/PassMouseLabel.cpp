@@ -1,4 +1,4 @@
-#include "PassMouseLabel.h"
+#include "ui/toolkit/PassMouseLabel.h"
 
 PassMouseLabel::PassMouseLabel (const juce::String& componentName, const juce::String& text)
     : juce::Label (componentName, text)

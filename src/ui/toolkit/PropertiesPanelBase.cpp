@@ -1,7 +1,7 @@
-#include "PropertiesPanelBase.h"
+#include "ui/toolkit/PropertiesPanelBase.h"
 
-#include "UiColours.h"
-#include "../../app/AppServices.h"
+#include "ui/toolkit/looks/UiColours.h"
+#include "app/AppServices.h"
 
 PropertiesPanelBase::PropertiesPanelBase (DataModule* data)
     : dataModule (data)

@@ -1,6 +1,6 @@
-#include "TableEditLabel.h"
+#include "ui/toolkit/TableEditLabel.h"
 
-#include "UiColours.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 tableEditLabel::tableEditLabel()
 {

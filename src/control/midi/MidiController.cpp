@@ -1,0 +1,164 @@
+#include "control/midi/MidiController.h"
+#include "control/midi/MidiControl.h"
+#include "control/stored/ObjectIds.h"
+#include "control/stored/StoredValues.h"
+#include "engine/AudioCore.h"
+#include "engine/midi/MidiHandler.h"
+#include "engine/mididevices/MidiInputDevice.h"
+#include "engine/mididevices/MidiOutputDevice.h"
+#include "engine/graph/Router.h"
+#include "project/DataModule.h"
+
+namespace
+{
+    const juce::Identifier inputIdKey ("MidiInputId");
+    const juce::Identifier outputIdKey ("MidiOutputId");
+    const juce::Identifier kindKey ("MidiControllerType");
+    constexpr int drainIntervalMs = 50;
+}
+
+MidiController::MidiController (DataModule& data)
+    : KsController (&data)
+{
+    startTimer (drainIntervalMs);
+}
+
+MidiController::~MidiController()
+{
+    stopTimer();
+    detachInput();
+    outputDevice.reset();
+}
+
+MidiHandler* MidiController::getMidiHandler() const
+{
+    auto* data = getDataModule();
+    auto* core = data != nullptr ? data->getAudioCore() : nullptr;
+    return core != nullptr ? core->getMidiHandler() : nullptr;
+}
+
+KsControl* MidiController::createControl (int style)
+{
+    auto* control = new MidiControl (*this);
+    control->setControlStyle (style);
+    control->setName (KsControl::nameForStyle (style));
+    addControl (control);
+    return control;
+}
+
+//==============================================================================
+void MidiController::detachInput()
+{
+    auto* handler = getMidiHandler();
+
+    if (handler == nullptr || inputDeviceId == 0)
+        return;
+
+    if (inputDeviceId == allDevicesId)
+        handler->removeMidiListener (this);
+    else if (auto* device = handler->getInputDevice (inputDeviceId))
+        device->removeMidiListener (this);
+}
+
+void MidiController::setInputDevice (int deviceId)
+{
+    if (deviceId != inputDeviceId)
+    {
+        detachInput();
+        inputDeviceId = deviceId;
+    }
+
+    if (auto* handler = getMidiHandler(); handler != nullptr && deviceId != 0)
+    {
+        if (deviceId == allDevicesId)
+            handler->addMidiListener (this);
+        else if (auto* device = handler->getInputDevice (deviceId))
+            device->addMidiListener (this);
+    }
+
+    sendChangeMessage();
+}
+
+void MidiController::setOutputDevice (int deviceId)
+{
+    outputDeviceId = deviceId;
+    outputDevice.reset();
+
+    auto* data = getDataModule();
+    auto* core = data != nullptr ? data->getAudioCore() : nullptr;
+    auto* router = core != nullptr ? core->getRouter() : nullptr;
+
+    if (router != nullptr && deviceId > 0)
+        outputDevice = std::dynamic_pointer_cast<MidiOutputDevice> (router->getProcessorForNodeId ((std::uint32_t) deviceId));
+}
+
+//==============================================================================
+void MidiController::midiMessageReceived (MidiInputDevice*, const juce::MidiMessage& message)
+{
+    inputQueue.push (message);
+}
+
+void MidiController::timerCallback()
+{
+    juce::MidiMessage message;
+
+    while (inputQueue.pop (message))
+    {
+        handleIncomingMessage (message);
+
+        // Indexed: a control's followers may add or delete controls.
+        for (int i = 0; i < getNumControls(); ++i)
+        {
+            auto* control = dynamic_cast<MidiControl*> (getControl (i));
+
+            if (control == nullptr)
+                continue;
+
+            if (control->isLearning())
+                control->learnFromMessage (message);
+
+            if (control->matches (message))
+                control->handleMidiMessage (message);
+        }
+    }
+}
+
+void MidiController::sendFeedback (KsControl* control, float value)
+{
+    auto* midiControl = dynamic_cast<MidiControl*> (control);
+
+    if (midiControl != nullptr && midiControl->hasFeedbackMessage())
+        sendToOutput (midiControl->createFeedbackMessage (value));
+}
+
+void MidiController::sendToOutput (const juce::MidiMessage& message)
+{
+    if (outputDeviceId == allDevicesId)
+    {
+        if (auto* handler = getMidiHandler())
+            handler->sendToAllOutputs (message);
+    }
+    else if (outputDevice != nullptr)
+    {
+        outputDevice->pushAuxMidi (&message);
+    }
+}
+
+//==============================================================================
+void MidiController::saveState (juce::ValueTree tree)
+{
+    KsController::saveState (tree);
+    tree.setProperty (inputIdKey, objectIds::toStored (inputDeviceId), nullptr);
+    tree.setProperty (outputIdKey, objectIds::toStored (outputDeviceId), nullptr);
+    tree.setProperty (kindKey, controllerKind, nullptr);
+}
+
+void MidiController::loadState (const juce::ValueTree& tree, bool newIds)
+{
+    KsController::loadState (tree, newIds);
+    controllerKind = storedValues::readInt (tree, kindKey, 0);
+    const auto input = objectIds::fromStored (tree.getProperty (inputIdKey), 0);
+    const auto output = objectIds::fromStored (tree.getProperty (outputIdKey), 0);
+    setInputDevice (input);
+    setOutputDevice (output);
+}

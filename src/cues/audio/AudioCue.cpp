@@ -1,0 +1,350 @@
+#include "cues/audio/AudioCue.h"
+#include "cues/audio/AudioCueEngine.h"
+#include "cues/lists/CueList.h"
+#include "engine/AudioCore.h"
+#include "project/DataModule.h"
+
+AudioCue::AudioCue()
+    : CueAction (typeIdValue)
+{
+    updateDefaultName();
+}
+
+AudioCue::~AudioCue()
+{
+    if (auto* p = getPlayer(); p != nullptr && p->getBoundCue() == this)
+        p->release (true);
+}
+
+void AudioCue::noteFileProblem()
+{
+    const juce::File file (juce::File::isAbsolutePath (fileName) ? juce::File (fileName) : juce::File());
+
+    if (fileName.isEmpty())
+        fileProblem = {};
+    else if (! file.existsAsFile())
+        fileProblem = "The audio file \"" + fileName + "\" does not exist.";
+    else
+        fileProblem = "The audio file \"" + fileName + "\" cannot be read: unknown format or damaged file.";
+
+    if (fileProblem.isNotEmpty())
+        juce::Logger::writeToLog (getDisplayName() + ": " + fileProblem);
+}
+
+void AudioCue::updateDefaultName()
+{
+    setDefaultName ("Audio Cue");
+}
+
+AudioCuePlayer* AudioCue::getPlayer() const
+{
+    return player.get();
+}
+
+void AudioCue::bindPlayer (AudioCuePlayer* newPlayer)
+{
+    const juce::MessageManagerLock lock;
+
+    if (newPlayer == player.get())
+        return;
+
+    if (auto* old = player.get())
+        old->removeChangeListener (this);
+
+    player = newPlayer;
+
+    if (newPlayer != nullptr)
+    {
+        newPlayer->setCue (this);
+        newPlayer->addChangeListener (this);
+    }
+}
+
+bool AudioCue::isLoaded() const
+{
+    auto* p = getPlayer();
+    return p != nullptr && p->getBoundCue() == this && p->isLoaded();
+}
+
+bool AudioCue::isPlaying() const
+{
+    auto* p = getPlayer();
+    return p != nullptr && p->isActive();
+}
+
+bool AudioCue::isPaused() const
+{
+    auto* p = getPlayer();
+    return p != nullptr && p->isPaused();
+}
+
+void AudioCue::pause()
+{
+    if (auto* p = getPlayer())
+        p->pause();
+}
+
+void AudioCue::play()
+{
+    if (auto* p = getPlayer())
+    {
+        if (! p->isLoaded())
+            p->loadFromCue();
+
+        p->start();
+        return;
+    }
+
+    fireInList();
+}
+
+void AudioCue::fireInList()
+{
+    if (auto* list = getParentCueList())
+        list->fireCue (this, false);
+}
+
+void AudioCue::stopPlayer()
+{
+    if (auto* p = getPlayer())
+        p->finishAndStop();
+}
+
+void AudioCue::setPlayerPosition (double seconds)
+{
+    if (auto* p = getPlayer())
+        p->setPositionSeconds (seconds);
+}
+
+double AudioCue::getPlayerPositionSeconds() const
+{
+    auto* p = getPlayer();
+    return p != nullptr ? p->getPositionSeconds() : 0.0;
+}
+
+void AudioCue::setFadePosition (float position)
+{
+    if (auto* p = getPlayer())
+        p->setFadePosition (position);
+}
+
+void AudioCue::fadeToLevels (AudioCueLevelMatrix* target)
+{
+    if (auto* p = getPlayer())
+        p->beginFadeTo (target);
+}
+
+void AudioCue::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    sendChangeMessage();
+}
+
+//==============================================================================
+void AudioCue::setAudioFile (DataModule& dataModule, const juce::String& path)
+{
+    auto* core = dataModule.getAudioCore();
+    applyFile (core != nullptr ? core->getAudioCueEngine() : nullptr, path);
+}
+
+void AudioCue::setAudioFile (AudioCueEngine& engine, const juce::String& path)
+{
+    applyFile (&engine, path);
+}
+
+void AudioCue::applyFile (AudioCueEngine* engine, const juce::String& path)
+{
+    if (auto* p = getPlayer(); p != nullptr && p->getBoundCue() == this)
+        p->release (true);
+
+    fileName = path;
+
+    if (engine != nullptr)
+        engine->assignPlayer (this);
+
+    fileProblem = {};
+
+    if (auto* p = getPlayer(); p != nullptr && ! p->isLoaded())
+        noteFileProblem();
+
+    // The file's own name, without folder and extension, read the way this
+    // platform writes paths.
+    setName (juce::File::isAbsolutePath (path) ? juce::File (path).getFileNameWithoutExtension()
+                                               : path.fromLastOccurrenceOf ("/", false, false).upToLastOccurrenceOf (".", false, false));
+    getDurationMs();
+
+    if (auto* p = getPlayer())
+        numChannels = p->getNumChannels();
+
+    sendChangeMessage();
+
+    if (auto* p = getPlayer())
+    {
+        const auto length = p->getLengthInSeconds();
+
+        if (length > 0.0)
+            outPoint = juce::jmin (length, outPoint);
+
+        p->release (true);
+    }
+}
+
+double AudioCue::getOutPoint()
+{
+    auto* p = getPlayer();
+
+    if (p == nullptr || ! p->isLoaded())
+        return outPoint;
+
+    const auto length = p->getLengthInSeconds();
+
+    if (outPoint == 0.0)
+    {
+        outPoint = length;
+        return length;
+    }
+
+    return juce::jmin (length, outPoint);
+}
+
+juce::int64 AudioCue::getDurationMs() const
+{
+    auto& self = const_cast<AudioCue&> (*this); // settles the out point against the file length
+
+    if (auto* p = getPlayer(); p != nullptr && p->isLoaded() && p->getLengthInSeconds() < outPoint)
+        self.outPoint = p->getLengthInSeconds();
+
+    self.durationMs = (juce::int64) ((self.getOutPoint() - inPoint) * 1000.0);
+    return durationMs;
+}
+
+float AudioCue::getProgress() const
+{
+    auto* p = getPlayer();
+    return p != nullptr ? (float) p->getRelativePosition() : 0.0f;
+}
+
+void AudioCue::setInPoint (double seconds)
+{
+    inPoint = juce::jlimit (0.0, juce::jmax (0.0, outPoint), seconds);
+
+    if (auto* p = getPlayer())
+        p->setInPoint (inPoint);
+}
+
+void AudioCue::setOutPoint (double seconds)
+{
+    outPoint = seconds;
+
+    if (auto* p = getPlayer())
+    {
+        const auto length = p->getLengthInSeconds();
+
+        if (length > 0.0 && length < seconds)
+            outPoint = length;
+
+        p->setOutPoint (outPoint);
+    }
+}
+
+void AudioCue::setLooping (bool shouldLoop)
+{
+    looping = shouldLoop;
+
+    if (auto* p = getPlayer())
+        p->setLooping (shouldLoop);
+
+    sendChangeMessage();
+}
+
+void AudioCue::setStopOthers (bool shouldStopOthers)
+{
+    stopOthers = shouldStopOthers;
+    sendChangeMessage();
+}
+
+int AudioCue::getNumChannels()
+{
+    if (auto* p = getPlayer())
+        numChannels = p->getNumChannels();
+
+    return numChannels;
+}
+
+//==============================================================================
+void AudioCue::stop()
+{
+    if (auto* p = getPlayer())
+    {
+        p->finishAndStop();
+        p->setPositionSeconds (0.0);
+    }
+
+    Cue::stop();
+}
+
+bool AudioCue::tick (CueListManager* manager, DataModule* dataModule)
+{
+    CueAction::tick (manager, dataModule); // counts the step for the list's repaint
+
+    auto* engine = dataModule != nullptr && dataModule->getAudioCore() != nullptr
+                       ? dataModule->getAudioCore()->getAudioCueEngine()
+                       : nullptr;
+
+    if (getPlayer() == nullptr && (engine == nullptr || ! engine->assignPlayer (this)))
+        return true; // nothing plays when the pool is exhausted
+
+    auto* p = getPlayer();
+
+    // A file that cannot be opened finishes in its first step.
+    if (! p->isLoaded())
+    {
+        noteFileProblem();
+        sendChangeMessage();
+        return true;
+    }
+
+    if (! p->isPaused() && ! p->isFinishing() && ! p->isPlaying() && ! isActionFinished())
+        engine->playCue (this);
+
+    if (p->isPaused() || p->isFinishing())
+        return false;
+
+    return getPlayer() == nullptr || ! p->isPlaying();
+}
+
+//==============================================================================
+Cue* AudioCue::clone() const { return cloneAs<AudioCue>(); }
+
+void AudioCue::saveState (juce::ValueTree tree) const
+{
+    CueAction::saveState (tree);
+    tree.setProperty ("AudioFileName", fileName, nullptr);
+    tree.setProperty ("AudioFileDuration", durationMs, nullptr);
+    tree.setProperty ("AudioInPoint", inPoint, nullptr);
+    tree.setProperty ("AudioOutPoint", outPoint, nullptr);
+    tree.setProperty ("StopOthers", stopOthers, nullptr);
+    tree.setProperty ("Looping", looping, nullptr);
+
+    juce::ValueTree levelTree ("AudioCueLevels");
+    levels->saveState (levelTree);
+    tree.appendChild (levelTree, nullptr);
+}
+
+void AudioCue::loadState (juce::ValueTree tree, bool makeNewId)
+{
+    CueAction::loadState (tree, makeNewId);
+    fileName = tree["AudioFileName"].toString();
+    durationMs = (juce::int64) tree["AudioFileDuration"];
+    inPoint = (double) tree["AudioInPoint"];
+    outPoint = (double) tree["AudioOutPoint"];
+    stopOthers = (bool) tree.getProperty ("StopOthers", false);
+    looping = (bool) tree.getProperty ("Looping", false);
+
+    auto levelTree = tree.getChildWithName ("AudioCueLevels");
+
+    if (levelTree.isValid())
+        levels->loadState (levelTree);
+
+    if (outPoint == 0.0)
+        outPoint = inPoint + (double) durationMs / 1000.0;
+}

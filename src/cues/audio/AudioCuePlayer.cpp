@@ -1,0 +1,380 @@
+#include "cues/audio/AudioCuePlayer.h"
+#include "cues/audio/AudioCue.h"
+
+#include <thread>
+
+AudioCuePlayer::AudioCuePlayer (juce::TimeSliceThread& thread)
+    : readAheadThread (thread)
+{
+    formatManager.registerBasicFormats();
+    setPlayConfigDetails (0, numOutputs, 48000.0, 512);
+    scratch.setSize (AudioFileStream::maxChannels, 512);
+}
+
+AudioCuePlayer::~AudioCuePlayer()
+{
+    release (false);
+    setLevels (nullptr, nullptr, nullptr);
+    masterReference.clear();
+}
+
+AudioCue* AudioCuePlayer::getAudioCue() const
+{
+    return dynamic_cast<AudioCue*> (boundCue.get());
+}
+
+void AudioCuePlayer::waitForAudioPass() const
+{
+    // Bounded by one block; the audio thread never waits for this side.
+    while (inBlock.load())
+        std::this_thread::yield();
+}
+
+void AudioCuePlayer::setLevels (AudioCueLevelMatrix::Ptr current, AudioCueLevelMatrix::Ptr start, AudioCueLevelMatrix::Ptr target)
+{
+    // The old matrices stay referenced until the audio thread is seen out of
+    // this player's block, after which it can only find the new ones.
+    auto oldCurrent = std::move (currentRef);
+    auto oldStart = std::move (fadeStartRef);
+    auto oldTarget = std::move (fadeTargetRef);
+
+    currentRef = std::move (current);
+    fadeStartRef = std::move (start);
+    fadeTargetRef = std::move (target);
+
+    fadeTarget.store (nullptr);
+    fadeStartLevels.store (fadeStartRef.get());
+    currentLevels.store (currentRef.get());
+    fadeTarget.store (fadeTargetRef.get());
+
+    waitForAudioPass();
+}
+
+void AudioCuePlayer::updateStreamLoop()
+{
+    if (stream != nullptr)
+        stream->setLoop (looping.load(), inPoint.load(), outPoint.load());
+}
+
+void AudioCuePlayer::adoptFinishedFade()
+{
+    if (fadeTargetRef != nullptr && fadePosition.load() >= 1.0f)
+        setLevels (fadeTargetRef, nullptr, nullptr);
+}
+
+void AudioCuePlayer::markCueFinished (bool isFinished)
+{
+    if (auto* cue = getAudioCue())
+        cue->setPlaybackFinished (isFinished);
+}
+
+void AudioCuePlayer::setCue (Cue* cue)
+{
+    if (cue == nullptr)
+    {
+        release (false);
+        return;
+    }
+
+    boundCue = cue;
+    loadFromCue();
+}
+
+void AudioCuePlayer::loadFromCue()
+{
+    if (isActive())
+        finishAndStop();
+
+    finished.store (false);
+    paused.store (false);
+
+    // Whatever was open goes first: a file that fails to open must leave the
+    // player unloaded, not still playing the previous one.
+    dropStream();
+
+    auto* cue = getAudioCue();
+
+    if (cue == nullptr)
+        return;
+
+    setLevels (cue->getLevelsPtr(), nullptr, nullptr);
+    fadePosition.store (0.0f);
+    outPoint.store (cue->getOutPoint());
+    inPoint.store (cue->getInPoint());
+    looping.store (cue->getLooping());
+
+    const auto name = cue->getAudioFileName();
+
+    if (name.isEmpty() || ! juce::File::isAbsolutePath (name))
+        return;
+
+    const juce::File file (name);
+
+    if (! file.existsAsFile())
+        return;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+
+    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0)
+        return;
+
+    stream = std::make_unique<AudioFileStream> (std::move (reader), readAheadThread);
+    updateStreamLoop();
+    stream->begin (preparedRate, inPoint.load());
+    streamForAudio.store (stream.get());
+    loaded = true;
+}
+
+void AudioCuePlayer::start()
+{
+    if (paused.load() && loaded)
+    {
+        paused.store (false);
+        playing.store (true);
+        return;
+    }
+
+    paused.store (false);
+    auto* cue = getAudioCue();
+
+    if (cue == nullptr)
+        return;
+
+    adoptFinishedFade();
+    setLevels (cue->getLevelsPtr(), nullptr, nullptr);
+    fadePosition.store (0.0f);
+    markCueFinished (false);
+    looping.store (cue->getLooping());
+    outPoint.store (cue->getOutPoint());
+    inPoint.store (cue->getInPoint());
+
+    if (stream == nullptr)
+        return;
+
+    updateStreamLoop();
+
+    // A stream already cued at the in point has its first samples read ahead;
+    // seeking again would throw them away.
+    if (! stream->isCuedAt (inPoint.load()))
+        stream->seek (inPoint.load());
+
+    finished.store (false);
+    playing.store (true);
+}
+
+void AudioCuePlayer::pause()
+{
+    paused.store (true);
+    playing.store (false);
+}
+
+void AudioCuePlayer::stop()
+{
+    playing.store (false);
+    finished.store (false);
+    paused.store (false);
+    markCueFinished (true);
+}
+
+void AudioCuePlayer::finishAndStop()
+{
+    finished.store (true);
+    stop();
+}
+
+void AudioCuePlayer::release (bool unbind)
+{
+    if (isActive())
+    {
+        playing.store (false);
+        finished.store (false);
+        paused.store (false);
+        markCueFinished (true);
+    }
+
+    playing.store (false);
+    dropStream();
+
+    if (unbind)
+    {
+        if (auto* cue = getAudioCue())
+            cue->bindPlayer (nullptr);
+
+        boundCue = nullptr;
+    }
+}
+
+void AudioCuePlayer::dropStream()
+{
+    // Detached from the audio thread before it goes, and the audio thread
+    // seen out of the block that may still hold it.
+    streamForAudio.store (nullptr);
+    waitForAudioPass();
+    stream.reset();
+    loaded = false;
+}
+
+void AudioCuePlayer::beginFadeTo (AudioCueLevelMatrix* target)
+{
+    AudioCueLevelMatrix::Ptr start (new AudioCueLevelMatrix());
+
+    if (fadeTargetRef != nullptr && currentRef != nullptr)
+    {
+        start->interpolateTowards (*currentRef, 1.0f);
+        start->interpolateTowards (*fadeTargetRef, juce::jmin (1.0f, fadePosition.load()));
+    }
+    else if (currentRef != nullptr)
+    {
+        start->interpolateTowards (*currentRef, 1.0f);
+    }
+
+    fadePosition.store (0.0f);
+    setLevels (currentRef, start, target);
+}
+
+void AudioCuePlayer::setPositionSeconds (double seconds)
+{
+    if (stream != nullptr && preparedRate > 0.0)
+        stream->seek (seconds);
+}
+
+double AudioCuePlayer::getPositionSeconds() const
+{
+    return stream != nullptr ? stream->getPositionSeconds() : 0.0;
+}
+
+double AudioCuePlayer::getRelativePosition() const
+{
+    const auto in = inPoint.load(), out = outPoint.load();
+    return out > in ? (getPositionSeconds() - in) / (out - in) : 0.0;
+}
+
+double AudioCuePlayer::getLengthInSeconds() const
+{
+    return stream != nullptr ? stream->getLengthInSeconds() : 0.0;
+}
+
+int AudioCuePlayer::getNumChannels() const
+{
+    return stream != nullptr ? stream->getNumChannels() : 1;
+}
+
+void AudioCuePlayer::handleEndOfPlay()
+{
+    if (! endOfPlayPending.exchange (false))
+        return;
+
+    if (finished.load())
+        stop();
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+void AudioCuePlayer::prepareToPlay (double sampleRate, int blockSize)
+{
+    setPlayConfigDetails (0, numOutputs, sampleRate, blockSize);
+    preparedRate = sampleRate;
+    preparedBlockSize = blockSize;
+
+    // Called while the graph is not processing this engine.
+    scratch.setSize (AudioFileStream::maxChannels, juce::jmax (blockSize, 1), false, false, true);
+
+    if (stream != nullptr)
+        stream->prepare (sampleRate);
+}
+
+float AudioCuePlayer::gainFor (int output) const noexcept
+{
+    auto* current = currentLevels.load();
+
+    if (auto* target = fadeTarget.load())
+    {
+        const auto x = fadePosition.load();
+
+        // A fade at or past its end is its target: the message thread adopts
+        // the target as the current levels later, the audio thread never does.
+        if (x >= 1.0f)
+            return target->getGain (output);
+
+        auto* startLevels = fadeStartLevels.load();
+        const auto startGain = startLevels != nullptr ? startLevels->getGain (output) : 0.0f;
+        return target->getGain (output) * x + startGain * (1.0f - x);
+    }
+
+    // A player without levels is silent.
+    return current != nullptr ? current->getGain (output) : 0.0f;
+}
+
+void AudioCuePlayer::serviceIdleStream() noexcept
+{
+    inBlock.store (true);
+
+    if (auto* s = streamForAudio.load())
+        s->discardStale();
+
+    inBlock.store (false);
+}
+
+void AudioCuePlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    inBlock.store (true);
+    auto* s = streamForAudio.load();
+    const auto n = buffer.getNumSamples();
+
+    if (s == nullptr || ! playing.load() || finished.load())
+    {
+        if (s != nullptr)
+            s->discardStale();
+
+        inBlock.store (false);
+        return;
+    }
+
+    const auto result = s->read (scratch, n);
+
+    if (result == AudioFileStream::ReadResult::starved || result == AudioFileStream::ReadResult::looped)
+    {
+        inBlock.store (false);
+        return;
+    }
+
+    // The block that reaches the out point is not heard.
+    if (result == AudioFileStream::ReadResult::endOfStream || s->getReaderPositionSeconds() >= outPoint.load())
+    {
+        if (looping.load())
+        {
+            // A read-ahead that follows the loop never runs more than one
+            // frame past the out point (it goes on at the in point there);
+            // further than that, or at the file's end or with an empty loop,
+            // it was not following and has to be sent back.
+            const auto followed = s->getReaderPositionSeconds() < outPoint.load() + 1.0 / s->getDeviceSampleRate();
+
+            if (result == AudioFileStream::ReadResult::endOfStream || outPoint.load() <= inPoint.load() || ! followed)
+                s->seek (inPoint.load(), false);
+        }
+        else
+        {
+            finished.store (true);
+            playing.store (false);
+            endOfPlayPending.store (true);
+        }
+
+        inBlock.store (false);
+        return;
+    }
+
+    const auto fileChannels = juce::jmin (s->getNumChannels(), AudioFileStream::maxChannels);
+    const auto outputs = juce::jmin (numOutputs, buffer.getNumChannels());
+
+    for (int i = 0; i < outputs; ++i)
+    {
+        const auto g = gainFor (i);
+        const auto f = i % s->getNumChannels();
+
+        if (g != 0.0f && f < fileChannels)
+            buffer.addFrom (i, 0, scratch, f, 0, n, g);
+    }
+
+    inBlock.store (false);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "cues/audio/AudioCueLevelMatrix.h"
+#include "cues/audio/AudioFileStream.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class AudioCue;
+class Cue;
+
+// Plays the file of one audio cue between its in and out points, spreads the
+// file's channels over the engine's 16 outputs and gives each output its gain
+// from a level matrix. Only the engine calls it; it is never a graph node.
+//
+// Threads. Everything but processBlock runs on the message thread (or a
+// thread holding the message-manager lock). The audio thread reads the flags
+// and points (atomics) and the stream and matrices through atomic pointers.
+// It never changes a pointer: a finished fade is completed by treating its
+// target as the levels, and the message thread adopts it later. Whatever the
+// message thread unpublishes it keeps until the audio thread is seen outside
+// this player's block, so nothing is deleted under the audio thread.
+class AudioCuePlayer : public juce::AudioProcessor,
+                       public juce::ChangeBroadcaster
+{
+public:
+    static constexpr int numOutputs = 16;
+
+    explicit AudioCuePlayer (juce::TimeSliceThread& readAheadThread);
+    ~AudioCuePlayer() override;
+
+    void setCue (Cue*);
+    void loadFromCue();
+    void start();
+    void pause();
+    void stop();
+    void finishAndStop();
+    void release (bool unbind);
+    void beginFadeTo (AudioCueLevelMatrix* target);
+
+    void setLooping (bool shouldLoop) { looping.store (shouldLoop); updateStreamLoop(); }
+    void setInPoint (double seconds) { inPoint.store (seconds); updateStreamLoop(); }
+    void setOutPoint (double seconds) { outPoint.store (seconds); updateStreamLoop(); }
+    void setFadePosition (float position) { fadePosition.store (position); }
+    float getFadePosition() const noexcept { return fadePosition.load(); }
+
+    void setPositionSeconds (double);
+    double getPositionSeconds() const;
+    double getRelativePosition() const;
+    double getLengthInSeconds() const;
+    int getNumChannels() const;
+
+    bool isLoaded() const noexcept { return loaded; }
+    bool isPaused() const noexcept { return paused.load(); }
+    bool isFinishing() const noexcept { return finished.load(); }
+    bool isPlaying() const noexcept { return playing.load(); }
+    bool isActive() const noexcept { return paused.load() || finished.load() || playing.load(); }
+    Cue* getBoundCue() const { return boundCue.get(); }
+    AudioCueLevelMatrix* getCurrentLevels() const noexcept { return currentLevels.load(); }
+
+    // Message thread: reports an end of play that the audio thread flagged.
+    void handleEndOfPlay();
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override {}
+    // Audio thread: adds this player's sound into the buffer.
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    // Audio thread: keeps an idle stream's FIFO free of samples a seek made stale.
+    void serviceIdleStream() noexcept;
+
+    const juce::String getName() const override { return "AudioCuePlayer"; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 0; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    AudioCue* getAudioCue() const;
+    void setLevels (AudioCueLevelMatrix::Ptr current, AudioCueLevelMatrix::Ptr start, AudioCueLevelMatrix::Ptr target);
+    void adoptFinishedFade();
+    void waitForAudioPass() const;
+    void updateStreamLoop();
+    void dropStream();
+    void markCueFinished (bool isFinished);
+    float gainFor (int output) const noexcept;
+
+    juce::TimeSliceThread& readAheadThread;
+    juce::AudioFormatManager formatManager;
+    bool loaded = false; // message thread
+
+    std::atomic<bool> paused { false }, finished { false }, playing { false };
+    std::atomic<bool> endOfPlayPending { false }; // set by the audio thread, taken by the message thread
+    std::atomic<bool> inBlock { false };          // audio thread, inside processBlock
+
+    std::unique_ptr<AudioFileStream> stream;           // message thread owns
+    std::atomic<AudioFileStream*> streamForAudio { nullptr };
+
+    juce::WeakReference<Cue> boundCue;
+
+    // Owned by the message thread (references), published to the audio thread.
+    AudioCueLevelMatrix::Ptr currentRef, fadeStartRef, fadeTargetRef;
+    std::atomic<AudioCueLevelMatrix*> currentLevels { nullptr }, fadeStartLevels { nullptr }, fadeTarget { nullptr };
+
+    std::atomic<double> outPoint { 0.0 }, inPoint { 0.0 };
+    std::atomic<bool> looping { false };
+    std::atomic<float> fadePosition { 0.0f };
+
+    juce::AudioBuffer<float> scratch; // audio thread; sized in prepareToPlay
+    double preparedRate = 0.0;
+    int preparedBlockSize = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioCuePlayer)
+    JUCE_DECLARE_NON_COPYABLE (AudioCuePlayer)
+};

@@ -1,0 +1,476 @@
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
+#include "cues/CueTrigger.h"
+#include "engine/AudioCore.h"
+#include "engine/midi/MidiHandler.h"
+#include "engine/mididevices/MidiInputDevice.h"
+#include "engine/midi/MidiMessageMatching.h"
+#include "engine/midi/MidiShowControlMessage.h"
+#include "control/osc/OscInputSocket.h"
+#include "project/DataModule.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+CueList::CueList (DataModule* dataModuleToUse, CueListManager& owner)
+    : manager (owner), dataModule (dataModuleToUse)
+{
+    oscReceiver.addListener (this);
+}
+
+CueList::~CueList()
+{
+    // First, so that the MIDI input thread no longer reaches this list.
+    detachMidiInput();
+    // The receiver's thread reads its listener list without a lock: the list
+    // changes only once that thread has stopped.
+    oscInput::close (oscReceiver, oscSocket);
+    oscReceiver.removeListener (this);
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+void CueList::midiMessageReceived (MidiInputDevice*, const juce::MidiMessage& message)
+{
+    if (! armedMidi.load() || armed.load())
+        midiFifo.push (message);
+}
+
+void CueList::processMidiAndTick (CueListManager* tickManager)
+{
+    if (tickGuard)
+        return;
+
+    const juce::ScopedLock hold (manager.getLock());
+    tickGuard = true;
+
+    juce::MidiMessage message;
+
+    while (midiFifo.pop (message))
+    {
+        for (auto* trigger : triggers)
+            if (trigger->getType() == CueTrigger::midiType && static_cast<CueMidiTrigger*> (trigger)->matches (message))
+                fireCue (trigger->getCue(), true);
+
+        if (MidiShowControlMessage::isMidiShowControl (message))
+            handleShowControl (message);
+    }
+
+    for (int i = 0; i < runningCues.size();)
+    {
+        auto* cue = runningCues.getUnchecked (i);
+        cue->process (tickManager, dataModule);
+
+        // A post-wait, pending or running, holds the cues fired after it.
+        if (cue->isPostWaitRunning())
+            break;
+
+        if (cue->getRunningFlag())
+            ++i;
+        else
+            runningCues.remove (i);
+    }
+
+    tickGuard = false;
+}
+
+//==============================================================================
+void CueList::fireCue (Cue* cue, bool advance)
+{
+    if (cue == nullptr)
+        return;
+
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        // Taking the message-manager lock here could wait for a message
+        // thread that waits for the cue engine lock this thread may hold.
+        handOver (cue, advance, false);
+        return;
+    }
+
+    fireOnMessageThread (cue, advance);
+}
+
+void CueList::handOver (Cue* cue, bool advance, bool isGo)
+{
+    {
+        const juce::SpinLock::ScopedLockType writer (pendingWriterLock);
+        const auto scope = pendingFifo.write (1);
+
+        if (scope.blockSize1 > 0)
+            pendingFires[(size_t) scope.startIndex1] = { cue, advance, isGo };
+    }
+
+    triggerAsyncUpdate();
+}
+
+// Timer thread, cue engine lock held: the children arrays and the cue numbers
+// it reads change only under that lock or through `CueText`.
+void CueList::handleShowControl (const juce::MidiMessage& message)
+{
+    auto& record = manager.getShowControlRecord();
+    record.parse (message);
+
+    if (! record.accepts() || record.getCommand() != MidiShowControlMessage::goCommand)
+        return;
+
+    if (record.getQList().isNotEmpty() && record.getQList() != listNumber.get())
+        return;
+
+    if (auto* cue = findCueByNumber (record.getQNumber()))
+        handOver (cue, false, false);
+    else if (record.getQNumber() == "0")
+        handOver (nullptr, false, true);
+}
+
+void CueList::handleAsyncUpdate()
+{
+    while (pendingFifo.getNumReady() > 0)
+    {
+        PendingFire fire;
+
+        {
+            const auto scope = pendingFifo.read (1);
+            std::swap (fire, pendingFires[(size_t) scope.startIndex1]);
+        }
+
+        if (fire.go)
+            go();
+        else if (auto* cue = fire.cue.get())
+            fireOnMessageThread (cue, fire.advance);
+    }
+}
+
+void CueList::fireOnMessageThread (Cue* cue, bool advance)
+{
+    const bool firesNext = advance && cue == nextCue.get();
+
+    if (firesNext)
+        cue->setNextCueMarker (false);
+
+    cue->start (dataModule);
+    setLastFiredCue (cue);
+
+    {
+        const juce::ScopedLock hold (manager.getLock());
+        runningCues.addIfNotAlreadyThere (cue);
+    }
+
+    if (firesNext && cue == nextCue.get())
+    {
+        auto* following = CueGroup::findFollowingCue (cue->getParent(), cue, false);
+        nextCue = following;
+
+        if (following != nullptr)
+            following->setNextCueMarker (true);
+
+        nextCueChanged.store (true);
+    }
+}
+
+void CueList::go()
+{
+    if (nextCue.get() == nullptr)
+        setNextCue (getChild (0));
+
+    if (auto* next = nextCue.get())
+        fireCue (next, true);
+}
+
+void CueList::setNextCue (Cue* cue)
+{
+    if (auto* old = nextCue.get())
+        old->setNextCueMarker (false);
+
+    nextCue = cue;
+
+    if (cue != nullptr)
+        cue->setNextCueMarker (true);
+
+    if (isArmed())
+        manager.notifyCueListListeners();
+}
+
+void CueList::setFirstCueAsNext()
+{
+    setNextCue (getChild (0));
+}
+
+bool CueList::moveNextCueDown()
+{
+    return stepNextCue (1);
+}
+
+bool CueList::moveNextCueUp()
+{
+    return stepNextCue (-1);
+}
+
+bool CueList::stepNextCue (int direction)
+{
+    auto* next = nextCue.get();
+
+    if (next == nullptr)
+    {
+        // Nothing to step from: the list's first child going down, its last going up.
+        auto* start = getChild (direction > 0 ? 0 : getNumChildren() - 1);
+        setNextCue (start);
+        return start != nullptr;
+    }
+
+    auto* parent = next->getParent();
+
+    if (parent == nullptr)
+        return false;
+
+    const auto index = parent->indexOfChildById (next->getUid());
+
+    if (index < 0 || ! juce::isPositiveAndBelow (index + direction, parent->getNumChildren()))
+        return false;
+
+    setNextCue (parent->getChild (index + direction));
+    return true;
+}
+
+void CueList::firePrevious()
+{
+    if (moveNextCueUp() && moveNextCueUp())
+        go();
+}
+
+void CueList::setLastFiredCue (Cue* cue)
+{
+    if (auto* previous = lastFiredCue.get())
+        previous->setLastFiredMarker (false);
+
+    lastFiredCue = cue;
+
+    if (cue != nullptr)
+        cue->setLastFiredMarker (true);
+
+    manager.setLastFiredCue (cue);
+}
+
+void CueList::stopAllCues()
+{
+    const juce::ScopedLock hold (manager.getLock());
+
+    for (auto* cue : runningCues)
+        cue->stop();
+
+    runningCues.clear();
+}
+
+int CueList::getNumRunningCues() const
+{
+    const juce::ScopedLock hold (manager.getLock());
+    return runningCues.size();
+}
+
+void CueList::removeRunningCue (Cue* cue)
+{
+    const juce::ScopedLock hold (manager.getLock());
+    runningCues.removeAllInstancesOf (cue);
+}
+
+//==============================================================================
+bool CueList::connectOscInput (int port, bool enable)
+{
+    oscInput::close (oscReceiver, oscSocket);
+    oscStatus.clear();
+
+    if (enable)
+    {
+        oscPort = port;
+        oscActive = true;
+        oscStatus = openOscSocket();
+
+        if (oscStatus.isNotEmpty())
+            juce::Logger::writeToLog (getDisplayName() + ": " + oscStatus);
+    }
+    else
+    {
+        oscActive = false;
+    }
+
+    sendChangeMessage();
+    return isOscListening();
+}
+
+juce::String CueList::openOscSocket()
+{
+    if (oscPort > 0 && oscPort <= 65535)
+        if (auto* other = manager.findListListeningOnOscPort (oscPort, this))
+            return "OSC port " + juce::String (oscPort) + " on " + oscBindAddress
+                   + " is already used by cue list \"" + other->getDisplayName() + "\"";
+
+    return oscInput::open (oscReceiver, oscPort, oscBindAddress, oscSocket);
+}
+
+bool CueList::setOscBindAddress (const juce::String& address)
+{
+    const auto parsed = oscInput::parseBindAddress (address);
+
+    if (! parsed)
+        return false;
+
+    oscBindAddress = *parsed;
+    return true;
+}
+
+void CueList::oscMessageReceived (const juce::OSCMessage& message)
+{
+    const auto address = message.getAddressPattern().toString();
+
+    for (int i = 0; i < triggers.size(); ++i)
+    {
+        auto* trigger = triggers.getUnchecked (i);
+
+        if (trigger->getType() == CueTrigger::oscType
+            && static_cast<CueOscTrigger*> (trigger)->getAddressPattern().toString() == address)
+            fireCue (trigger->getCue(), true);
+    }
+}
+
+void CueList::setArmed (bool shouldBeArmed)
+{
+    armed.store (shouldBeArmed);
+    sendChangeMessage();
+}
+
+void CueList::setArmedMidi (bool onlyWhenArmed)
+{
+    armedMidi.store (onlyWhenArmed);
+    sendChangeMessage();
+}
+
+void CueList::setShowMode (bool shouldShow)
+{
+    showMode = shouldShow;
+    sendChangeMessage();
+}
+
+//==============================================================================
+MidiInputDevice* CueList::findMidiDevice (int deviceId) const
+{
+    auto* core = dataModule != nullptr ? dataModule->getAudioCore() : nullptr;
+    auto* handler = core != nullptr ? core->getMidiHandler() : nullptr;
+    return handler != nullptr && deviceId != 0 ? handler->getInputDevice (deviceId) : nullptr;
+}
+
+void CueList::detachMidiInput()
+{
+    if (auto* device = findMidiDevice (midiDeviceId))
+        device->removeMidiListener (this);
+}
+
+void CueList::setMidiTriggerDevice (int deviceId)
+{
+    if (deviceId != midiDeviceId)
+    {
+        detachMidiInput();
+        midiDeviceId = deviceId;
+    }
+
+    if (auto* device = findMidiDevice (deviceId))
+        device->addMidiListener (this);
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+void CueList::saveState (juce::ValueTree tree) const
+{
+    CueGroup::saveState (tree);
+    tree.setProperty ("MidiTriggerDeviceId", midiDeviceId, nullptr);
+    tree.setProperty ("ShowMode", showMode, nullptr);
+    tree.setProperty ("ArmedMidi", getArmedMidi(), nullptr);
+    tree.setProperty ("ListNumber", getListNumber(), nullptr);
+    tree.setProperty ("OscActive", oscActive, nullptr);
+    tree.setProperty ("OscPort", oscPort, nullptr);
+
+    // Written only when the input was opened beyond this machine, so lists
+    // that keep the default store what they always did.
+    if (oscBindAddress != loopbackAddress)
+        tree.setProperty ("OscAddress", oscBindAddress, nullptr);
+}
+
+void CueList::loadState (juce::ValueTree tree, bool makeNewId)
+{
+    CueGroup::loadState (tree, makeNewId);
+
+    // Through the setter, so that a list loaded twice listens once.
+    setMidiTriggerDevice ((int) tree.getProperty ("MidiTriggerDeviceId", 0));
+    showMode = (bool) tree.getProperty ("ShowMode", false);
+    armedMidi.store ((bool) tree.getProperty ("ArmedMidi", false));
+    setListNumber (tree.getProperty ("ListNumber", juce::String()).toString());
+
+    if (! setOscBindAddress (tree.getProperty ("OscAddress", juce::String()).toString()))
+    {
+        juce::Logger::writeToLog (getDisplayName() + ": the stored OSC address is not an IPv4 address; the OSC input stays on this machine");
+        oscBindAddress = loopbackAddress;
+    }
+
+    const auto active = (bool) tree.getProperty ("OscActive", false);
+    const auto port = (int) tree.getProperty ("OscPort", defaultOscPort);
+    connectOscInput (port, active);
+    updateDefaultName();
+}
+
+//==============================================================================
+void CueList::addTrigger (CueTrigger* trigger)
+{
+    const juce::ScopedLock hold (manager.getLock());
+
+    if (trigger != nullptr && trigger->isActive())
+        triggers.addIfNotAlreadyThere (trigger);
+}
+
+void CueList::removeTrigger (CueTrigger* trigger)
+{
+    const juce::ScopedLock hold (manager.getLock());
+    triggers.removeAllInstancesOf (trigger);
+}
+
+void CueList::removeTriggersOfCue (Cue* cue)
+{
+    if (cue == nullptr)
+        return;
+
+    const juce::ScopedLock hold (manager.getLock());
+    const auto uid = cue->getUid();
+    const CueTrigger* own[] = { &cue->getMidiTrigger(), &cue->getOscTrigger() };
+
+    triggers.removeIf ([&] (CueTrigger* trigger) {
+        return trigger->getCueId() == uid || trigger == own[0] || trigger == own[1];
+    });
+}
+
+juce::String CueList::describeDuplicateMidiTrigger (Cue* cue, const juce::MidiMessage& message) const
+{
+    for (auto* trigger : triggers)
+    {
+        if (trigger->getType() != CueTrigger::midiType || trigger->getCue() == cue)
+            continue;
+
+        if (! midiMessagesMatch (static_cast<CueMidiTrigger*> (trigger)->getMessage(), message, false, false))
+            continue;
+
+        if (auto* other = trigger->getCue())
+            return "This Midi message is already used to midiTrigger cue: " + other->getCueNumber() + " " + other->getDisplayName();
+
+        return "This Midi message is already used to midiTrigger another cue";
+    }
+
+    return {};
+}
+
+bool CueList::checkDuplicateMidiTrigger (Cue* cue, const juce::MidiMessage& message)
+{
+    const auto warning = describeDuplicateMidiTrigger (cue, message);
+
+    if (warning.isEmpty())
+        return false;
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Duplicate Midi Trigger", warning);
+    return true;
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "cues/CueGroup.h"
+#include "engine/midi/MidiListener.h"
+#include "engine/midi/MidiMessageFifo.h"
+
+#include "control/osc/OscInputSocket.h"
+
+#include <juce_osc/juce_osc.h>
+
+#include <array>
+
+class CueListManager;
+class CueTrigger;
+
+// The top of a cue tree and the unit a performer runs: a group with a next
+// cue, GO, the fired cues that still run, and the registry of its cues'
+// active triggers. MIDI reaches it through its FIFO, OSC through its own UDP
+// receiver.
+//
+// Threads:
+// - MIDI input thread: `midiMessageReceived` only pushes into `midiFifo`.
+// - Timer thread: `processMidiAndTick`, under the cue engine lock. It never
+//   waits for the message thread: a cue that a MIDI trigger fires is handed
+//   to the message thread through `pendingFires` and started there.
+// - Message thread: everything else, OSC input included (the receiver
+//   delivers on the message loop).
+// `triggers` changes only on the message thread and only under the cue engine
+// lock, so the tick reads it under the lock and the message thread without.
+// `runningCues` is changed by both (firing adds, the tick drops finished
+// cues), always under the lock, and read only under it.
+class CueList : public CueGroup,
+                public MidiListener,
+                private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>,
+                private juce::AsyncUpdater
+{
+public:
+    static constexpr int defaultOscPort = 50000;
+
+    // Lists are made by the cue list manager only.
+    CueList (DataModule*, CueListManager&);
+    ~CueList() override;
+
+    bool needsRepaint() override { return false; }
+    void saveState (juce::ValueTree tree) const override;
+    void loadState (juce::ValueTree tree, bool makeNewId) override;
+    bool canHoldActions() const override { return false; }
+    virtual bool consumeNextCueChanged() { return nextCueChanged.exchange (false); }
+
+    CueListManager& getManager() const noexcept { return manager; }
+    DataModule* getDataModule() const noexcept { return dataModule; }
+
+    //==============================================================================
+    // MIDI input thread.
+    void midiMessageReceived (MidiInputDevice* source, const juce::MidiMessage& message) override;
+
+    // Timer thread, cue engine lock held: fires the cues of matching MIDI
+    // triggers and steps the running cues.
+    void processMidiAndTick (CueListManager*);
+
+    //==============================================================================
+    // Starts the cue and makes it a running cue; with advance, firing the next
+    // cue moves the next cue on. On the message thread it happens at once;
+    // from any other thread it is handed to the message thread.
+    void fireCue (Cue* cue, bool advance);
+    void go();
+
+    void setNextCue (Cue*);
+    Cue* getNextCue() const noexcept { return nextCue.get(); }
+
+    // Moving the next cue. The steps stay inside the next cue's own group and
+    // answer whether they moved it; without a next cue they start from the
+    // first (down) or last (up) child of the list.
+    void setFirstCueAsNext();
+    bool moveNextCueDown();
+    bool moveNextCueUp();
+
+    // Fires the cue above the one fired last: two steps up, then GO, only when
+    // both steps moved.
+    void firePrevious();
+    Cue* getLastFiredCue() const noexcept { return lastFiredCue.get(); }
+    void setLastFiredCue (Cue*);
+
+    void stopAllCues();
+    void removeRunningCue (Cue*);
+    int getNumRunningCues() const;
+
+    //==============================================================================
+    // Settings.
+
+    // The MIDI input device the list listens to (0: none). A device the MIDI
+    // handler does not know is stored and attaches nothing.
+    void setMidiTriggerDevice (int deviceId);
+    int getMidiTriggerDeviceId() const noexcept { return midiDeviceId; }
+    void detachMidiInput();
+
+    // Opens the list's OSC input on the UDP port of the bind address, or
+    // closes it. The port and the switch are stored either way, so a project
+    // keeps what the user chose; whether it listens is returned, and a port
+    // that cannot be had is logged and kept in `getOscStatus`. The socket
+    // does not share its port: a port that another list, an OSC controller or
+    // another program holds is refused rather than shared, since a shared UDP
+    // port delivers each message to one of its sockets only.
+    bool connectOscInput (int port, bool enable);
+    int getOscPort() const noexcept { return oscPort; }
+    bool isOscActive() const noexcept { return oscActive; }
+    bool isOscListening() const noexcept { return oscSocket != nullptr; }
+
+    // Empty while the OSC input is off or listening, else why it is not.
+    juce::String getOscStatus() const { return oscStatus; }
+
+    // The local address the OSC input binds to: loopback unless the user opens
+    // it to the network (an interface's address, or "0.0.0.0" for all). It
+    // takes effect at the next `connectOscInput`. Text that is not an IPv4
+    // address is refused (false).
+    static constexpr const char* loopbackAddress = "127.0.0.1";
+    bool setOscBindAddress (const juce::String& address);
+    juce::String getOscBindAddress() const { return oscBindAddress; }
+
+    void setShowMode (bool);
+    bool getShowMode() const noexcept { return showMode; }
+
+    // Matched against MIDI Show Control Q_list on the timer thread.
+    void setListNumber (const juce::String& number) { listNumber.set (number); }
+    juce::String getListNumber() const { return listNumber.get(); }
+
+    // The cue list windows' view state, kept as a deep copy.
+    void setViewState (const juce::ValueTree& state) { viewState = state.createCopy(); }
+    juce::ValueTree getViewState() const { return viewState; }
+
+    void setArmed (bool);
+    bool isArmed() const noexcept { return armed.load(); }
+    void setArmedMidi (bool);
+    bool getArmedMidi() const noexcept { return armedMidi.load(); }
+
+    //==============================================================================
+    // The trigger registry: active triggers of this list's cues, each once.
+    void addTrigger (CueTrigger*);
+    void removeTrigger (CueTrigger*);
+    void removeTriggersOfCue (Cue*);
+    int getNumTriggers() const noexcept { return triggers.size(); }
+    bool isRegistered (const CueTrigger* trigger) const { return triggers.contains (const_cast<CueTrigger*> (trigger)); }
+
+    // Whether another cue's MIDI trigger already uses a message like this one
+    // (controllers compare channel and number only); warns the user when so.
+    bool checkDuplicateMidiTrigger (Cue* cue, const juce::MidiMessage& message);
+
+    // The warning text for that case, empty when there is no duplicate.
+    juce::String describeDuplicateMidiTrigger (Cue* cue, const juce::MidiMessage& message) const;
+
+private:
+    void oscMessageReceived (const juce::OSCMessage&) override;
+    void handleAsyncUpdate() override;
+    void fireOnMessageThread (Cue* cue, bool advance);
+    void handOver (Cue* cue, bool advance, bool isGo);
+    bool stepNextCue (int direction);
+    juce::String openOscSocket();
+    void handleShowControl (const juce::MidiMessage&);
+    MidiInputDevice* findMidiDevice (int deviceId) const;
+
+    CueListManager& manager;
+    DataModule* const dataModule;
+
+    MidiMessageFifo midiFifo;
+    juce::OSCReceiver oscReceiver;
+    juce::Array<Cue*> runningCues; // message thread and tick, under the cue engine lock
+    juce::Array<CueTrigger*> triggers; // message thread writes under the cue engine lock
+    juce::WeakReference<Cue> nextCue, lastFiredCue; // message thread
+
+    // Fires handed over from the timer thread; one slot stays free. Writers
+    // take the spin lock; the message thread reads.
+    struct PendingFire
+    {
+        juce::WeakReference<Cue> cue;
+        bool advance = false;
+        bool go = false; // a GO of the list rather than the fire of one cue
+    };
+    static constexpr int numPendingFires = 128;
+    juce::AbstractFifo pendingFifo { numPendingFires };
+    std::array<PendingFire, numPendingFires> pendingFires;
+    juce::SpinLock pendingWriterLock;
+
+    int midiDeviceId = 0; // message thread
+    int oscPort = defaultOscPort; // message thread, as all OSC settings
+    bool oscActive = false;
+    juce::String oscBindAddress { loopbackAddress }, oscStatus;
+    std::unique_ptr<oscInput::Input> oscSocket; // the receiver reads it; it outlives the connection
+    bool showMode = false;
+    CueText listNumber;
+    juce::ValueTree viewState;
+    std::atomic<bool> armed { false }, armedMidi { false }; // message thread writes, MIDI thread reads
+    bool tickGuard = false; // timer thread
+    std::atomic<bool> nextCueChanged { false };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (CueList)
+};

@@ -1,5 +1,0 @@
-#include "MidiDeviceProcessor.h"
-
-// The framework's default bus layout: stereo buses that start inactive, so the
-// node has no audio channels.
-MidiDeviceProcessor::MidiDeviceProcessor() = default;

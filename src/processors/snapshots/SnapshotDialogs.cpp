@@ -1,0 +1,32 @@
+#include "processors/snapshots/SnapshotDialogs.h"
+
+#include "ui/toolkit/windows/NameDialog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace SnapshotDialogs
+{
+std::function<bool (const juce::String&, const juce::String&, juce::String&)> askName = askForName;
+
+std::function<bool (const juce::String&, const juce::String&)> confirm = [] (const juce::String& title, const juce::String& message)
+{
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, {}, {}, nullptr, nullptr);
+};
+
+std::function<void (const juce::String&, const juce::String&)> inform = [] (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message);
+};
+
+std::function<juce::File (const juce::String&, const juce::String&)> chooseFileToSave = [] (const juce::String& title, const juce::String& pattern)
+{
+    juce::FileChooser chooser (title, {}, pattern, true);
+    return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
+};
+
+std::function<juce::File (const juce::String&, const juce::String&)> chooseFileToOpen = [] (const juce::String& title, const juce::String& pattern)
+{
+    juce::FileChooser chooser (title, {}, pattern, true);
+    return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+};
+} // namespace SnapshotDialogs

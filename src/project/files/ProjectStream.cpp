@@ -1,0 +1,141 @@
+#include "project/files/ProjectStream.h"
+#include "project/DataModule.h"
+#include "project/KsProject.h"
+#include "project/AutoSave.h"
+#include "project/files/SafeValueTreeFile.h"
+#include "control/ControllerManager.h"
+#include "cues/lists/CueListManager.h"
+#include "engine/AudioCore.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/snapshots/GlobalSnapshot.h"
+#include "processors/snapshots/GlobalSnapshotList.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/plugins/PluginManager.h"
+
+namespace ProjectStream
+{
+const char* const sectionTypes[13] = {
+    "AudioMidiHardware", "projectSettings", "Plugins",   "Chains",      "WindowManager",       "Workspaces", "TempoAndSync",
+    "GlobalSnapshots",   "GlobalSnapshot",  "CueLists", "HardwareControllers", "WireView", "uiComp",
+};
+
+namespace
+{
+    bool isCarried (const juce::String& type)
+    {
+        return type == "WindowManager" || type == "Workspaces" || type == "WireView" || type == "uiComp";
+    }
+
+    void writeProjectSettings (DataModule& data, juce::ValueTree& tree)
+    {
+        auto* device = data.getAudioCore()->getCurrentAudioDevice();
+        tree.setProperty ("BufferSize", device != nullptr ? device->getCurrentBufferSizeSamples() : 512, nullptr);
+        tree.setProperty ("AutoSaveCounter", data.getProject()->getAutoSave().getCounter(), nullptr);
+        data.getProject()->writeSettings (tree);
+    }
+
+    // Plug-ins inside chains are stored with their chains only.
+    void writeFreePlugins (DataModule& data, juce::ValueTree& tree)
+    {
+        auto* plugins = data.getPluginManager();
+
+        for (int i = 0; i < plugins->getNumPlugins(); ++i)
+        {
+            auto* plugin = plugins->getPlugin (i);
+
+            if (plugin->isInsideChain())
+                continue;
+
+            juce::ValueTree pluginTree ("Plugin");
+            plugin->saveToValueTree (pluginTree);
+            tree.appendChild (pluginTree, nullptr);
+        }
+    }
+
+    // The rig as it stands, recalled as the project's last state at load.
+    void writeCurrentState (DataModule& data, juce::ValueTree& tree)
+    {
+        GlobalSnapshot state (&data, data.getUiComponent(), nullptr);
+        state.capture();
+        state.saveToValueTree (tree);
+    }
+} // namespace
+
+juce::ValueTree create (DataModule& data, const Header& header)
+{
+    juce::ValueTree root (rootType);
+    root.setProperty ("ProjectFileVersion", fileVersion, nullptr);
+    root.setProperty ("appVersion", appVersion, nullptr);
+    root.setProperty ("description", header.description, nullptr);
+    root.setProperty ("isTemplate", header.isTemplate, nullptr);
+    root.setProperty ("fixGainBug", header.fixGainBug, nullptr);
+
+    auto* core = data.getAudioCore();
+
+    for (auto* type : sectionTypes)
+    {
+        juce::ValueTree section (type);
+        const juce::String name (type);
+
+        if (name == "AudioMidiHardware")
+            core->writeIODeviceProperties (section);
+        else if (name == "projectSettings")
+            writeProjectSettings (data, section);
+        else if (name == "Plugins")
+            writeFreePlugins (data, section);
+        else if (name == "Chains")
+            core->getChainManager()->saveChains (section);
+        else if (name == "TempoAndSync")
+            core->saveTempoSettings (section);
+        else if (name == "GlobalSnapshots" && data.getGlobalSnapshotList() != nullptr)
+            data.getGlobalSnapshotList()->saveToValueTree (section);
+        else if (name == "GlobalSnapshot")
+            writeCurrentState (data, section);
+        else if (name == "CueLists")
+            data.getCueListManager()->saveToValueTree (section);
+        else if (name == "HardwareControllers")
+            data.getControllerManager()->saveToProject (section);
+        else if (isCarried (name) && header.carriedSections.getChildWithName (type).isValid())
+            section = header.carriedSections.getChildWithName (type).createCopy();
+
+        root.appendChild (section, nullptr);
+    }
+
+    return root;
+}
+
+juce::ValueTree takeCarriedSections (const juce::ValueTree& root)
+{
+    juce::ValueTree carried ("CarriedSections");
+
+    for (const auto& child : root)
+        if (isCarried (child.getType().toString()))
+            carried.appendChild (child.createCopy(), nullptr);
+
+    return carried;
+}
+
+juce::ValueTree read (const juce::File& file, juce::String& error)
+{
+    // A project holds every plug-in's state, and every snapshot holds one
+    // more: a large rig runs far beyond a single snapshot file, and refusing
+    // the user's own project would lose it. So the size, item and reading
+    // work budgets are sixteen times a snapshot file's (a damaged file may
+    // then take some seconds to refuse); the depth and per-tree limits, which
+    // guard the stack, stay as they are.
+    SafeValueTreeFile::Limits limits;
+    limits.maxBytes = (juce::int64) 1024 * 1024 * 1024;
+    limits.maxItems = 16 * 1000 * 1000;
+    limits.maxPropertyWork = (juce::uint64) 1 << 36;
+
+    auto tree = SafeValueTreeFile::read (file, error, limits);
+
+    if (tree.isValid() && ! tree.hasType (rootType))
+    {
+        error = "Not a valid project file";
+        return {};
+    }
+
+    return tree;
+}
+} // namespace ProjectStream

@@ -1,0 +1,187 @@
+#include "project/files/SafeXmlFile.h"
+
+#include "project/files/XmlValidator.h"
+
+namespace SafeXmlFile
+{
+namespace
+{
+std::unique_ptr<juce::XmlElement> parseChecked (const void* data, size_t numBytes, juce::String& error)
+{
+    error = XmlValidator::check (data, numBytes, maxDepth);
+
+    if (error.isNotEmpty())
+        return {};
+
+    // Parsed from text, never from the file, so that the framework's reader
+    // has nothing to resolve references against.
+    juce::XmlDocument document (juce::String::createStringFromData (data, (int) numBytes));
+    auto element = document.getDocumentElement();
+
+    if (element == nullptr)
+        error = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : "the file holds no XML";
+
+    return element;
+}
+
+bool readWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& content, juce::String& error)
+{
+    if (! file.existsAsFile())
+    {
+        error = "the file does not exist";
+        return false;
+    }
+
+    if (file.getSize() > maxBytes)
+    {
+        error = "the file is larger than " + juce::String (maxBytes / 1024) + " KB";
+        return false;
+    }
+
+    // The file may grow between the size check and the read: read no more
+    // than the cap allows, and refuse it if there is more.
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+    {
+        error = "the file could not be opened";
+        return false;
+    }
+
+    if (in.readIntoMemoryBlock (content, maxBytes + 1) > (size_t) maxBytes)
+    {
+        error = "the file is larger than " + juce::String (maxBytes / 1024) + " KB";
+        return false;
+    }
+
+    return true;
+}
+
+// The framework's settings file turns each stored element back into text on
+// one line, and its writer then follows a missing line ending for an element
+// that comes right after text: a crash at every start of the program. Nothing
+// the program stores has text there. The depth is bounded by the check.
+bool hasElementRightAfterText (const juce::XmlElement& element)
+{
+    bool afterText = false;
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+
+        if (afterText || hasElementRightAfterText (*child))
+            return true;
+
+        afterText = false;
+    }
+
+    return false;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& error)
+{
+    return parseChecked (text.toRawUTF8(), text.getNumBytesAsUTF8(), error);
+}
+
+std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::String& error, juce::int64 maxBytes)
+{
+    juce::MemoryBlock content;
+
+    if (! readWithin (file, maxBytes, content, error))
+        return {};
+
+    return parseChecked (content.getData(), content.getSize(), error);
+}
+
+std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file, const juce::PropertiesFile::Options& options,
+                                                     const juce::String& asideName, juce::String& refusal, juce::int64 maxBytes)
+{
+    refusal = {};
+
+    // Parsed in full, not only checked: a file that the framework's reader
+    // could not make sense of would otherwise be replaced at the next save.
+    if (! file.existsAsFile())
+        return std::make_unique<juce::PropertiesFile> (file, options);
+
+    if (auto element = read (file, refusal, maxBytes))
+    {
+        if (! hasElementRightAfterText (*element))
+            return std::make_unique<juce::PropertiesFile> (file, options);
+
+        refusal = "the file holds an element right after text, which is not accepted";
+    }
+
+    const auto aside = file.getSiblingFile (asideName);
+
+    if (file.moveFileTo (aside))
+    {
+        refusal << "; it was kept as " << aside.getFileName();
+        return std::make_unique<juce::PropertiesFile> (file, options);
+    }
+
+    // It stays where it is, unread; this session's settings go to a file of
+    // their own rather than over it.
+    const auto elsewhere = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (file.getFileNameWithoutExtension(), file.getFileExtension());
+    refusal << "; it could not be kept aside, so this session's settings are kept in " << elsewhere.getFullPathName();
+    return std::make_unique<juce::PropertiesFile> (elsewhere, options);
+}
+
+bool write (const juce::XmlElement& element, const juce::File& file, juce::String& error)
+{
+    // Replacing the target deletes it first, and that would remove an empty folder.
+    if (file.isDirectory())
+    {
+        error = file.getFullPathName() + " is a folder";
+        return false;
+    }
+
+    juce::TemporaryFile temporary (file);
+
+    if (! element.writeTo (temporary.getFile()))
+    {
+        error = "could not write " + file.getFullPathName();
+        return false;
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+    {
+        error = "could not replace " + file.getFullPathName();
+        return false;
+    }
+
+    return true;
+}
+
+juce::ValueTree readValueTree (const juce::File& file, juce::String& error, juce::int64 maxBytes)
+{
+    auto element = read (file, error, maxBytes);
+
+    if (element == nullptr)
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*element);
+
+    if (! tree.isValid())
+        error = "the file holds no value tree";
+
+    return tree;
+}
+
+bool writeValueTree (const juce::ValueTree& tree, const juce::File& file, juce::String& error)
+{
+    auto element = tree.createXml();
+
+    if (element == nullptr)
+    {
+        error = "there is nothing to write to " + file.getFullPathName();
+        return false;
+    }
+
+    return write (*element, file, error);
+}
+} // namespace SafeXmlFile

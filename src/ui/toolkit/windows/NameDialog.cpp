@@ -1,0 +1,28 @@
+#include "ui/toolkit/windows/NameDialog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+bool askForName (const juce::String& title, const juce::String& label, juce::String& name)
+{
+    juce::AlertWindow window (title, {}, juce::MessageBoxIconType::NoIcon);
+    window.addTextEditor ("NameBox", name, label, false);
+
+    // The buttons come first in the window's focus order, which would leave
+    // the first keys typed going nowhere; the field goes ahead of them (it
+    // sits above them, which decides between equal orders).
+    window.getTextEditor ("NameBox")->setExplicitFocusOrder (1);
+    window.addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window.addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+#if JUCE_MODAL_LOOPS_PERMITTED
+    const auto result = window.runModalLoop();
+#else
+    const auto result = 0;
+#endif
+
+    if (result != 1)
+        return false;
+
+    name = window.getTextEditorContents ("NameBox");
+    return true;
+}
