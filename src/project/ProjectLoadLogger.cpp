@@ -33,7 +33,12 @@ namespace
             return false;
         }
 
-        return temporary.moveFileTo (target);
+        // Replaced in one rename: moving it would delete the old file first.
+        if (temporary.replaceFileIn (target))
+            return true;
+
+        temporary.deleteFile();
+        return false;
     }
 } // namespace
 
