@@ -89,9 +89,16 @@ TEST (ProjectLoadLogger, RecordsOnlyWhileALoadRuns)
     logger.setLastAction ("Cuelists");
     EXPECT_EQ (juce::XmlDocument::parse (stepFile)->getStringAttribute ("lastAction"), "Cuelists");
 
+    // Each step replaces the last one whole, whatever its name holds, and
+    // leaves nothing else beside the file.
+    const auto oddStep = juce::String::fromUTF8 ("plugin Gain & \"Drive\" <\xc3\xa9t\xc3\xa9>");
+    logger.setLastAction (oddStep);
+    EXPECT_EQ (juce::XmlDocument::parse (stepFile)->getStringAttribute ("lastAction"), oddStep);
+    EXPECT_EQ (stepFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, stepFile.getFileName() + "*").size(), 1);
+
     // The program dies here; the next load finds the step.
     ProjectLoadLogger nextRun;
-    EXPECT_EQ (nextRun.begin(), "Cuelists");
+    EXPECT_EQ (nextRun.begin(), oddStep);
     nextRun.finish();
     EXPECT_FALSE (stepFile.exists());
 }
