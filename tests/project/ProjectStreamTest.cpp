@@ -111,6 +111,9 @@ TEST (ProjectStream, ReadingTheHeaderRefusesDamagedAndForeignFiles)
     juce::TemporaryFile holder (".rack2");
     const auto file = holder.getFile();
     rig.project().setDescription ("Template text");
+    // The recent list lives in the user's settings, so earlier tests in this
+    // process may have left entries: only the template must not join it.
+    const auto recentBefore = rig.project().getRecentProjectFile (0);
     ASSERT_TRUE (rig.project().doSaveProject (file, false, true));
 
     juce::ValueTree header ("Header");
@@ -122,7 +125,8 @@ TEST (ProjectStream, ReadingTheHeaderRefusesDamagedAndForeignFiles)
 
     // A template never joins the recent projects, and the project stays untitled.
     EXPECT_EQ (rig.project().getProjectName(), "No Project");
-    EXPECT_EQ (rig.project().getRecentProjectFile (0), juce::File());
+    EXPECT_EQ (rig.project().getRecentProjectFile (0), recentBefore);
+    EXPECT_NE (rig.project().getRecentProjectFile (0), file);
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
