@@ -133,3 +133,29 @@ TEST (DockLayoutTree, PanelOrderSkipsOtherColumnsIdsAndTheLastMoveWins)
     EXPECT_FALSE (host.left().isExpanded());
     EXPECT_TRUE (host.manager.getPanelById (1)->isIconView());
 }
+
+TEST (DockLayoutTree, StoredSizesOfNothingLeaveThePanelShowable)
+{
+    DockHost host;
+    auto* panel = host.add (1, 0, 100);
+
+    for (const int stored : { 0, -40 })
+    {
+        juce::ValueTree layout ("DockablePanelLayout");
+        host.manager.saveLayout (layout);
+        auto entry = layout.getChild (0);
+        entry.setProperty ("dockHeight", stored, nullptr);
+        entry.setProperty ("floatingWidth", stored, nullptr);
+        entry.setProperty ("floatingHeight", stored, nullptr);
+        host.manager.restoreLayout (layout);
+
+        EXPECT_EQ (panel->getHeight(), 122) << stored;
+        panel->setRolledUp (true);
+        panel->setRolledUp (false);
+        EXPECT_EQ (panel->getHeight(), 122) << stored;
+
+        // Where it goes when torn off.
+        EXPECT_GE (panel->getFloatingBounds().getWidth(), DockablePanelComponent::minimumWidth) << stored;
+        EXPECT_GE (panel->getFloatingBounds().getHeight(), DockablePanelComponent::minimumHeight) << stored;
+    }
+}

@@ -132,9 +132,15 @@ void DockablePanelComponent::loadFromValueTree (const juce::ValueTree& tree)
     const bool shouldBeDocked = tree.getProperty (dockedKey, false);
     const bool shouldBeRolledUp = tree.getProperty (rolledUpKey, false);
 
-    floatingBounds = { (int) tree.getProperty (floatingXKey, 0), (int) tree.getProperty (floatingYKey, 0),
-                       (int) tree.getProperty (floatingWidthKey, 0), (int) tree.getProperty (floatingHeightKey, 0) };
-    dockHeight = tree.getProperty (dockHeightKey, dockHeight);
+    // Tearing the panel off later, or unrolling it while it floats, shows it
+    // at these bounds: a stored empty size would make an invisible window.
+    floatingBounds = reachableFloatingBounds ({ (int) tree.getProperty (floatingXKey, 0), (int) tree.getProperty (floatingYKey, 0),
+                                                (int) tree.getProperty (floatingWidthKey, 0), (int) tree.getProperty (floatingHeightKey, 0) });
+
+    // A docked panel of no height could not be seen nor grabbed to resize it:
+    // such a stored height leaves the panel as tall as it is.
+    if (const int storedDockHeight = tree.getProperty (dockHeightKey, dockHeight); storedDockHeight > 0)
+        dockHeight = storedDockHeight;
 
     if (shouldBeDocked)
     {
