@@ -141,6 +141,36 @@ TEST (FolderTree, DroppedItemsLandAtTheInsertIndexInOrder)
     }
 }
 
+// Whether the selection sits above or below the insert point, and in the
+// target folder or another one, it lands there in its own order.
+TEST (FolderTree, DroppedSelectionsKeepTheirOrderFromAnyPlace)
+{
+    struct Case { const char* what; juce::StringArray rootItems; bool intoSubFolder; int insertIndex; juce::String expected; };
+
+    for (const auto& c : { Case { "from the top of another folder", { "A", "B", "C" }, true, 2, "x0 x1 A B C x2" },
+                           Case { "down within the same folder", { "A", "B", "C", "x0", "x1", "x2" }, false, 5, "x0 x1 A B C x2" },
+                           Case { "up within the same folder", { "x0", "x1", "x2", "A", "B", "C" }, false, 1, "x0 A B C x1 x2" } })
+    {
+        TestTree tree (c.rootItems);
+        tree.setSize (200, 400);
+        FolderItem* target = &tree.root;
+
+        if (c.intoSubFolder)
+        {
+            target = tree.root.addSubFolder ("Target");
+
+            for (auto* n : { "x0", "x1", "x2" })
+                target->addSubItem (new Content (n));
+        }
+
+        for (auto* n : { "A", "B", "C" })
+            tree.root.findContentItem (n)->setSelected (true, false);
+
+        dropSelection (*target, c.insertIndex);
+        EXPECT_EQ (describe (*target), c.expected) << c.what;
+    }
+}
+
 TEST (FolderTree, DropsThatWouldLoseItemsAreRefused)
 {
     TestTree tree ({ "a", "b" });

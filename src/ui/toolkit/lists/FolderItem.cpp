@@ -136,13 +136,14 @@ void FolderItem::itemsDropped (const juce::Array<juce::TreeViewItem*>& items, in
     if (items.isEmpty())
         return;
 
-    const auto firstIndex = items[0] != nullptr && items[0]->getParentItem() != nullptr ? items[0]->getIndexInParent() : 0;
     auto* tree = dynamic_cast<FolderTree*> (getOwnerView());
 
-    for (int i = 0; i < items.size(); ++i)
-    {
-        auto* item = items[i];
+    // The insert index counts this folder's items as they were before the
+    // drop; the moved items follow one another from there, in their order.
+    auto destination = insertIndex;
 
+    for (auto* item : items)
+    {
         // A folder moved into itself or one of its own descendants would be
         // cut off from the tree together with everything it holds.
         if (item == nullptr || isInsideOrIs (item))
@@ -153,14 +154,24 @@ void FolderItem::itemsDropped (const juce::Array<juce::TreeViewItem*>& items, in
             if (items.contains (parent))
                 continue;
 
-            parent->removeSubItem (item->getIndexInParent(), false);
+            const auto index = item->getIndexInParent();
+
+            // Taking an item out from above the insert point moves that point up.
+            if (parent == this && index < destination)
+                --destination;
+
+            parent->removeSubItem (index, false);
         }
 
-        const auto destination = insertIndex < firstIndex ? insertIndex + i : insertIndex;
+        // Past the end every item is simply appended.
+        const auto appended = destination < 0 || destination > getNumSubItems();
         addSubItem (item, destination);
 
         if (tree != nullptr)
             tree->itemMoved (item, destination);
+
+        if (! appended)
+            ++destination;
     }
 }
 
