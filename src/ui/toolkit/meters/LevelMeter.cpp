@@ -80,7 +80,6 @@ void LevelMeter::updateChannelCount()
 void LevelMeter::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     updateChannelCount();
-    resized();
 }
 
 void LevelMeter::updateFromSource()

@@ -19,9 +19,6 @@ MeterUpdater::~MeterUpdater()
 
     if (programUpdater == this)
         programUpdater = nullptr;
-
-    const juce::ScopedLock sl (lock);
-    meters.clear();
 }
 
 MeterUpdater* MeterUpdater::getInstance() noexcept
@@ -42,8 +39,6 @@ void MeterUpdater::registerMeter (LevelMeter* meter)
     if (meter == nullptr)
         return;
 
-    const juce::ScopedLock sl (lock);
-
     for (auto& entry : meters)
         if (entry.get() == meter)
             return;
@@ -53,8 +48,6 @@ void MeterUpdater::registerMeter (LevelMeter* meter)
 
 void MeterUpdater::unregisterMeter (LevelMeter* meter)
 {
-    const juce::ScopedLock sl (lock);
-
     for (int i = 0; i < meters.size(); ++i)
     {
         if (meters.getReference (i).get() == meter)
@@ -67,14 +60,11 @@ void MeterUpdater::unregisterMeter (LevelMeter* meter)
 
 int MeterUpdater::getNumMeters() const
 {
-    const juce::ScopedLock sl (lock);
     return meters.size();
 }
 
 void MeterUpdater::timerCallback()
 {
-    const juce::ScopedLock sl (lock);
-
     for (auto& entry : meters)
         if (auto* meter = entry.get())
             meter->updateFromSource();

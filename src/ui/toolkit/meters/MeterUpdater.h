@@ -8,8 +8,7 @@ class LevelMeter;
 // rather than listening to the audio threads, so one timer walking every meter
 // keeps the audio side free of any notification work.
 //
-// Threads: message thread only; `lock` guards the list against registration
-// and removal while the timer walks it.
+// Threads: message thread only, the timer included, so the list needs no lock.
 class MeterUpdater : public juce::Timer
 {
 public:
@@ -30,7 +29,6 @@ public:
 private:
     juce::Array<juce::WeakReference<LevelMeter>> meters;
     int intervalMs = 83;
-    juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (MeterUpdater)
 };
