@@ -165,6 +165,16 @@ TEST (ProjectLifecycle, RenameRefusesNamesOutsideTheFolderAndExistingFiles)
     EXPECT_EQ (rig.project().getRecentProjectFile (0), rig.file ("Tour.rack2"));
 }
 
+// A rename that cannot happen says so rather than leaving the user to guess.
+TEST (ProjectLifecycle, RenameWithoutAProjectFileWarns)
+{
+    ProjectRig rig;
+    rig.user.typedName = "Tour";
+    rig.project().renameProject();
+    EXPECT_EQ (rig.user.asked, juce::StringArray ("Rename Project", "warning: Rename Project"));
+    EXPECT_EQ (rig.project().getProjectFile(), juce::File());
+}
+
 TEST (ProjectLifecycle, TheChangesACloseCausesAreSwallowedButNoMore)
 {
     ProjectRig rig;
