@@ -82,6 +82,17 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
         if (answer == ProjectDialogs::Answer::yes && ! saveProject())
             return false;
 
+        // Reopening the file just saved: what was read before the save is
+        // out of date, and loading it would put the old rig under the new
+        // file for the next save to write over the changes.
+        if (answer == ProjectDialogs::Answer::yes && fileToRead == fileToOpen && fileToOpen == projectFile)
+        {
+            toLoad = readFileToOpen (fileToOpen);
+
+            if (! toLoad.isValid())
+                return false;
+        }
+
         discardBackups = answer == ProjectDialogs::Answer::no;
     }
 

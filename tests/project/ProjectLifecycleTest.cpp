@@ -137,6 +137,24 @@ TEST (ProjectLifecycle, ADamagedOrMissingFileIsRefusedBeforeTheOpenProjectCloses
     }
 }
 
+// Reopening the open project and saving the changes on the way: the rig that
+// comes back is the one just saved, not the file as it was before the save,
+// which the next save would otherwise write over the changes.
+TEST (ProjectLifecycle, ReopeningAfterSavingOnCloseLoadsWhatWasSaved)
+{
+    ProjectRig rig;
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    rig.addFreeGain();
+    rig.project().setChanged();
+    rig.user.closeAnswer = Answer::yes;
+
+    ASSERT_TRUE (rig.project().closeProject (show));
+    EXPECT_EQ (rig.user.asked, juce::StringArray ("Save Project?"));
+    EXPECT_EQ (rig.numPlugins(), 1);
+    EXPECT_EQ (rig.project().getProjectFile(), show);
+}
+
 TEST (ProjectLifecycle, RenameRefusesNamesOutsideTheFolderAndExistingFiles)
 {
     ProjectRig rig;
