@@ -13,7 +13,6 @@
 #include "processors/plugins/PluginManager.h"
 #include "processors/plugins/pluginSelection.h"
 #include "project/KsProject.h"
-#include "project/files/FileFailure.h"
 #include "project/ProjectDialogs.h"
 #include "project/ProjectLoadLogger.h"
 #include "project/files/SafeXmlFile.h"

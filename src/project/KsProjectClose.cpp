@@ -57,6 +57,7 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
     writeToDebugLog ("Closing Project");
 
     juce::ValueTree toLoad;
+    bool discardBackups = false;
     const auto fileToRead = chooseFileToRead (fileToOpen);
 
     // A file that has gone (deleted or moved since it was chosen) is refused
@@ -81,10 +82,18 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
         if (answer == ProjectDialogs::Answer::yes && ! saveProject())
             return false;
 
-        // The user gave up the changes, and with them the backups taken of
-        // them: none of those should be offered at the next open.
-        if (answer == ProjectDialogs::Answer::no)
-            AutoSave::deleteNewerBackups (projectFile);
+        // Reopening the file just saved: what was read before the save is
+        // out of date, and loading it would put the old rig under the new
+        // file for the next save to write over the changes.
+        if (answer == ProjectDialogs::Answer::yes && fileToRead == fileToOpen && fileToOpen == projectFile)
+        {
+            toLoad = readFileToOpen (fileToOpen);
+
+            if (! toLoad.isValid())
+                return false;
+        }
+
+        discardBackups = answer == ProjectDialogs::Answer::no;
     }
 
     // A backup stays where it is, as the rotation will delete it in time;
@@ -93,6 +102,12 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
 
     if (toLoad.isValid() && fileToRead != fileToOpen && ! copyBackupBesideOriginal (fileToRead, fileToOpen, fileToLoad))
         return false;
+
+    // The user gave up the changes, and with them the backups taken of them:
+    // none of those should be offered at the next open. Only now, as the
+    // backup chosen to open may be one of them.
+    if (discardBackups)
+        AutoSave::deleteNewerBackups (projectFile);
 
     autoSave->setSuspended (true);
     closing = true;

@@ -100,6 +100,8 @@ void KsProject::renameProject()
     if (! projectFile.existsAsFile() || ! projectFile.moveFileTo (target))
     {
         writeToDebugLog ("Rename Project: " + projectFile.getFullPathName() + " could not be moved");
+        ProjectDialogs::warn ("Rename Project", projectFile.existsAsFile() ? "The project file could not be renamed to " + target.getFileName()
+                                                                          : juce::String ("The project has not been saved yet"));
         return;
     }
 

@@ -210,6 +210,28 @@ TEST (AutoSave, DiscardingChangesOnCloseDeletesOnlyTheBackupsOfThoseChanges)
     EXPECT_EQ (backupNames (show), juce::StringArray ("Show_Backup_1.rack2"));
 }
 
+// Reopening the project from its backup while giving up the changes: the
+// backup chosen is one of those given up, and must still be opened.
+TEST (AutoSave, TheBackupChosenToOpenSurvivesDiscardingTheChanges)
+{
+    ProjectRig rig;
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    rig.addFreeGain();
+    ASSERT_TRUE (rig.project().getAutoSave().writeBackup());
+    makeOlder (show, 1);
+
+    rig.user.yesNoAnswer = true;
+    rig.user.closeAnswer = Answer::no;
+    rig.user.asked.clear();
+    ASSERT_TRUE (rig.project().closeProject (show));
+
+    EXPECT_EQ (rig.user.asked, juce::StringArray ("Load From Backup?", "Save Project?"));
+    EXPECT_EQ (rig.numPlugins(), 1);
+    EXPECT_EQ (rig.project().getProjectFile(), rig.file ("Show_Backup_1.rack2"));
+    EXPECT_TRUE (backupNames (show).isEmpty());
+}
+
 // The settings are followed as they change, as the options would change them;
 // a change elsewhere in the settings leaves auto-save as it is.
 TEST (AutoSave, FollowsItsSettingsAsTheyChange)

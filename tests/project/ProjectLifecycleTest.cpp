@@ -137,6 +137,24 @@ TEST (ProjectLifecycle, ADamagedOrMissingFileIsRefusedBeforeTheOpenProjectCloses
     }
 }
 
+// Reopening the open project and saving the changes on the way: the rig that
+// comes back is the one just saved, not the file as it was before the save,
+// which the next save would otherwise write over the changes.
+TEST (ProjectLifecycle, ReopeningAfterSavingOnCloseLoadsWhatWasSaved)
+{
+    ProjectRig rig;
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    rig.addFreeGain();
+    rig.project().setChanged();
+    rig.user.closeAnswer = Answer::yes;
+
+    ASSERT_TRUE (rig.project().closeProject (show));
+    EXPECT_EQ (rig.user.asked, juce::StringArray ("Save Project?"));
+    EXPECT_EQ (rig.numPlugins(), 1);
+    EXPECT_EQ (rig.project().getProjectFile(), show);
+}
+
 TEST (ProjectLifecycle, RenameRefusesNamesOutsideTheFolderAndExistingFiles)
 {
     ProjectRig rig;
@@ -163,6 +181,16 @@ TEST (ProjectLifecycle, RenameRefusesNamesOutsideTheFolderAndExistingFiles)
     EXPECT_TRUE (rig.file ("Tour.rack2").existsAsFile());
     EXPECT_FALSE (original.exists());
     EXPECT_EQ (rig.project().getRecentProjectFile (0), rig.file ("Tour.rack2"));
+}
+
+// A rename that cannot happen says so rather than leaving the user to guess.
+TEST (ProjectLifecycle, RenameWithoutAProjectFileWarns)
+{
+    ProjectRig rig;
+    rig.user.typedName = "Tour";
+    rig.project().renameProject();
+    EXPECT_EQ (rig.user.asked, juce::StringArray ("Rename Project", "warning: Rename Project"));
+    EXPECT_EQ (rig.project().getProjectFile(), juce::File());
 }
 
 TEST (ProjectLifecycle, TheChangesACloseCausesAreSwallowedButNoMore)
