@@ -7,7 +7,6 @@
 
 namespace
 {
-    const juce::String programActionsId ("ProgramActions");
     constexpr int learnTickMs = 1000;
 }
 

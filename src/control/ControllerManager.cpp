@@ -330,7 +330,7 @@ juce::ValueTree ControllerManager::createParameterTree() const
 
     juce::ValueTree actionsTree ("ProgramActionsTree");
     actionsTree.setProperty (parameterNameKey, "Kestrum Commands", nullptr);
-    actionsTree.setProperty (controllableIdKey, "ProgramActions", nullptr);
+    actionsTree.setProperty (controllableIdKey, programActionsId, nullptr);
 
     if (auto* actions = programActions.get())
         actions->buildParameterTree (actionsTree);

@@ -159,6 +159,7 @@ public:
     std::function<std::unique_ptr<KsController> (const juce::String& type)> createController;
 
     static constexpr int touchAndTurnParameterId = 0x201401;
+    static constexpr const char* programActionsId = "ProgramActions"; // the program actions' controllable id
     static constexpr int learnTimeoutTicks = 5;
 
     // The learn timer's tick, every second while learn mode is on.

@@ -2,7 +2,9 @@
 
 void PingSender::setInterval (int ms)
 {
-    interval = ms;
+    // A stored 0 or a few milliseconds would make the timer fire every
+    // millisecond, flooding the peer and the message thread.
+    interval = juce::jmax (shortestInterval, ms);
 
     if (isTimerRunning())
         startTimer (interval);

@@ -15,6 +15,9 @@ public:
     PingSender() = default;
     ~PingSender() override { stopTimer(); }
 
+    // The shortest interval the settings offer; a shorter one is raised to it.
+    static constexpr int shortestInterval = 200;
+
     // A running ping restarts with the new interval.
     void setInterval (int ms);
     int getInterval() const noexcept { return interval; }

@@ -3,7 +3,7 @@
 
 namespace
 {
-    const juce::String programActionsId ("ProgramActions");
+    const juce::String programActionsId (ControllerManager::programActionsId);
     const juce::Identifier parameterNameKey ("ctrl_ParameterName");
 
     juce::ValueTree findGroup (const juce::ValueTree& parent, const juce::String& name)

@@ -138,6 +138,27 @@ TEST (ControllerFile, PingSettingsLoadAndOnlyTheOwnPingSenderSendsAPing)
     EXPECT_EQ (controller.pings, 1);
 }
 
+// A stored interval of 0 or a few milliseconds would fire the ping (and a
+// network message) every millisecond; it is raised to the shortest interval
+// the settings offer, and a longer one is kept as it is.
+TEST (ControllerFile, StoredPingIntervalsBelowTheShortestAreRaisedToIt)
+{
+    ControllerRig rig;
+    const std::pair<int, int> cases[] = { { 0, 200 }, { -40, 200 }, { 3, 200 }, { 200, 200 }, { 750, 750 } };
+
+    for (const auto& [stored, expected] : cases)
+    {
+        TestController controller (rig.data.get());
+        juce::ValueTree tree ("HardwareController");
+        tree.appendChild (juce::ValueTree ("Pinger").setProperty ("PingEnabled", true, nullptr).setProperty ("PingInterval", stored, nullptr), nullptr);
+        controller.loadState (tree, true);
+
+        EXPECT_EQ (controller.getPingSender().getInterval(), expected) << stored;
+        EXPECT_EQ (controller.getPingSender().getTimerInterval(), expected) << stored;
+        controller.getPingSender().stop();
+    }
+}
+
 TEST (ControllerFile, AFileRoundTripsThroughTheManagerWithANewUid)
 {
     ControllerRig rig;

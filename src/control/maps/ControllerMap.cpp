@@ -16,8 +16,6 @@
 
 namespace
 {
-    constexpr juce::int32 touchAndTurnParameterId = 0x201401;
-
     const juce::Identifier nameKey ("Name");
     const juce::Identifier mapIdKey ("mapId");
     const juce::Identifier assignmentsType ("Assignments");
@@ -281,7 +279,7 @@ juce::Array<ControlAssignment*> ControllerMap::getAssignmentsOfControllable (con
 ControlAssignment* ControllerMap::getTouchAndTurnAssignment (const juce::String& controllableId) const
 {
     for (auto* assignment : assignments)
-        if (assignment->matchesParameter (controllableId, touchAndTurnParameterId))
+        if (assignment->matchesParameter (controllableId, ControllerManager::touchAndTurnParameterId))
             return assignment;
 
     return nullptr;

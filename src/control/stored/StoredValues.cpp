@@ -1,4 +1,5 @@
 #include "control/stored/StoredValues.h"
+#include "control/stored/ObjectIds.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -105,12 +106,7 @@ juce::int32 readInt (const juce::ValueTree& tree, const juce::Identifier& key, j
 
 int readId (const juce::var& stored, int fallback)
 {
-    juce::int64 value = 0;
-
-    if (! readInteger (stored, value))
-        return fallback;
-
-    return (int) (juce::uint32) value;
+    return objectIds::fromStored (stored, fallback);
 }
 
 bool readBool (const juce::ValueTree& tree, const juce::Identifier& key, bool fallback)

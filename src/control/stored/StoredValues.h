@@ -16,6 +16,7 @@ juce::int32 readInt (const juce::ValueTree& tree, const juce::Identifier& key, j
 bool readBool (const juce::ValueTree& tree, const juce::Identifier& key, bool fallback);
 
 // A processor, owner or snapshot id: stored as an unsigned 32-bit number
-// (often through a 64-bit property), used as a plain int.
+// (often through a 64-bit property), used as a plain int; read as
+// objectIds::fromStored reads an id.
 int readId (const juce::var& stored, int fallback);
 } // namespace storedValues
