@@ -3,9 +3,9 @@
 #include "engine/AudioCore.h"
 #include "engine/midi/MidiHandler.h"
 #include "app/AppSettings.h"
+#include "control/stored/StoredValues.h"
 #include "project/files/SafeXmlFile.h"
 
-#include <cmath>
 #include <optional>
 
 namespace
@@ -31,24 +31,10 @@ namespace
     // else is not a channel count.
     std::optional<int> readChannelCount (const juce::var& value)
     {
-        if (value.isString())
-        {
-            const auto text = value.toString().trim();
+        juce::int64 count = 0;
 
-            if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
-                return {};
-
-            const auto count = text.getIntValue();
-            return count <= AudioCore::maxChannelsPerSide ? std::optional<int> (count) : std::nullopt;
-        }
-
-        if (value.isInt() || value.isInt64() || value.isDouble())
-        {
-            const auto count = (double) value;
-
-            if (count >= 0.0 && count <= AudioCore::maxChannelsPerSide && count == std::floor (count))
-                return (int) count;
-        }
+        if (storedValues::readInteger (value, count) && count >= 0 && count <= AudioCore::maxChannelsPerSide)
+            return (int) count;
 
         return {};
     }
