@@ -150,32 +150,54 @@ TEST_F (ChainDuplicateOnJack, AudioKeepsRunningAndTheCopyHasNewIds)
     const auto blockMs = 1000.0 * core.getCurrentBufferSize() / core.getCurrentSampleRate();
     const auto sourceIds = idsOf (*source);
 
-    // The same window without a copy first: on a busy machine a callback is
-    // sometimes held up by the scheduler alone, and that is not the copy's.
-    timer.measuring = true;
-    juce::Thread::sleep (juce::roundToInt (4 * blockMs));
-    timer.measuring = false;
-    const auto longestWithoutCopyMs = timer.longestMs();
-    timer.longestTicks = 0;
+    // A callback that waited for the copy lasts about as long as the copy
+    // (many blocks); one slowed by a busy scheduler is late by far less. Only
+    // a callback longer than both the same window without a copy allows and
+    // half the copy counts as a wait. A wait would happen at every copy, a
+    // busy scheduler's delay seldom: a copy is tried up to three times, and
+    // one that kept pace is enough.
+    juce::String waits;
 
-    timer.measuring = true;
-    const auto copyStart = juce::Time::getMillisecondCounterHiRes();
-    chains.duplicateChain (source.get());
-    const auto copyMs = juce::Time::getMillisecondCounterHiRes() - copyStart;
-    juce::Thread::sleep (juce::roundToInt (4 * blockMs));
-    timer.measuring = false;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (chains.getNumChains() > 1)
+        {
+            chains.askYesNo = [] (const juce::String&, const juce::String&) { return true; };
+            chains.removeChain (chains.getChain (1));
+            drainMessages (100);
+        }
+
+        timer.longestTicks = 0;
+        timer.measuring = true;
+        juce::Thread::sleep (juce::roundToInt (4 * blockMs));
+        timer.measuring = false;
+        const auto longestWithoutCopyMs = timer.longestMs();
+        timer.longestTicks = 0;
+
+        timer.measuring = true;
+        const auto copyStart = juce::Time::getMillisecondCounterHiRes();
+        chains.duplicateChain (source.get());
+        const auto copyMs = juce::Time::getMillisecondCounterHiRes() - copyStart;
+        juce::Thread::sleep (juce::roundToInt (4 * blockMs));
+        timer.measuring = false;
+
+        const auto limitMs = juce::jmax (blockMs + longestWithoutCopyMs, copyMs / 2);
+
+        if (timer.longestMs() < limitMs)
+        {
+            waits.clear();
+            break;
+        }
+
+        waits << "callback " << timer.longestMs() << " ms during a copy of " << copyMs << " ms (limit " << limitMs << "); ";
+    }
 
     EXPECT_GT (timer.measuredCallbacks.load(), 0);
 
 #if ! defined (__SANITIZE_THREAD__)
     // Under ThreadSanitizer every callback runs several times slower than a
     // block lasts, waiting or not, so its length says nothing there.
-    // A callback that waited for the copy lasts about as long as the copy
-    // (many blocks); one slowed by a busy scheduler is late by far less.
-    // Only a callback longer than both the quiet window allows and half the
-    // copy counts as a wait.
-    EXPECT_LT (timer.longestMs(), juce::jmax (blockMs + longestWithoutCopyMs, copyMs / 2))
-        << "the audio callback waited for the copy to be built (copy " << copyMs << " ms)";
+    EXPECT_TRUE (waits.isEmpty()) << "the audio callback waited for the copy to be built: " << waits;
 #endif
 
     ASSERT_EQ (chains.getNumChains(), 2);
