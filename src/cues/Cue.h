@@ -77,7 +77,6 @@ public:
     CueOscTrigger& getOscTrigger() const noexcept { return *oscTrigger; }
     bool getRunningFlag() const noexcept { return running.load(); }
     bool isLastFired() const noexcept { return lastFired.load(); }
-    bool isLastFiredCue() const noexcept { return isLastFired(); }
     bool isActionFinished() const noexcept { return actionFinished.load(); }
     bool isActionBegun() const noexcept { return actionBegun.load(); }
     juce::int64 getFadeElapsed() const noexcept { return fadeElapsed.load(); }
@@ -106,7 +105,6 @@ public:
     // the processor this cue was fading.
     void markStopped() noexcept;
     bool isStopRequested() const noexcept { return stopRequested.load(); }
-    bool isFinished() const noexcept { return actionFinished.load(); }
 
     void setMidiTriggerActive (bool);
     void setOscTriggerActive (bool);

@@ -102,17 +102,15 @@ void CueOscTrigger::loadState (juce::ValueTree tree)
     setAddress (tree["Address"].toString());
 }
 
+juce::String CueOscTrigger::cleanAddressText (const juce::String& text)
+{
+    auto cleaned = text.trimCharactersAtEnd ("/").removeCharacters ("*?{}[]");
+    return cleaned.startsWithChar ('/') ? cleaned : "/" + cleaned;
+}
+
 void CueOscTrigger::setAddress (const juce::String& text)
 {
-    auto cleaned = text;
-
-    while (cleaned.endsWithChar ('/'))
-        cleaned = cleaned.dropLastCharacters (1);
-
-    cleaned = cleaned.removeCharacters ("*?{}[]");
-
-    if (! cleaned.startsWithChar ('/'))
-        cleaned = "/" + cleaned;
+    const auto cleaned = cleanAddressText (text);
 
     try
     {

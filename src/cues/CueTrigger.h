@@ -88,6 +88,10 @@ public:
     void setAddress (const juce::String& text);
     const juce::OSCAddressPattern& getAddressPattern() const noexcept { return address; }
 
+    // The cleaning of setAddress alone, for every cue that takes a typed
+    // address: an empty text becomes "/".
+    static juce::String cleanAddressText (const juce::String& text);
+
     // The address as entered and stored: "/" for the root, which the pattern
     // class itself writes as an empty text.
     const juce::String& getAddressText() const noexcept { return addressText; }

@@ -13,6 +13,12 @@ GraphProcessor* graphOf (DataModule* dataModule)
     auto* core = dataModule->getAudioCore();
     return core != nullptr ? core->getGraphProcessor() : nullptr;
 }
+
+// The one rule for a tempo the cue takes, typed or stored.
+bool isUsableTempo (double bpm)
+{
+    return std::isfinite (bpm) && bpm >= 1.0;
+}
 } // namespace
 
 TempoChangeCue::TempoChangeCue()
@@ -41,7 +47,7 @@ void TempoChangeCue::loadState (juce::ValueTree tree, bool makeNewId)
     const auto upper = (int) tree.getProperty ("TimeSigUpper", timeSigUpper);
     const auto lower = (int) tree.getProperty ("TimeSigLower", timeSigLower);
 
-    if (std::isfinite (storedTempo) && storedTempo > 0.0)
+    if (isUsableTempo (storedTempo))
         tempo = (float) storedTempo;
 
     if (upper > 0)
@@ -53,7 +59,7 @@ void TempoChangeCue::loadState (juce::ValueTree tree, bool makeNewId)
 
 void TempoChangeCue::setTempo (float bpm)
 {
-    if (! (bpm >= 1.0f) || ! std::isfinite (bpm))
+    if (! isUsableTempo (bpm))
         return;
 
     tempo = bpm;

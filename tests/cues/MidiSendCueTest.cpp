@@ -3,6 +3,7 @@
 #include "cues/midi/MidiSendCue.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 namespace
 {
@@ -112,4 +113,32 @@ TEST (MidiSendCueState, StoredMessagesRoundTripAndShortOrGappedOnesAreMended)
     EXPECT_EQ (loaded.getMessageFormat(), MidiSendCue::patchChange);
     ASSERT_EQ (loaded.getNumExtraMessages(), 1);
     EXPECT_EQ (hexOf (*loaded.getExtraMessage (0)), "b0 20 03");
+}
+
+// Loading a stored message over one the cue already holds must release the
+// old one: a project reloaded or a cue state recalled again and again would
+// otherwise keep every system-exclusive dump it ever held. Measured as the
+// growth of the heap in use over many loads (glibc's own figure, so it sees
+// the framework's raw allocations too).
+TEST (MidiSendCueState, LoadingOverALongMessageReleasesIt)
+{
+    std::vector<juce::uint8> dump (4096, 0x11);
+    dump.front() = 0xf0;
+    dump.back() = 0xf7;
+
+    MidiSendCue cue;
+    cue.setMidiMessage (juce::MidiMessage (dump.data(), (int) dump.size()));
+    juce::ValueTree tree ("Cue");
+    cue.saveState (tree);
+
+    constexpr int loads = 100;
+    cue.loadState (tree, false);
+    const auto before = mallinfo2().uordblks;
+
+    for (int i = 0; i < loads; ++i)
+        cue.loadState (tree, false);
+
+    const auto grown = (std::ptrdiff_t) mallinfo2().uordblks - (std::ptrdiff_t) before;
+    EXPECT_LT (grown, (std::ptrdiff_t) dump.size() * loads / 4);
+    EXPECT_EQ (cue.getMidiMessage()->getRawDataSize(), (int) dump.size());
 }

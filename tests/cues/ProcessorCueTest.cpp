@@ -382,6 +382,7 @@ TEST_F (ProcessorCueTest, TempoValuesOutOfRangeAreRefusedByTheSettersAndOnLoad)
         { 96.5, 6, 8, 96.5f, 6, 8 },
         { 0.0, 0, -8, 120.0f, 4, 4 },
         { -30.0, -1, 0, 120.0f, 4, 4 },
+        { 0.5, 3, 4, 120.0f, 3, 4 },
     };
 
     for (auto& c : cases)

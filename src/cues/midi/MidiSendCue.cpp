@@ -144,8 +144,10 @@ void MidiSendCue::loadState (juce::ValueTree tree, bool makeNewId)
     messageFormat = (int) tree.getProperty ("MessageFormat", 0);
     outputId = objectIds::fromStored (tree.getProperty ("outputId", 0), 0);
 
+    // Copied in, not moved: the framework's move assignment would drop the
+    // storage of a long message the cue already holds without freeing it.
     if (auto* block = tree.getProperty ("MidiData").getBinaryData())
-        message = block->getSize() < 2 ? emptySysex() : fromBlock (*block);
+        assignMidiMessage (message, block->getSize() < 2 ? emptySysex() : fromBlock (*block));
 
     extraMessages.clear();
     const auto extras = tree.getChildWithName ("ExtraMessages");

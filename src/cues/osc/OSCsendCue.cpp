@@ -1,4 +1,5 @@
 #include "cues/osc/OSCsendCue.h"
+#include "cues/CueTrigger.h"
 #include "cues/lists/CueListManager.h"
 #include "cues/osc/OSCCueSender.h"
 #include "control/stored/ObjectIds.h"
@@ -18,10 +19,7 @@ void OSCsendCue::updateDefaultName()
 
 bool OSCsendCue::setAddress (const juce::String& address)
 {
-    auto cleaned = address.trimCharactersAtEnd ("/").removeCharacters ("*?{}[]");
-
-    if (! cleaned.startsWithChar ('/'))
-        cleaned = "/" + cleaned;
+    const auto cleaned = CueOscTrigger::cleanAddressText (address);
 
     try
     {
