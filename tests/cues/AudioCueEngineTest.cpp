@@ -2,6 +2,9 @@
 #include "CueTestSupport.h"
 #include "cues/CueFactory.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace audiocuetest;
 
 using AudioCueEngineTest = AudioCueFixture;
@@ -197,6 +200,30 @@ TEST (AudioCueLevelMatrix, AppendsPastTheEndAndKeepsValuesMissingFromAStoredTree
     EXPECT_DOUBLE_EQ (levels.getMasterLevel(), 0.5);
     EXPECT_FLOAT_EQ (levels.getGain (0), 0.375f);
     EXPECT_FLOAT_EQ (levels.getLevel (15), 0.25f);
+}
+
+TEST (AudioCueLevelMatrix, AStoredLevelThatIsNotANumberKeepsTheCurrentValue)
+{
+    AudioCueLevelMatrix levels;
+    levels.setLevel (1, 0.5, false);
+    levels.setLevel (2, 0.25, false);
+
+    juce::ValueTree stored ("AudioCueLevels");
+    stored.setProperty ("MasterLevel", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    stored.setProperty ("ChMaster0", 0.75, nullptr);
+    stored.setProperty ("ChMaster1", std::numeric_limits<double>::infinity(), nullptr);
+    stored.setProperty ("ChMaster2", 1.0e300, nullptr); // finite as a double, infinite as a gain
+    stored.setProperty ("ChMaster3", "nan", nullptr);   // as it comes back from XML
+    levels.loadState (stored);
+
+    EXPECT_DOUBLE_EQ (levels.getMasterLevel(), 1.0);
+    EXPECT_FLOAT_EQ (levels.getLevel (0), 0.75f);
+    EXPECT_FLOAT_EQ (levels.getLevel (1), 0.5f);
+    EXPECT_FLOAT_EQ (levels.getLevel (2), 0.25f);
+    EXPECT_FLOAT_EQ (levels.getLevel (3), 1.0f);
+
+    for (int i = 0; i < AudioCueLevelMatrix::defaultNumLevels; ++i)
+        EXPECT_TRUE (std::isfinite (levels.getGain (i))) << "output " << i;
 }
 
 TEST (AudioCue, StoresItsStateAndCopiesWithANewUid)
