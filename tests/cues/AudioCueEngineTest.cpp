@@ -226,6 +226,26 @@ TEST (AudioCueLevelMatrix, AStoredLevelThatIsNotANumberKeepsTheCurrentValue)
         EXPECT_TRUE (std::isfinite (levels.getGain (i))) << "output " << i;
 }
 
+TEST (AudioCue, AStoredPointThatIsNotANumberOrNegativeReadsAsZero)
+{
+    AudioCue cue;
+    juce::ValueTree stored ("Cue");
+    stored.setProperty ("AudioFileDuration", "garbage", nullptr);
+    stored.setProperty ("AudioInPoint", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    stored.setProperty ("AudioOutPoint", -2.0, nullptr);
+    cue.loadState (stored, false);
+    EXPECT_DOUBLE_EQ (cue.getInPoint(), 0.0);
+    EXPECT_DOUBLE_EQ (cue.getOutPoint(), 0.0);
+    EXPECT_EQ (cue.getDurationMs(), 0);
+
+    stored.setProperty ("AudioFileDuration", (juce::int64) 3000, nullptr);
+    stored.setProperty ("AudioInPoint", "1.5", nullptr);
+    stored.setProperty ("AudioOutPoint", std::numeric_limits<double>::infinity(), nullptr);
+    cue.loadState (stored, false);
+    EXPECT_DOUBLE_EQ (cue.getInPoint(), 1.5);
+    EXPECT_DOUBLE_EQ (cue.getOutPoint(), 4.5) << "a damaged out point falls back to in point + duration";
+}
+
 TEST (AudioCue, StoresItsStateAndCopiesWithANewUid)
 {
     AudioCue cue;
