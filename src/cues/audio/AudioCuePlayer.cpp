@@ -290,16 +290,12 @@ float AudioCuePlayer::gainFor (int output) const noexcept
 
     if (auto* target = fadeTarget.load())
     {
-        const auto x = fadePosition.load();
-
         // A fade at or past its end is its target: the message thread adopts
         // the target as the current levels later, the audio thread never does.
-        if (x >= 1.0f)
-            return target->getGain (output);
-
+        const auto x = juce::jmin (1.0f, fadePosition.load());
         auto* startLevels = fadeStartLevels.load();
-        const auto startGain = startLevels != nullptr ? startLevels->getGain (output) : 0.0f;
-        return target->getGain (output) * x + startGain * (1.0f - x);
+        return startLevels != nullptr ? startLevels->getBlendedGain (output, x, target)
+                                      : target->getGain (output) * x;
     }
 
     // A player without levels is silent.
