@@ -275,7 +275,6 @@ void AudioCuePlayer::prepareToPlay (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (0, numOutputs, sampleRate, blockSize);
     preparedRate = sampleRate;
-    preparedBlockSize = blockSize;
 
     // Called while the graph is not processing this engine.
     scratch.setSize (AudioFileStream::maxChannels, juce::jmax (blockSize, 1), false, false, true);

@@ -116,7 +116,6 @@ private:
 
     juce::AudioBuffer<float> scratch; // audio thread; sized in prepareToPlay
     double preparedRate = 0.0;
-    int preparedBlockSize = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioCuePlayer)
     JUCE_DECLARE_NON_COPYABLE (AudioCuePlayer)
