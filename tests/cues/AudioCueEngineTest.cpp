@@ -3,6 +3,8 @@
 #include "cues/CueFactory.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <limits>
 
 using namespace audiocuetest;
@@ -38,6 +40,29 @@ TEST_F (AudioCueEngineTest, ChoosingAFileNamesTheCueAndSetsTheOutPointToTheLengt
     engine.playCue (&unreadable);
     EXPECT_TRUE (playBlocks (engine, 1, 256, 20).empty()) << "plays nothing";
     EXPECT_TRUE (file.existsAsFile());
+}
+
+// A damaged header can claim any sample rate: the rate converter would need
+// hundreds of megabytes per channel to bring such a file to the device rate.
+TEST_F (AudioCueEngineTest, AFileWhoseHeaderClaimsAnAbsurdRateIsNotLoaded)
+{
+    const auto file = makeSoxFile (folder, "Rate.wav", 0.5, "sine 440 sine 220");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const std::string header (static_cast<const char*> (bytes.getData()), 64);
+    const auto fmt = header.find ("fmt ");
+    ASSERT_NE (fmt, std::string::npos);
+    const juce::uint32 absurd = 0x7fffffff; // the rate field, little-endian
+    std::memcpy (static_cast<char*> (bytes.getData()) + fmt + 12, &absurd, 4);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    AudioCue cue;
+    cue.setAudioFile (engine, file.getFullPathName());
+    EXPECT_TRUE (engine.assignPlayer (&cue));
+    engine.playCue (&cue);
+    playBlocks (engine, 1, 256, 50);
+    EXPECT_FALSE (cue.isLoaded());
+    EXPECT_TRUE (cue.getFileProblem().contains ("cannot be read")) << cue.getFileProblem();
 }
 
 // Output i takes file channel i mod the file's channel count, at master × level i.

@@ -115,7 +115,8 @@ void AudioCuePlayer::loadFromCue()
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
-    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0)
+    if (reader == nullptr || ! (reader->sampleRate > 0.0 && reader->sampleRate <= AudioFileStream::maxFileRate)
+        || reader->numChannels == 0)
         return;
 
     stream = std::make_unique<AudioFileStream> (std::move (reader), readAheadThread);
