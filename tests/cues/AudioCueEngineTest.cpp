@@ -225,6 +225,16 @@ TEST (AudioCueLevelMatrix, AppendsPastTheEndAndKeepsValuesMissingFromAStoredTree
     EXPECT_DOUBLE_EQ (levels.getMasterLevel(), 0.5);
     EXPECT_FLOAT_EQ (levels.getGain (0), 0.375f);
     EXPECT_FLOAT_EQ (levels.getLevel (15), 0.25f);
+
+    AudioCueLevelMatrix copy;
+    copy.setLevel (5, 0.125, false);
+    copy.copyFrom (&levels);
+    EXPECT_EQ (copy.getNumLevels(), 16);
+    EXPECT_DOUBLE_EQ (copy.getMasterLevel(), 0.5);
+    EXPECT_FLOAT_EQ (copy.getLevel (0), 0.75f);
+    EXPECT_FLOAT_EQ (copy.getLevel (5), 1.0f);
+    levels.copyFrom (&copy);
+    EXPECT_FLOAT_EQ (levels.getLevel (16), 0.5f) << "a level the source lacks keeps its value";
 }
 
 TEST (AudioCueLevelMatrix, AStoredLevelThatIsNotANumberKeepsTheCurrentValue)

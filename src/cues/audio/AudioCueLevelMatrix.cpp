@@ -82,9 +82,12 @@ void AudioCueLevelMatrix::copyFrom (const AudioCueLevelMatrix* other)
     if (other == nullptr)
         return;
 
-    juce::ValueTree buffer ("buffer");
-    other->saveState (buffer);
-    loadState (buffer);
+    // Levels the other matrix lacks keep their values; the count stays.
+    masterLevel.store (other->getMasterLevel());
+
+    for (int i = 0; i < juce::jmin (getNumLevels(), other->getNumLevels()); ++i)
+        levels[(size_t) i].store (other->getLevel (i));
+
     sendChangeMessage();
 }
 
