@@ -207,6 +207,20 @@ TEST_F (AudioCueEngineTest, WithTheInPointAtTheOutPointNothingIsHeardAndProgress
     EXPECT_EQ (cue->getProgress(), 0.0f);
 }
 
+// A cue whose player is already bound, stepped where no engine can be reached
+// (a list without a data module): the bound player plays it.
+TEST_F (AudioCueEngineTest, ABoundCueSteppedWithoutAnEnginePlaysOnItsOwnPlayer)
+{
+    const auto file = makeSoxFile (folder, "Bound.wav", 0.5, "sine 440");
+    auto cue = cueFor (file);
+    cue->setStopOthers (true); // the other players are the engine's: out of reach
+    ASSERT_TRUE (cue->isLoaded());
+
+    EXPECT_FALSE (cue->tick (nullptr, nullptr));
+    EXPECT_TRUE (cue->getPlayer()->isPlaying());
+    EXPECT_FALSE (playBlocks (engine, 1).empty());
+}
+
 TEST (AudioCueLevelMatrix, AppendsPastTheEndAndKeepsValuesMissingFromAStoredTree)
 {
     AudioCueLevelMatrix levels;

@@ -318,7 +318,14 @@ bool AudioCue::tick (CueListManager* manager, DataModule* dataModule)
     }
 
     if (! p->isPaused() && ! p->isFinishing() && ! p->isPlaying() && ! isActionFinished())
-        engine->playCue (this);
+    {
+        // A player bound earlier plays even where no engine is reachable;
+        // only the engine can stop the others.
+        if (engine != nullptr)
+            engine->playCue (this);
+        else
+            play();
+    }
 
     if (p->isPaused() || p->isFinishing())
         return false;
