@@ -56,12 +56,6 @@ void AudioCuePlayer::updateStreamLoop()
         stream->setLoop (looping.load(), inPoint.load(), outPoint.load());
 }
 
-void AudioCuePlayer::adoptFinishedFade()
-{
-    if (fadeTargetRef != nullptr && fadePosition.load() >= 1.0f)
-        setLevels (fadeTargetRef, nullptr, nullptr);
-}
-
 void AudioCuePlayer::markCueFinished (bool isFinished)
 {
     if (auto* cue = getAudioCue())
@@ -141,7 +135,6 @@ void AudioCuePlayer::start()
     if (cue == nullptr)
         return;
 
-    adoptFinishedFade();
     setLevels (cue->getLevelsPtr(), nullptr, nullptr);
     fadePosition.store (0.0f);
     markCueFinished (false);
@@ -290,8 +283,8 @@ float AudioCuePlayer::gainFor (int output) const noexcept
 
     if (auto* target = fadeTarget.load())
     {
-        // A fade at or past its end is its target: the message thread adopts
-        // the target as the current levels later, the audio thread never does.
+        // A fade at or past its end is its target, until the next start or
+        // fade replaces the levels on the message thread.
         const auto x = juce::jmin (1.0f, fadePosition.load());
         auto* startLevels = fadeStartLevels.load();
         return startLevels != nullptr ? startLevels->getBlendedGain (output, x, target)
