@@ -2,6 +2,11 @@
 #include "CueTestSupport.h"
 #include "cues/CueFactory.h"
 
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <limits>
+
 using namespace audiocuetest;
 
 using AudioCueEngineTest = AudioCueFixture;
@@ -35,6 +40,29 @@ TEST_F (AudioCueEngineTest, ChoosingAFileNamesTheCueAndSetsTheOutPointToTheLengt
     engine.playCue (&unreadable);
     EXPECT_TRUE (playBlocks (engine, 1, 256, 20).empty()) << "plays nothing";
     EXPECT_TRUE (file.existsAsFile());
+}
+
+// A damaged header can claim any sample rate: the rate converter would need
+// hundreds of megabytes per channel to bring such a file to the device rate.
+TEST_F (AudioCueEngineTest, AFileWhoseHeaderClaimsAnAbsurdRateIsNotLoaded)
+{
+    const auto file = makeSoxFile (folder, "Rate.wav", 0.5, "sine 440 sine 220");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const std::string header (static_cast<const char*> (bytes.getData()), 64);
+    const auto fmt = header.find ("fmt ");
+    ASSERT_NE (fmt, std::string::npos);
+    const juce::uint32 absurd = 0x7fffffff; // the rate field, little-endian
+    std::memcpy (static_cast<char*> (bytes.getData()) + fmt + 12, &absurd, 4);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    AudioCue cue;
+    cue.setAudioFile (engine, file.getFullPathName());
+    EXPECT_TRUE (engine.assignPlayer (&cue));
+    engine.playCue (&cue);
+    playBlocks (engine, 1, 256, 50);
+    EXPECT_FALSE (cue.isLoaded());
+    EXPECT_TRUE (cue.getFileProblem().contains ("cannot be read")) << cue.getFileProblem();
 }
 
 // Output i takes file channel i mod the file's channel count, at master × level i.
@@ -179,6 +207,20 @@ TEST_F (AudioCueEngineTest, WithTheInPointAtTheOutPointNothingIsHeardAndProgress
     EXPECT_EQ (cue->getProgress(), 0.0f);
 }
 
+// A cue whose player is already bound, stepped where no engine can be reached
+// (a list without a data module): the bound player plays it.
+TEST_F (AudioCueEngineTest, ABoundCueSteppedWithoutAnEnginePlaysOnItsOwnPlayer)
+{
+    const auto file = makeSoxFile (folder, "Bound.wav", 0.5, "sine 440");
+    auto cue = cueFor (file);
+    cue->setStopOthers (true); // the other players are the engine's: out of reach
+    ASSERT_TRUE (cue->isLoaded());
+
+    EXPECT_FALSE (cue->tick (nullptr, nullptr));
+    EXPECT_TRUE (cue->getPlayer()->isPlaying());
+    EXPECT_FALSE (playBlocks (engine, 1).empty());
+}
+
 TEST (AudioCueLevelMatrix, AppendsPastTheEndAndKeepsValuesMissingFromAStoredTree)
 {
     AudioCueLevelMatrix levels;
@@ -197,6 +239,60 @@ TEST (AudioCueLevelMatrix, AppendsPastTheEndAndKeepsValuesMissingFromAStoredTree
     EXPECT_DOUBLE_EQ (levels.getMasterLevel(), 0.5);
     EXPECT_FLOAT_EQ (levels.getGain (0), 0.375f);
     EXPECT_FLOAT_EQ (levels.getLevel (15), 0.25f);
+
+    AudioCueLevelMatrix copy;
+    copy.setLevel (5, 0.125, false);
+    copy.copyFrom (&levels);
+    EXPECT_EQ (copy.getNumLevels(), 16);
+    EXPECT_DOUBLE_EQ (copy.getMasterLevel(), 0.5);
+    EXPECT_FLOAT_EQ (copy.getLevel (0), 0.75f);
+    EXPECT_FLOAT_EQ (copy.getLevel (5), 1.0f);
+    levels.copyFrom (&copy);
+    EXPECT_FLOAT_EQ (levels.getLevel (16), 0.5f) << "a level the source lacks keeps its value";
+}
+
+TEST (AudioCueLevelMatrix, AStoredLevelThatIsNotANumberKeepsTheCurrentValue)
+{
+    AudioCueLevelMatrix levels;
+    levels.setLevel (1, 0.5, false);
+    levels.setLevel (2, 0.25, false);
+
+    juce::ValueTree stored ("AudioCueLevels");
+    stored.setProperty ("MasterLevel", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    stored.setProperty ("ChMaster0", 0.75, nullptr);
+    stored.setProperty ("ChMaster1", std::numeric_limits<double>::infinity(), nullptr);
+    stored.setProperty ("ChMaster2", 1.0e300, nullptr); // finite as a double, infinite as a gain
+    stored.setProperty ("ChMaster3", "nan", nullptr);   // as it comes back from XML
+    levels.loadState (stored);
+
+    EXPECT_DOUBLE_EQ (levels.getMasterLevel(), 1.0);
+    EXPECT_FLOAT_EQ (levels.getLevel (0), 0.75f);
+    EXPECT_FLOAT_EQ (levels.getLevel (1), 0.5f);
+    EXPECT_FLOAT_EQ (levels.getLevel (2), 0.25f);
+    EXPECT_FLOAT_EQ (levels.getLevel (3), 1.0f);
+
+    for (int i = 0; i < AudioCueLevelMatrix::defaultNumLevels; ++i)
+        EXPECT_TRUE (std::isfinite (levels.getGain (i))) << "output " << i;
+}
+
+TEST (AudioCue, AStoredPointThatIsNotANumberOrNegativeReadsAsZero)
+{
+    AudioCue cue;
+    juce::ValueTree stored ("Cue");
+    stored.setProperty ("AudioFileDuration", "garbage", nullptr);
+    stored.setProperty ("AudioInPoint", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    stored.setProperty ("AudioOutPoint", -2.0, nullptr);
+    cue.loadState (stored, false);
+    EXPECT_DOUBLE_EQ (cue.getInPoint(), 0.0);
+    EXPECT_DOUBLE_EQ (cue.getOutPoint(), 0.0);
+    EXPECT_EQ (cue.getDurationMs(), 0);
+
+    stored.setProperty ("AudioFileDuration", (juce::int64) 3000, nullptr);
+    stored.setProperty ("AudioInPoint", "1.5", nullptr);
+    stored.setProperty ("AudioOutPoint", std::numeric_limits<double>::infinity(), nullptr);
+    cue.loadState (stored, false);
+    EXPECT_DOUBLE_EQ (cue.getInPoint(), 1.5);
+    EXPECT_DOUBLE_EQ (cue.getOutPoint(), 4.5) << "a damaged out point falls back to in point + duration";
 }
 
 TEST (AudioCue, StoresItsStateAndCopiesWithANewUid)

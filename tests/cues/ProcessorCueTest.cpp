@@ -142,6 +142,8 @@ TEST_F (ProcessorCueTest, StoredGainsAreRangeCheckedAndMissingOnesAreUnity)
         { 1.0e9, GainChangeCue::maxGain },
         { std::numeric_limits<double>::quiet_NaN(), 1.0f },
         { std::numeric_limits<double>::infinity(), 1.0f },
+        { "0.5", 0.5f }, // texts, as XML brings them back
+        { "loud", 1.0f },
     };
 
     for (auto& c : cases)

@@ -2,7 +2,21 @@
 #include "cues/audio/AudioCueEngine.h"
 #include "cues/lists/CueList.h"
 #include "engine/AudioCore.h"
+#include "control/stored/StoredValues.h"
 #include "project/DataModule.h"
+
+namespace
+{
+// A stored time or point that is missing, not a number or negative is 0,
+// which the cue reads as "from the start" or "to the end of the file". A NaN
+// would otherwise reach the player's loop and position arithmetic.
+template <typename Value>
+Value readStoredTime (const juce::var& stored, bool (*read) (const juce::var&, Value&))
+{
+    Value value {};
+    return read (stored, value) && value > 0 ? value : Value {};
+}
+} // namespace
 
 AudioCue::AudioCue()
     : CueAction (typeIdValue)
@@ -304,7 +318,14 @@ bool AudioCue::tick (CueListManager* manager, DataModule* dataModule)
     }
 
     if (! p->isPaused() && ! p->isFinishing() && ! p->isPlaying() && ! isActionFinished())
-        engine->playCue (this);
+    {
+        // A player bound earlier plays even where no engine is reachable;
+        // only the engine can stop the others.
+        if (engine != nullptr)
+            engine->playCue (this);
+        else
+            play();
+    }
 
     if (p->isPaused() || p->isFinishing())
         return false;
@@ -334,9 +355,9 @@ void AudioCue::loadState (juce::ValueTree tree, bool makeNewId)
 {
     CueAction::loadState (tree, makeNewId);
     fileName = tree["AudioFileName"].toString();
-    durationMs = (juce::int64) tree["AudioFileDuration"];
-    inPoint = (double) tree["AudioInPoint"];
-    outPoint = (double) tree["AudioOutPoint"];
+    durationMs = readStoredTime<juce::int64> (tree["AudioFileDuration"], storedValues::readInteger);
+    inPoint = readStoredTime<double> (tree["AudioInPoint"], storedValues::readNumber);
+    outPoint = readStoredTime<double> (tree["AudioOutPoint"], storedValues::readNumber);
     stopOthers = (bool) tree.getProperty ("StopOthers", false);
     looping = (bool) tree.getProperty ("Looping", false);
 

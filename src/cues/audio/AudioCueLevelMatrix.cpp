@@ -1,5 +1,10 @@
 #include "cues/audio/AudioCueLevelMatrix.h"
 
+#include "control/stored/StoredValues.h"
+
+#include <cmath>
+#include <limits>
+
 AudioCueLevelMatrix::AudioCueLevelMatrix()
 {
     for (auto& level : levels)
@@ -77,9 +82,12 @@ void AudioCueLevelMatrix::copyFrom (const AudioCueLevelMatrix* other)
     if (other == nullptr)
         return;
 
-    juce::ValueTree buffer ("buffer");
-    other->saveState (buffer);
-    loadState (buffer);
+    // Levels the other matrix lacks keep their values; the count stays.
+    masterLevel.store (other->getMasterLevel());
+
+    for (int i = 0; i < juce::jmin (getNumLevels(), other->getNumLevels()); ++i)
+        levels[(size_t) i].store (other->getLevel (i));
+
     sendChangeMessage();
 }
 
@@ -93,8 +101,14 @@ void AudioCueLevelMatrix::saveState (juce::ValueTree& tree) const
 
 void AudioCueLevelMatrix::loadState (juce::ValueTree tree)
 {
-    masterLevel.store ((double) tree.getProperty ("MasterLevel", getMasterLevel()));
+    // A damaged value (not a number, or beyond a float) keeps the current one
+    // as a missing one does: it would reach every output it feeds.
+    double master = 0.0;
+
+    if (storedValues::readNumber (tree.getProperty ("MasterLevel"), master)
+        && std::abs (master) <= (double) std::numeric_limits<float>::max())
+        masterLevel.store (master);
 
     for (int i = 0; i < getNumLevels(); ++i)
-        levels[(size_t) i].store ((float) (double) tree.getProperty ("ChMaster" + juce::String (i), (double) getLevel (i)));
+        levels[(size_t) i].store (storedValues::readFloat (tree, "ChMaster" + juce::String (i), getLevel (i)));
 }

@@ -52,6 +52,7 @@ public:
     // of levels stays.
     void interpolateTowards (const AudioCueLevelMatrix& other, float x);
 
+    // Master and the levels both matrices hold; the number of levels stays.
     void copyFrom (const AudioCueLevelMatrix* other);
 
     // "MasterLevel" and "ChMaster" + i.

@@ -56,12 +56,6 @@ void AudioCuePlayer::updateStreamLoop()
         stream->setLoop (looping.load(), inPoint.load(), outPoint.load());
 }
 
-void AudioCuePlayer::adoptFinishedFade()
-{
-    if (fadeTargetRef != nullptr && fadePosition.load() >= 1.0f)
-        setLevels (fadeTargetRef, nullptr, nullptr);
-}
-
 void AudioCuePlayer::markCueFinished (bool isFinished)
 {
     if (auto* cue = getAudioCue())
@@ -115,7 +109,8 @@ void AudioCuePlayer::loadFromCue()
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
-    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0)
+    if (reader == nullptr || ! (reader->sampleRate > 0.0 && reader->sampleRate <= AudioFileStream::maxFileRate)
+        || reader->numChannels == 0)
         return;
 
     stream = std::make_unique<AudioFileStream> (std::move (reader), readAheadThread);
@@ -140,7 +135,6 @@ void AudioCuePlayer::start()
     if (cue == nullptr)
         return;
 
-    adoptFinishedFade();
     setLevels (cue->getLevelsPtr(), nullptr, nullptr);
     fadePosition.store (0.0f);
     markCueFinished (false);
@@ -275,7 +269,6 @@ void AudioCuePlayer::prepareToPlay (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (0, numOutputs, sampleRate, blockSize);
     preparedRate = sampleRate;
-    preparedBlockSize = blockSize;
 
     // Called while the graph is not processing this engine.
     scratch.setSize (AudioFileStream::maxChannels, juce::jmax (blockSize, 1), false, false, true);
@@ -290,16 +283,12 @@ float AudioCuePlayer::gainFor (int output) const noexcept
 
     if (auto* target = fadeTarget.load())
     {
-        const auto x = fadePosition.load();
-
-        // A fade at or past its end is its target: the message thread adopts
-        // the target as the current levels later, the audio thread never does.
-        if (x >= 1.0f)
-            return target->getGain (output);
-
+        // A fade at or past its end is its target, until the next start or
+        // fade replaces the levels on the message thread.
+        const auto x = juce::jmin (1.0f, fadePosition.load());
         auto* startLevels = fadeStartLevels.load();
-        const auto startGain = startLevels != nullptr ? startLevels->getGain (output) : 0.0f;
-        return target->getGain (output) * x + startGain * (1.0f - x);
+        return startLevels != nullptr ? startLevels->getBlendedGain (output, x, target)
+                                      : target->getGain (output) * x;
     }
 
     // A player without levels is silent.

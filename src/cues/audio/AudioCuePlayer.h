@@ -16,7 +16,7 @@ class Cue;
 // thread holding the message-manager lock). The audio thread reads the flags
 // and points (atomics) and the stream and matrices through atomic pointers.
 // It never changes a pointer: a finished fade is completed by treating its
-// target as the levels, and the message thread adopts it later. Whatever the
+// target as the levels until the next start or fade replaces them. Whatever the
 // message thread unpublishes it keeps until the audio thread is seen outside
 // this player's block, so nothing is deleted under the audio thread.
 class AudioCuePlayer : public juce::AudioProcessor,
@@ -86,7 +86,6 @@ public:
 private:
     AudioCue* getAudioCue() const;
     void setLevels (AudioCueLevelMatrix::Ptr current, AudioCueLevelMatrix::Ptr start, AudioCueLevelMatrix::Ptr target);
-    void adoptFinishedFade();
     void waitForAudioPass() const;
     void updateStreamLoop();
     void dropStream();
@@ -116,7 +115,6 @@ private:
 
     juce::AudioBuffer<float> scratch; // audio thread; sized in prepareToPlay
     double preparedRate = 0.0;
-    int preparedBlockSize = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioCuePlayer)
     JUCE_DECLARE_NON_COPYABLE (AudioCuePlayer)

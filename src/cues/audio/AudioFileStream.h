@@ -26,6 +26,10 @@ class AudioFileStream : private juce::TimeSliceClient
 public:
     static constexpr int maxChannels = 8; // further file channels are silent
     static constexpr int fifoFrames = 32768;
+    // The highest file rate accepted. The rate converter's buffers grow with
+    // file rate / device rate: a damaged header claiming gigahertz would have
+    // it allocate gigabytes.
+    static constexpr double maxFileRate = 768000.0;
 
     AudioFileStream (std::unique_ptr<juce::AudioFormatReader>, juce::TimeSliceThread&);
     ~AudioFileStream() override;

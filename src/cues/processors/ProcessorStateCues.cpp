@@ -1,4 +1,5 @@
 #include "cues/processors/ProcessorStateCues.h"
+#include "control/stored/StoredValues.h"
 #include "processors/KsProcessorBase.h"
 
 #include <juce_events/juce_events.h>
@@ -12,15 +13,13 @@ KsProcessorBase* changeableTarget (const PluginCueAction& cue)
     return target != nullptr && ! target->isIsolated() ? target : nullptr;
 }
 
-// A stored gain from a file: missing or not a number gives unity, anything
-// else is kept within what a controller can reach.
+// A stored gain from a file: missing or not a number (a text that is not
+// one, as XML brings back, included) gives unity, anything else is kept
+// within what a controller can reach.
 float readGain (const juce::ValueTree& tree, const juce::Identifier& key)
 {
-    const auto value = (double) tree.getProperty (key, 1.0);
-
-    if (! std::isfinite (value))
-        return 1.0f;
-
+    auto value = 1.0;
+    storedValues::readNumber (tree.getProperty (key), value);
     return (float) juce::jlimit (0.0, (double) GainChangeCue::maxGain, value);
 }
 
