@@ -3,6 +3,7 @@
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
 #include "cues/CueTrigger.h"
+#include "app/AppSettings.h"
 
 namespace
 {
@@ -62,6 +63,9 @@ void CueGroup::saveState (juce::ValueTree tree) const
         items.appendChild (childTree, nullptr);
     }
 
+    for (const auto& [index, stored] : unsupportedItems)
+        items.addChild (stored.createCopy(), index, nullptr); // past the end appends
+
     tree.appendChild (items, nullptr);
 }
 
@@ -71,6 +75,7 @@ void CueGroup::loadState (juce::ValueTree tree, bool makeNewId)
     stepIn.store ((bool) tree.getProperty ("CueGroupMode", false));
 
     const auto items = tree.getChildWithName ("CueGroupSubItems");
+    unsupportedItems.clear();
 
     for (int n = 0; n < items.getNumChildren(); ++n)
     {
@@ -82,7 +87,12 @@ void CueGroup::loadState (juce::ValueTree tree, bool makeNewId)
         auto* cue = CueFactory::createCue ((int) childTree.getProperty ("CueTypeId", 0));
 
         if (cue == nullptr)
+        {
+            writeToDebugLog ("Cue \"" + childTree["CueName"].toString() + "\" of unknown type "
+                             + childTree["CueTypeId"].toString() + " is kept as stored and not run");
+            unsupportedItems.emplace_back (n, childTree.createCopy());
             continue;
+        }
 
         // Inserted before it loads, so that the triggers it loads as active
         // find their list.

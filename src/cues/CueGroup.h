@@ -2,6 +2,9 @@
 
 #include "cues/Cue.h"
 
+#include <utility>
+#include <vector>
+
 // A cue that owns other cues: the numbered row that holds the actions to
 // perform and possibly further groups (sub-cues). Firing it starts its
 // children; its action step drives their timed steps. Fire-all mode starts
@@ -76,4 +79,9 @@ private:
 
     juce::OwnedArray<Cue> children;
     std::atomic<bool> stepIn { false };
+
+    // Stored cues of kinds this build cannot make, with their place in the
+    // stored list: they are written back as they were, so that opening and
+    // saving a show loses none of them. Message thread.
+    std::vector<std::pair<int, juce::ValueTree>> unsupportedItems;
 };

@@ -247,6 +247,41 @@ TEST (CueGroupStoredForm, NestedGroupsRoundTripAndUnknownTypesAreSkipped)
     EXPECT_EQ (copiedSub->getChild (0)->getName(), "Inner");
 }
 
+// A show saved by a build that knows more cue kinds keeps those cues: they
+// do not run here, but a save writes them back unchanged at their place.
+TEST (CueGroupStoredForm, CuesOfUnknownKindsAreWrittenBackAsTheyWere)
+{
+    CueGroup original;
+    addAction (original, "First");
+    addAction (original, "Last");
+
+    juce::ValueTree tree ("KSCue");
+    original.saveState (tree);
+    auto items = tree.getChildWithName ("CueGroupSubItems");
+    juce::ValueTree unknown ("KSCue", { { "CueTypeId", 28 }, { "CueName", "Workspace" }, { "Extra", "kept" } });
+    unknown.appendChild (juce::ValueTree ("Payload", { { "x", 1 } }), nullptr);
+    items.addChild (unknown.createCopy(), 1, nullptr);
+
+    CueGroup once;
+    once.loadState (tree, false);
+    ASSERT_EQ (once.getNumChildren(), 2);
+
+    juce::ValueTree saved ("KSCue");
+    once.saveState (saved);
+    const auto savedItems = saved.getChildWithName ("CueGroupSubItems");
+    ASSERT_EQ (savedItems.getNumChildren(), 3);
+    EXPECT_TRUE (savedItems.getChild (1).isEquivalentTo (unknown));
+    EXPECT_EQ (savedItems.getChild (0)["CueName"].toString(), "First");
+    EXPECT_EQ (savedItems.getChild (2)["CueName"].toString(), "Last");
+
+    // Saved once more after a reload, still exactly one copy.
+    CueGroup again;
+    again.loadState (saved, false);
+    juce::ValueTree savedAgain ("KSCue");
+    again.saveState (savedAgain);
+    EXPECT_EQ (savedAgain.getChildWithName ("CueGroupSubItems").getNumChildren(), 3);
+}
+
 //==============================================================================
 TEST (CueTypeTable, TheFactoryMakesTheTypesOfThisBuildAndNothingForUnknownIds)
 {
