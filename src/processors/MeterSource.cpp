@@ -37,10 +37,16 @@ void MeterSource::setNumChannels (int numInputs, int numOutputs)
     sendChangeMessage();
 }
 
-float MeterSource::getLevel (int channel, bool isInput) const
+void MeterSource::markShown() const noexcept
 {
+    // A load first: the flag's cache line stays shared while the levels are fed.
     if (! readSinceLastUpdate.load (std::memory_order_relaxed))
         readSinceLastUpdate.store (true, std::memory_order_relaxed);
+}
+
+float MeterSource::getLevel (int channel, bool isInput) const
+{
+    markShown();
 
     const auto& list = isInput ? inputLevels : outputLevels;
     return juce::isPositiveAndBelow (channel, (int) list.size()) ? list[(size_t) channel]->level.load (std::memory_order_relaxed) : 0.0f;

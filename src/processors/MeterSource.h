@@ -20,7 +20,10 @@
 // The levels are therefore kept only while someone reads them: a read keeps
 // them fed for the next `updatesKeptAfterRead` updates (several seconds of
 // audio at any block size a display polls within); after that they read 0
-// until the next read brings them back a block later.
+// until the next read brings them back a block later. A new source starts
+// that way too, so a rig pays only for the meters on screen; a display that
+// starts showing a source marks it shown at once, and its first refresh finds
+// the levels.
 class MeterSource : public juce::ChangeBroadcaster
 {
 public:
@@ -36,6 +39,9 @@ public:
     // Message thread.
     void setNumChannels (int numInputs, int numOutputs);
     float getLevel (int channel, bool isInput) const;
+    // Counts as a read: a meter that starts showing this source calls it so
+    // that its first refresh already finds the levels.
+    void markShown() const noexcept;
     // Whether the processing side still keeps the levels (for tests).
     bool areLevelsFed() const noexcept { return updatesLeft.load (std::memory_order_relaxed) >= 0; }
     int getNumChannels (bool isInput) const;
@@ -56,7 +62,7 @@ private:
 
     std::atomic<int> midiCounter { 0 };
     mutable std::atomic<bool> readSinceLastUpdate { false }; // readers set, the processing side clears
-    std::atomic<int> updatesLeft { updatesKeptAfterRead };   // processing side; a new meter starts fed, -1 = idle
+    std::atomic<int> updatesLeft { -1 };                     // processing side; -1 = idle until read
     std::atomic<bool> levelLock { false };
     std::vector<std::unique_ptr<LevelData>> inputLevels;   // resized on the message thread under levelLock
     std::vector<std::unique_ptr<LevelData>> outputLevels;

@@ -227,6 +227,8 @@ TEST (HardwareProcessors, InputNodeCopiesTheDeviceChannelsItHasAndMetersThem)
     juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.25f, GraphRig::blockSize);
     juce::FloatVectorOperations::fill (buffer.getWritePointer (1), -0.5f, GraphRig::blockSize);
     juce::MidiBuffer midi;
+    hardwareIn->getLevel (0, false); // shown, so the meters are kept
+    hardwareOut->getLevel (0, true);
     rig.graph().processBlock (buffer, midi);
 
     EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.25f);

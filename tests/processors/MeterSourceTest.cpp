@@ -6,6 +6,7 @@ TEST (MeterSource, PeaksShowAtOnceAndDecayByATenthPerBlock)
 {
     MeterSource meter;
     meter.setNumChannels (0, 2);
+    meter.getLevel (0, false); // a display shows it
 
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
@@ -31,7 +32,7 @@ TEST (MeterSource, OnlyTheListedChannelsAreUpdated)
 {
     MeterSource meter;
     meter.setNumChannels (2, 0);
-    EXPECT_EQ (meter.getLevel (1, false), 0.0f);
+    EXPECT_EQ (meter.getLevel (1, false), 0.0f); // also makes it shown
     EXPECT_EQ (meter.getNumChannels (false), 0);
 
     juce::AudioBuffer<float> block (4, 32);
@@ -86,9 +87,9 @@ TEST (MeterSource, ResizingWhileTheAudioSideWritesIsSafe)
     EXPECT_EQ (meter.getNumChannels (false), 1999 % 9);
 }
 
-// Nobody reading: after a while the processing side stops finding peaks and
-// leaves the levels at 0 rather than standing at a stale peak; the next read
-// brings them back at the following block.
+// A meter nobody has read finds no peaks; a read brings the levels at the
+// following block. Nobody reading again: after a while the processing side
+// stops and leaves the levels at 0 rather than standing at a stale peak.
 TEST (MeterSource, LevelsAreKeptOnlyWhileSomeoneReadsThem)
 {
     MeterSource meter;
@@ -105,6 +106,11 @@ TEST (MeterSource, LevelsAreKeptOnlyWhileSomeoneReadsThem)
     };
 
     update();
+    EXPECT_FALSE (meter.areLevelsFed()) << "a new meter nobody shows";
+    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.0f);
+
+    update();
+    EXPECT_TRUE (meter.areLevelsFed());
     EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.5f);
 
     int updates = 0;

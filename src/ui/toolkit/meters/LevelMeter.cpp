@@ -54,7 +54,10 @@ void LevelMeter::setSource (MeterSource* newSource)
     source = newSource;
 
     if (newSource != nullptr)
+    {
         newSource->addChangeListener (this);
+        newSource->markShown();
+    }
 
     updateChannelCount();
 }
