@@ -28,11 +28,22 @@ bool AuxMidiInput::pushAuxMidi (const juce::MidiMessage* message)
         return false;
     }
 
-    return auxMidiFifo->push (*message);
+    if (! auxMidiFifo->push (*message))
+        return false;
+
+    auxMidiWaiting.store (true, std::memory_order_release);
+    return true;
 }
 
 void AuxMidiInput::moveAuxMidiInto (juce::MidiBuffer& buffer) noexcept
 {
+    // A plain load while nothing waits; the exchange pairs with the store
+    // after a push, so each message pushed before it is seen below, and a
+    // push after it sets the flag again.
+    if (! auxMidiWaiting.load (std::memory_order_relaxed)
+        || ! auxMidiWaiting.exchange (false, std::memory_order_acq_rel))
+        return;
+
     const auto maxBytes = getMaxBlockMessageBytes();
 
     while (auxMidiFifo->popInPlace ([&] (const juce::MidiMessage& message)
@@ -48,4 +59,8 @@ void AuxMidiInput::moveAuxMidiInto (juce::MidiBuffer& buffer) noexcept
     }))
     {
     }
+
+    // What did not fit waits for the next block.
+    if (auxMidiFifo->getNumReady() > 0)
+        auxMidiWaiting.store (true, std::memory_order_relaxed);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/midi/MidiMessageFifo.h"
 
+#include <atomic>
 #include <memory>
 
 // Gives a processor a queue for MIDI that other threads want in its next audio
@@ -28,14 +29,20 @@ public:
     // fit into the block's reserved MIDI storage waits for the next block.
     void moveAuxMidiInto (juce::MidiBuffer&) noexcept;
 
-    MidiMessageFifo& getAuxMidiFifo() noexcept { return *auxMidiFifo; }
+    const MidiMessageFifo& getAuxMidiFifo() const noexcept { return *auxMidiFifo; }
 
     // The longest message a block's MIDI can hold.
     static int getMaxBlockMessageBytes() noexcept;
 
-protected:
+private:
     const std::unique_ptr<MidiMessageFifo> auxMidiFifo;
 
-private:
+    // Set after each push, cleared by the reader before it empties the queue
+    // (and set again when a message had to wait for the next block). Every
+    // plug-in container asks in every block, and the queue itself lives
+    // apart from its owner: reading its indices would cost each container a
+    // cache line nothing else in the block touches.
+    std::atomic<bool> auxMidiWaiting { false };
+
     JUCE_DECLARE_NON_COPYABLE (AuxMidiInput)
 };
