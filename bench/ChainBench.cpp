@@ -24,6 +24,7 @@
 #include "support/AllocationCounter.h"
 
 #include "BenchAudioThread.h"
+#include "BenchParallelLanes.h"
 #include "BenchEnvironment.h"
 
 #include <benchmark/benchmark.h>
@@ -41,9 +42,6 @@
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
-#include <sched.h>
-#include <semaphore.h>
 
 namespace
 {
@@ -185,9 +183,7 @@ private:
 // The reference for the parallel cases: the same plain loop with its chains
 // dealt out over the block thread and 4 helpers, each chain always on the
 // same thread, each thread summing its own chains; the block thread adds the
-// sums. During a round the helpers spin at the block thread's scheduling;
-// between rounds they sleep. It shows what spreading these plug-ins over
-// threads gains on this machine without any engine.
+// sums.
 class PlainParallelLoop : public Host
 {
 public:
@@ -195,73 +191,30 @@ public:
 
     PlainParallelLoop() : plugins (createPreparedPlugins())
     {
-        sem_init (&wakeUp, 0, 0);
-
         for (int t = 0; t <= numHelpers; ++t)
             lanes.push_back (std::make_unique<Lane>());
 
-        for (int t = 1; t <= numHelpers; ++t)
-            helpers.emplace_back ([this, t] { runHelper (t); });
+        threads = std::make_unique<benchaudio::SpinningLanes> (numHelpers, [this] (int t) { runLane (t); },
+                                                               [] { realtime::markCurrentThreadRealtime(); });
     }
 
-    ~PlainParallelLoop() override
-    {
-        exiting.store (true);
-
-        for (size_t t = 0; t < helpers.size(); ++t)
-            sem_post (&wakeUp);
-
-        for (auto& h : helpers)
-            h.join();
-
-        sem_destroy (&wakeUp);
-    }
+    ~PlainParallelLoop() override { threads.reset(); }
 
     bool isReady() const override { return plugins.size() == (size_t) (numChains * pluginsPerChain); }
     bool runsInParallel() const override { return true; }
-    std::int64_t lastParallelWorkNanos() const override { return lastWork; }
-    int numThreads() const override { return numHelpers + 1; }
-
-    void roundStarts() override
-    {
-        sched_param param {};
-        const auto policy = sched_getscheduler (0);
-        sched_getparam (0, &param);
-
-        for (auto& h : helpers)
-            pthread_setschedparam (h.native_handle(), policy, &param);
-
-        active.store (true);
-
-        for (size_t t = 0; t < helpers.size(); ++t)
-            sem_post (&wakeUp);
-    }
-
-    void roundEnds() override
-    {
-        active.store (false);
-        sched_param param {};
-
-        for (auto& h : helpers)
-            pthread_setschedparam (h.native_handle(), SCHED_OTHER, &param);
-    }
+    std::int64_t lastParallelWorkNanos() const override { return threads->lastWorkNanos(); }
+    int numThreads() const override { return threads->numThreads(); }
+    void roundStarts() override { threads->roundStarts(); }
+    void roundEnds() override { threads->roundEnds(); }
 
     void process (juce::AudioBuffer<float>& buffer) override
     {
         input = &buffer;
-        pending.store (numHelpers, std::memory_order_relaxed);
-        generation.fetch_add (1, std::memory_order_seq_cst);
-        runLane (0);
-
-        while (pending.load (std::memory_order_acquire) != 0)
-            benchPause();
-
-        lastWork = 0;
+        threads->runBlock();
 
         for (int t = 0; t <= numHelpers; ++t)
         {
             auto& lane = *lanes[(size_t) t];
-            lastWork += lane.workNanos;
 
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -279,19 +232,10 @@ private:
         Lane() : chain (2, blockSize), sum (2, blockSize) { midi.ensureSize (4096); }
         juce::AudioBuffer<float> chain, sum;
         juce::MidiBuffer midi;
-        std::int64_t workNanos = 0;
     };
-
-    static void benchPause()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
 
     void runLane (int t)
     {
-        const auto start = Clock::now();
         auto& lane = *lanes[(size_t) t];
         bool first = true;
 
@@ -316,48 +260,12 @@ private:
 
             first = false;
         }
-
-        lane.workNanos = benchaudio::nanosSince (start);
-    }
-
-    // Every block of a round waits for every helper, so a helper never sleeps
-    // while its round runs: it spins from roundStarts until roundEnds.
-    void runHelper (int t)
-    {
-        realtime::markCurrentThreadRealtime();
-        auto seen = generation.load();
-
-        while (! exiting.load())
-        {
-            if (! active.load())
-            {
-                sem_wait (&wakeUp);
-                continue;
-            }
-
-            const auto now = generation.load (std::memory_order_acquire);
-
-            if (now == seen)
-            {
-                benchPause();
-                continue;
-            }
-
-            seen = now;
-            runLane (t);
-            pending.fetch_sub (1, std::memory_order_release);
-        }
     }
 
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
     std::vector<std::unique_ptr<Lane>> lanes;
-    std::vector<std::thread> helpers;
+    std::unique_ptr<benchaudio::SpinningLanes> threads; // last: its helpers use the lanes
     const juce::AudioBuffer<float>* input = nullptr;
-    std::atomic<std::uint32_t> generation { 0 };
-    std::atomic<int> pending { 0 };
-    std::atomic<bool> active { false }, exiting { false };
-    sem_t wakeUp;
-    std::int64_t lastWork = 0; // block thread
 };
 
 // The engine: chains of plug-in containers as nodes of the processing graph,

@@ -18,6 +18,7 @@
 #include "engine/nodeplayer/NodePlayer.h"
 
 #include "BenchAudioThread.h"
+#include "BenchParallelLanes.h"
 #include "BenchEnvironment.h"
 
 #include <benchmark/benchmark.h>
@@ -258,6 +259,107 @@ private:
     std::vector<std::unique_ptr<BenchProcessor>> processors;
     juce::AudioBuffer<float> shared, chain, sum;
     juce::MidiBuffer midi;
+};
+
+// The same DSP without any engine, its chains dealt out over the block thread
+// and 4 helpers: how fast and how steady a block spread over five threads can
+// be on this machine. A shared input node runs first, on the block thread.
+class PlainParallelLoop : public Host
+{
+public:
+    static constexpr int numHelpers = 4;
+
+    PlainParallelLoop (const Shape& s, int blockSize)
+        : shape (s), shared (numChannels, blockSize)
+    {
+        for (int i = 0; i < shape.numNodes(); ++i)
+        {
+            processors.push_back (std::make_unique<BenchProcessor> (shape.nodeMicros));
+            processors.back()->setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
+            processors.back()->prepareToPlay (sampleRate, blockSize);
+        }
+
+        for (int t = 0; t <= numHelpers; ++t)
+            lanes.push_back (std::make_unique<Lane> (blockSize));
+
+        threads = std::make_unique<benchaudio::SpinningLanes> (numHelpers, [this] (int t) { runLane (t); });
+    }
+
+    ~PlainParallelLoop() override
+    {
+        threads->roundEnds();
+        threads.reset();
+    }
+
+    void process (juce::AudioBuffer<float>& buffer) override
+    {
+        // A host lives for one round; its first block raises the helpers.
+        if (! started)
+        {
+            threads->roundStarts();
+            started = true;
+        }
+
+        numSamples = buffer.getNumSamples();
+        source = &buffer;
+
+        if (shape.sharedInput)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                shared.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+            processors[0]->processBlock (shared, midi);
+            source = &shared;
+        }
+
+        threads->runBlock();
+
+        for (int t = 0; t <= numHelpers; ++t)
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                if (t == 0)
+                    buffer.copyFrom (ch, 0, lanes[(size_t) t]->sum, ch, 0, numSamples);
+                else
+                    buffer.addFrom (ch, 0, lanes[(size_t) t]->sum, ch, 0, numSamples);
+            }
+    }
+
+private:
+    struct Lane
+    {
+        explicit Lane (int blockSize) : chain (numChannels, blockSize), sum (numChannels, blockSize) {}
+        juce::AudioBuffer<float> chain, sum;
+        juce::MidiBuffer midi;
+    };
+
+    void runLane (int t)
+    {
+        auto& lane = *lanes[(size_t) t];
+        const auto first = shape.sharedInput ? 1 : 0;
+        lane.sum.clear();
+
+        for (int c = t; c < shape.chains; c += numHelpers + 1)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                lane.chain.copyFrom (ch, 0, *source, ch, 0, numSamples);
+
+            for (int k = 0; k < shape.length; ++k)
+                processors[(size_t) (first + c * shape.length + k)]->processBlock (lane.chain, lane.midi);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                lane.sum.addFrom (ch, 0, lane.chain, ch, 0, numSamples);
+        }
+    }
+
+    const Shape shape;
+    std::vector<std::unique_ptr<BenchProcessor>> processors;
+    juce::AudioBuffer<float> shared;
+    juce::MidiBuffer midi;
+    std::vector<std::unique_ptr<Lane>> lanes;
+    const juce::AudioBuffer<float>* source = nullptr; // block thread, before each block
+    int numSamples = 0;
+    bool started = false;
+    std::unique_ptr<benchaudio::SpinningLanes> threads; // last: its helpers use the lanes
 };
 
 // JUCE's own graph, built from the same processors and connections.
@@ -831,13 +933,21 @@ void printSummary()
                 const auto speedUp = ratio (shape->name, 512, "ours0", "ours4");
                 const auto spread = o4->p99Micros / o4->medianMicros;
 
-                // The plain loop's own spread is what the machine allows: no
-                // engine can be steadier than the DSP it runs.
+                // The plain loops' own spread is what the machine allows: no
+                // engine can be steadier than the DSP it runs, on one thread
+                // or spread over five.
                 std::printf ("  %-13s 4 workers %.2fx faster than 0 (target >= 3.8: %s); p99/median %.2f (target <= 1.5: %s), "
                              "worst/median %.2f; plain loop's own p99/median %.2f, worst/median %.2f\n",
                              shape->name.c_str(), speedUp, verdict (speedUp >= 3.8), spread, verdict (spread <= 1.5),
                              o4->worstMicros / o4->medianMicros, plain->p99Micros / plain->medianMicros,
                              plain->worstMicros / plain->medianMicros);
+
+                if (auto* plain5 = find (shape->name, 512, "plain5"))
+                    std::printf ("  %-13s plain loop on 5 threads: %.2fx faster than the plain loop, p99/median %.2f, worst/median %.2f;"
+                                 " ours with 4 workers %.3fx its median\n",
+                                 "", ratio (shape->name, 512, "plain5", "plain") > 0 ? 1.0 / ratio (shape->name, 512, "plain5", "plain") : 0.0,
+                                 plain5->p99Micros / plain5->medianMicros, plain5->worstMicros / plain5->medianMicros,
+                                 ratio (shape->name, 512, "ours4", "plain5"));
             }
 
     // (3) Workers never hurt small rigs.
@@ -952,6 +1062,13 @@ int main (int argc, char** argv)
 
             registerShape (h16x4, 512, true);
             registerShape (h16x4Shared, 512, true);
+
+            // Its helpers wait by spinning: beside a block thread at normal
+            // priority on a busy machine they lose whole time slices, which
+            // says nothing.
+            if (audioThreadRealtime)
+                for (auto* shape : { &h16x4, &h16x4Shared })
+                    registerCase (*shape, 512, "plain5", [shape] { return std::make_unique<PlainParallelLoop> (*shape, 512); });
         }
 
         registerRebuilds();
