@@ -8,6 +8,7 @@
 #include "engine/graph/ListenProcessor.h"
 #include "processors/FadingProcessor.h"
 #include "processors/midi/MidiProperties.h"
+#include "engine/nodeplayer/Node.h"
 
 #include <gtest/gtest.h>
 
@@ -277,4 +278,58 @@ TEST (RealtimeThreads, APanicReleasesEveryHeldNoteWithoutHeapTraffic)
     props.releaseAllNotes();
     props.processMidi (block);
     EXPECT_TRUE (block.isEmpty()) << "the released notes are no longer held";
+}
+
+// A panic in the graph writes into a node's block, which holds only what
+// every node reserves. Every held note is released without heap traffic:
+// in one block when the block has nothing else, and over the next blocks when
+// the block's own messages leave too little room - never a note left held.
+TEST (RealtimeThreads, APanicFitsTheBlockANodeReservesOrWaitsForTheNext)
+{
+    struct Case { const char* name; int otherEventsInBlock; int blocksAtMost; };
+
+    for (const auto& c : { Case { "an empty block", 0, 1 }, Case { "a block nearly full of controllers", 3000, 4 } })
+    {
+        KsProcessorBase::MidiProperties props;
+        juce::MidiBuffer played; // the notes came in over earlier blocks
+
+        for (int channel = 1; channel <= 16; ++channel)
+            for (int note = 0; note < 128; ++note)
+                played.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 90), 0);
+
+        props.processMidi (played);
+
+        juce::MidiBuffer block;
+        block.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
+
+        int noteOffs = 0, blocks = 0;
+        std::uint64_t allocations = 0;
+
+        std::thread ([&] {
+            realtime::markCurrentThreadRealtime();
+            allocationCounter::setCounting (true);
+            props.releaseAllNotes();
+
+            for (; blocks < 8 && noteOffs < 16 * 128; ++blocks)
+            {
+                block.clear();
+
+                for (int i = 0; i < c.otherEventsInBlock; ++i)
+                    nodeplayer::addEventWithoutAllocating (block, juce::MidiMessage::controllerEvent (1, 1, i % 128).getRawData(), 3, 5);
+
+                props.processMidi (block);
+
+                for (const auto metadata : block)
+                    if (metadata.numBytes == 3 && (metadata.data[0] & 0xf0) == 0x80)
+                        ++noteOffs;
+            }
+
+            allocations = allocationCounter::getRealtimeAllocations();
+            allocationCounter::setCounting (false);
+        }).join();
+
+        EXPECT_EQ (noteOffs, 16 * 128) << c.name;
+        EXPECT_LE (blocks, c.blocksAtMost) << c.name;
+        EXPECT_EQ (allocations, 0u) << c.name;
+    }
 }

@@ -210,7 +210,7 @@ TEST (AuxMidiInput, WaitingMessagesGoToSampleZeroInPushOrder)
 TEST (AuxMidiInput, WhatDoesNotFitWaitsForTheNextBlock)
 {
     AuxMidiInput aux;
-    const auto big = sysexOfSize (3000);
+    const auto big = sysexOfSize (nodeplayer::getMidiReserveBytes() * 3 / 8); // two fit a block
 
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE (aux.pushAuxMidi (&big));

@@ -5,9 +5,10 @@
 
 namespace nodeplayer
 {
-// Large enough for a few hundred short messages per node and block; the
-// threads that process blocks never grow it.
-static constexpr int midiReserveBytes = 8192;
+// Large enough for a panic's note-off for every note on every channel
+// (2048 events of 9 bytes) beside a few hundred messages of the block's own;
+// the threads that process blocks never grow it.
+static constexpr int midiReserveBytes = 32768;
 
 int getMidiReserveBytes() noexcept { return midiReserveBytes; }
 

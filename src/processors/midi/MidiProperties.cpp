@@ -89,25 +89,38 @@ void KsProcessorBase::MidiProperties::reserveForPanic()
     releases.ensureSize ((size_t) releasesCapacity);
 }
 
-void KsProcessorBase::MidiProperties::addReleasesOfHeldNotes (juce::MidiBuffer& buffer) noexcept
+bool KsProcessorBase::MidiProperties::addReleasesOfHeldNotes (juce::MidiBuffer& buffer) noexcept
 {
     // The note-offs are built from the keyboard state's notes rather than
     // queued inside it: its own queue would have to be grown note by note
-    // beforehand to stay free of allocation here.
+    // beforehand to stay free of allocation here. They take only the room
+    // left in what a block's MIDI storage holds; the notes that find none
+    // stay held and are released in the next block.
     releases.clear();
+    const auto room = juce::jmin (releasesCapacity, nodeplayer::getMidiReserveBytes() - buffer.data.size());
     int bytesUsed = 0;
+    bool someWait = false;
 
     for (int channel = 1; channel <= 16; ++channel)
         for (int note = 0; note < 128; ++note)
-            if (keyboardState.isNoteOn (channel, note) && bytesUsed + 3 + eventOverhead <= releasesCapacity)
+        {
+            if (! keyboardState.isNoteOn (channel, note))
+                continue;
+
+            if (bytesUsed + 3 + eventOverhead > room)
             {
-                bytesUsed += 3 + eventOverhead;
-                releases.addEvent (juce::MidiMessage::noteOff (channel, note), 0);
+                someWait = true;
+                continue;
             }
+
+            bytesUsed += 3 + eventOverhead;
+            releases.addEvent (juce::MidiMessage::noteOff (channel, note), 0);
+        }
 
     // At the block's start, so a note started later in the block keeps
     // sounding; the keyboard state below sees each release in that order.
     buffer.addEvents (releases, 0, -1, 0);
+    return someWait;
 }
 
 KsProcessorBase::MidiProperties::~MidiProperties()
@@ -218,8 +231,7 @@ void KsProcessorBase::MidiProperties::processMidi (juce::MidiBuffer& buffer) noe
         buffer.addEvents (passing, 0, -1, 0);
     }
 
-    if (releasesQueued)
-        addReleasesOfHeldNotes (buffer);
+    const bool releasesWait = releasesQueued && addReleasesOfHeldNotes (buffer);
 
     int first = 0, last = 0;
     bool any = false;
@@ -236,7 +248,7 @@ void KsProcessorBase::MidiProperties::processMidi (juce::MidiBuffer& buffer) noe
     // The span includes the last event, so a note-on at the block's last
     // position is recorded too and a later panic can release it.
     keyboardState.processNextMidiBuffer (buffer, first, juce::jmax (1, last - first + 1), true);
-    releasesQueued = false;
+    releasesQueued = releasesWait;
 }
 
 juce::uint32 KsProcessorBase::MidiProperties::maskOf (const juce::Array<int>& channels) noexcept

@@ -103,7 +103,8 @@ private:
     void publishChannels() noexcept;
     static juce::uint32 maskOf (const juce::Array<int>& channels) noexcept;
     void reserveForPanic();
-    void addReleasesOfHeldNotes (juce::MidiBuffer& buffer) noexcept;
+    // Returns whether some held notes found no room and wait for the next block.
+    bool addReleasesOfHeldNotes (juce::MidiBuffer& buffer) noexcept;
 
     juce::MidiKeyboardState keyboardState;
     std::atomic<bool> midiMute { false };
