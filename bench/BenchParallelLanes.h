@@ -127,7 +127,9 @@ private:
 
     void runHelper (int t)
     {
-        auto seen = generation.load();
+        // Not the counter's value when this thread starts: the first block
+        // may have been opened before then.
+        std::uint32_t seen = 0;
 
         while (! exiting.load())
         {

@@ -8,6 +8,9 @@
 //   ChainBench [--quick] [google-benchmark flags]
 //   KESTRUM_BENCH_QUICK=1 ChainBench      (a few hundred blocks per case)
 //   KESTRUM_BENCH_RT=0 ChainBench         (blocks at normal priority)
+//   KESTRUM_BENCH_LOAD=1 ChainBench       (the engines with 4 workers also
+//                                          play rounds while stress-ng keeps
+//                                          every core busy)
 //
 // Every figure is a per-block time taken on the thread that calls
 // processBlock. The engines are built on the main thread at normal priority,
@@ -24,6 +27,7 @@
 #include "support/AllocationCounter.h"
 
 #include "BenchAudioThread.h"
+#include "BenchLoad.h"
 #include "BenchParallelLanes.h"
 #include "BenchEnvironment.h"
 
@@ -340,7 +344,10 @@ private:
 };
 
 // One round of one case: warm-up and timed blocks on the audio thread.
-void measure (benchmark::State& state, const std::string& name, Host& host)
+bool loadRun = false;
+bool loadWasRunning = true; // every loaded round found stress-ng running
+
+void measure (benchmark::State& state, const std::string& name, Host& host, bool underLoad = false)
 {
     if (! host.isReady())
     {
@@ -356,6 +363,14 @@ void measure (benchmark::State& state, const std::string& name, Host& host)
     busyShares.reserve ((size_t) config.blocks);
     workMicros.reserve ((size_t) config.blocks);
     std::int64_t allocations = 0, parallelBlocks = 0;
+
+    std::unique_ptr<benchaudio::OtherProcessesLoad> load;
+
+    if (underLoad)
+    {
+        load = std::make_unique<benchaudio::OtherProcessesLoad> (juce::SystemStats::getNumCpus());
+        loadWasRunning = loadWasRunning && load->isRunning();
+    }
 
     audioThreadWasRealtime = benchaudio::runOnAudioThread (audioThreadRealtime, [&]
     {
@@ -411,6 +426,8 @@ void measure (benchmark::State& state, const std::string& name, Host& host)
         host.roundEnds();
     });
 
+    load.reset();
+
     for (auto _ : state) {}
 
     const auto stats = benchaudio::summarise (nanos);
@@ -457,14 +474,51 @@ void buildCases()
                        std::make_unique<EngineHost> (4, "hybrid", EngineHost::Parallelism::always) });
 }
 
+bool isLoadedCase (const Case& c)
+{
+    return c.name.rfind ("engine4-", 0) == 0 && c.name != "engine4-always";
+}
+
 void registerCases()
 {
     for (int round = 0; round < config.rounds; ++round)
         for (auto& c : cases)
+        {
             benchmark::RegisterBenchmark (("chains/32x4/" + c.name + "/round:" + std::to_string (round)).c_str(),
                                           [&c] (benchmark::State& state) { measure (state, c.name, *c.host); })
                 ->Iterations (1)
                 ->Unit (benchmark::kMillisecond);
+
+            if (loadRun && isLoadedCase (c))
+                benchmark::RegisterBenchmark (("chains/32x4/" + c.name + "-loaded/round:" + std::to_string (round)).c_str(),
+                                              [&c] (benchmark::State& state) { measure (state, c.name + "-loaded", *c.host, true); })
+                    ->Iterations (1)
+                    ->Unit (benchmark::kMillisecond);
+        }
+}
+
+// Target: under full load from other processes the worst block with 4
+// workers stays within twice the worst block with no load.
+void printLoadSummary()
+{
+    if (! loadRun)
+        return;
+
+    std::printf ("\nUnder load (stress-ng --cpu %d in the loaded rounds%s), 4 workers:\n", juce::SystemStats::getNumCpus(),
+                 loadWasRunning ? "" : "; stress-ng was NOT running in some of them, install it");
+    std::printf ("%-34s %22s %22s %12s %10s\n", "case", "quiet p99 / worst us", "loaded p99 / worst us", "worst ratio", "target");
+
+    for (auto& c : cases)
+    {
+        if (! isLoadedCase (c) || results.count (c.name) == 0 || results.count (c.name + "-loaded") == 0)
+            continue;
+
+        const auto quiet = benchaudio::summarise (results[c.name].nanos);
+        const auto loaded = benchaudio::summarise (results[c.name + "-loaded"].nanos);
+        const auto ratio = quiet.worstMicros > 0 ? loaded.worstMicros / quiet.worstMicros : 0.0;
+        std::printf ("%-34s %10.1f / %9.1f %10.1f / %9.1f %12.2f %10s\n", c.label.c_str(), quiet.p99Micros, quiet.worstMicros,
+                     loaded.p99Micros, loaded.worstMicros, ratio, ratio <= 2.0 ? "<= 2: met" : "<= 2: MISSED");
+    }
 }
 
 void printSummary()
@@ -547,6 +601,7 @@ int main (int argc, char** argv)
     // threads would starve the rest of the machine.
     audioThreadRealtime = ! config.quick && juce::SystemStats::getNumCpus() >= 6
                           && BenchEnvironment::isSet ("KESTRUM_BENCH_RT", true);
+    loadRun = ! config.quick && benchaudio::isLoadRunRequested();
 
     int result = 0;
     {
@@ -569,6 +624,7 @@ int main (int argc, char** argv)
 
         benchmark::Shutdown();
         printSummary();
+        printLoadSummary();
         cases.clear();
         appSettings = nullptr;
     }

@@ -6,6 +6,9 @@
 //   KESTRUM_BENCH_QUICK=1 GraphBench      (a few hundred blocks per case)
 //   KESTRUM_BENCH_RT=0 GraphBench         (full run with blocks played at normal
 //                                          priority instead of SCHED_FIFO)
+//   KESTRUM_BENCH_LOAD=1 GraphBench       (H16x4 with 4 workers of each pool
+//                                          kind also plays rounds while
+//                                          stress-ng keeps every core busy)
 //
 // Every figure is a per-block time taken on the thread that calls processBlock;
 // the summary at the end turns them into ratios. Engines are built on the
@@ -18,6 +21,7 @@
 #include "engine/nodeplayer/NodePlayer.h"
 
 #include "BenchAudioThread.h"
+#include "BenchLoad.h"
 #include "BenchParallelLanes.h"
 #include "BenchEnvironment.h"
 
@@ -623,8 +627,12 @@ void runBlocks (benchmark::State& state, Host& host, const std::string& resultKe
 
 int currentRound = 0;
 
+bool loadRun = false;
+bool loadWasRunning = true; // every loaded round found stress-ng running
+int usableCores();
+
 void registerCase (const Shape& shape, int blockSize, const std::string& hostName,
-                   std::function<std::unique_ptr<Host>()> makeHost)
+                   std::function<std::unique_ptr<Host>()> makeHost, bool underLoad = false)
 {
     const auto resultKey = key (shape.name, blockSize, hostName);
 
@@ -632,6 +640,14 @@ void registerCase (const Shape& shape, int blockSize, const std::string& hostNam
                                   [=] (benchmark::State& state)
                                   {
                                       auto host = makeHost();
+                                      std::unique_ptr<benchaudio::OtherProcessesLoad> load;
+
+                                      if (underLoad)
+                                      {
+                                          load = std::make_unique<benchaudio::OtherProcessesLoad> (usableCores());
+                                          loadWasRunning = loadWasRunning && load->isRunning();
+                                      }
+
                                       runBlocks (state, *host, resultKey, blockSize, dynamic_cast<OursHost*> (host.get()));
                                   })
         ->Iterations (config.blocks)
@@ -660,8 +676,14 @@ void registerShape (const Shape& shape, int blockSize, bool allPoolKinds)
 
     if (allPoolKinds)
         for (auto kind : { nodeplayer::ThreadPoolKind::realtime, nodeplayer::ThreadPoolKind::hybrid, nodeplayer::ThreadPoolKind::semaphore })
+        {
             registerCase (shape, blockSize, std::string ("ours4-") + kindName (kind),
                           [=] { return std::make_unique<OursHost> (shape, blockSize, 4, kind); });
+
+            if (loadRun && shape.nodeMicros >= heavyNodeMicros)
+                registerCase (shape, blockSize, std::string ("ours4-") + kindName (kind) + "-loaded",
+                              [=] { return std::make_unique<OursHost> (shape, blockSize, 4, kind); }, true);
+        }
 }
 
 //==============================================================================
@@ -886,6 +908,29 @@ void printSummary()
         std::printf ("\n");
     }
 
+    // The stress run: the worst block under load within twice the worst block
+    // without it, for each pool kind.
+    if (loadRun)
+    {
+        std::printf ("\nUnder load (stress-ng --cpu %d in the loaded rounds%s), 4 workers (p99 / worst us):\n", usableCores(),
+                     loadWasRunning ? "" : "; stress-ng was NOT running in some of them, install it");
+
+        for (auto* shape : { &h16x4, &h16x4Shared })
+            for (auto kind : { "realtime", "hybrid", "semaphore" })
+            {
+                const auto* quiet = find (shape->name, 512, std::string ("ours4-") + kind);
+                const auto* loaded = find (shape->name, 512, std::string ("ours4-") + kind + "-loaded");
+
+                if (quiet == nullptr || loaded == nullptr || quiet->worstMicros <= 0)
+                    continue;
+
+                const auto worstRatio = loaded->worstMicros / quiet->worstMicros;
+                std::printf ("  %-13s %-9s quiet %7.1f / %8.1f | loaded %7.1f / %8.1f | worst x%.2f (target <= 2: %s)\n",
+                             shape->name.c_str(), kind, quiet->p99Micros, quiet->worstMicros, loaded->p99Micros,
+                             loaded->worstMicros, worstRatio, verdict (worstRatio <= 2.0));
+            }
+    }
+
     std::printf ("\nTargets:\n");
 
     // (1) Serial overhead.
@@ -1039,6 +1084,7 @@ int main (int argc, char** argv)
     // Not in the brief run: with fewer cores than busy threads, real-time
     // threads would starve the rest of the machine.
     audioThreadRealtime = ! config.quick && usableCores() >= 6 && envFlag ("KESTRUM_BENCH_RT", true);
+    loadRun = ! config.quick && benchaudio::isLoadRunRequested();
 
     int result = 0;
     {

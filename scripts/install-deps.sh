@@ -13,8 +13,8 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libcurl4-openssl-dev
     # the checker of XML files from outside
     libexpat1-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev
+    # tests and benchmarks (stress-ng: the benchmarks' run under load)
+    libgtest-dev libgmock-dev libbenchmark-dev stress-ng
     # what the tests run against
     xvfb xauth jackd2 fontconfig-config imagemagick x11-apps liblo-tools sox openssl python3 python3-mido libxml2-utils
     mda-lv2 x42-plugins
