@@ -64,10 +64,11 @@ DockablePanelComponent::DockablePanelComponent (juce::Component* contentToOwn, c
 
 DockablePanelComponent::~DockablePanelComponent()
 {
+    // The floater first: it may still hold the content it was lent.
+    floater.reset();
     content.reset();
     closeButton.reset();
     rollUpButton.reset();
-    floater.reset();
     resizeCorner.reset();
     sizeConstraint.reset();
     icon.reset();

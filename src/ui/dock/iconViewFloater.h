@@ -16,13 +16,14 @@ public:
     // Shows the component (not owned) as the floater's child; null lets go of
     // the present one.
     void setContent (juce::Component* newContent);
-    juce::Component* getContent() const noexcept { return content; }
+    juce::Component* getContent() const noexcept { return content.getComponent(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
-    juce::Component* content = nullptr;
+    // Its panel may delete the content while it is lent here.
+    juce::Component::SafePointer<juce::Component> content;
     juce::String title;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (iconViewFloater)
