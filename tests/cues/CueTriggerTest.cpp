@@ -357,10 +357,12 @@ TEST_F (CueTriggers, CuesDeletedWhileTheirMidiKeepsArrivingAreNeverReachedAgain)
 {
     std::atomic<bool> stopSending { false };
     std::thread input ([&] {
+        // Faster than any MIDI port delivers, yet paced, so that a slow
+        // build (the sanitizers) is not simply flooded.
         for (int n = 0; ! stopSending.load(); n = (n + 1) % 3)
         {
             list.midiMessageReceived (nullptr, controller (1, 50 + n, 127));
-            std::this_thread::yield();
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
         }
     });
 
