@@ -241,6 +241,14 @@ TestWindow::TestWindow (juce::Component& content, juce::LookAndFeel* look, juce:
     window.setVisible (true);
     window.toFront (true);
     pumpUntil ([this] { return window.isShowing(); });
+
+    // Showing is the program's view; on a busy machine the X server may map
+    // the window later, and a click at its place before then goes elsewhere.
+    const auto id = juce::String (windowIdOf (window));
+
+    if (id != "0")
+        pumpUntil ([&] { return runTool ({ "xwininfo", "-id", id }).contains ("IsViewable"); });
+
     pumpMessages (200);
 }
 
