@@ -75,30 +75,22 @@ KsProcessorBase::MidiProperties::MidiProperties (bool reserveForProcessing)
       learnSender (std::make_unique<MidiLearnerSender>())
 {
     keyZone->setLearnSender (learnSender.get());
-    passingCapacity = nodeplayer::getMidiReserveBytes();
-    passing.ensureSize ((size_t) passingCapacity);
 
     if (reserveForProcessing)
-        reserveForPanic();
-}
-
-void KsProcessorBase::MidiProperties::reserveForPanic()
-{
-    // One note-off for every note on every channel, the most a panic can send.
-    releasesCapacity = 16 * 128 * (3 + eventOverhead);
-    releases.ensureSize ((size_t) releasesCapacity);
+    {
+        passingCapacity = nodeplayer::getMidiReserveBytes();
+        passing.ensureSize ((size_t) passingCapacity);
+    }
 }
 
 bool KsProcessorBase::MidiProperties::addReleasesOfHeldNotes (juce::MidiBuffer& buffer) noexcept
 {
     // The note-offs are built from the keyboard state's notes rather than
     // queued inside it: its own queue would have to be grown note by note
-    // beforehand to stay free of allocation here. They take only the room
-    // left in what a block's MIDI storage holds; the notes that find none
-    // stay held and are released in the next block.
-    releases.clear();
-    const auto room = juce::jmin (releasesCapacity, nodeplayer::getMidiReserveBytes() - buffer.data.size());
-    int bytesUsed = 0;
+    // beforehand to stay free of allocation here. They go in at the block's
+    // start, so a note started later in the block keeps sounding, and only
+    // as far as the block's reserved storage goes: the notes that find no
+    // room stay held and are released in the next block.
     bool someWait = false;
 
     for (int channel = 1; channel <= 16; ++channel)
@@ -107,19 +99,10 @@ bool KsProcessorBase::MidiProperties::addReleasesOfHeldNotes (juce::MidiBuffer& 
             if (! keyboardState.isNoteOn (channel, note))
                 continue;
 
-            if (bytesUsed + 3 + eventOverhead > room)
-            {
-                someWait = true;
-                continue;
-            }
-
-            bytesUsed += 3 + eventOverhead;
-            releases.addEvent (juce::MidiMessage::noteOff (channel, note), 0);
+            const juce::uint8 noteOff[] { (juce::uint8) (0x80 | (channel - 1)), (juce::uint8) note, 0 };
+            someWait = ! nodeplayer::addEventWithoutAllocating (buffer, noteOff, 3, 0) || someWait;
         }
 
-    // At the block's start, so a note started later in the block keeps
-    // sounding; the keyboard state below sees each release in that order.
-    buffer.addEvents (releases, 0, -1, 0);
     return someWait;
 }
 

@@ -49,9 +49,9 @@ private:
 class KsProcessorBase::MidiProperties : public juce::ChangeBroadcaster
 {
 public:
-    // A processor's own properties reserve what a panic on the processing
-    // step needs; a detached copy that never processes, as in a settings
-    // container, goes without.
+    // A processor's own properties reserve what the processing step gathers
+    // into; a detached copy that never processes, as in a settings container,
+    // goes without.
     explicit MidiProperties (bool reserveForProcessing = true);
     ~MidiProperties() override;
 
@@ -102,7 +102,6 @@ public:
 private:
     void publishChannels() noexcept;
     static juce::uint32 maskOf (const juce::Array<int>& channels) noexcept;
-    void reserveForPanic();
     // Returns whether some held notes found no room and wait for the next block.
     bool addReleasesOfHeldNotes (juce::MidiBuffer& buffer) noexcept;
 
@@ -125,11 +124,6 @@ private:
     // reserved once so that gathering never allocates.
     juce::MidiBuffer passing;
     int passingCapacity = 0;
-
-    // Processing step: a panic's note-offs, room for one per channel and
-    // note reserved once.
-    juce::MidiBuffer releases;
-    int releasesCapacity = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MidiProperties)
 };
