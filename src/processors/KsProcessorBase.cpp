@@ -407,12 +407,6 @@ void KsProcessorBase::endMidiBlock (juce::MidiBuffer& midi, const juce::MidiBuff
 }
 
 //==============================================================================
-KsProcessorBase::ProcessingScope::ProcessingScope (KsProcessorBase& processor) noexcept
-    : lock (processor.getCallbackLock()),
-      granted (lock.isLocked() && ! processor.isSuspended())
-{
-}
-
 void KsProcessorBase::beginProcessingBlock() noexcept
 {
     // The states are read before the fade requests: every setter asks for its
@@ -472,8 +466,17 @@ void KsProcessorBase::applyMuteRule (juce::AudioBuffer<float>& buffer) noexcept
 //==============================================================================
 void KsProcessorBase::suspend (bool shouldBeSuspended)
 {
-    // Takes the callback lock, which a block in progress holds: once this
-    // returns, no block of this processor runs until it is resumed.
+    // The callback lock serialises the threads that suspend and resume (the
+    // processing step never takes it); the gate is what keeps blocks out.
+    // Once this returns true, no block of this processor runs until it is
+    // resumed.
+    const juce::ScopedLock sl (getCallbackLock());
+
+    if (shouldBeSuspended)
+        blockGate.close();
+    else
+        blockGate.open();
+
     suspendProcessing (shouldBeSuspended);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processors/BlockGate.h"
 #include "processors/LastFirstListenerList.h"
 #include "processors/MeterSource.h"
 #include "processors/ProcessingState.h"
@@ -25,9 +26,9 @@ class DataModule;
 // Threads. Setters, listeners, controller updates and dialogs belong to the
 // message thread. The processing step (audio thread or a graph worker, one
 // block at a time) reads the states and gains as atomics, owns the fade's
-// running fields and the last-applied gains, and takes nothing but a try-lock
-// of the framework's callback lock (ProcessingScope), so that `suspend` waits
-// for a block in progress.
+// running fields and the last-applied gains, and enters the processor's
+// BlockGate for its block (ProcessingScope), so that `suspend` waits for a
+// block in progress without the processing step ever taking a lock.
 class KsProcessorBase : public juce::AudioProcessor,
                         public MeterSource,
                         public KsControllable,
@@ -154,17 +155,16 @@ public:
     // active ProcessorFade::process, and last applyMuteRule, so that nothing
     // a fade adds (the dry copy) is heard from a muted processor.
 
-    // Holds the callback lock for one block if it is free; a block that
-    // cannot take it, or finds the processor suspended, outputs silence.
+    // Holds the processor's block gate for one block unless the processor is
+    // suspended; a block that finds it suspended outputs silence.
     class ProcessingScope
     {
     public:
-        explicit ProcessingScope (KsProcessorBase&) noexcept;
-        bool canProcess() const noexcept { return granted; }
+        explicit ProcessingScope (KsProcessorBase& processor) noexcept : scope (processor.blockGate) {}
+        bool canProcess() const noexcept { return scope.isEntered(); }
 
     private:
-        juce::ScopedTryLock lock;
-        bool granted;
+        BlockGate::BlockScope scope;
         JUCE_DECLARE_NON_COPYABLE (ProcessingScope)
     };
 
@@ -185,7 +185,8 @@ public:
     void applyMuteRule (juce::AudioBuffer<float>&) noexcept;
 
     //==============================================================================
-    // Waits for a block in progress, then sets the framework's suspended flag.
+    // Keeps the processing step out (waiting for a block in progress) and
+    // sets the framework's suspended flag, or lets it in again.
     virtual void suspend (bool shouldBeSuspended);
     virtual bool hasAudioInputPins() { return false; }
     virtual bool hasAudioOutputPins() { return false; }
@@ -243,6 +244,7 @@ private:
     bool isSoloInPlaceMode() const;
     bool bypassWhenEnabled() const;
 
+    BlockGate blockGate; // closed while suspended; see suspend()
     std::unique_ptr<MidiProperties> midiProperties;
     int processorId = 0;
     std::unique_ptr<ProcessingState> state;

@@ -209,35 +209,20 @@ TEST (PluginContainer, MidiThruReplacesThePluginsMidiAndReleasesNotesWhenSwitche
     EXPECT_EQ ((*rig.midi.begin()).getMessage().getNoteNumber(), 72);
 }
 
-TEST (PluginContainer, ABlockWhileSuspendHoldsTheLockIsSilent)
+TEST (PluginContainer, SuspendWaitsForTheBlockInProgressAndLaterBlocksAreSilent)
 {
     ContainerRig rig;
     rig.plugin->gain = 1.0f;
     EXPECT_FLOAT_EQ (rig.process (0.5f), 0.5f);
 
-    // Another thread holds the callback lock, as suspend does while it flips
-    // the flag: the block does not wait and does not reach the plug-in.
-    std::atomic<bool> holding { false }, release { false };
-    std::thread holder ([&]
-    {
-        const juce::ScopedLock sl (rig.container->getCallbackLock());
-        holding = true;
-
-        while (! release)
-            juce::Thread::sleep (1);
-    });
-
-    while (! holding)
-        juce::Thread::sleep (1);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    EXPECT_TRUE (suspendWaitsForTheBlockInProgress (
+        *rig.plugin, [&] { rig.container->processBlock (block, midi); }, [&] { rig.container->suspend (true); }));
 
     const auto before = rig.plugin->blocksProcessed.load();
     EXPECT_FLOAT_EQ (rig.process (0.5f), 0.0f);
     EXPECT_EQ (rig.plugin->blocksProcessed.load(), before);
-    release = true;
-    holder.join();
-
-    rig.container->suspend (true);
-    EXPECT_FLOAT_EQ (rig.process (0.5f), 0.0f);
     rig.container->suspend (false);
     EXPECT_FLOAT_EQ (rig.process (0.5f), 0.5f);
 }

@@ -143,6 +143,26 @@ TEST (ProcessorChain, ABlockDuringAnInsertionIsSilentAndTheNextIncludesThePlugin
     EXPECT_FLOAT_EQ (rig.process (0.4f), 0.2f);
 }
 
+// A chain that is suspended while one of its blocks runs: suspend returns
+// only after that block, and the chain stays silent until it is resumed.
+TEST (ProcessorChain, SuspendWaitsForTheBlockInProgress)
+{
+    ChainRig rig;
+    TestPluginInstance* instance = nullptr;
+    rig.addPlugin (0.5f, &instance);
+    EXPECT_FLOAT_EQ (rig.process (0.4f), 0.2f);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    block.clear();
+    EXPECT_TRUE (suspendWaitsForTheBlockInProgress (
+        *instance, [&] { rig.chain->processBlock (block, midi); }, [&] { rig.chain->suspend (true); }));
+
+    EXPECT_FLOAT_EQ (rig.process (0.4f), 0.0f);
+    rig.chain->suspend (false);
+    EXPECT_FLOAT_EQ (rig.process (0.4f), 0.2f);
+}
+
 TEST (ProcessorChain, DisabledAndMutedChainsFollowMuteAffectsInput)
 {
     struct Case

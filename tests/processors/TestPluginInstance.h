@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 // A hosted plug-in of the test suite's own, for container and chain tests where
 // a plug-in format adds nothing: it applies a gain, can report a latency (and
@@ -31,6 +32,7 @@ public:
     double preparedRate = 0.0;
     int preparedBlockSize = 0;
     std::function<void()> onPrepare;          // runs inside prepareToPlay
+    std::function<void()> onProcess;          // runs first in processBlock
 
     void setLatency (int samples)
     {
@@ -68,6 +70,9 @@ public:
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
+        if (onProcess)
+            onProcess();
+
         const auto n = buffer.getNumSamples();
         lastBlockSize = n;
         lastInputPeak = buffer.getMagnitude (0, 0, n);
@@ -140,3 +145,43 @@ private:
     juce::AudioBuffer<float> ring;
     int ringPosition = 0;
 };
+
+// Runs one block (`runBlock`) on a thread of its own and holds it inside the
+// plug-in, calls `suspend` from another thread meanwhile, and tells whether
+// suspend returned only after the plug-in had finished that block. A suspend
+// that does not wait returns while the block is still held (the block is held
+// for a while after suspend starts).
+inline bool suspendWaitsForTheBlockInProgress (TestPluginInstance& plugin, std::function<void()> runBlock,
+                                               std::function<void()> suspend)
+{
+    std::atomic<bool> inside { false }, release { false }, pluginDone { false };
+
+    plugin.onProcess = [&]
+    {
+        inside = true;
+
+        while (! release)
+            juce::Thread::sleep (1);
+
+        pluginDone = true;
+    };
+
+    std::thread audio (runBlock);
+
+    while (! inside)
+        juce::Thread::sleep (1);
+
+    bool doneWhenSuspendReturned = false;
+    std::thread suspender ([&]
+    {
+        suspend();
+        doneWhenSuspendReturned = pluginDone.load();
+    });
+
+    juce::Thread::sleep (50);
+    release = true;
+    suspender.join();
+    audio.join();
+    plugin.onProcess = nullptr;
+    return doneWhenSuspendReturned;
+}

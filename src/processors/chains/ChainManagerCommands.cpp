@@ -53,7 +53,7 @@ void ChainManager::addNewChain()
         auto chain = createChain (name, layout, false, {}, true, nullptr);
 
         {
-            const juce::ScopedLock sl (chain->getConfigLock());
+            const GatedLock::ScopedLockType sl (chain->getConfigLock());
             chain->setName (name, false);
             chain->setColour (values.colour);
             chain->changeBusesLayout (layout);
@@ -91,7 +91,7 @@ void ChainManager::showChainSettings (ProcessorChain* chain)
         return;
 
     {
-        const juce::ScopedLock sl (chain->getConfigLock());
+        const GatedLock::ScopedLockType sl (chain->getConfigLock());
         chain->applySettings (values, true, true);
     }
 

@@ -68,17 +68,22 @@ void ProcessorChain::writeToListenBus (const juce::AudioBuffer<float>& block) no
 
 void ProcessorChain::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (! ready.load (std::memory_order_acquire) || isSuspended())
+    if (! ready.load (std::memory_order_acquire))
         return silence (buffer);
 
-    const juce::ScopedTryLock config (configLock);
+    const ProcessingScope scope (*this);
 
-    if (! config.isLocked())
+    if (! scope.canProcess())
         return silence (buffer);
 
-    const juce::ScopedTryLock removal (removalLock);
+    const GatedLock::BlockScope config (configLock);
 
-    if (! removal.isLocked())
+    if (! config.isEntered())
+        return silence (buffer);
+
+    const GatedLock::BlockScope removal (removalLock);
+
+    if (! removal.isEntered())
         return silence (buffer);
 
     const auto workSamples = workBuffer.getNumSamples();
@@ -152,10 +157,10 @@ void ProcessorChain::processThroughChain (juce::AudioBuffer<float>& work, juce::
     }
     else if (runsNormalProcessing())
     {
-        // No copy of the shared pointers: with configLock and removalLock
-        // held here the list cannot change, so each entry keeps its plug-in
-        // alive for the call, and a copy would cost two atomic operations
-        // on a shared counter per plug-in and block.
+        // No copy of the shared pointers: with the gates of configLock and
+        // removalLock held here the list cannot change, so each entry keeps
+        // its plug-in alive for the call, and a copy would cost two atomic
+        // operations on a shared counter per plug-in and block.
         for (const auto& plugin : plugins)
             plugin->processBlock (work, midi);
 
@@ -193,7 +198,7 @@ void ProcessorChain::processThroughChain (juce::AudioBuffer<float>& work, juce::
 //==============================================================================
 void ProcessorChain::prepareToPlay (double sampleRate, int blockSize)
 {
-    const juce::ScopedLock sl (configLock);
+    const GatedLock::ScopedLockType sl (configLock);
 
     delayLine.setup ((int) sampleRate, delayLine.getDelay(), 1.0f);
 
@@ -220,7 +225,7 @@ void ProcessorChain::prepareToPlay (double sampleRate, int blockSize)
 
 void ProcessorChain::releaseResources()
 {
-    const juce::ScopedLock sl (configLock);
+    const GatedLock::ScopedLockType sl (configLock);
 
     for (auto& plugin : plugins)
         plugin->releaseResources();
@@ -298,7 +303,7 @@ void ProcessorChain::insertPlugin (std::shared_ptr<PluginContainer> plugin, int 
         return;
 
     {
-        const juce::ScopedLock sl (configLock);
+        const GatedLock::ScopedLockType sl (configLock);
 
         for (auto& p : plugins)
             if (p == plugin)
@@ -334,7 +339,7 @@ void ProcessorChain::removePlugin (std::shared_ptr<PluginContainer> plugin)
         return;
 
     {
-        const juce::ScopedLock sl (removalLock);
+        const GatedLock::ScopedLockType sl (removalLock);
         plugin->removeProcessorListener (this);
         plugin->releaseResources();
 
@@ -394,7 +399,7 @@ void ProcessorChain::movePlugin (int newIndex, PluginContainer* plugin, bool cop
     }
 
     {
-        const juce::ScopedLock sl (configLock);
+        const GatedLock::ScopedLockType sl (configLock);
         const auto count = getNumPlugins();
 
         if (copy)
@@ -449,7 +454,7 @@ void ProcessorChain::transferPlugin (PluginContainer* plugin, ProcessorChain& ta
     }
 
     {
-        const juce::ScopedLock sl (configLock);
+        const GatedLock::ScopedLockType sl (configLock);
 
         if (! copy)
         {
@@ -498,7 +503,7 @@ void ProcessorChain::pluginIOChanged (PluginContainer* plugin)
         return;
 
     {
-        const juce::ScopedLock sl (configLock);
+        const GatedLock::ScopedLockType sl (configLock);
         const bool wasSuspended = plugin->isSuspended();
 
         if (! wasSuspended)
@@ -565,7 +570,7 @@ juce::AudioProcessor::BusesLayout ProcessorChain::layoutForPlugin (BusesLayout l
 
 void ProcessorChain::updateChannelWidth()
 {
-    const juce::ScopedLock sl (configLock);
+    const GatedLock::ScopedLockType sl (configLock);
     channelWidth = juce::jmax (channelWidth, getTotalNumInputChannels(), getTotalNumOutputChannels());
     delayLine.setNumChannels (channelWidth);
 
@@ -576,7 +581,7 @@ void ProcessorChain::updateChannelWidth()
 void ProcessorChain::changeBusesLayout (const BusesLayout& layout)
 {
     ready.store (false);
-    const juce::ScopedLock sl (configLock);
+    const GatedLock::ScopedLockType sl (configLock);
 
     for (bool isInput : { true, false })
     {
@@ -599,7 +604,9 @@ void ProcessorChain::changeBusesLayout (const BusesLayout& layout)
     for (size_t i = 0; i < plugins.size(); ++i)
     {
         auto& plugin = *plugins[i];
-        plugin.suspendProcessing (true);
+        // Only the blocks stop here (the chain holds configLock, so none
+        // runs anyway); the plug-in is released and prepared below.
+        plugin.KsProcessorBase::suspend (true);
         plugin.releaseResources();
 
         const auto pluginLayout = layoutForPlugin (layout, (int) i, (int) plugins.size());
@@ -618,7 +625,7 @@ void ProcessorChain::changeBusesLayout (const BusesLayout& layout)
             plugin.prepareToPlay (getSampleRate(), getBlockSize());
 
         plugin.setRateAndBufferSizeDetails (getSampleRate(), getBlockSize());
-        plugin.suspendProcessing (false);
+        plugin.KsProcessorBase::suspend (false);
     }
 
     updateChannelWidth();
@@ -628,7 +635,7 @@ void ProcessorChain::changeBusesLayout (const BusesLayout& layout)
 
 void ProcessorChain::applySettings (const ChainSettingsValues& values, bool notify, bool onlyChangedValues)
 {
-    const juce::ScopedLock sl (configLock);
+    const GatedLock::ScopedLockType sl (configLock);
     const auto current = captureSettings();
     auto differs = [onlyChangedValues] (bool changed) { return ! onlyChangedValues || changed; };
 

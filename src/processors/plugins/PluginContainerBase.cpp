@@ -261,12 +261,11 @@ bool PluginContainerBase::canApplyBusCountChange (bool isInput, bool isAdding, B
 //==============================================================================
 void PluginContainerBase::suspend (bool shouldBeSuspended)
 {
-    // The processing step holds the callback lock for its block (it only
-    // try-locks it), so once the flag is set here no block of the plug-in is
-    // running, and releaseResources or prepareToPlay below cannot meet one.
+    // Once the container's blocks are kept out here no block of the plug-in
+    // is running, and releaseResources or prepareToPlay below cannot meet one.
     if (shouldBeSuspended)
     {
-        suspendProcessing (true);
+        KsProcessorBase::suspend (true);
 
         if (plugin != nullptr)
         {
@@ -295,7 +294,7 @@ void PluginContainerBase::suspend (bool shouldBeSuspended)
     if (plugin != nullptr)
         plugin->suspendProcessing (false);
 
-    suspendProcessing (false);
+    KsProcessorBase::suspend (false);
 }
 
 bool PluginContainerBase::hasAudioInputPins() { return getTotalNumInputChannels() > 0 && ! insideChain; }
