@@ -19,8 +19,7 @@ KsProcessorBase::KsProcessorBase (DataModule& data, const BusesProperties& buses
     : juce::AudioProcessor (buses),
       KsControllable (juce::WeakReference<ControllerManager> (data.getControllerManager())),
       dataModule (data),
-      midiProperties (std::make_unique<MidiProperties>()),
-      state (std::make_unique<ProcessingState>())
+      midiProperties (std::make_unique<MidiProperties>())
 {
 }
 
@@ -28,8 +27,7 @@ KsProcessorBase::KsProcessorBase (DataModule& data)
     : juce::AudioProcessor(),
       KsControllable (juce::WeakReference<ControllerManager> (data.getControllerManager())),
       dataModule (data),
-      midiProperties (std::make_unique<MidiProperties>()),
-      state (std::make_unique<ProcessingState>())
+      midiProperties (std::make_unique<MidiProperties>())
 {
 }
 
@@ -154,7 +152,7 @@ void KsProcessorBase::setProcessingEnabled (bool shouldBeEnabled, bool updateCon
         requestMidiPanic();
 
     startFade (shouldBeEnabled ? ProcessorFade::enabling : ProcessorFade::disabling, true, true, false);
-    state->enabled.store (shouldBeEnabled);
+    state.enabled.store (shouldBeEnabled);
 
     if (bypassWhenEnabled() && isBypassed() != ! shouldBeEnabled)
     {
@@ -184,7 +182,7 @@ void KsProcessorBase::setBypassed (bool shouldBeBypassed, bool updateControllers
         requestMidiPanic();
 
     startFade (shouldBeBypassed ? ProcessorFade::bypassEngaging : ProcessorFade::bypassReleasing, true, false, true);
-    state->bypassed.store (shouldBeBypassed);
+    state.bypassed.store (shouldBeBypassed);
     sendProcessorChanged();
     sendStateChanged();
 
@@ -200,7 +198,7 @@ void KsProcessorBase::setAudioMute (bool shouldBeMuted, bool updateControllers)
     // The mute envelope runs on its own, so that it never replaces a bypass
     // or enable fade asked for in the same block.
     fade.startMute (getBlockSize(), shouldBeMuted);
-    state->audioMute.store (shouldBeMuted);
+    state.audioMute.store (shouldBeMuted);
     sendProcessorChanged();
     sendStateChanged();
 
@@ -225,7 +223,7 @@ void KsProcessorBase::setMidiMute (bool shouldBeMuted, bool updateControllers)
 
 void KsProcessorBase::setIsolated (bool shouldBeIsolated, bool updateControllers)
 {
-    state->isolate.store (shouldBeIsolated);
+    state.isolate.store (shouldBeIsolated);
     sendProcessorChanged();
     sendStateChanged();
 
@@ -235,7 +233,7 @@ void KsProcessorBase::setIsolated (bool shouldBeIsolated, bool updateControllers
 
 void KsProcessorBase::setInputGain (float gain, bool updateControllers)
 {
-    state->inputGain.store (gain);
+    state.inputGain.store (gain);
     sendProcessorChanged();
 
     if (updateControllers)
@@ -244,7 +242,7 @@ void KsProcessorBase::setInputGain (float gain, bool updateControllers)
 
 void KsProcessorBase::setOutputGain (float gain, bool updateControllers)
 {
-    state->outputGain.store (gain);
+    state.outputGain.store (gain);
     sendProcessorChanged();
 
     if (updateControllers)

@@ -74,7 +74,7 @@ public:
     void setMuteAffectsInput (bool shouldAffectInput) noexcept { muteAffectsInput.store (shouldAffectInput); }
 
     DataModule& getDataModule() const noexcept { return dataModule; }
-    ProcessingState& getProcessingState() noexcept { return *state; }
+    ProcessingState& getProcessingState() noexcept { return state; }
     MidiProperties& getMidiProperties() noexcept { return *midiProperties; }
     ProcessorFade& getFade() noexcept { return fade; }
 
@@ -89,23 +89,23 @@ public:
 
     //==============================================================================
     // States; updateControllers sends the new value to the controllers.
-    bool isEnabled() const noexcept { return state->enabled.load(); }
+    bool isEnabled() const noexcept { return state.enabled.load(); }
     void setProcessingEnabled (bool shouldBeEnabled, bool updateControllers = false);
-    bool isBypassed() const noexcept { return state->bypassed.load(); }
+    bool isBypassed() const noexcept { return state.bypassed.load(); }
     void setBypassed (bool shouldBeBypassed, bool updateControllers = false);
-    bool isAudioMuted() const noexcept { return state->audioMute.load(); }
+    bool isAudioMuted() const noexcept { return state.audioMute.load(); }
     void setAudioMute (bool shouldBeMuted, bool updateControllers = false);
     bool isMidiMuted() const noexcept;
     void setMidiMute (bool shouldBeMuted, bool updateControllers = false);
 
     // Isolated processors keep their routing and state when patches and
     // snapshots are applied.
-    bool isIsolated() const noexcept { return state->isolate.load(); }
+    bool isIsolated() const noexcept { return state.isolate.load(); }
     void setIsolated (bool shouldBeIsolated, bool updateControllers = false);
 
-    float getInputGain() const noexcept { return state->inputGain.load(); }
+    float getInputGain() const noexcept { return state.inputGain.load(); }
     void setInputGain (float gain, bool updateControllers = false);
-    float getOutputGain() const noexcept { return state->outputGain.load(); }
+    float getOutputGain() const noexcept { return state.outputGain.load(); }
     void setOutputGain (float gain, bool updateControllers = false);
 
     bool isSelected() const noexcept { return selected; }
@@ -244,18 +244,7 @@ private:
     bool isSoloInPlaceMode() const;
     bool bypassWhenEnabled() const;
 
-    BlockGate blockGate; // closed while suspended; see suspend()
-    std::unique_ptr<MidiProperties> midiProperties;
-    int processorId = 0;
-    std::unique_ptr<ProcessingState> state;
-    juce::String name;
-    LastFirstListenerList<ksProcessorListener> listeners; // message thread
-    juce::WeakReference<Cue> controllingCue;               // message thread
-    juce::uint32 colour = 0;
-    std::atomic<bool> muteAffectsInput { false };
-    ProcessorFade fade;
-
-    // What a block plays: the processing step's own, set at each block start
+    // What a block played: the processing step's own, set at each block start
     // (and by prepareToPlay, while nothing processes).
     struct PlayedState
     {
@@ -263,10 +252,23 @@ private:
         bool bypassed = false;
     };
 
+    // What every block reads, side by side: a processor with nothing to do
+    // but pass its block touches few cache lines of its own.
+    BlockGate blockGate; // closed while suspended; see suspend()
+    ProcessingState state;
     PlayedState blockState, lastPlayed, playedBeforeChange;
     bool blockMuted = false;
-    bool selected = false;                  // message thread
     std::atomic<bool> listening { false };  // message thread writes, the processing step reads
+    std::atomic<bool> muteAffectsInput { false };
+    std::unique_ptr<MidiProperties> midiProperties;
+    ProcessorFade fade;
+
+    int processorId = 0;
+    juce::String name;
+    LastFirstListenerList<ksProcessorListener> listeners; // message thread
+    juce::WeakReference<Cue> controllingCue;               // message thread
+    juce::uint32 colour = 0;
+    bool selected = false;                  // message thread
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KsProcessorBase)
 };

@@ -105,20 +105,23 @@ private:
     // Returns whether some held notes found no room and wait for the next block.
     bool addReleasesOfHeldNotes (juce::MidiBuffer& buffer) noexcept;
 
-    juce::MidiKeyboardState keyboardState;
+    // What every block reads, side by side so that a block without MIDI
+    // touches one cache line of this object.
     std::atomic<bool> midiMute { false };
     std::atomic<bool> panicRequested { false };
     std::atomic<bool> thruReleasePending { false }; // message thread raises, the processing step serves
     bool releasesQueued = false;                    // processing step: a panic waits for the next processMidi
+    std::atomic<bool> midiThru { false };
+
+    // Bits 0..15: channels 1..16; bit 16: the list is not empty.
+    std::atomic<juce::uint32> channelMask { 0 };
+
+    juce::MidiKeyboardState keyboardState;
     juce::Array<int> midiChannels;                  // message thread
     std::unique_ptr<MidiModifiers> modifiers;
     std::unique_ptr<MidiKeyZone> keyZone;
     std::unique_ptr<MidiFilter> filter;
     std::unique_ptr<MidiLearnerSender> learnSender;
-    std::atomic<bool> midiThru { false };
-
-    // Bits 0..15: channels 1..16; bit 16: the list is not empty.
-    std::atomic<juce::uint32> channelMask { 0 };
 
     // Processing step: where the block's passing messages are gathered,
     // reserved once so that gathering never allocates.
