@@ -197,6 +197,58 @@ TEST_P (NodePlayerPools, WideHeavyTreeRunsEveryNodeOncePerBlockInParallel)
     EXPECT_FLOAT_EQ (block.audio.getSample (1, 63), 32.0f);
 }
 
+// A node with many inputs has most of them added by the threads that ran
+// them, as soon as they ran; the sum is the same however the blocks run:
+// serial or spread, full or short, with inputs that cross channels, one that
+// another node reads too, and a channel no input reaches.
+TEST_P (NodePlayerPools, ManyInputsSumTheSameWhicheverWayTheBlocksRun)
+{
+    LockFreeMultiThreadedNodePlayer player (GetParam());
+    player.setNumThreads (3);
+    player.prepareToPlay (48000.0, 64);
+
+    auto input = std::make_shared<AddNode> (2, 1.0f);
+    auto root = std::make_unique<AddNode> (3, 0.0f);
+
+    // Four inputs straight across: 2 + 3 + 4 + 5 on channels 0 and 1.
+    for (int k = 1; k <= 4; ++k)
+    {
+        auto source = connect (std::make_shared<AddNode> (2, (float) k), input);
+        source->burnMicros = 20;
+        root->addAudioConnection (source, { 0, 0 });
+        root->addAudioConnection (source, { 1, 1 });
+    }
+
+    // Channel 0 of one input onto channel 1: + 101.
+    auto crossing = connect (std::make_shared<AddNode> (2, 100.0f), input);
+    root->addAudioConnection (crossing, { 0, 1 });
+
+    // One read by the root and by another node, which the root reads too:
+    // + 1001 twice on channel 0.
+    auto shared = connect (std::make_shared<AddNode> (2, 1000.0f), input);
+    auto reader = connect (std::make_shared<AddNode> (2, 0.0f), shared);
+    root->addAudioConnection (shared, { 1, 0 });
+    root->addAudioConnection (reader, { 0, 0 });
+
+    player.setNode (std::move (root));
+
+    for (int i = 0; i < 12; ++i)
+    {
+        player.setParallelism (i % 3 == 0 ? LockFreeMultiThreadedNodePlayer::Parallelism::never
+                                          : LockFreeMultiThreadedNodePlayer::Parallelism::always);
+        const int numSamples = (i / 2) % 2 == 0 ? 64 : 32;
+        juce::AudioBuffer<float> audio (3, numSamples);
+        juce::MidiBuffer midi;
+        ProcessContext context { { 0, numSamples }, audio, midi };
+        player.process (context);
+
+        SCOPED_TRACE ("block " + std::to_string (i));
+        EXPECT_FLOAT_EQ (audio.getSample (0, 0), 14.0f + 2002.0f);
+        EXPECT_FLOAT_EQ (audio.getSample (1, numSamples - 1), 14.0f + 101.0f);
+        EXPECT_FLOAT_EQ (audio.getSample (2, numSamples / 2), 0.0f);
+    }
+}
+
 // Notes the scheduling of every worker thread that runs it (the thread that
 // plays the blocks is left out).
 class SchedulingProbeNode : public AddNode

@@ -64,7 +64,9 @@ LockFreeMultiThreadedNodePlayer::LockFreeMultiThreadedNodePlayer (ThreadPoolKind
 
 LockFreeMultiThreadedNodePlayer::~LockFreeMultiThreadedNodePlayer()
 {
-    // The owner stops calling process before destroying the player.
+    // The owner stops calling process before destroying the player. No
+    // program is made for the pool's end.
+    const auto root = std::move (lastRoot);
     setNumThreads (0);
     delete pending.exchange (nullptr);
     delete current;
@@ -94,6 +96,10 @@ void LockFreeMultiThreadedNodePlayer::setNumThreads (size_t numThreads)
 
     if (numThreads > 0)
         workerThreads.store (new WorkerThreads (*this, poolKind, numThreads), std::memory_order_seq_cst);
+
+    // The program keeps room for each thread's early sums.
+    if (lastRoot != nullptr)
+        publish (makeProgram());
 }
 
 size_t LockFreeMultiThreadedNodePlayer::getNumThreads() const noexcept
@@ -107,7 +113,7 @@ void LockFreeMultiThreadedNodePlayer::setNode (std::unique_ptr<Node> newRoot, do
     sampleRate = rate;
     blockSize = size;
     lastRoot = std::shared_ptr<Node> (std::move (newRoot));
-    publish (lastRoot != nullptr ? std::make_unique<NodeProgram> (lastRoot, sampleRate, blockSize) : nullptr);
+    publish (lastRoot != nullptr ? makeProgram() : nullptr);
 }
 
 void LockFreeMultiThreadedNodePlayer::setNode (std::unique_ptr<Node> newRoot)
@@ -121,7 +127,12 @@ void LockFreeMultiThreadedNodePlayer::prepareToPlay (double rate, int size)
     blockSize = size;
 
     if (lastRoot != nullptr)
-        publish (std::make_unique<NodeProgram> (lastRoot, sampleRate, blockSize));
+        publish (makeProgram());
+}
+
+std::unique_ptr<NodeProgram> LockFreeMultiThreadedNodePlayer::makeProgram() const
+{
+    return std::make_unique<NodeProgram> (lastRoot, sampleRate, blockSize, (int) getNumThreads() + 1);
 }
 
 void LockFreeMultiThreadedNodePlayer::publish (std::unique_ptr<NodeProgram> program)
@@ -201,6 +212,7 @@ void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
 
     const auto numSamples = juce::jmin (out.getNumSamples(), program->getBlockSize());
     program->setBlockLength (numSamples);
+    program->beginBlock();
 
     auto* pool = workerThreads.load (std::memory_order_seq_cst);
     const bool canRunParallel = pool != nullptr && pool->size() > 0 && program->getMaxParallelism() > 1;
@@ -371,7 +383,7 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runChainFrom (int slot, juce::Midi
     for (auto next = slot; next >= 0;)
     {
         counters[next].home.store (thread, std::memory_order_relaxed);
-        program.runSlot (next, blockRange, blockNumSamples, scratchMidi);
+        program.runSlot (next, blockRange, blockNumSamples, scratchMidi, thread);
 
         if (next == root)
         {

@@ -88,6 +88,7 @@ public:
 private:
     friend class WorkerThreads;
 
+    std::unique_ptr<NodeProgram> makeProgram() const; // message thread
     void publish (std::unique_ptr<NodeProgram>);
     void adoptPendingProgram() noexcept;
     void runSerial (NodeProgram&, juce::Range<std::int64_t>, int numSamples) noexcept;

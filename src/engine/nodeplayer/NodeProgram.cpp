@@ -6,14 +6,16 @@
 
 namespace nodeplayer
 {
-NodeProgram::NodeProgram (std::shared_ptr<Node> rootToUse, double rate, int size)
-    : root (std::move (rootToUse)), sampleRate (rate), blockSize (std::max (1, size)), currentBlockLength (blockSize)
+NodeProgram::NodeProgram (std::shared_ptr<Node> rootToUse, double rate, int size, int threads)
+    : root (std::move (rootToUse)), sampleRate (rate), blockSize (std::max (1, size)), currentBlockLength (blockSize),
+      numThreads (std::max (1, threads))
 {
     if (root == nullptr)
         return;
 
     collectNodes();
     planInputs();
+    planEarlySums();
     allocateBuffers();
 }
 
@@ -177,6 +179,46 @@ void NodeProgram::planInputs()
     }
 }
 
+void NodeProgram::planEarlySums()
+{
+    std::vector<int> readers (slots.size(), 0);
+
+    for (auto& slot : slots)
+        for (auto& input : slot.inputs)
+            ++readers[(size_t) input.sourceSlot];
+
+    int numSumming = 0;
+
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        auto& slot = slots[i];
+
+        if (slot.takesOverInputAudio || slot.numChannels > 64 || slot.inputs.size() < earlySumMinInputs)
+            continue;
+
+        bool anyFeeds = false;
+
+        for (size_t k = 0; k < slot.inputs.size(); ++k)
+        {
+            const auto source = slot.inputs[k].sourceSlot;
+
+            // A buffer that some other node reads, or that this node reads
+            // twice, stays where it is and is read when the node runs.
+            if (readers[(size_t) source] != 1 || slot.inputs[k].channels.empty())
+                continue;
+
+            slots[(size_t) source].feedsSlot = (int) i;
+            slots[(size_t) source].feedsInput = (int) k;
+            anyFeeds = true;
+        }
+
+        if (anyFeeds)
+            slot.earlySumIndex = numSumming++;
+    }
+
+    earlySums.resize ((size_t) (numSumming * numThreads));
+}
+
 void NodeProgram::allocateBuffers()
 {
     const auto rootSlot = getRootSlot();
@@ -210,6 +252,29 @@ void NodeProgram::allocateBuffers()
 
     midiReaders.clear();
     midiReaders.shrink_to_fit();
+
+    // The audio thread sums straight into the node's own buffer; every other
+    // thread into one of its own, cleared as it starts a block's sum.
+    for (auto& slot : slots)
+    {
+        if (slot.earlySumIndex < 0)
+            continue;
+
+        for (int t = 0; t < numThreads; ++t)
+        {
+            auto& sum = earlySums[(size_t) (slot.earlySumIndex * numThreads + t)];
+
+            if (t == 0)
+            {
+                sum.audio = slot.audio;
+            }
+            else
+            {
+                audioStorage.push_back (std::make_unique<juce::AudioBuffer<float>> (slot.numChannels, blockSize));
+                sum.audio = audioStorage.back().get();
+            }
+        }
+    }
 }
 
 void NodeProgram::setBlockLength (int numSamples) noexcept
@@ -225,8 +290,87 @@ void NodeProgram::setBlockLength (int numSamples) noexcept
     currentBlockLength = numSamples;
 }
 
+void NodeProgram::beginBlock() noexcept
+{
+    // 0 stands for "never": a counter's first value.
+    if (++blockNumber == 0)
+        blockNumber = 1;
+}
+
+void NodeProgram::sumEarly (int slotIndex, int thread, int numSamples) noexcept
+{
+    const auto& slot = slots[(size_t) slotIndex];
+
+    if (slot.feedsSlot < 0 || thread >= numThreads)
+        return;
+
+    const auto& target = slots[(size_t) slot.feedsSlot];
+    const auto& plan = target.inputs[(size_t) slot.feedsInput];
+    auto& sum = earlySums[(size_t) (target.earlySumIndex * numThreads + thread)];
+
+    if (sum.block != blockNumber)
+    {
+        sum.block = blockNumber;
+        sum.written = 0;
+    }
+
+    const auto& source = *slot.audio;
+
+    if (! source.hasBeenCleared())
+    {
+        for (auto& c : plan.channels)
+        {
+            const auto bit = std::uint64_t { 1 } << c.destChannel;
+
+            if ((sum.written & bit) != 0)
+                sum.audio->addFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
+            else
+                sum.audio->copyFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
+
+            sum.written |= bit;
+        }
+    }
+
+    counters[(size_t) slotIndex].summedEarlyInBlock = blockNumber;
+}
+
+void NodeProgram::addEarlySums (Slot& slot, std::uint64_t& written, int numSamples) noexcept
+{
+    auto& audio = *slot.audio;
+
+    // The audio thread's sum is already in place; the others are added.
+    for (int t = 0; t < numThreads; ++t)
+    {
+        const auto& sum = earlySums[(size_t) (slot.earlySumIndex * numThreads + t)];
+
+        if (sum.block != blockNumber || sum.written == 0)
+            continue;
+
+        if (t == 0)
+        {
+            written |= sum.written;
+            continue;
+        }
+
+        for (int ch = 0; ch < slot.numChannels; ++ch)
+        {
+            const auto bit = std::uint64_t { 1 } << ch;
+
+            if ((sum.written & bit) == 0)
+                continue;
+
+            if ((written & bit) != 0)
+                audio.addFrom (ch, 0, *sum.audio, ch, 0, numSamples);
+            else
+                audio.copyFrom (ch, 0, *sum.audio, ch, 0, numSamples);
+
+            written |= bit;
+        }
+    }
+}
+
 void NodeProgram::runSlot (int slotIndex, juce::Range<std::int64_t> referenceRange, int numSamples,
-                           juce::MidiBuffer& scratchMidi) noexcept
+                           juce::MidiBuffer& scratchMidi, int thread) noexcept
 {
     auto& slot = slots[(size_t) slotIndex];
     auto& audio = *slot.audio;
@@ -240,8 +384,15 @@ void NodeProgram::runSlot (int slotIndex, juce::Range<std::int64_t> referenceRan
             // that only channels no input reaches are written twice (cleared).
             std::uint64_t written = 0;
 
+            if (slot.earlySumIndex >= 0)
+                addEarlySums (slot, written, numSamples);
+
             for (auto& input : slot.inputs)
             {
+                if (slot.earlySumIndex >= 0
+                    && counters[(size_t) input.sourceSlot].summedEarlyInBlock == blockNumber)
+                    continue;
+
                 auto& source = *slots[(size_t) input.sourceSlot].audio;
 
                 if (source.hasBeenCleared())
@@ -299,6 +450,7 @@ void NodeProgram::runSlot (int slotIndex, juce::Range<std::int64_t> referenceRan
 
     ProcessContext context { referenceRange, audio, midi };
     slot.node->process (context);
+    sumEarly (slotIndex, thread, numSamples);
 }
 void NodeProgram::resetReadyQueue() noexcept
 {

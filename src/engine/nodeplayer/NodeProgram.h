@@ -12,10 +12,21 @@ namespace nodeplayer
 // after all of its inputs, each with its own (or an inherited) output buffer
 // and the plan for summing its inputs. Built and destroyed on the message
 // thread; while the player runs it, only the per-block counters change.
+//
+// A node with many inputs (the output that sums every chain of a rig) gets
+// its inputs added by the threads that made them, right after each input
+// node ran, while its output is still in that thread's cache: each thread
+// sums into a buffer of its own (the audio thread straight into the node's
+// buffer), and the node adds those few sums when it runs. Reading every
+// input's buffer when the node runs made one thread fetch what the others had
+// written in their caches: a block of 32 chains spread over 5 threads took a
+// tenth longer that way. A serial block costs the same either way.
 class NodeProgram
 {
 public:
-    NodeProgram (std::shared_ptr<Node> root, double sampleRate, int blockSize);
+    // `numThreads`: the threads that may run the program's nodes (the audio
+    // thread and the workers); more may run it, without early summing.
+    NodeProgram (std::shared_ptr<Node> root, double sampleRate, int blockSize, int numThreads = 1);
     ~NodeProgram();
 
     struct InputPlan
@@ -46,13 +57,26 @@ public:
 
         int numDependencies = 0;
         std::vector<int> dependents;
+
+        // Early summing: the node this one's output is added into right after
+        // it runs (its only reader), and the input plan that says how; the
+        // summing node's index among the nodes that sum early.
+        int feedsSlot = -1;
+        int feedsInput = -1;
+        int earlySumIndex = -1;
     };
 
     // One slot's part of a block: sums its inputs and runs its node. Safe on
     // any thread that owns the slot for this block; `scratchMidi` belongs to
     // that thread and holds at least getMidiReserveBytes().
+    // `thread` is the running thread's number in the block (the audio thread
+    // 0, worker i i + 1).
     void runSlot (int slotIndex, juce::Range<std::int64_t> referenceRange, int numSamples,
-                  juce::MidiBuffer& scratchMidi) noexcept;
+                  juce::MidiBuffer& scratchMidi, int thread = 0) noexcept;
+
+    // Audio thread, before a block's first node: a new block number for the
+    // early sums.
+    void beginBlock() noexcept;
 
     // Audio thread, when no other thread touches the program: re-lays every
     // buffer for a block of a different length inside its reserved storage.
@@ -77,6 +101,11 @@ public:
     {
         std::atomic<int> remaining { 0 };
         std::atomic<int> home { -1 };
+
+        // The block in which this slot's output was summed early; written by
+        // the thread that ran the slot, read by the summing node's thread
+        // after the dependency count has passed between them.
+        std::uint32_t summedEarlyInBlock = 0;
     };
 
     Counter* getCounters() noexcept { return counters.get(); }
@@ -105,13 +134,29 @@ public:
 private:
     void collectNodes();
     void planInputs();
+    void planEarlySums();
     void allocateBuffers();
+    void sumEarly (int slotIndex, int thread, int numSamples) noexcept;
+    void addEarlySums (Slot& slot, std::uint64_t& written, int numSamples) noexcept;
+
+    // One thread's early sum into one node: the channels written this block.
+    struct alignas (64) EarlySum
+    {
+        juce::AudioBuffer<float>* audio = nullptr;
+        std::uint64_t written = 0;
+        std::uint32_t block = 0;
+    };
+
+    static constexpr size_t earlySumMinInputs = 4;
 
     std::shared_ptr<Node> root;
     double sampleRate;
     int blockSize;
     int currentBlockLength;
     int maxParallelism = 1;
+    int numThreads = 1;
+    std::uint32_t blockNumber = 1; // audio thread writes before the block's nodes run
+    std::vector<EarlySum> earlySums; // [summing node][thread]; each entry its thread's own
 
     std::vector<Slot> slots;
     std::vector<std::unique_ptr<juce::AudioBuffer<float>>> audioStorage;
