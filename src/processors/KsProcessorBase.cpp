@@ -425,40 +425,11 @@ void KsProcessorBase::beginProcessingBlock() noexcept
     lastPlayed = played;
 }
 
-bool KsProcessorBase::isProcessing() const noexcept
+void KsProcessorBase::copyToListenBus (const juce::AudioBuffer<float>& block) noexcept
 {
-    return blockState.enabled;
-}
-
-bool KsProcessorBase::runsNormalProcessing() const noexcept
-{
-    return ! blockState.bypassed;
-}
-
-bool KsProcessorBase::isSilent() const noexcept
-{
-    return blockMuted || (! blockState.enabled && ! blockState.bypassed);
-}
-
-bool KsProcessorBase::holdsAudioMute() const noexcept
-{
-    return blockMuted && ! fade.isMuteFadingThisBlock();
-}
-
-void KsProcessorBase::sendToListenBus (const juce::AudioBuffer<float>& block) noexcept
-{
-    if (! listening.load (std::memory_order_relaxed))
-        return;
-
     if (auto* core = dataModule.getAudioCore())
         if (auto* bus = core->getListenProcessor())
             bus->writeListenBuffer (block, block.getNumChannels());
-}
-
-void KsProcessorBase::applyMuteRule (juce::AudioBuffer<float>& buffer) noexcept
-{
-    if (holdsAudioMute())
-        buffer.clear();
 }
 
 //==============================================================================

@@ -169,20 +169,33 @@ public:
     };
 
     // Reads the states, the fade requests and the transition once for the
-    // whole block; the predicates below answer for that block.
+    // whole block; the predicates below answer for that block. They and the
+    // steps after them are inline: every processor calls them in every
+    // block, and a call each cost a rig of many light plug-ins more than the
+    // checks themselves.
     void beginProcessingBlock() noexcept;
     void takeDryCopy (const juce::AudioBuffer<float>& block) noexcept { fade.takeDryCopy (block); }
-    bool isProcessing() const noexcept;
-    bool runsNormalProcessing() const noexcept;
-    bool isSilent() const noexcept;
+    bool isProcessing() const noexcept { return blockState.enabled; }
+    bool runsNormalProcessing() const noexcept { return ! blockState.bypassed; }
+    bool isSilent() const noexcept { return blockMuted || (! blockState.enabled && ! blockState.bypassed); }
     // Audio mute holds and its fade-out has ended: the output is silent.
-    bool holdsAudioMute() const noexcept;
+    bool holdsAudioMute() const noexcept { return blockMuted && ! fade.isMuteFadingThisBlock(); }
     bool isFadeActiveThisBlock() const noexcept { return fade.isBlockActive(); }
+
     // While the listen flag is set, copies the block (before the output gain)
     // into the listen bus.
-    void sendToListenBus (const juce::AudioBuffer<float>& block) noexcept;
+    void sendToListenBus (const juce::AudioBuffer<float>& block) noexcept
+    {
+        if (listening.load (std::memory_order_relaxed))
+            copyToListenBus (block);
+    }
+
     // Clears the output when audio mute holds and its fade-out has ended.
-    void applyMuteRule (juce::AudioBuffer<float>&) noexcept;
+    void applyMuteRule (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        if (holdsAudioMute())
+            buffer.clear();
+    }
 
     //==============================================================================
     // Keeps the processing step out (waiting for a block in progress) and
@@ -237,6 +250,7 @@ protected:
     virtual int getWidestBlockChannels() const;
 
 private:
+    void copyToListenBus (const juce::AudioBuffer<float>& block) noexcept;
     // Starts a fade at the prepared block size; below 2 the change is heard at once.
     void startFade (int transition, bool fadeOutFirst, bool thenFadeIn, bool mixDry);
     void setMeterChannelCounts();

@@ -57,16 +57,6 @@ int MeterSource::getNumChannels (bool isInput) const
     return (int) (isInput ? inputLevels : outputLevels).size();
 }
 
-void MeterSource::updateInputLevels (const juce::AudioBuffer<float>& buffer) noexcept
-{
-    updateLevels (inputLevels, buffer);
-}
-
-void MeterSource::updateOutputLevels (const juce::AudioBuffer<float>& buffer) noexcept
-{
-    updateLevels (outputLevels, buffer);
-}
-
 MeterSource::LevelUpdate MeterSource::nextLevelUpdate() noexcept
 {
     // A load first: the flag's cache line stays shared while nobody reads.
@@ -125,10 +115,3 @@ void MeterSource::updateLevels (std::vector<std::unique_ptr<LevelData>>& list, c
     levelLock.store (false, std::memory_order_release);
 }
 
-void MeterSource::updateMidiActivity (const juce::MidiBuffer& midi) noexcept
-{
-    if (! midi.isEmpty())
-        midiCounter.store (100, std::memory_order_relaxed);
-    else if (midiCounter.load (std::memory_order_relaxed) > 0)
-        midiCounter.fetch_sub (1, std::memory_order_relaxed);
-}

@@ -48,12 +48,34 @@ public:
     // 1 after a block with MIDI, falling to 0 over the next hundred blocks.
     float getMidiLevel() const noexcept { return (float) midiCounter.load (std::memory_order_relaxed) / 100.0f; }
 
-    // Processing threads.
-    void updateInputLevels (const juce::AudioBuffer<float>&) noexcept;
-    void updateOutputLevels (const juce::AudioBuffer<float>&) noexcept;
-    void updateMidiActivity (const juce::MidiBuffer&) noexcept;
+    // Processing threads. Inline, so that a block nobody watches costs the
+    // caller two loads and no call.
+    void updateInputLevels (const juce::AudioBuffer<float>& buffer) noexcept
+    {
+        if (levelsWanted())
+            updateLevels (inputLevels, buffer);
+    }
+
+    void updateOutputLevels (const juce::AudioBuffer<float>& buffer) noexcept
+    {
+        if (levelsWanted())
+            updateLevels (outputLevels, buffer);
+    }
+
+    void updateMidiActivity (const juce::MidiBuffer& midi) noexcept
+    {
+        if (! midi.data.isEmpty())
+            midiCounter.store (100, std::memory_order_relaxed);
+        else if (midiCounter.load (std::memory_order_relaxed) > 0)
+            midiCounter.fetch_sub (1, std::memory_order_relaxed);
+    }
 
 private:
+    bool levelsWanted() const noexcept
+    {
+        return readSinceLastUpdate.load (std::memory_order_relaxed) || updatesLeft.load (std::memory_order_relaxed) >= 0;
+    }
+
     void updateLevels (std::vector<std::unique_ptr<LevelData>>&, const juce::AudioBuffer<float>&) noexcept;
     enum class LevelUpdate { feed, clear, skip };
     LevelUpdate nextLevelUpdate() noexcept;

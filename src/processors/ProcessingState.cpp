@@ -10,16 +10,6 @@ void ProcessingState::copyFrom (const ProcessingState& other) noexcept
     isolate.store (other.isolate.load());
 }
 
-void ProcessingState::applyInputGain (juce::AudioBuffer<float>& buffer) noexcept
-{
-    ramp (buffer, lastInputGain, inputGain.load (std::memory_order_relaxed));
-}
-
-void ProcessingState::applyOutputGain (juce::AudioBuffer<float>& buffer) noexcept
-{
-    ramp (buffer, lastOutputGain, outputGain.load (std::memory_order_relaxed));
-}
-
 void ProcessingState::ramp (juce::AudioBuffer<float>& buffer, float& last, float target) noexcept
 {
     const auto numSamples = buffer.getNumSamples();

@@ -19,8 +19,22 @@ public:
 
     // Processing step: ramp every channel from the gain reached by the last
     // block to the target.
-    void applyInputGain (juce::AudioBuffer<float>& buffer) noexcept;
-    void applyOutputGain (juce::AudioBuffer<float>& buffer) noexcept;
+    // Inline: a steady unity gain, nearly every block, costs no call.
+    void applyInputGain (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        const auto target = inputGain.load (std::memory_order_relaxed);
+
+        if (target != 1.0f || lastInputGain != 1.0f)
+            ramp (buffer, lastInputGain, target);
+    }
+
+    void applyOutputGain (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        const auto target = outputGain.load (std::memory_order_relaxed);
+
+        if (target != 1.0f || lastOutputGain != 1.0f)
+            ramp (buffer, lastOutputGain, target);
+    }
 
     std::atomic<bool> enabled { true };
     std::atomic<bool> bypassed { false };

@@ -90,35 +90,10 @@ bool ProcessorFade::isActive() const noexcept
     return active.load (std::memory_order_relaxed) || muteActive.load (std::memory_order_relaxed) || hasPendingRequest();
 }
 
-void ProcessorFade::beginBlock() noexcept
-{
-    began = false;
-
-    const auto word = request.load (std::memory_order_acquire);
-
-    if (const auto serial = (std::uint32_t) (word >> 32); serial != seenSerial.load (std::memory_order_relaxed))
-    {
-        seenSerial.store (serial, std::memory_order_release);
-        takeRequest (word);
-    }
-
-    const auto muteWord = muteRequest.load (std::memory_order_acquire);
-
-    if (const auto serial = (std::uint32_t) (muteWord >> 32); serial != seenMuteSerial.load (std::memory_order_relaxed))
-    {
-        seenMuteSerial.store (serial, std::memory_order_release);
-        takeMuteRequest (muteWord);
-    }
-
-    blockTransition = runningTransition;
-    blockActive = running;
-    blockFadesOut = running && fadeOutFirst;
-    muteBlockActive = muteRunning;
-    dryTaken = false;
-}
-
 void ProcessorFade::takeRequest (std::uint64_t word) noexcept
 {
+    seenSerial.store ((std::uint32_t) (word >> 32), std::memory_order_release);
+
     if ((word & immediateBit) != 0)
     {
         runningTransition = noTransition;
@@ -148,6 +123,8 @@ void ProcessorFade::takeRequest (std::uint64_t word) noexcept
 
 void ProcessorFade::takeMuteRequest (std::uint64_t word) noexcept
 {
+    seenMuteSerial.store ((std::uint32_t) (word >> 32), std::memory_order_release);
+
     muteTarget = (word & mutedBit) != 0;
     const auto target = muteTarget ? 0.0f : 1.0f;
 
@@ -160,11 +137,8 @@ void ProcessorFade::takeMuteRequest (std::uint64_t word) noexcept
     muteActive.store (muteRunning, std::memory_order_relaxed);
 }
 
-void ProcessorFade::takeDryCopy (const juce::AudioBuffer<float>& block) noexcept
+void ProcessorFade::copyDry (const juce::AudioBuffer<float>& block) noexcept
 {
-    if (blockTransition == noTransition)
-        return;
-
     const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
 

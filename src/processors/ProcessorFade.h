@@ -58,8 +58,28 @@ public:
     // Below a block size of 2 the change is heard at once.
     bool startMute (int blockSize, bool muted) noexcept;
 
-    // Processing step, first thing in a block.
-    void beginBlock() noexcept;
+    // Processing step, first thing in a block. Inline: every processor calls
+    // it in every block, and nearly always finds nothing new.
+    void beginBlock() noexcept
+    {
+        began = false;
+
+        const auto word = request.load (std::memory_order_acquire);
+
+        if ((std::uint32_t) (word >> 32) != seenSerial.load (std::memory_order_relaxed))
+            takeRequest (word);
+
+        const auto muteWord = muteRequest.load (std::memory_order_acquire);
+
+        if ((std::uint32_t) (muteWord >> 32) != seenMuteSerial.load (std::memory_order_relaxed))
+            takeMuteRequest (muteWord);
+
+        blockTransition = runningTransition;
+        blockActive = running;
+        blockFadesOut = running && fadeOutFirst;
+        muteBlockActive = muteRunning;
+        dryTaken = false;
+    }
 
     // Processing step, read after beginBlock.
     int getBlockTransition() const noexcept { return blockTransition; }
@@ -74,7 +94,11 @@ public:
     // Processing step: keeps a copy of the block while a transition runs;
     // without one, or when the block is larger than prepared, nothing is
     // copied and this block's fade adds no dry signal.
-    void takeDryCopy (const juce::AudioBuffer<float>& block) noexcept;
+    void takeDryCopy (const juce::AudioBuffer<float>& block) noexcept
+    {
+        if (blockTransition != noTransition)
+            copyDry (block);
+    }
 
     // Processing step, after the processor's own processing while the fade
     // is active. Returns whether a fade goes on.
@@ -87,6 +111,7 @@ public:
     bool hasPendingRequest() const noexcept;
 
 private:
+    void copyDry (const juce::AudioBuffer<float>& block) noexcept;
     // A request word: serial (upper 32 bits), then block count (16 bits),
     // flags and transition (or, for the mute word, the muted flag in bit 0).
     static constexpr std::uint64_t fadeOutFirstBit = 1u << 3, thenFadeInBit = 1u << 4,
@@ -94,6 +119,7 @@ private:
 
     static std::uint64_t makeWord (std::uint32_t serial, int blockSize, std::uint64_t flags) noexcept;
     bool isPending (std::uint64_t word, const std::atomic<std::uint32_t>& seen) const noexcept;
+    // Mark the request seen and start what it asks for.
     void takeRequest (std::uint64_t word) noexcept;
     void takeMuteRequest (std::uint64_t word) noexcept;
     void processTransition (juce::AudioBuffer<float>& buffer) noexcept;

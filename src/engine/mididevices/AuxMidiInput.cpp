@@ -35,13 +35,11 @@ bool AuxMidiInput::pushAuxMidi (const juce::MidiMessage* message)
     return true;
 }
 
-void AuxMidiInput::moveAuxMidiInto (juce::MidiBuffer& buffer) noexcept
+void AuxMidiInput::takeAuxMidi (juce::MidiBuffer& buffer) noexcept
 {
-    // A plain load while nothing waits; the exchange pairs with the store
-    // after a push, so each message pushed before it is seen below, and a
-    // push after it sets the flag again.
-    if (! auxMidiWaiting.load (std::memory_order_relaxed)
-        || ! auxMidiWaiting.exchange (false, std::memory_order_acq_rel))
+    // The exchange pairs with the store after a push, so each message pushed
+    // before it is seen below, and a push after it sets the flag again.
+    if (! auxMidiWaiting.exchange (false, std::memory_order_acq_rel))
         return;
 
     const auto maxBytes = getMaxBlockMessageBytes();

@@ -27,7 +27,12 @@ public:
     // Audio or worker thread: adds every waiting message to the buffer at
     // sample position 0, in the order pushed, without allocating. What does not
     // fit into the block's reserved MIDI storage waits for the next block.
-    void moveAuxMidiInto (juce::MidiBuffer&) noexcept;
+    void moveAuxMidiInto (juce::MidiBuffer& buffer) noexcept
+    {
+        // A plain load while nothing waits, without a call.
+        if (auxMidiWaiting.load (std::memory_order_relaxed))
+            takeAuxMidi (buffer);
+    }
 
     const MidiMessageFifo& getAuxMidiFifo() const noexcept { return *auxMidiFifo; }
 
@@ -35,6 +40,8 @@ public:
     static int getMaxBlockMessageBytes() noexcept;
 
 private:
+    void takeAuxMidi (juce::MidiBuffer&) noexcept;
+
     const std::unique_ptr<MidiMessageFifo> auxMidiFifo;
 
     // Set after each push, cleared by the reader before it empties the queue

@@ -118,14 +118,8 @@ void KsProcessorBase::MidiProperties::releaseAllNotes() noexcept
     releasesQueued = true;
 }
 
-void KsProcessorBase::MidiProperties::processMidi (juce::MidiBuffer& buffer) noexcept
+void KsProcessorBase::MidiProperties::processMidiEvents (juce::MidiBuffer& buffer) noexcept
 {
-    // Nearly every block of every processor has no MIDI: then nothing below
-    // can change, and the keyboard state's lock is left alone, unless a panic
-    // waits for this block.
-    if (buffer.isEmpty() && ! releasesQueued)
-        return;
-
     learnSender->handleMidiBuffer (buffer);
 
     const bool modifiersOn = modifiers->isEnabled();

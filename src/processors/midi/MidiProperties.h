@@ -56,7 +56,14 @@ public:
     ~MidiProperties() override;
 
     // Processing step, once per block, after a pending panic was served.
-    void processMidi (juce::MidiBuffer& buffer) noexcept;
+    // Nearly every block of every processor has no MIDI: then nothing can
+    // change, and the keyboard state's lock is left alone, unless a panic
+    // waits for this block.
+    void processMidi (juce::MidiBuffer& buffer) noexcept
+    {
+        if (! buffer.data.isEmpty() || releasesQueued)
+            processMidiEvents (buffer);
+    }
 
     // Channel 99 is the "All" entry: it clears the list and adds nothing.
     void selectMidiChannel (int channel, bool exclusive, bool notify);
@@ -100,6 +107,7 @@ public:
     void readFromValueTree (const juce::ValueTree& tree);
 
 private:
+    void processMidiEvents (juce::MidiBuffer& buffer) noexcept;
     void publishChannels() noexcept;
     static juce::uint32 maskOf (const juce::Array<int>& channels) noexcept;
     // Returns whether some held notes found no room and wait for the next block.
