@@ -5,15 +5,17 @@
 #include <atomic>
 #include <thread>
 
-// Keeps a processor's processing step out while another thread changes the
+// Keeps a processor's processing step out while other threads change the
 // processor, without a lock on the processing side.
 //
 // Threads. One processing step at a time (the audio thread or a graph worker)
-// enters for a block and leaves after it; it never waits. `close` belongs to
-// one closing thread at a time (the owner serialises closers): it stops new
-// blocks and returns once the block in progress, if any, has left.
+// enters for a block and leaves after it; it never waits. Any number of
+// closers (suspending, holding a GatedLock) may hold the gate closed at once,
+// each with one `close` and one `open`: `close` stops new blocks and returns
+// once the block in progress, if any, has left; blocks run again when the
+// last closer has opened.
 //
-// Each side stores its own flag and then reads the other's, both sequentially
+// Each side stores its own mark and then reads the other's, both sequentially
 // consistent, so at least one of them sees the other: either the block finds
 // the gate closed and does not run, or `close` finds the block and waits for
 // it. On the processing side this costs one atomic exchange per block, where
@@ -27,7 +29,7 @@ public:
     {
         inBlock.store (true, std::memory_order_seq_cst);
 
-        if (! closed.load (std::memory_order_seq_cst))
+        if (closers.load (std::memory_order_seq_cst) == 0)
             return true;
 
         inBlock.store (false, std::memory_order_release);
@@ -39,16 +41,16 @@ public:
     // Closing side.
     void close() noexcept
     {
-        closed.store (true, std::memory_order_seq_cst);
+        closers.fetch_add (1, std::memory_order_seq_cst);
 
-        // A block lasts a few milliseconds at most; the closer is never the
+        // A block lasts a few milliseconds at most; a closer is never the
         // audio thread, so it can afford to give its time slice away.
         while (inBlock.load (std::memory_order_seq_cst))
             std::this_thread::yield();
     }
 
-    void open() noexcept { closed.store (false, std::memory_order_release); }
-    bool isClosed() const noexcept { return closed.load (std::memory_order_acquire); }
+    void open() noexcept { closers.fetch_sub (1, std::memory_order_release); }
+    bool isClosed() const noexcept { return closers.load (std::memory_order_acquire) != 0; }
 
     // Holds the gate for one block if it is open.
     class BlockScope
@@ -66,18 +68,21 @@ public:
 
 private:
     std::atomic<bool> inBlock { false }; // the processing step writes
-    std::atomic<bool> closed { false };  // the closing thread writes
+    std::atomic<int> closers { 0 };      // closers write
 };
 
 // A lock for the threads that change a processor (message thread, device
-// thread), which also closes the processor's BlockGate while any of them
-// holds it: the processing step keeps out through the gate instead of
-// try-locking the mutex. Recursive, like the framework's lock, and usable with
-// juce::ScopedLock.
+// thread), which also holds the processor's BlockGate closed while any thread
+// holds the lock: the processing step keeps out through the gate instead of
+// try-locking the mutex. Several such locks and the processor's suspension
+// can share one gate, so that a block enters once for all of them.
+// Recursive, like the framework's lock, and usable with juce::ScopedLock.
 class GatedLock
 {
 public:
     using ScopedLockType = juce::GenericScopedLock<GatedLock>;
+
+    explicit GatedLock (BlockGate& gateToClose) noexcept : gate (gateToClose) {}
 
     void enter() const noexcept
     {
@@ -95,15 +100,9 @@ public:
         lock.exit();
     }
 
-    // Processing side: holds the gate for one block if no changer holds the lock.
-    class BlockScope : public BlockGate::BlockScope
-    {
-    public:
-        explicit BlockScope (const GatedLock& l) noexcept : BlockGate::BlockScope (l.gate) {}
-    };
-
 private:
     juce::CriticalSection lock;
-    mutable BlockGate gate;
+    BlockGate& gate;
     mutable int depth = 0; // guarded by lock
+    JUCE_DECLARE_NON_COPYABLE (GatedLock)
 };

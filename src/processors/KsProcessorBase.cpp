@@ -441,10 +441,15 @@ void KsProcessorBase::suspend (bool shouldBeSuspended)
     // resumed.
     const juce::ScopedLock sl (getCallbackLock());
 
-    if (shouldBeSuspended)
-        blockGate.close();
-    else
-        blockGate.open();
+    if (shouldBeSuspended != blocksKeptOut)
+    {
+        blocksKeptOut = shouldBeSuspended;
+
+        if (shouldBeSuspended)
+            blockGate.close();
+        else
+            blockGate.open();
+    }
 
     suspendProcessing (shouldBeSuspended);
 }

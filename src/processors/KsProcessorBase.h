@@ -244,6 +244,10 @@ public:
 protected:
     DataModule& dataModule;
 
+    // The gate every block enters (ProcessingScope): a subclass's GatedLocks
+    // share it, so that a block enters once for the suspension and the locks.
+    BlockGate& getBlockGate() noexcept { return blockGate; }
+
     // The widest block the processing step is given, for which the fade's dry
     // copy is sized: the processor's own channels unless its owner passes it
     // a wider buffer.
@@ -268,7 +272,7 @@ private:
 
     // What every block reads, side by side: a processor with nothing to do
     // but pass its block touches few cache lines of its own.
-    BlockGate blockGate; // closed while suspended; see suspend()
+    BlockGate blockGate; // closed while suspended, or while a subclass's GatedLock is held
     ProcessingState state;
     PlayedState blockState, lastPlayed, playedBeforeChange;
     bool blockMuted = false;
@@ -277,6 +281,7 @@ private:
     std::unique_ptr<MidiProperties> midiProperties;
     ProcessorFade fade;
 
+    bool blocksKeptOut = false; // guarded by the callback lock; whether suspend holds the gate closed
     int processorId = 0;
     juce::String name;
     LastFirstListenerList<ksProcessorListener> listeners; // message thread

@@ -65,22 +65,28 @@ TEST (BlockGate, NoBlockIsInsideWhileTheGateIsClosed)
     EXPECT_EQ (seenInside, 0);
 }
 
-// The lock is recursive like the framework's: the gate stays closed until the
-// outermost holder lets go.
-TEST (GatedLock, KeepsBlocksOutUntilTheOutermostHolderLetsGo)
+// The lock is recursive like the framework's, and shares its gate with
+// other closers: blocks run again only when the outermost holder of every
+// lock, and every other closer, has let go.
+TEST (GatedLock, KeepsBlocksOutUntilEveryHolderLetsGo)
 {
-    GatedLock lock;
-    const auto blockRuns = [&lock] { return GatedLock::BlockScope (lock).isEntered(); };
+    BlockGate gate;
+    GatedLock first (gate), second (gate);
+    const auto blockRuns = [&gate] { return BlockGate::BlockScope (gate).isEntered(); };
 
     EXPECT_TRUE (blockRuns());
     {
-        const GatedLock::ScopedLockType outer (lock);
-        EXPECT_FALSE (blockRuns());
+        const GatedLock::ScopedLockType outer (first);
         {
-            const GatedLock::ScopedLockType inner (lock);
+            const GatedLock::ScopedLockType inner (first);
             EXPECT_FALSE (blockRuns());
         }
         EXPECT_FALSE (blockRuns());
+
+        const GatedLock::ScopedLockType other (second);
+        gate.close();
     }
+    EXPECT_FALSE (blockRuns());
+    gate.open();
     EXPECT_TRUE (blockRuns());
 }

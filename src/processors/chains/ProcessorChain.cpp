@@ -71,19 +71,10 @@ void ProcessorChain::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (! ready.load (std::memory_order_acquire))
         return silence (buffer);
 
+    // One gate for the suspension, configLock and removalLock.
     const ProcessingScope scope (*this);
 
     if (! scope.canProcess())
-        return silence (buffer);
-
-    const GatedLock::BlockScope config (configLock);
-
-    if (! config.isEntered())
-        return silence (buffer);
-
-    const GatedLock::BlockScope removal (removalLock);
-
-    if (! removal.isEntered())
         return silence (buffer);
 
     const auto workSamples = workBuffer.getNumSamples();
@@ -157,10 +148,11 @@ void ProcessorChain::processThroughChain (juce::AudioBuffer<float>& work, juce::
     }
     else if (runsNormalProcessing())
     {
-        // No copy of the shared pointers: with the gates of configLock and
-        // removalLock held here the list cannot change, so each entry keeps
-        // its plug-in alive for the call, and a copy would cost two atomic
-        // operations on a shared counter per plug-in and block.
+        // No copy of the shared pointers: with the block gate held here
+        // neither configLock nor removalLock is, so the list cannot change
+        // and each entry keeps its plug-in alive for the call; a copy would
+        // cost two atomic operations on a shared counter per plug-in and
+        // block.
         for (const auto& plugin : plugins)
             plugin->processBlock (work, midi);
 

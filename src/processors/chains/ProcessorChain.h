@@ -43,9 +43,9 @@ struct ChainSettingsValues
 // that it imposes on its plug-ins.
 //
 // Threads. The processing step runs on the audio thread or a graph worker; it
-// enters the block gates of configLock and then removalLock (never the locks
-// themselves) and gives a silent block when either is held (or while the
-// chain is not ready or is suspended). Every operation that
+// enters the chain's block gate, which configLock and removalLock hold closed
+// (it never takes the locks themselves), and gives a silent block when either
+// is held (or while the chain is not ready or is suspended). Every operation that
 // changes the plug-in list, the buses, the rate or the settings runs on the
 // message thread under configLock (removalLock for removal), so the
 // processing step never sees a half-made change. The audio side calls the
@@ -215,8 +215,8 @@ private:
 
     std::vector<std::shared_ptr<PluginContainer>> plugins; // message thread writes under configLock
     std::unique_ptr<ChainSnapshotsList> snapshotList;
-    GatedLock configLock;
-    GatedLock removalLock;
+    GatedLock configLock { getBlockGate() };
+    GatedLock removalLock { getBlockGate() };
     std::atomic<bool> ready { false };       // message thread writes, the processing step reads
     std::atomic<bool> mutedBySolo { false }; // likewise
     std::atomic<bool> soloed { false };      // likewise
