@@ -174,6 +174,16 @@ public:
     // block, and a call each cost a rig of many light plug-ins more than the
     // checks themselves.
     void beginProcessingBlock() noexcept;
+
+    // Asks the cache for what beginProcessingBlock and the MIDI steps read.
+    void prefetchBlockState() const noexcept
+    {
+        __builtin_prefetch (this);
+        __builtin_prefetch (&blockGate);
+        __builtin_prefetch (midiProperties.get());
+        __builtin_prefetch (reinterpret_cast<const char*> (midiProperties.get()) + 64);
+    }
+
     void takeDryCopy (const juce::AudioBuffer<float>& block) noexcept { fade.takeDryCopy (block); }
     bool isProcessing() const noexcept { return blockState.enabled; }
     bool runsNormalProcessing() const noexcept { return ! blockState.bypassed; }

@@ -148,6 +148,11 @@ void ProcessorChain::processThroughChain (juce::AudioBuffer<float>& work, juce::
     }
     else if (runsNormalProcessing())
     {
+        // The containers' first reads in their blocks miss the cache one
+        // after the other unless asked for together here.
+        for (const auto& plugin : plugins)
+            plugin->prefetchBlockState();
+
         // No copy of the shared pointers: with the block gate held here
         // neither configLock nor removalLock is, so the list cannot change
         // and each entry keeps its plug-in alive for the call; a copy would

@@ -24,6 +24,20 @@ class PluginContainer : public PluginContainerBase,
 public:
     enum { showEditorParameter = 0x3020 };
 
+    // Asks the cache for what a block reads first: the container's state
+    // and the hosted plug-in's object.
+    void prefetchBlockState() const noexcept
+    {
+        KsProcessorBase::prefetchBlockState();
+        __builtin_prefetch (&plugin);
+
+        if (auto* p = plugin.get())
+        {
+            __builtin_prefetch (p);
+            __builtin_prefetch (reinterpret_cast<const char*> (p) + 64);
+        }
+    }
+
     // Only the plug-in manager creates containers, always with a plug-in.
     PluginContainer (std::unique_ptr<juce::AudioPluginInstance>, DataModule&);
     ~PluginContainer() override;
