@@ -26,7 +26,8 @@ private:
 
 // One router node other than the hardware outputs: sums its inputs, then runs
 // its processor's block in place. No lock is taken here; processors that need
-// one protect themselves (chains only try-lock).
+// to keep their blocks out protect themselves (chains and plug-in containers
+// through their block gates).
 class AudioProcessorNode : public nodeplayer::ConnectedNode
 {
 public:

@@ -15,8 +15,9 @@
 // "Plugin" tree, and the state of its editor window.
 //
 // Threads. The processing step runs on the audio thread or a graph worker; it
-// try-locks its own callback lock and is silent for a block while `suspend`
-// holds it, so the plug-in is never prepared or released mid-block. The rest
+// enters the container's block gate and is silent for a block while `suspend`
+// holds the gate closed, so the plug-in is never prepared or released
+// mid-block (suspend waits for a block in progress). The rest
 // runs on the message thread, except the plug-in's callbacks (see the base).
 class PluginContainer : public PluginContainerBase,
                         public ProcessorWithSnapshot
