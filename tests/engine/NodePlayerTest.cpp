@@ -249,6 +249,46 @@ TEST_P (NodePlayerPools, ManyInputsSumTheSameWhicheverWayTheBlocksRun)
     }
 }
 
+// A thread the program has no early-sum room for (a pool grown since the
+// program was made) leaves its input to be read by the summing node itself;
+// the sum is the same.
+TEST (NodePlayer, InputsRunByAThreadWithoutRoomAreReadByTheSummingNode)
+{
+    auto input = std::make_shared<AddNode> (2, 1.0f);
+    auto root = std::make_shared<AddNode> (2, 0.0f);
+
+    for (int k = 1; k <= 4; ++k)
+    {
+        auto source = connect (std::make_shared<AddNode> (2, (float) k), input);
+        root->addAudioConnection (source, { 0, 0 });
+        root->addAudioConnection (source, { 1, 1 });
+    }
+
+    NodeProgram program (root, 48000.0, 64, 2);
+    juce::MidiBuffer scratch;
+    scratch.ensureSize ((size_t) getMidiReserveBytes());
+
+    for (int block = 0; block < 3; ++block)
+    {
+        program.beginBlock();
+
+        // The input first, then the four sources on threads 0, 1, 7 and 1,
+        // the root last: (1 + 1) + (1 + 2) + (1 + 3) + (1 + 4) on both channels.
+        const int threads[] = { 0, 1, 7, 1 };
+        int source = 0;
+
+        for (int i = 0; i < program.getNumSlots(); ++i)
+        {
+            const bool isSource = i != program.getRootSlot() && program.getSlot (i).feedsSlot >= 0;
+            program.runSlot (i, { 0, 64 }, 64, scratch, isSource ? threads[source++ % 4] : 0);
+        }
+
+        const auto& out = *program.getSlot (program.getRootSlot()).audio;
+        EXPECT_FLOAT_EQ (out.getSample (0, 0), 14.0f) << "block " << block;
+        EXPECT_FLOAT_EQ (out.getSample (1, 63), 14.0f) << "block " << block;
+    }
+}
+
 // Notes the scheduling of every worker thread that runs it (the thread that
 // plays the blocks is left out).
 class SchedulingProbeNode : public AddNode
