@@ -11,6 +11,15 @@
 //   KESTRUM_BENCH_LOAD=1 ChainBench       (the engines with 4 workers also
 //                                          play rounds while stress-ng keeps
 //                                          every core busy)
+//   KESTRUM_BENCH_PACED=1 ChainBench      (blocks at the device's pace, one
+//                                          per block length, the thread
+//                                          asleep in between as a device's
+//                                          callback thread is; about 5 min)
+//
+// Without pacing the blocks follow each other at once, which keeps every
+// cache and core warm and measures the engine's own cost. Paced blocks show
+// what the application meets: each block starts after a sleep, and worker
+// pools that sleep between blocks must be woken for each one.
 //
 // Every figure is a per-block time taken on the thread that calls
 // processBlock. The engines are built on the main thread at normal priority,
@@ -345,6 +354,7 @@ private:
 
 // One round of one case: warm-up and timed blocks on the audio thread.
 bool loadRun = false;
+bool pacedRun = false;
 bool loadWasRunning = true; // every loaded round found stress-ng running
 
 void measure (benchmark::State& state, const std::string& name, Host& host, bool underLoad = false)
@@ -378,8 +388,21 @@ void measure (benchmark::State& state, const std::string& name, Host& host, bool
         benchaudio::RealtimeRest rest (audioThreadRealtime);
         host.roundStarts();
 
+        // Paced blocks start one block length apart (at once when one ran late).
+        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / sampleRate));
+        auto nextBlock = Clock::now();
+        const auto waitForTheDevice = [&]
+        {
+            if (! pacedRun)
+                return;
+
+            nextBlock = std::max (nextBlock + period, Clock::now() - period);
+            std::this_thread::sleep_until (nextBlock);
+        };
+
         for (int i = 0; i < config.warmupBlocks; ++i)
         {
+            waitForTheDevice();
             rest.restIfDue();
             buffer.makeCopyOf (input, true);
             host.process (buffer);
@@ -403,6 +426,7 @@ void measure (benchmark::State& state, const std::string& name, Host& host, bool
 
         for (int i = 0; i < config.blocks; ++i)
         {
+            waitForTheDevice();
             rest.restIfDue();
 
             for (int ch = 0; ch < 2; ++ch)
@@ -533,8 +557,9 @@ void printSummary()
     std::printf ("\n==== Chains through the engine (%s run, %d cores, load average %.1f, blocks at %s) ====\n",
                  config.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0],
                  benchaudio::describeScheduling (audioThreadWasRealtime).c_str());
-    std::printf ("32 chains x 4 VST3 gain plug-ins, %d samples at %.0f Hz (a block lasts %.0f us), %d rounds of %d blocks per case\n",
-                 blockSize, sampleRate, blockSize / sampleRate * 1.0e6, config.rounds, config.blocks);
+    std::printf ("32 chains x 4 VST3 gain plug-ins, %d samples at %.0f Hz (a block lasts %.0f us), %d rounds of %d blocks per case%s\n",
+                 blockSize, sampleRate, blockSize / sampleRate * 1.0e6, config.rounds, config.blocks,
+                 pacedRun ? ", paced: one block per block length" : ", back to back");
     std::printf ("x plain: median over the rounds of the ratio of the round medians\n");
     std::printf ("%-34s %10s %10s %10s %9s %14s %10s\n", "case", "median us", "p99 us", "worst us", "x plain", "allocs/block",
                  "parallel");
@@ -602,6 +627,7 @@ int main (int argc, char** argv)
     audioThreadRealtime = ! config.quick && juce::SystemStats::getNumCpus() >= 6
                           && BenchEnvironment::isSet ("KESTRUM_BENCH_RT", true);
     loadRun = ! config.quick && benchaudio::isLoadRunRequested();
+    pacedRun = BenchEnvironment::isSet ("KESTRUM_BENCH_PACED");
 
     int result = 0;
     {
