@@ -289,6 +289,50 @@ TEST (NodePlayer, InputsRunByAThreadWithoutRoomAreReadByTheSummingNode)
     }
 }
 
+// Blocks that come at a steady pace, as a device delivers them, find hybrid
+// workers already awake: they sleep only until shortly before the next block
+// is due. Woken by the audio thread's post instead, they would start every
+// block late and cold.
+TEST (NodePlayer, HybridWorkersAreAwakeForSteadyBlocks)
+{
+    LockFreeMultiThreadedNodePlayer player (ThreadPoolKind::hybrid);
+    player.setNumThreads (2);
+    player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
+    player.prepareToPlay (48000.0, 64);
+
+    auto input = std::make_shared<AddNode> (2, 1.0f);
+    auto root = std::make_unique<AddNode> (2, 0.0f);
+
+    for (int chain = 0; chain < 4; ++chain)
+    {
+        auto node = connect (std::make_shared<AddNode> (2, 1.0f), input);
+        node->burnMicros = 50;
+        root->addAudioConnection (node, { 0, 0 });
+        root->addAudioConnection (node, { 1, 1 });
+    }
+
+    player.setNode (std::move (root));
+    Block block;
+    const auto period = std::chrono::milliseconds (4);
+    auto next = std::chrono::steady_clock::now();
+    LockFreeMultiThreadedNodePlayer::WorkerJoins before;
+
+    for (int i = 0; i < 60; ++i)
+    {
+        if (i == 30)
+            before = player.getWorkerJoins();
+
+        next += period;
+        std::this_thread::sleep_until (next);
+        block.run (player);
+    }
+
+    const auto after = player.getWorkerJoins();
+    EXPECT_GT (after.joined - before.joined, 0u);
+    EXPECT_GT (after.awake - before.awake, 0u);
+    EXPECT_FLOAT_EQ (block.audio.getSample (0, 0), 8.0f);
+}
+
 // Notes the scheduling of every worker thread that runs it (the thread that
 // plays the blocks is left out).
 class SchedulingProbeNode : public AddNode

@@ -102,6 +102,12 @@ void LockFreeMultiThreadedNodePlayer::setNumThreads (size_t numThreads)
         publish (makeProgram());
 }
 
+LockFreeMultiThreadedNodePlayer::WorkerJoins LockFreeMultiThreadedNodePlayer::getWorkerJoins() const noexcept
+{
+    auto* pool = workerThreads.load();
+    return pool != nullptr ? WorkerJoins { pool->getBlocksJoined(), pool->getBlocksJoinedAwake() } : WorkerJoins {};
+}
+
 size_t LockFreeMultiThreadedNodePlayer::getNumThreads() const noexcept
 {
     auto* existing = workerThreads.load();

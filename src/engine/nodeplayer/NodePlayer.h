@@ -80,6 +80,11 @@ public:
     // of the block the threads worked and how much they waited.
     std::int64_t getLastParallelWorkNanos() const noexcept { return lastParallelWork.load (std::memory_order_relaxed); }
 
+    // Message thread, for tests and benchmarks: the blocks the present pool's
+    // workers joined, and of them those they were awake for rather than woken.
+    struct WorkerJoins { std::uint64_t joined = 0, awake = 0; };
+    WorkerJoins getWorkerJoins() const noexcept;
+
     // Any thread. The application always measures; tests of the parallel
     // machinery and the benchmark that finds the break-even point fix it.
     enum class Parallelism { measured, always, never };

@@ -17,6 +17,10 @@ namespace
     // How long an idle worker keeps spinning before it sleeps. A realtime
     // worker only sleeps once the audio has stopped coming; a hybrid one once
     // a block has clearly ended.
+    // How long before a block is due a hybrid worker that knows the pace
+    // stops sleeping: more than the usual lateness of a timed wake-up.
+    constexpr auto wakeLead = std::chrono::microseconds (300);
+
     Clock::duration spinTimeFor (ThreadPoolKind kind)
     {
         switch (kind)
@@ -122,6 +126,38 @@ void WorkerThreads::sleepUntilWoken (std::uint32_t lastSeenGeneration) noexcept
     sem_wait (&wakeUp);
 }
 
+bool WorkerThreads::sleepUntilWokenOr (Clock::time_point wakeAt) noexcept
+{
+    sleepers.fetch_add (1, std::memory_order_seq_cst);
+
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds> (wakeAt.time_since_epoch()).count();
+    timespec until {};
+    until.tv_sec = (time_t) (sinceEpoch / 1000000000);
+    until.tv_nsec = (long) (sinceEpoch % 1000000000);
+
+    for (;;)
+    {
+        if (sem_clockwait (&wakeUp, CLOCK_MONOTONIC, &until) == 0)
+            return true;
+
+        if (errno == EINTR)
+            continue;
+
+        // On time: leave the sleepers, unless the audio thread has already
+        // counted this worker into its posts; that post is then ours to take
+        // (posts carry no names: whichever sleeper takes which, each takes one).
+        auto registered = sleepers.load (std::memory_order_seq_cst);
+
+        while (registered > 0)
+            if (sleepers.compare_exchange_weak (registered, registered - 1, std::memory_order_seq_cst))
+                return false;
+
+        while (sem_wait (&wakeUp) != 0 && errno == EINTR) {}
+
+        return true;
+    }
+}
+
 void WorkerThreads::run (size_t index)
 {
     realtime::markCurrentThreadRealtime();
@@ -141,8 +177,19 @@ void WorkerThreads::run (size_t index)
 
     // Until the first block there is no audio to wait for: a new worker
     // sleeps at once instead of spinning beside a tree that may never need it.
-    auto lastWork = Clock::now() - spinTime;
+    auto spinUntil = Clock::now();
     int spins = 0;
+
+    // A hybrid worker learns the device's pace and, once the blocks come
+    // steadily, sleeps only until shortly before the next one is due and
+    // spins for it from there. Woken by the audio thread's post instead, it
+    // started each block late and in cold caches: at 128 samples, with the
+    // blocks paced as a device paces them, 4 such workers made a rig of 32
+    // chains slower than no workers at all.
+    const bool wakesAhead = kind == ThreadPoolKind::hybrid;
+    Clock::time_point lastBlockSeen {};
+    Clock::duration lastInterval {}, period {};
+    bool wokenByPost = true;
 
     while (! shouldExit.load (std::memory_order_acquire))
     {
@@ -151,6 +198,13 @@ void WorkerThreads::run (size_t index)
         if (now != seen)
         {
             seen = now;
+            const auto blockSeenAt = Clock::now();
+            blocksJoined.fetch_add (1, std::memory_order_relaxed);
+
+            if (! wokenByPost)
+                blocksJoinedAwake.fetch_add (1, std::memory_order_relaxed);
+
+            wokenByPost = false;
 
             // Before the first node: a worker never holds a node of the block
             // at a lower priority than the thread waiting for it.
@@ -164,8 +218,25 @@ void WorkerThreads::run (size_t index)
 
             if (dropsPriorityBetweenBlocks)
                 leaveSchedulingForSpin (scheduling);
-            lastWork = Clock::now();
+
+            const auto workEnded = Clock::now();
+            spinUntil = workEnded + spinTime;
             spins = 0;
+
+            if (wakesAhead)
+            {
+                // Blocks count as steady when two intervals in a row agree
+                // within a quarter; a worker that slept through a block sees a
+                // doubled interval and waits for two more.
+                const auto interval = blockSeenAt - lastBlockSeen;
+                const bool steady = lastBlockSeen != Clock::time_point {} && interval > Clock::duration::zero()
+                                    && interval < std::chrono::milliseconds (100)
+                                    && std::abs ((interval - lastInterval).count()) * 4 < interval.count();
+                period = steady ? interval : Clock::duration::zero();
+                lastInterval = interval;
+                lastBlockSeen = blockSeenAt;
+            }
+
             continue;
         }
 
@@ -177,14 +248,38 @@ void WorkerThreads::run (size_t index)
 
         spins = 0;
 
-        if (Clock::now() - lastWork < spinTime)
+        const auto current = Clock::now();
+
+        if (current < spinUntil)
         {
             std::this_thread::yield();
             continue;
         }
 
-        sleepUntilWoken (seen);
-        lastWork = Clock::now();
+        if (period > Clock::duration::zero())
+        {
+            const auto due = lastBlockSeen + period;
+            const auto wakeAt = due - wakeLead;
+
+            if (current < wakeAt && ! (wokenByPost = sleepUntilWokenOr (wakeAt)))
+            {
+                // Awake ahead of the block: spin until it comes, or give up
+                // a little after it was due (the device stopped or slowed).
+                spinUntil = due + spinTime;
+                continue;
+            }
+
+            // Due and not come: the pace is lost until blocks are steady again.
+            if (current >= wakeAt)
+                period = Clock::duration::zero();
+        }
+        else
+        {
+            sleepUntilWoken (seen);
+            wokenByPost = true;
+        }
+
+        spinUntil = Clock::now() + spinTime;
     }
 }
 } // namespace nodeplayer

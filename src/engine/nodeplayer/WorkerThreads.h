@@ -5,6 +5,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -29,6 +30,12 @@ public:
     // Audio thread, after the block's queue is filled: announce and wake.
     void blockStarted() noexcept;
 
+    // Blocks the workers joined, and of them those they were already awake
+    // for (spinning) rather than woken by the audio thread's post: for tests
+    // and benchmarks.
+    std::uint64_t getBlocksJoined() const noexcept { return blocksJoined.load (std::memory_order_relaxed); }
+    std::uint64_t getBlocksJoinedAwake() const noexcept { return blocksJoinedAwake.load (std::memory_order_relaxed); }
+
     // Audio thread: the scheduling policy and priority the workers take on
     // before they join a block. Workers do the audio thread's work, so while a
     // block is open they run as it does: at normal priority beside a normal
@@ -39,6 +46,9 @@ public:
 private:
     void run (size_t index);
     void sleepUntilWoken (std::uint32_t lastSeenGeneration) noexcept;
+    // Like sleepUntilWoken, but no later than `wakeAt` (steady clock); returns
+    // false when it woke on time rather than by a post.
+    bool sleepUntilWokenOr (std::chrono::steady_clock::time_point wakeAt) noexcept;
 
     // Worker thread: before a block, the audio thread's scheduling; after it,
     // the normal scheduling the workers were created with.
@@ -61,6 +71,7 @@ private:
     alignas (64) std::atomic<int> sleepers { 0 };
     std::atomic<int> schedulingPolicy { 0 }, schedulingPriority { 0 };
     std::atomic<std::uint32_t> schedulingChanges { 0 };
+    std::atomic<std::uint64_t> blocksJoined { 0 }, blocksJoinedAwake { 0 };
     sem_t wakeUp;
 };
 } // namespace nodeplayer
