@@ -64,7 +64,7 @@ void NodeProgram::planInputs()
     for (size_t i = 0; i < slots.size(); ++i)
         slotOf[slots[i].node] = (int) i;
 
-    std::vector<int> readers (slots.size(), 0);
+    readers.assign (slots.size(), 0);
     midiReaders.assign (slots.size(), 0);
     std::vector<int> level (slots.size(), 0);
 
@@ -181,12 +181,6 @@ void NodeProgram::planInputs()
 
 void NodeProgram::planEarlySums()
 {
-    std::vector<int> readers (slots.size(), 0);
-
-    for (auto& slot : slots)
-        for (auto& input : slot.inputs)
-            ++readers[(size_t) input.sourceSlot];
-
     int numSumming = 0;
 
     for (size_t i = 0; i < slots.size(); ++i)
@@ -250,6 +244,8 @@ void NodeProgram::allocateBuffers()
         }
     }
 
+    readers.clear();
+    readers.shrink_to_fit();
     midiReaders.clear();
     midiReaders.shrink_to_fit();
 

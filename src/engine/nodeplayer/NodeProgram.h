@@ -161,6 +161,7 @@ private:
     std::vector<Slot> slots;
     std::vector<std::unique_ptr<juce::AudioBuffer<float>>> audioStorage;
     std::vector<std::unique_ptr<juce::MidiBuffer>> midiStorage;
+    std::vector<int> readers;     // while building only: the input plans that read each slot
     std::vector<int> midiReaders; // while building only
     std::unique_ptr<Counter[]> counters;
     std::vector<int> initiallyReady;

@@ -14,13 +14,13 @@ namespace
 
     std::atomic<std::uint64_t> nextSerial { 0 };
 
-    // How long an idle worker keeps spinning before it sleeps. A realtime
-    // worker only sleeps once the audio has stopped coming; a hybrid one once
-    // a block has clearly ended.
     // How long before a block is due a hybrid worker that knows the pace
     // stops sleeping: more than the usual lateness of a timed wake-up.
     constexpr auto wakeLead = std::chrono::microseconds (300);
 
+    // How long an idle worker keeps spinning before it sleeps. A realtime
+    // worker only sleeps once the audio has stopped coming; a hybrid one once
+    // a block has clearly ended.
     Clock::duration spinTimeFor (ThreadPoolKind kind)
     {
         switch (kind)
@@ -38,6 +38,7 @@ WorkerThreads::WorkerThreads (LockFreeMultiThreadedNodePlayer& p, ThreadPoolKind
     : player (p), kind (k), serial (nextSerial.fetch_add (1) + 1)
 {
     sem_init (&wakeUp, 0, 0);
+    joinCounts = std::make_unique<JoinCount[]> (numThreads);
     threads.reserve (numThreads);
 
     for (size_t i = 0; i < numThreads; ++i)
@@ -69,6 +70,26 @@ void WorkerThreads::blockStarted() noexcept
 
     for (auto n = sleepers.exchange (0, std::memory_order_seq_cst); n > 0; --n)
         sem_post (&wakeUp);
+}
+
+std::uint64_t WorkerThreads::getBlocksJoined() const noexcept
+{
+    std::uint64_t sum = 0;
+
+    for (size_t i = 0; i < threads.size(); ++i)
+        sum += joinCounts[i].joined.load (std::memory_order_relaxed);
+
+    return sum;
+}
+
+std::uint64_t WorkerThreads::getBlocksJoinedAwake() const noexcept
+{
+    std::uint64_t sum = 0;
+
+    for (size_t i = 0; i < threads.size(); ++i)
+        sum += joinCounts[i].awake.load (std::memory_order_relaxed);
+
+    return sum;
 }
 
 void WorkerThreads::followScheduling (int policy, int priority) noexcept
@@ -199,10 +220,11 @@ void WorkerThreads::run (size_t index)
         {
             seen = now;
             const auto blockSeenAt = Clock::now();
-            blocksJoined.fetch_add (1, std::memory_order_relaxed);
+            auto& joins = joinCounts[index];
+            joins.joined.store (joins.joined.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
             if (! wokenByPost)
-                blocksJoinedAwake.fetch_add (1, std::memory_order_relaxed);
+                joins.awake.store (joins.awake.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
             wokenByPost = false;
 

@@ -33,8 +33,8 @@ public:
     // Blocks the workers joined, and of them those they were already awake
     // for (spinning) rather than woken by the audio thread's post: for tests
     // and benchmarks.
-    std::uint64_t getBlocksJoined() const noexcept { return blocksJoined.load (std::memory_order_relaxed); }
-    std::uint64_t getBlocksJoinedAwake() const noexcept { return blocksJoinedAwake.load (std::memory_order_relaxed); }
+    std::uint64_t getBlocksJoined() const noexcept;
+    std::uint64_t getBlocksJoinedAwake() const noexcept;
 
     // Audio thread: the scheduling policy and priority the workers take on
     // before they join a block. Workers do the audio thread's work, so while a
@@ -71,7 +71,14 @@ private:
     alignas (64) std::atomic<int> sleepers { 0 };
     std::atomic<int> schedulingPolicy { 0 }, schedulingPriority { 0 };
     std::atomic<std::uint32_t> schedulingChanges { 0 };
-    std::atomic<std::uint64_t> blocksJoined { 0 }, blocksJoinedAwake { 0 };
+    // One line per worker, written by that worker only: a shared counter
+    // would pass its line between the workers in every block.
+    struct alignas (64) JoinCount
+    {
+        std::atomic<std::uint64_t> joined { 0 }, awake { 0 };
+    };
+
+    std::unique_ptr<JoinCount[]> joinCounts;
     sem_t wakeUp;
 };
 } // namespace nodeplayer
