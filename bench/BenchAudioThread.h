@@ -77,6 +77,32 @@ private:
     Clock::time_point lastRest = Clock::now();
 };
 
+// A device's pace: each block starts one block length after the one before
+// (at once when one ran late), the block thread asleep in between as a
+// device's callback thread is. Without pacing, blocks run back to back.
+class DevicePace
+{
+public:
+    DevicePace (bool paced, double blockSeconds)
+        : enabled (paced), period (std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSeconds)))
+    {
+    }
+
+    void waitForTheDevice()
+    {
+        if (! enabled)
+            return;
+
+        nextBlock = std::max (nextBlock + period, Clock::now() - period);
+        std::this_thread::sleep_until (nextBlock);
+    }
+
+private:
+    const bool enabled;
+    const Clock::duration period;
+    Clock::time_point nextBlock = Clock::now();
+};
+
 inline std::int64_t nanosSince (Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();

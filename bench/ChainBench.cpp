@@ -388,21 +388,11 @@ void measure (benchmark::State& state, const std::string& name, Host& host, bool
         benchaudio::RealtimeRest rest (audioThreadRealtime);
         host.roundStarts();
 
-        // Paced blocks start one block length apart (at once when one ran late).
-        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / sampleRate));
-        auto nextBlock = Clock::now();
-        const auto waitForTheDevice = [&]
-        {
-            if (! pacedRun)
-                return;
-
-            nextBlock = std::max (nextBlock + period, Clock::now() - period);
-            std::this_thread::sleep_until (nextBlock);
-        };
+        benchaudio::DevicePace pace (pacedRun, blockSize / sampleRate);
 
         for (int i = 0; i < config.warmupBlocks; ++i)
         {
-            waitForTheDevice();
+            pace.waitForTheDevice();
             rest.restIfDue();
             buffer.makeCopyOf (input, true);
             host.process (buffer);
@@ -426,7 +416,7 @@ void measure (benchmark::State& state, const std::string& name, Host& host, bool
 
         for (int i = 0; i < config.blocks; ++i)
         {
-            waitForTheDevice();
+            pace.waitForTheDevice();
             rest.restIfDue();
 
             for (int ch = 0; ch < 2; ++ch)
@@ -495,7 +485,7 @@ void buildCases()
 
     // What spreading would cost here if the player did not measure.
     cases.push_back ({ "engine4-always", "engine, 4 workers, always parallel",
-                       std::make_unique<EngineHost> (4, "hybrid", EngineHost::Parallelism::always) });
+                       std::make_unique<EngineHost> (4, "realtime", EngineHost::Parallelism::always) });
 }
 
 bool isLoadedCase (const Case& c)

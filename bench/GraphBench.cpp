@@ -9,6 +9,10 @@
 //   KESTRUM_BENCH_LOAD=1 GraphBench       (H16x4 with 4 workers of each pool
 //                                          kind also plays rounds while
 //                                          stress-ng keeps every core busy)
+//   KESTRUM_BENCH_PACED=1 GraphBench      (blocks at the device's pace, one
+//                                          per block length, as a device's
+//                                          callback plays them; long: pick
+//                                          shapes with --benchmark_filter)
 //
 // Every figure is a per-block time taken on the thread that calls processBlock;
 // the summary at the end turns them into ratios. Engines are built on the
@@ -447,7 +451,7 @@ private:
 
 // The pool kind the application uses when nothing is stored; the others are
 // measured beside it.
-constexpr auto applicationPoolKind = nodeplayer::ThreadPoolKind::hybrid;
+constexpr auto applicationPoolKind = nodeplayer::ThreadPoolKind::realtime;
 
 // Ours, through the real router and processing graph: chains fed from the
 // hardware input (node 1) and summed into the hardware output (node 2).
@@ -568,6 +572,8 @@ void recordCounters (benchmark::State& state, const Stats& s)
 // Plays warm-up blocks, then the timed ones, on a thread of their own (the
 // host was built on this one), and hands one timed block to each benchmark
 // iteration.
+bool pacedRun = false;
+
 template <typename Owner>
 void runBlocks (benchmark::State& state, Host& host, const std::string& resultKey, int blockSize, Owner* ours)
 {
@@ -588,8 +594,11 @@ void runBlocks (benchmark::State& state, Host& host, const std::string& resultKe
     {
         benchaudio::RealtimeRest rest (audioThreadRealtime);
 
+        benchaudio::DevicePace pace (pacedRun, blockSize / sampleRate);
+
         for (int i = 0; i < config.warmupBlocks; ++i)
         {
+            pace.waitForTheDevice();
             rest.restIfDue();
             refill();
             host.process (buffer);
@@ -597,6 +606,7 @@ void runBlocks (benchmark::State& state, Host& host, const std::string& resultKe
 
         for (std::int64_t i = 0; i < (std::int64_t) state.max_iterations; ++i)
         {
+            pace.waitForTheDevice();
             rest.restIfDue();
             refill();
             const auto start = Clock::now();
@@ -853,11 +863,13 @@ void printSummary()
         std::printf ("a brief run: it shows that every case works; its figures are only indicative\n");
 
     juce::String load = juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
-    std::printf ("load average at the end: %s; blocks played at %s\n", load.toRawUTF8(), benchaudio::describeScheduling (audioThreadWasRealtime).c_str());
+    std::printf ("load average at the end: %s; blocks played at %s, %s\n", load.toRawUTF8(),
+                 benchaudio::describeScheduling (audioThreadWasRealtime).c_str(),
+                 pacedRun ? "paced: one block per block length" : "back to back");
     std::printf ("\nPer-block median / p99 / worst in us over all rounds; ratios: median over the rounds of the ratio of\n"
                  "the two cases' medians. ns/node = (engine - plain loop) / nodes, from the medians.\n");
     std::printf ("%-13s %5s | %-22s | %-22s | %-22s | %-22s | %9s %9s %8s %8s\n",
-                 "shape", "block", "plain", "juce graph", "ours, 0 workers", "ours, 4 workers (hybrid)",
+                 "shape", "block", "plain", "juce graph", "ours, 0 workers", "ours, 4 workers (realtime)",
                  "ours0/juce", "ours4/ours0", "ns/node0", "ns/nodeJ");
 
     auto cell = [] (const Stats* s)
@@ -1085,6 +1097,7 @@ int main (int argc, char** argv)
     // threads would starve the rest of the machine.
     audioThreadRealtime = ! config.quick && usableCores() >= 6 && envFlag ("KESTRUM_BENCH_RT", true);
     loadRun = ! config.quick && benchaudio::isLoadRunRequested();
+    pacedRun = envFlag ("KESTRUM_BENCH_PACED");
 
     int result = 0;
     {

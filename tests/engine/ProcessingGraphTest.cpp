@@ -1,11 +1,14 @@
 #include "engine/AudioCore.h"
 #include "engine/AudioHardwareProcessor.h"
 #include "engine/graph/ListenProcessor.h"
+#include "engine/RealtimeThread.h"
 #include "project/DataModule.h"
 #include "support/TemporarySettings.h"
 #include "support/TestProcessors.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace AudioEngine;
 
@@ -166,6 +169,57 @@ TEST (ProcessingGraph, DeviceBlockLongerThanPreparedIsCutToThePreparedLength)
     EXPECT_EQ (longBlock.getMagnitude (0, GraphRig::blockSize, GraphRig::blockSize), 0.0f);
 }
 
+TEST (ProcessingGraph, ProcessorsSeeTheTransportOfTheirBlockAndOthersSeeItLive)
+{
+    struct TempoReader : TestProcessor
+    {
+        std::atomic<double> tempoSeen { 0.0 };
+
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+        {
+            if (auto position = getPlayHead()->getPosition())
+                tempoSeen = position->getBpm().orFallback (0.0);
+
+            TestProcessor::processBlock (buffer, midi);
+        }
+    };
+
+    TemporarySettings settings;
+    GraphRig rig;
+    auto& transport = *rig.data->getAudioCore()->getGraphProcessor();
+    std::vector<std::shared_ptr<TempoReader>> readers;
+
+    for (std::uint32_t id = 100; id < 108; ++id)
+    {
+        readers.push_back (std::make_shared<TempoReader>());
+        readers.back()->prepareToPlay (48000.0, GraphRig::blockSize);
+        rig.router().addNode (readers.back(), id);
+        ASSERT_TRUE (rig.router().addConnection (hardwareInputNodeId, id, 0, 0, false));
+        ASSERT_TRUE (rig.router().addConnection (id, hardwareOutputNodeId, 0, 0, false));
+    }
+
+    rig.graph().setNumThreads (3);
+    rig.graph().getPlayer().setParallelism (nodeplayer::LockFreeMultiThreadedNodePlayer::Parallelism::always);
+    rig.rebuild();
+
+    // Blocks run on a real-time thread, as the device runs them, with the
+    // workers taking part; the tempo changes between blocks.
+    for (double tempo : { 100.0, 133.0, 72.5 })
+    {
+        transport.setTempo (tempo);
+        std::thread audio ([&] { realtime::markCurrentThreadRealtime(); rig.run(); });
+        audio.join();
+
+        for (auto& r : readers)
+            EXPECT_EQ (r->tempoSeen.load(), tempo);
+    }
+
+    // Any other thread, between blocks, reads the live transport through the
+    // processors' play head.
+    transport.setTempo (140.0);
+    EXPECT_EQ (readers.front()->getPlayHead()->getPosition()->getBpm().orFallback (0.0), 140.0);
+}
+
 TEST (ProcessingGraph, ThreadCountAndPoolFromTheSettings)
 {
     struct { int logicalProcessors, expected; } defaults[] = { { 12, 5 }, { 8, 5 }, { 4, 2 }, { 3, 1 }, { 2, 1 }, { 1, 1 } };
@@ -185,10 +239,10 @@ TEST (ProcessingGraph, ThreadCountAndPoolFromTheSettings)
         EXPECT_EQ (ProcessingGraph::getThreadPoolKindFor (m.mode), m.kind) << m.mode;
 
     {
-        // Nothing stored: the pool kind that measured best.
+        // Nothing stored: the realtime workers.
         TemporarySettings settings;
         DataModule::Ptr data { new DataModule (false) };
-        EXPECT_EQ (data->getAudioCore()->getProcessingGraph()->getPlayer().getThreadPoolKind(), nodeplayer::ThreadPoolKind::hybrid);
+        EXPECT_EQ (data->getAudioCore()->getProcessingGraph()->getPlayer().getThreadPoolKind(), nodeplayer::ThreadPoolKind::realtime);
     }
 
     // A damaged stored count is clamped before it reaches the player.

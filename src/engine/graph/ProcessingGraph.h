@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graph/BlockPlayHead.h"
 #include "engine/graph/Router.h"
 #include "engine/nodeplayer/NodePlayer.h"
 
@@ -42,6 +43,9 @@ public:
 
     // juce::AudioProcessor
     const juce::String getName() const override { return "ProcessingGraph"; }
+    // The transport; the graph's processors get a play head that asks it once
+    // per block.
+    void setPlayHead (juce::AudioPlayHead*) override;
     void prepareToPlay (double sampleRate, int blockSize) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
@@ -67,6 +71,7 @@ private:
     std::atomic<bool> built { false };
     std::shared_ptr<AudioHardwareProcessor> hardwareInput;
     juce::MidiBuffer midiOutput;
+    BlockPlayHead blockPlayHead;
     std::unique_ptr<nodeplayer::LockFreeMultiThreadedNodePlayer> player;
     int numThreads = 0; // message thread
 
