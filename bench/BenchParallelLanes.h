@@ -21,9 +21,12 @@
 // as often as one played on a single thread.
 //
 // The helpers are created with the lanes, at the creating thread's (normal)
-// priority like the engines' pools. From roundStarts to roundEnds they take
-// the block thread's scheduling and spin on a block counter, so that a block
-// never waits for a helper to wake; between rounds they sleep.
+// priority like the engines' pools. From roundStarts to roundEnds they spin
+// on a block counter, so that a block never waits for a helper to wake;
+// between rounds they sleep. They spin at the block thread's scheduling when
+// blocks come back to back; with paced blocks they stay at normal priority,
+// since a real-time thread spinning through a round of seconds would meet
+// the kernel's limit on real-time time and be stopped for 50 ms a second.
 namespace benchaudio
 {
 class SpinningLanes
@@ -61,15 +64,16 @@ public:
 
     int numThreads() const { return numHelpers + 1; }
 
-    // Block thread: the helpers take its scheduling and start spinning.
-    void roundStarts()
+    // Block thread: the helpers start spinning, at its scheduling if asked.
+    void roundStarts (bool atBlockScheduling)
     {
         sched_param param {};
         const auto policy = sched_getscheduler (0);
         sched_getparam (0, &param);
 
-        for (auto& h : helpers)
-            pthread_setschedparam (h.native_handle(), policy, &param);
+        if (atBlockScheduling)
+            for (auto& h : helpers)
+                pthread_setschedparam (h.native_handle(), policy, &param);
 
         active.store (true);
 

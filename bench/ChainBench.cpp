@@ -75,6 +75,9 @@ struct RunConfig
 constexpr int countedBlocks = 100; // per case and round, untimed
 
 RunConfig config;
+
+// Blocks at the device's pace instead of back to back (KESTRUM_BENCH_PACED).
+bool pacedRun = false;
 bool audioThreadRealtime = false;
 bool audioThreadWasRealtime = false;
 
@@ -217,7 +220,7 @@ public:
     bool runsInParallel() const override { return true; }
     std::int64_t lastParallelWorkNanos() const override { return threads->lastWorkNanos(); }
     int numThreads() const override { return threads->numThreads(); }
-    void roundStarts() override { threads->roundStarts(); }
+    void roundStarts() override { threads->roundStarts (! pacedRun); }
     void roundEnds() override { threads->roundEnds(); }
 
     void process (juce::AudioBuffer<float>& buffer) override
@@ -354,7 +357,6 @@ private:
 
 // One round of one case: warm-up and timed blocks on the audio thread.
 bool loadRun = false;
-bool pacedRun = false;
 bool loadWasRunning = true; // every loaded round found stress-ng running
 
 void measure (benchmark::State& state, const std::string& name, Host& host, bool underLoad = false)

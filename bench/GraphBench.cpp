@@ -72,6 +72,9 @@ struct RunConfig
 
 RunConfig config;
 
+// Blocks at the device's pace instead of back to back (KESTRUM_BENCH_PACED).
+bool pacedRun = false;
+
 // A device's audio callback runs at real-time priority: the thread that plays
 // the blocks here does too when allowed (and only that thread), so that a
 // busy machine's other processes do not decide the worst blocks.
@@ -304,7 +307,7 @@ public:
         // A host lives for one round; its first block raises the helpers.
         if (! started)
         {
-            threads->roundStarts();
+            threads->roundStarts (! pacedRun);
             started = true;
         }
 
@@ -572,8 +575,6 @@ void recordCounters (benchmark::State& state, const Stats& s)
 // Plays warm-up blocks, then the timed ones, on a thread of their own (the
 // host was built on this one), and hands one timed block to each benchmark
 // iteration.
-bool pacedRun = false;
-
 template <typename Owner>
 void runBlocks (benchmark::State& state, Host& host, const std::string& resultKey, int blockSize, Owner* ours)
 {
