@@ -597,7 +597,15 @@ void runBlocks (benchmark::State& state, Host& host, const std::string& resultKe
 
         benchaudio::DevicePace pace (pacedRun, blockSize / sampleRate);
 
-        for (int i = 0; i < config.warmupBlocks; ++i)
+        // Warm up for some time too, not only some blocks: realtime workers
+        // spin for 50 ms after their last parallel block, and a new engine
+        // runs a few blocks in parallel before it measures that a light tree
+        // runs better serially. A light case's timed blocks, which last a few
+        // milliseconds, would otherwise measure that start rather than the
+        // rig as it runs for hours.
+        const auto warmUntil = Clock::now() + std::chrono::milliseconds (150);
+
+        for (int i = 0; i < config.warmupBlocks || Clock::now() < warmUntil; ++i)
         {
             pace.waitForTheDevice();
             rest.restIfDue();
