@@ -300,7 +300,7 @@ TEST_F (OSCcontrollerTest, OscsendMovesAControlAndItsFeedbackReachesOscdump)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! recorder.inputs.empty(); }));
     EXPECT_EQ (recorder.inputs, std::vector<float> { 0.25f });
 
-    const int dumpPort = port + 1;
+    const int dumpPort = freeUdpPort (port + 1);
     OscDump dump (dumpPort);
     controller.setHostAddress ("127.0.0.1");
     controller.setSendPort (dumpPort);

@@ -129,7 +129,7 @@ struct RemoteInterface : ::testing::Test
             if (controller->isReceiverConnected())
             {
                 controller->setHostAddress ("127.0.0.1");
-                controller->setSendPort (candidate + 1);
+                controller->setSendPort (dumpPort = freeUdpPort (candidate + 1));
                 return candidate;
             }
         }
@@ -138,6 +138,7 @@ struct RemoteInterface : ::testing::Test
     }
 
     ControllerRig rig;
+    int dumpPort = 0; // where the controller sends, for oscdump
     CommandTarget target;
     juce::ApplicationCommandManager commandManager;
     std::vector<juce::String> viewSets { "Mix", "Drums", "FX" };
@@ -262,7 +263,7 @@ TEST_F (RemoteInterface, StatusPollAnswersTheLoadSinceTheLastPoll)
 
     const int port = connectOnLoopback();
     ASSERT_NE (port, 0);
-    OscDump dump (port + 1);
+    OscDump dump (dumpPort);
 
     // Nothing measured: no answer. Then one load, answered once in percent.
     ASSERT_TRUE (dump.waitFor ("/GlobalSnapshots/Changed", [&] { controller->globalSnapshotChanged(); }));
@@ -287,7 +288,7 @@ TEST_F (RemoteInterface, OverLoopbackClientsDriveTheProgramAndHearWhatChanged)
 
     const int port = connectOnLoopback();
     ASSERT_NE (port, 0);
-    OscDump dump (port + 1);
+    OscDump dump (dumpPort);
     ASSERT_TRUE (dump.waitFor ("/GlobalSnapshots/Changed", [&] { controller->globalSnapshotChanged(); }));
 
     oscsend (port, { "/GlobalSnapshots/Recall", "i", "2" });
@@ -355,7 +356,7 @@ TEST_F (RemoteInterface, InitSendsEveryViewSetThenEverySnapshotButNothingWithout
 
     const int port = connectOnLoopback();
     ASSERT_NE (port, 0);
-    OscDump dump (port + 1);
+    OscDump dump (dumpPort);
     ASSERT_TRUE (dump.waitFor ("/GlobalSnapshots/Name si \"Chorus\" 2", [&] { receive ("/Init"); }));
 
     // oscdump starts each line with a time tag; what follows is the message.

@@ -8,6 +8,11 @@
 
 #include <functional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // liblo's command-line tools on loopback: oscsend as a client that drives the
 // program, oscdump as the host that receives its messages.
 namespace osctools
@@ -25,6 +30,29 @@ inline void oscsend (int port, const juce::StringArray& addressAndArguments)
     juce::ChildProcess sender;
     ASSERT_TRUE (sender.start (command));
     sender.waitForProcessToFinish (10000);
+}
+
+// A loopback UDP port that nobody holds now, at or after `from`: oscdump
+// must be able to bind it, and tests running beside this one take ports too.
+inline int freeUdpPort (int from)
+{
+    for (int port = from; port < from + 200; ++port)
+    {
+        const int probe = ::socket (AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons ((uint16_t) port);
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        const bool bound = probe >= 0 && ::bind (probe, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+
+        if (probe >= 0)
+            ::close (probe);
+
+        if (bound)
+            return port;
+    }
+
+    return from;
 }
 
 // oscdump on a loopback port, its lines collected in a file.

@@ -66,6 +66,54 @@ TEST (AudioCore, SilentUntilFirstResumeThenEveryBlockIsProcessed)
     EXPECT_EQ (rig.core().getNodeName (4242), "Device Not Found");
 }
 
+// The device's callback reaches the processors with the transport: the tempo
+// set on the message thread and the position of each block's start.
+TEST (AudioCore, ProcessorsOnTheDeviceReadTheTransport)
+{
+    struct TransportReader : TestProcessor
+    {
+        TransportReader() : TestProcessor (2, 1.0f) {}
+
+        std::atomic<double> tempoSeen { 0.0 };
+        std::atomic<std::int64_t> samplesSeen { -1 };
+
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+        {
+            if (auto* playHead = getPlayHead())
+                if (auto position = playHead->getPosition())
+                {
+                    tempoSeen = position->getBpm().orFallback (0.0);
+                    samplesSeen = position->getTimeInSamples().orFallback (-1);
+                }
+
+            TestProcessor::processBlock (buffer, midi);
+        }
+    };
+
+    EngineRig rig;
+    ASSERT_NE (rig.device, nullptr);
+    auto reader = std::make_shared<TransportReader>();
+    rig.router().addNode (reader, 100);
+    ASSERT_TRUE (rig.router().addConnection (hardwareInputNodeId, 100, 0, 0, true));
+    drainMessages();
+    rig.core().resumeProcessing();
+
+    auto& transport = *rig.core().getGraphProcessor();
+    transport.setTempo (133.0);
+    transport.rewind();
+    transport.play();
+    rig.device->runBlocks (3);
+
+    EXPECT_EQ (reader->tempoSeen.load(), 133.0);
+    EXPECT_EQ (reader->samplesSeen.load(), 2 * 256); // the third block's start
+
+    transport.setTempo (90.0);
+    rig.device->runBlocks (1);
+    EXPECT_EQ (reader->tempoSeen.load(), 90.0);
+    EXPECT_EQ (reader->samplesSeen.load(), 3 * 256);
+    transport.stop();
+}
+
 TEST (AudioCore, SuspendWaitsForTheBlockInProgress)
 {
     EngineRig rig;
