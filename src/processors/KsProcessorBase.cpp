@@ -437,7 +437,7 @@ void KsProcessorBase::suspend (bool shouldBeSuspended)
 {
     // The callback lock serialises the threads that suspend and resume (the
     // processing step never takes it); the gate is what keeps blocks out.
-    // Once this returns true, no block of this processor runs until it is
+    // Once a suspend returns, no block of this processor runs until it is
     // resumed.
     const juce::ScopedLock sl (getCallbackLock());
 

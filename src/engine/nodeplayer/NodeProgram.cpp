@@ -6,6 +6,25 @@
 
 namespace nodeplayer
 {
+namespace
+{
+    // Into channel `destChannel` of `dest`: a copy for the first source this
+    // block (its bit not yet in `written`), a sum for every later one, so that
+    // a channel is never cleared only to be added to.
+    void copyOrAdd (juce::AudioBuffer<float>& dest, int destChannel, const juce::AudioBuffer<float>& source,
+                    int sourceChannel, int numSamples, std::uint64_t& written) noexcept
+    {
+        const auto bit = std::uint64_t { 1 } << destChannel;
+
+        if ((written & bit) != 0)
+            dest.addFrom (destChannel, 0, source, sourceChannel, 0, numSamples);
+        else
+            dest.copyFrom (destChannel, 0, source, sourceChannel, 0, numSamples);
+
+        written |= bit;
+    }
+}
+
 NodeProgram::NodeProgram (std::shared_ptr<Node> rootToUse, double rate, int size, int threads)
     : root (std::move (rootToUse)), sampleRate (rate), blockSize (std::max (1, size)), currentBlockLength (blockSize),
       numThreads (std::max (1, threads))
@@ -315,16 +334,7 @@ void NodeProgram::sumEarly (int slotIndex, int thread, int numSamples) noexcept
     if (! source.hasBeenCleared())
     {
         for (auto& c : plan.channels)
-        {
-            const auto bit = std::uint64_t { 1 } << c.destChannel;
-
-            if ((sum.written & bit) != 0)
-                sum.audio->addFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
-            else
-                sum.audio->copyFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
-
-            sum.written |= bit;
-        }
+            copyOrAdd (*sum.audio, c.destChannel, source, c.sourceChannel, numSamples, sum.written);
     }
 
     counters[(size_t) slotIndex].summedEarlyInBlock = blockNumber;
@@ -349,19 +359,8 @@ void NodeProgram::addEarlySums (Slot& slot, std::uint64_t& written, int numSampl
         }
 
         for (int ch = 0; ch < slot.numChannels; ++ch)
-        {
-            const auto bit = std::uint64_t { 1 } << ch;
-
-            if ((sum.written & bit) == 0)
-                continue;
-
-            if ((written & bit) != 0)
-                audio.addFrom (ch, 0, *sum.audio, ch, 0, numSamples);
-            else
-                audio.copyFrom (ch, 0, *sum.audio, ch, 0, numSamples);
-
-            written |= bit;
-        }
+            if ((sum.written & (std::uint64_t { 1 } << ch)) != 0)
+                copyOrAdd (audio, ch, *sum.audio, ch, numSamples, written);
     }
 }
 
@@ -395,16 +394,7 @@ void NodeProgram::runSlot (int slotIndex, juce::Range<std::int64_t> referenceRan
                     continue;
 
                 for (auto& c : input.channels)
-                {
-                    const auto bit = std::uint64_t { 1 } << c.destChannel;
-
-                    if ((written & bit) != 0)
-                        audio.addFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
-                    else
-                        audio.copyFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
-
-                    written |= bit;
-                }
+                    copyOrAdd (audio, c.destChannel, source, c.sourceChannel, numSamples, written);
             }
 
             if (written == 0)
