@@ -629,16 +629,23 @@ int main (int argc, char** argv)
         // throw-away folder.
         const auto settingsStore = createSettingsStore();
         appSettings = settingsStore.get();
-        buildCases();
-        registerCases();
 
+        // The library's own options first: --help ends the process inside
+        // Initialize, which must happen before any engine exists (the exit
+        // would tear the hosts down with the framework still running).
         int numArgs = (int) args.size();
         benchmark::Initialize (&numArgs, args.data());
 
         if (benchmark::ReportUnrecognizedArguments (numArgs, args.data()))
+        {
             result = 1;
+        }
         else
+        {
+            buildCases();
+            registerCases();
             benchmark::RunSpecifiedBenchmarks();
+        }
 
         benchmark::Shutdown();
         printSummary();
