@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <sched.h>
@@ -480,6 +482,91 @@ TEST_P (NodePlayerPools, WorkersTakeTheAudioThreadsSchedulingOnlyWhileABlockIsOp
     ASSERT_GT (workerRuns, 0) << "the workers never took part";
     EXPECT_EQ (below, 0) << "of " << workerRuns << " nodes run by workers";
     EXPECT_TRUE (idleWithoutRealtimeSpin);
+}
+
+// Realtime workers spin between blocks at normal priority. When other
+// programs keep every core busy they lose their cores for whole time slices
+// and miss blocks; they then wait for the blocks at the audio thread's
+// priority instead, asleep until shortly before each is due, and are back on
+// a core as soon as a block comes.
+TEST (NodePlayer, RealtimeWorkersKeepJoiningWhileOtherProgramsTakeEveryCore)
+{
+    // Cores this process may use: the audio thread and the workers each need
+    // one, or a worker waits for the audio thread's block to end.
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    const int cores = sched_getaffinity (0, sizeof (allowed), &allowed) == 0 ? CPU_COUNT (&allowed) : 2;
+    const int workers = std::clamp (cores - 1, 1, 2);
+
+    LockFreeMultiThreadedNodePlayer player (ThreadPoolKind::realtime);
+    player.setNumThreads ((size_t) workers);
+    player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
+    player.prepareToPlay (48000.0, 64);
+
+    auto root = std::make_unique<AddNode> (2, 0.0f);
+
+    for (int chain = 0; chain < 4; ++chain)
+    {
+        auto node = std::make_shared<AddNode> (2, 1.0f);
+        node->burnMicros = 100;
+        root->addAudioConnection (node, { 0, 0 });
+    }
+
+    player.setNode (std::move (root));
+
+    // The other programs: a thread per core that never sleeps.
+    std::atomic<bool> stopHogs { false };
+    std::vector<std::thread> hogs;
+
+    for (int i = 0; i < std::max (2, cores); ++i)
+        hogs.emplace_back ([&]
+        {
+            while (! stopHogs.load (std::memory_order_relaxed)) {}
+        });
+
+    bool gotRealtime = false;
+    LockFreeMultiThreadedNodePlayer::WorkerJoins before, after;
+    constexpr int measuredBlocks = 300;
+
+    std::thread audio ([&]
+    {
+        sched_param param {};
+        param.sched_priority = 10;
+
+        if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) != 0)
+            return;
+
+        gotRealtime = true;
+        Block block;
+        auto next = std::chrono::steady_clock::now();
+
+        // A device's pace: one block every 2 ms, asleep in between.
+        for (int i = 0; i < 500 + measuredBlocks; ++i)
+        {
+            if (i == 500)
+                before = player.getWorkerJoins();
+
+            next += std::chrono::milliseconds (2);
+            std::this_thread::sleep_until (next);
+            block.run (player);
+        }
+
+        after = player.getWorkerJoins();
+    });
+
+    audio.join();
+    stopHogs = true;
+
+    for (auto& hog : hogs)
+        hog.join();
+
+    if (! gotRealtime)
+        GTEST_SKIP() << "real-time scheduling is not allowed here";
+
+    // Spinning at normal priority beside the hogs all along, the workers
+    // joined half to two thirds of the blocks here.
+    EXPECT_GT (after.guardedSpells, 0u);
+    EXPECT_GE (after.joined - before.joined, (std::uint64_t) (workers * measuredBlocks * 9 / 10));
 }
 
 INSTANTIATE_TEST_SUITE_P (AllKinds, NodePlayerPools,

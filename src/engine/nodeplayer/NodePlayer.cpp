@@ -105,7 +105,8 @@ void LockFreeMultiThreadedNodePlayer::setNumThreads (size_t numThreads)
 LockFreeMultiThreadedNodePlayer::WorkerJoins LockFreeMultiThreadedNodePlayer::getWorkerJoins() const noexcept
 {
     auto* pool = workerThreads.load();
-    return pool != nullptr ? WorkerJoins { pool->getBlocksJoined(), pool->getBlocksJoinedAwake() } : WorkerJoins {};
+    return pool != nullptr ? WorkerJoins { pool->getBlocksJoined(), pool->getBlocksJoinedAwake(), pool->getGuardedSpells() }
+                           : WorkerJoins {};
 }
 
 size_t LockFreeMultiThreadedNodePlayer::getNumThreads() const noexcept

@@ -81,8 +81,10 @@ public:
     std::int64_t getLastParallelWorkNanos() const noexcept { return lastParallelWork.load (std::memory_order_relaxed); }
 
     // Message thread, for tests and benchmarks: the blocks the present pool's
-    // workers joined, and of them those they were awake for rather than woken.
-    struct WorkerJoins { std::uint64_t joined = 0, awake = 0; };
+    // workers joined, and of them those they were awake for rather than woken;
+    // and how often a realtime worker, losing its core to other programs,
+    // began to wait for the blocks at the audio thread's priority instead.
+    struct WorkerJoins { std::uint64_t joined = 0, awake = 0, guardedSpells = 0; };
     WorkerJoins getWorkerJoins() const noexcept;
 
     // Any thread. The application always measures; tests of the parallel

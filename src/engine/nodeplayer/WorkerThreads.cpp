@@ -2,9 +2,11 @@
 #include "engine/nodeplayer/SpinPause.h"
 #include "engine/RealtimeThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace nodeplayer
 {
@@ -31,6 +33,28 @@ namespace
         }
 
         return Clock::duration::zero();
+    }
+
+    // A realtime worker spins between blocks at normal priority, which on a
+    // machine whose other programs keep every core busy costs it its core
+    // for whole time slices: it then misses blocks, and the audio thread does
+    // their work alone. A worker that finds itself preempted this often
+    // (involuntary context switches within one window; an idle machine shows
+    // 0 - 2 a second, a fully loaded one about one per 4 ms) waits for the
+    // blocks as a hybrid worker does for a while instead: asleep at the
+    // audio thread's priority until shortly before the next block is due,
+    // so that it is back on a core at once. Then it tries spinning again; a
+    // machine still busy doubles the next spell. Preemption by the host of a
+    // virtual machine does not count here: waiting otherwise would not help.
+    constexpr long preemptionsToGuard = 3;
+    constexpr auto preemptionWindow = std::chrono::milliseconds (20);
+    constexpr auto firstGuardTime = std::chrono::seconds (1);
+    constexpr auto longestGuardTime = std::chrono::seconds (16);
+
+    long involuntarySwitches() noexcept
+    {
+        rusage usage {};
+        return getrusage (RUSAGE_THREAD, &usage) == 0 ? usage.ru_nivcsw : 0;
     }
 }
 
@@ -184,7 +208,6 @@ void WorkerThreads::run (size_t index)
     realtime::markCurrentThreadRealtime();
     pthread_setname_np (pthread_self(), ("GraphWorker" + std::to_string (index)).substr (0, 15).c_str());
 
-    const auto spinTime = spinTimeFor (kind);
     auto seen = generation.load (std::memory_order_acquire);
     SchedulingState scheduling;
 
@@ -193,8 +216,12 @@ void WorkerThreads::run (size_t index)
     // long as the audio runs (or until the kernel throttles it), so it spins
     // at normal priority and takes the audio thread's only for the block. The
     // others spin at most briefly and then sleep, and keep it throughout, so
-    // that a post wakes them at once even on a busy machine.
-    const bool dropsPriorityBetweenBlocks = kind == ThreadPoolKind::realtime;
+    // that a post wakes them at once even on a busy machine. A realtime
+    // worker that keeps losing its core to other programs waits as a hybrid
+    // one for a while (`guarded`).
+    GuardState guard;
+    restartGuardWindow (guard, Clock::now());
+    auto waitsAs = [&] { return guard.guarded ? ThreadPoolKind::hybrid : kind; };
 
     // Until the first block there is no audio to wait for: a new worker
     // sleeps at once instead of spinning beside a tree that may never need it.
@@ -206,8 +233,9 @@ void WorkerThreads::run (size_t index)
     // spins for it from there. Woken by the audio thread's post instead, it
     // started each block late and in cold caches: at 128 samples, with the
     // blocks paced as a device paces them, 4 such workers made a rig of 32
-    // chains slower than no workers at all.
-    const bool wakesAhead = kind == ThreadPoolKind::hybrid;
+    // chains slower than no workers at all. A realtime worker learns the pace
+    // too, for the time it waits as a hybrid one.
+    const bool learnsPace = kind != ThreadPoolKind::semaphore;
     Clock::time_point lastBlockSeen {};
     Clock::duration lastInterval {}, period {};
     bool wokenByPost = true;
@@ -238,14 +266,18 @@ void WorkerThreads::run (size_t index)
 
             player.activeWorkers.fetch_sub (1, std::memory_order_seq_cst);
 
-            if (dropsPriorityBetweenBlocks)
+            const auto workEnded = Clock::now();
+
+            if (kind == ThreadPoolKind::realtime)
+                updateGuard (guard, workEnded);
+
+            if (waitsAs() == ThreadPoolKind::realtime)
                 leaveSchedulingForSpin (scheduling);
 
-            const auto workEnded = Clock::now();
-            spinUntil = workEnded + spinTime;
+            spinUntil = workEnded + spinTimeFor (waitsAs());
             spins = 0;
 
-            if (wakesAhead)
+            if (learnsPace)
             {
                 // Blocks count as steady when two intervals in a row agree
                 // within a quarter; a worker that slept through a block sees a
@@ -278,7 +310,7 @@ void WorkerThreads::run (size_t index)
             continue;
         }
 
-        if (period > Clock::duration::zero())
+        if (waitsAs() == ThreadPoolKind::hybrid && period > Clock::duration::zero())
         {
             const auto due = lastBlockSeen + period;
             const auto wakeAt = due - wakeLead;
@@ -287,7 +319,7 @@ void WorkerThreads::run (size_t index)
             {
                 // Awake ahead of the block: spin until it comes, or give up
                 // a little after it was due (the device stopped or slowed).
-                spinUntil = due + spinTime;
+                spinUntil = due + spinTimeFor (ThreadPoolKind::hybrid);
                 continue;
             }
 
@@ -297,11 +329,64 @@ void WorkerThreads::run (size_t index)
         }
         else
         {
+            // A guarded worker sleeps at the audio thread's priority, which
+            // costs nothing while it sleeps; the first block after its spell
+            // sends it back to spinning at normal priority.
             sleepUntilWoken (seen);
             wokenByPost = true;
+
+            if (! guard.guarded)
+                restartGuardWindow (guard, Clock::now());
         }
 
-        spinUntil = Clock::now() + spinTime;
+        spinUntil = Clock::now() + spinTimeFor (waitsAs());
     }
 }
+
+void WorkerThreads::restartGuardWindow (GuardState& guard, Clock::time_point now) noexcept
+{
+    if (kind != ThreadPoolKind::realtime)
+        return;
+
+    guard.windowStart = now;
+    guard.switchesAtWindowStart = involuntarySwitches();
+}
+
+void WorkerThreads::updateGuard (GuardState& guard, Clock::time_point now) noexcept
+{
+    if (guard.guarded)
+    {
+        if (now >= guard.until)
+        {
+            guard.guarded = false;
+            guard.justLeft = true;
+            restartGuardWindow (guard, now);
+        }
+
+        return;
+    }
+
+    const auto switches = involuntarySwitches();
+
+    if (switches - guard.switchesAtWindowStart >= preemptionsToGuard)
+    {
+        guard.length = guard.justLeft ? std::min<Clock::duration> (guard.length * 2, longestGuardTime) : firstGuardTime;
+        guard.guarded = true;
+        guard.justLeft = false;
+        guard.until = now + guard.length;
+        guardedSpells.fetch_add (1, std::memory_order_relaxed);
+    }
+    else if (now - guard.windowStart < preemptionWindow)
+    {
+        return;
+    }
+    else
+    {
+        guard.justLeft = false;
+    }
+
+    guard.windowStart = now;
+    guard.switchesAtWindowStart = switches;
+}
+
 } // namespace nodeplayer

@@ -36,6 +36,10 @@ public:
     std::uint64_t getBlocksJoined() const noexcept;
     std::uint64_t getBlocksJoinedAwake() const noexcept;
 
+    // How often a realtime worker began to wait for blocks as a hybrid one
+    // because other programs kept taking its core (for tests and benchmarks).
+    std::uint64_t getGuardedSpells() const noexcept { return guardedSpells.load (std::memory_order_relaxed); }
+
     // Audio thread: the scheduling policy and priority the workers take on
     // before they join a block. Workers do the audio thread's work, so while a
     // block is open they run as it does: at normal priority beside a normal
@@ -61,6 +65,20 @@ private:
     void takeSchedulingForBlock (SchedulingState&) noexcept;
     void leaveSchedulingForSpin (SchedulingState&) noexcept;
 
+    // Worker thread, realtime pool: whether the worker waits for blocks as a
+    // hybrid one for now, because other programs keep taking its core.
+    struct GuardState
+    {
+        bool guarded = false;
+        bool justLeft = false; // spinning again, no window without preemption yet
+        std::chrono::steady_clock::time_point until {}, windowStart {};
+        std::chrono::steady_clock::duration length {};
+        long switchesAtWindowStart = 0; // the thread's involuntary context switches then
+    };
+
+    void restartGuardWindow (GuardState&, std::chrono::steady_clock::time_point now) noexcept;
+    void updateGuard (GuardState&, std::chrono::steady_clock::time_point now) noexcept;
+
     LockFreeMultiThreadedNodePlayer& player;
     const ThreadPoolKind kind;
     const std::uint64_t serial;
@@ -79,6 +97,7 @@ private:
     };
 
     std::unique_ptr<JoinCount[]> joinCounts;
+    std::atomic<std::uint64_t> guardedSpells { 0 };
     sem_t wakeUp;
 };
 } // namespace nodeplayer
