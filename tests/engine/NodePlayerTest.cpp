@@ -82,6 +82,22 @@ std::shared_ptr<AddNode> connect (std::shared_ptr<AddNode> node, std::shared_ptr
 
     return node;
 }
+
+// A root summing the first channels of `numNodes` nodes that each burn
+// `burnMicros` a block: work the player can spread over its workers.
+std::unique_ptr<AddNode> rootOverBusyNodes (int numNodes, int burnMicros)
+{
+    auto root = std::make_unique<AddNode> (2, 0.0f);
+
+    for (int i = 0; i < numNodes; ++i)
+    {
+        auto node = std::make_shared<AddNode> (2, 1.0f);
+        node->burnMicros = burnMicros;
+        root->addAudioConnection (node, { 0, 0 });
+    }
+
+    return root;
+}
 } // namespace
 
 TEST (NodePlayer, WithoutTreeOutputsSilence)
@@ -503,16 +519,7 @@ TEST (NodePlayer, RealtimeWorkersKeepJoiningWhileOtherProgramsTakeEveryCore)
     player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
     player.prepareToPlay (48000.0, 64);
 
-    auto root = std::make_unique<AddNode> (2, 0.0f);
-
-    for (int chain = 0; chain < 4; ++chain)
-    {
-        auto node = std::make_shared<AddNode> (2, 1.0f);
-        node->burnMicros = 100;
-        root->addAudioConnection (node, { 0, 0 });
-    }
-
-    player.setNode (std::move (root));
+    player.setNode (rootOverBusyNodes (4, 100));
 
     // The other programs: a thread per core that never sleeps.
     std::atomic<bool> stopHogs { false };
@@ -613,16 +620,7 @@ TEST (NodePlayer, ChangingTheWorkerCountWhileRunningIsSafe)
 {
     LockFreeMultiThreadedNodePlayer player (ThreadPoolKind::hybrid);
     player.prepareToPlay (48000.0, 64);
-    auto root = std::make_unique<AddNode> (2, 0.0f);
-
-    for (int i = 0; i < 6; ++i)
-    {
-        auto node = std::make_shared<AddNode> (2, 1.0f);
-        node->burnMicros = 20;
-        root->addAudioConnection (node, { 0, 0 });
-    }
-
-    player.setNode (std::move (root));
+    player.setNode (rootOverBusyNodes (6, 20));
 
     std::atomic<bool> stop { false };
     std::thread audio ([&]
