@@ -47,8 +47,15 @@ namespace
     // machine still busy doubles the next spell. Preemption by the host of a
     // virtual machine does not count here: waiting otherwise would not help.
     constexpr long preemptionsToGuard = 3;
+
+    // A realtime worker keeps the audio thread's priority this long after its
+    // work: a block that opens meanwhile (blocks that follow closely, as on a
+    // heavily loaded device) then costs it no system calls, where dropping
+    // and taking the priority again took 1.7 us a block here, a tenth of a
+    // parallel block of light plug-ins.
+    constexpr auto keepPriorityAfterWork = std::chrono::microseconds (50);
     constexpr auto preemptionWindow = std::chrono::milliseconds (20);
-    constexpr auto firstGuardTime = std::chrono::seconds (1);
+    constexpr auto firstGuardTime = std::chrono::milliseconds (100);
     constexpr auto longestGuardTime = std::chrono::seconds (16);
 
     long involuntarySwitches() noexcept
@@ -214,11 +221,12 @@ void WorkerThreads::run (size_t index)
     // A realtime worker spins from one block to the next: at real-time
     // priority that would take a core from the rest of the machine for as
     // long as the audio runs (or until the kernel throttles it), so it spins
-    // at normal priority and takes the audio thread's only for the block. The
-    // others spin at most briefly and then sleep, and keep it throughout, so
-    // that a post wakes them at once even on a busy machine. A realtime
-    // worker that keeps losing its core to other programs waits as a hybrid
-    // one for a while (`guarded`).
+    // at normal priority and takes the audio thread's for the block (and a
+    // moment after it, in case the next follows at once). The others spin at
+    // most briefly and then sleep, and keep it throughout, so that a post
+    // wakes them at once even on a busy machine. A realtime worker that keeps
+    // losing its core to other programs waits as a hybrid one for a while
+    // (`guarded`).
     GuardState guard;
     restartGuardWindow (guard, Clock::now());
     auto waitsAs = [&] { return guard.guarded ? ThreadPoolKind::hybrid : kind; };
@@ -226,6 +234,7 @@ void WorkerThreads::run (size_t index)
     // Until the first block there is no audio to wait for: a new worker
     // sleeps at once instead of spinning beside a tree that may never need it.
     auto spinUntil = Clock::now();
+    auto dropPriorityAt = spinUntil;
     int spins = 0;
 
     // A hybrid worker learns the device's pace and, once the blocks come
@@ -271,9 +280,7 @@ void WorkerThreads::run (size_t index)
             if (kind == ThreadPoolKind::realtime)
                 updateGuard (guard, workEnded);
 
-            if (waitsAs() == ThreadPoolKind::realtime)
-                leaveSchedulingForSpin (scheduling);
-
+            dropPriorityAt = workEnded + keepPriorityAfterWork;
             spinUntil = workEnded + spinTimeFor (waitsAs());
             spins = 0;
 
@@ -303,6 +310,9 @@ void WorkerThreads::run (size_t index)
         spins = 0;
 
         const auto current = Clock::now();
+
+        if (scheduling.atAudioScheduling && current >= dropPriorityAt && waitsAs() == ThreadPoolKind::realtime)
+            leaveSchedulingForSpin (scheduling);
 
         if (current < spinUntil)
         {
