@@ -54,6 +54,71 @@ bool runOnAudioThread (bool realtime, Play&& play)
     return gotRealtime;
 }
 
+// The machine's own stalls: `numThreads` threads spin at the block thread's
+// scheduling for `length`, each noting the gaps between its clock readings
+// (time it was off its core: interrupts, other threads, a virtual machine's
+// host). No engine's blocks can be steadier than this; a block spread over
+// five threads waits for whichever of them stalled.
+struct Stalls
+{
+    double lostShare = 0;               // of the threads' time, in gaps over 20 us
+    double over100PerThreadSecond = 0;  // gaps over 100 us
+    double longestMicros = 0;
+};
+
+inline Stalls measureStalls (int numThreads, bool realtime, std::chrono::milliseconds length)
+{
+    struct Seen
+    {
+        std::int64_t lostNanos = 0, longestNanos = 0;
+        int over100 = 0;
+    };
+
+    std::vector<Seen> seen ((size_t) numThreads);
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([&, t]
+        {
+            if (realtime)
+                makeCurrentThreadRealtime();
+
+            auto& mine = seen[(size_t) t];
+            auto last = Clock::now();
+            const auto end = last + length;
+
+            while (last < end)
+            {
+                const auto now = Clock::now();
+                const auto gap = std::chrono::duration_cast<std::chrono::nanoseconds> (now - last).count();
+
+                if (gap > 20'000)
+                {
+                    mine.lostNanos += gap;
+                    mine.over100 += gap > 100'000 ? 1 : 0;
+                    mine.longestNanos = std::max (mine.longestNanos, (std::int64_t) gap);
+                }
+
+                last = now;
+            }
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    Stalls stalls;
+    const auto seconds = std::chrono::duration<double> (length).count() * numThreads;
+
+    for (const auto& mine : seen)
+    {
+        stalls.lostShare += (double) mine.lostNanos * 1.0e-9 / seconds;
+        stalls.over100PerThreadSecond += mine.over100 / seconds;
+        stalls.longestMicros = std::max (stalls.longestMicros, (double) mine.longestNanos / 1000.0);
+    }
+
+    return stalls;
+}
+
 // A device leaves its callback thread idle between blocks; blocks played back
 // to back at real-time priority would run into the kernel's limit on
 // real-time time (950 ms a second) and be stopped for 50 ms. A short untimed

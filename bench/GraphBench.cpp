@@ -992,10 +992,13 @@ void printSummary()
     }
 
     // (2) Scaling.
+    bool scalingShown = false;
+
     for (auto* shape : { &h16x4, &h16x4Shared })
         if (auto* plain = find (shape->name, 512, "plain"))
             if (auto* o4 = find (shape->name, 512, "ours4"))
             {
+                scalingShown = true;
                 const auto speedUp = ratio (shape->name, 512, "ours0", "ours4");
                 const auto spread = o4->p99Micros / o4->medianMicros;
 
@@ -1015,6 +1018,16 @@ void printSummary()
                                  plain5->p99Micros / plain5->medianMicros, plain5->worstMicros / plain5->medianMicros,
                                  ratio (shape->name, 512, "ours4", "plain5"));
             }
+
+    // What the machine itself allows a block spread over five threads: each
+    // stall of one of them holds the whole block up.
+    if (scalingShown && ! config.quick)
+    {
+        const auto stalls = benchaudio::measureStalls (5, audioThreadRealtime, std::chrono::milliseconds (400));
+        std::printf ("  machine: 5 threads spinning at the blocks' scheduling for 0.4 s lost %.1f %% of their time in gaps "
+                     "over 20 us; %.1f gaps over 100 us per thread and second, the longest %.0f us\n",
+                     100.0 * stalls.lostShare, stalls.over100PerThreadSecond, stalls.longestMicros);
+    }
 
     // (3) Workers never hurt small rigs.
     double worstSlowdown = 0;
