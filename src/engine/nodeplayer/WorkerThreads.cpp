@@ -47,6 +47,9 @@ namespace
     // machine still busy doubles the next spell. Preemption by the host of a
     // virtual machine does not count here: waiting otherwise would not help.
     constexpr long preemptionsToGuard = 3;
+    constexpr auto preemptionWindow = std::chrono::milliseconds (20);
+    constexpr auto firstGuardTime = std::chrono::milliseconds (100);
+    constexpr auto longestGuardTime = std::chrono::seconds (16);
 
     // A realtime worker keeps the audio thread's priority this long after its
     // work: a block that opens meanwhile (blocks that follow closely, as on a
@@ -54,9 +57,6 @@ namespace
     // and taking the priority again took 1.7 us a block here, a tenth of a
     // parallel block of light plug-ins.
     constexpr auto keepPriorityAfterWork = std::chrono::microseconds (50);
-    constexpr auto preemptionWindow = std::chrono::milliseconds (20);
-    constexpr auto firstGuardTime = std::chrono::milliseconds (100);
-    constexpr auto longestGuardTime = std::chrono::seconds (16);
 
     long involuntarySwitches() noexcept
     {
