@@ -83,6 +83,15 @@ std::shared_ptr<AddNode> connect (std::shared_ptr<AddNode> node, std::shared_ptr
     return node;
 }
 
+// The calling thread takes the scheduling a JACK client's process thread
+// has (SCHED_FIFO 10); false where the system does not allow it.
+bool becomeRealtimeAudioThread()
+{
+    sched_param param {};
+    param.sched_priority = 10;
+    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
 // A root summing the first channels of `numNodes` nodes that each burn
 // `burnMicros` a block: work the player can spread over its workers.
 std::unique_ptr<AddNode> rootOverBusyNodes (int numNodes, int burnMicros)
@@ -443,10 +452,7 @@ TEST_P (NodePlayerPools, WorkersTakeTheAudioThreadsSchedulingOnlyWhileABlockIsOp
     {
         // Like a JACK client's process thread, created at normal priority
         // after the pool and raised itself.
-        sched_param param {};
-        param.sched_priority = 10;
-
-        if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) != 0)
+        if (! becomeRealtimeAudioThread())
             return;
 
         gotRealtime = true;
@@ -537,10 +543,7 @@ TEST (NodePlayer, RealtimeWorkersKeepJoiningWhileOtherProgramsTakeEveryCore)
 
     std::thread audio ([&]
     {
-        sched_param param {};
-        param.sched_priority = 10;
-
-        if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) != 0)
+        if (! becomeRealtimeAudioThread())
             return;
 
         gotRealtime = true;
