@@ -1,9 +1,10 @@
-// Recall of a global snapshot on a rig of 32 chains of 4 VST3 gain plug-ins
-// while audio runs: the time the recall takes on the message thread, and what
-// it does to the audio. The device of the test suite calls back at the real
-// pace (256 samples at 48 kHz); a second audio callback notes the gap between
-// blocks. The worst gap of the windows in which a recall ran is compared with
-// the worst gap of equally long windows without one, in the same run. The
+// Recall of a global snapshot, and a routing change with its graph rebuild,
+// on a rig of 32 chains of 4 VST3 gain plug-ins while audio runs: the time
+// each takes on the message thread, and what it does to the audio. The device
+// of the test suite calls back at the real pace (256 samples at 48 kHz); a
+// second audio callback notes the gap between blocks. The worst gap of the
+// windows in which a recall or a change ran is compared with the worst gap of
+// equally long windows without one, in the same run. The
 // device's thread takes SCHED_FIFO at its first block, as a JACK client's
 // process thread has it; the engine was built at normal priority before.
 //
@@ -158,6 +159,7 @@ struct Rig
             }
 
             const auto node = (std::uint32_t) chain->getProcessorId();
+            chainNodeIds.push_back (node);
             auto& router = *core.getRouter();
 
             if (c == 0)
@@ -210,6 +212,7 @@ struct Rig
     DataModule::Ptr data { new DataModule (false) };
     TestAudioDevice* device = nullptr;
     std::vector<std::shared_ptr<PluginContainer>> plugins;
+    std::vector<std::uint32_t> chainNodeIds;
     std::unique_ptr<GlobalSnapshot> snapshot;
     BlockGapProbe probe;
     std::shared_ptr<SilenceProbe> silenceProbe = std::make_shared<SilenceProbe>();
@@ -218,10 +221,17 @@ struct Rig
 };
 
 Rig* rig = nullptr;
-// Per iteration: the recall's time, the worst gap of its window and of the
-// reference window.
-std::vector<double> recallTimesMs, gapsWithRecallMs, gapsWithoutMs;
-int silentBlocksWithRecall = 0, silentBlocksWithout = 0;
+
+// What one case's windows saw: the message thread's work, the worst gap of
+// each window with that work and of an equally long window without it, and
+// the blocks in which a chain fell silent.
+struct Windows
+{
+    std::vector<double> workMs, gapsWithMs, gapsWithoutMs;
+    int silentWith = 0, silentWithout = 0;
+};
+
+Windows recalls, routingChanges;
 
 double percentile (std::vector<double> values, double fraction)
 {
@@ -232,41 +242,93 @@ double percentile (std::vector<double> values, double fraction)
     return values[(size_t) std::lround (fraction * (double) (values.size() - 1))];
 }
 
-// Each iteration: parameters moved away, then the recall, timed; the window
-// runs until two more blocks have passed so that a block the recall held up
-// is counted. The reference window lasts as long without a recall.
+// One window: the work, timed, then blocksAfter more blocks so that a block
+// the work held up (or the first blocks of what it changed) is counted; then
+// the reference window, as long, with the message thread idle.
+template <typename Work>
+void measureWindow (benchmark::State& state, Windows& windows, int blocksAfter, Work&& work)
+{
+    rig->waitBlocks (2);
+    rig->probe.takeWorstGapMs();
+    auto silentBefore = rig->silenceProbe->silentBlocks.load();
+    state.ResumeTiming();
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    work();
+    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+
+    state.PauseTiming();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    rig->waitBlocks (blocksAfter);
+    const auto windowMs = juce::Time::getMillisecondCounterHiRes() - start;
+    windows.gapsWithMs.push_back (rig->probe.takeWorstGapMs());
+    windows.silentWith += rig->silenceProbe->silentBlocks.load() - silentBefore;
+    silentBefore = rig->silenceProbe->silentBlocks.load();
+    windows.workMs.push_back (took);
+
+    juce::Thread::sleep ((int) std::ceil (windowMs));
+    windows.gapsWithoutMs.push_back (rig->probe.takeWorstGapMs());
+    windows.silentWithout += rig->silenceProbe->silentBlocks.load() - silentBefore;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
+// Each iteration: parameters moved away, then the recall.
 void BM_RecallWhileAudioRuns (benchmark::State& state)
 {
     for (auto _ : state)
     {
         state.PauseTiming();
         rig->setParameters (0.75f);
-        rig->waitBlocks (2);
-        rig->probe.takeWorstGapMs();
-        auto silentBefore = rig->silenceProbe->silentBlocks.load();
-        state.ResumeTiming();
-
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        rig->snapshot->recall();
-        const auto took = juce::Time::getMillisecondCounterHiRes() - start;
-
-        state.PauseTiming();
-        rig->waitBlocks (2);
-        const auto windowMs = juce::Time::getMillisecondCounterHiRes() - start;
-        gapsWithRecallMs.push_back (rig->probe.takeWorstGapMs());
-        silentBlocksWithRecall += rig->silenceProbe->silentBlocks.load() - silentBefore;
-        silentBefore = rig->silenceProbe->silentBlocks.load();
-        recallTimesMs.push_back (took);
-
-        // The reference window, as long, with the message thread idle.
-        juce::Thread::sleep ((int) std::ceil (windowMs));
-        gapsWithoutMs.push_back (rig->probe.takeWorstGapMs());
-        silentBlocksWithout += rig->silenceProbe->silentBlocks.load() - silentBefore;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        measureWindow (state, recalls, 2, [] { rig->snapshot->recall(); });
         state.ResumeTiming();
     }
 
     state.counters["plugins"] = (double) rig->plugins.size();
+}
+
+// Each iteration adds or removes one chain's connection to the second output
+// channel and rebuilds the processing graph at once (timed); the router's own
+// rebuild follows on the message loop within the same window, which runs on
+// past the blocks in which the player tries the new tree the other way.
+void BM_RoutingChangeWhileAudioRuns (benchmark::State& state)
+{
+    int change = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto chain = rig->chainNodeIds[(size_t) (change / 2) % rig->chainNodeIds.size()];
+        const bool connect = change++ % 2 == 0;
+
+        measureWindow (state, routingChanges, 12, [&]
+        {
+            auto& router = *rig->data->getAudioCore()->getRouter();
+
+            if (connect)
+                router.addConnection (chain, AudioEngine::hardwareOutputNodeId, 1, 1, false);
+            else
+                router.removeConnection ({ chain, 1 }, { AudioEngine::hardwareOutputNodeId, 1 }, false);
+
+            rig->data->getAudioCore()->getProcessingGraph()->graphStructureChanged();
+        });
+        state.ResumeTiming();
+    }
+}
+
+// The worst gap of each window, its median over the windows and the worst of
+// all, with and without the work.
+void report (const char* what, const Windows& windows)
+{
+    const auto medianWith = percentile (windows.gapsWithMs, 0.5), medianWithout = percentile (windows.gapsWithoutMs, 0.5);
+    const auto worstWith = percentile (windows.gapsWithMs, 1.0), worstWithout = percentile (windows.gapsWithoutMs, 1.0);
+    std::printf ("%s on the message thread over %d windows: median %.2f ms, worst %.2f ms\n", what,
+                 (int) windows.workMs.size(), percentile (windows.workMs, 0.5), percentile (windows.workMs, 1.0));
+    std::printf ("  worst gap between blocks per window, median: %.2f ms with, %.2f ms without: ratio %.2f\n", medianWith,
+                 medianWithout, medianWithout > 0.0 ? medianWith / medianWithout : 0.0);
+    std::printf ("  worst gap between blocks per window, worst:  %.2f ms with, %.2f ms without: ratio %.2f\n", worstWith,
+                 worstWithout, worstWithout > 0.0 ? worstWith / worstWithout : 0.0);
+    std::printf ("  blocks in which a chain fell silent: %d in the windows with, %d without\n", windows.silentWith,
+                 windows.silentWithout);
 }
 } // namespace
 
@@ -299,6 +361,10 @@ int main (int argc, char** argv)
                                           BM_RecallWhileAudioRuns)
                 ->Unit (benchmark::kMillisecond)
                 ->Iterations (quick ? 5 : 100);
+            benchmark::RegisterBenchmark ("Router change and graph rebuild, 32 chains x 4 VST3 plug-ins, audio running",
+                                          BM_RoutingChangeWhileAudioRuns)
+                ->Unit (benchmark::kMillisecond)
+                ->Iterations (quick ? 4 : 64);
 
             int numArgs = (int) args.size();
             benchmark::Initialize (&numArgs, args.data());
@@ -315,24 +381,11 @@ int main (int argc, char** argv)
                 getloadavg (load, 3);
                 const auto period = 1000.0 * blockSize / sampleRate;
 
-                std::printf ("\n==== Global snapshot recall, %d chains x %d VST3 gain plug-ins (%s run, %d cores, load average %.1f, blocks at %s) ====\n",
+                std::printf ("\n==== Global snapshot recall and graph rebuild, %d chains x %d VST3 gain plug-ins (%s run, %d cores, load average %.1f, blocks at %s; nominal block %.2f ms) ====\n",
                              numChains, pluginsPerChain, quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0],
-                             benchaudio::describeScheduling (made.probe.isRealtime.load()).c_str());
-                std::printf ("recall on the message thread over %d recalls: median %.2f ms, worst %.2f ms\n",
-                             (int) recallTimesMs.size(), percentile (recallTimesMs, 0.5), percentile (recallTimesMs, 1.0));
-
-                // The worst gap of a window, its median over the windows and
-                // the worst of all, with and without a recall.
-                const auto medianWith = percentile (gapsWithRecallMs, 0.5), medianWithout = percentile (gapsWithoutMs, 0.5);
-                const auto worstWith = percentile (gapsWithRecallMs, 1.0), worstWithout = percentile (gapsWithoutMs, 1.0);
-                std::printf ("worst gap between audio blocks per window (nominal block %.2f ms):\n", period);
-                std::printf ("  median: %.2f ms with a recall, %.2f ms without: ratio %.2f\n", medianWith, medianWithout,
-                             medianWithout > 0.0 ? medianWith / medianWithout : 0.0);
-                std::printf ("  worst:  %.2f ms with a recall, %.2f ms without: ratio %.2f\n", worstWith, worstWithout,
-                             worstWithout > 0.0 ? worstWith / worstWithout : 0.0);
-
-                std::printf ("blocks in which a chain fell silent: %d in the windows with a recall, %d without\n",
-                             silentBlocksWithRecall, silentBlocksWithout);
+                             benchaudio::describeScheduling (made.probe.isRealtime.load()).c_str(), period);
+                report ("recall", recalls);
+                report ("router change and rebuild", routingChanges);
 
                 // The recall must have brought the values back, or the timing means nothing.
                 const auto value = made.plugins.front()->getPluginParameters()[0]->getValue();
