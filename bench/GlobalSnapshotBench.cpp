@@ -232,6 +232,7 @@ struct Windows
 };
 
 Windows recalls, routingChanges;
+int refusedRoutingChanges = 0; // a refused change rebuilds nothing new: the run fails
 
 double percentile (std::vector<double> values, double fraction)
 {
@@ -304,10 +305,9 @@ void BM_RoutingChangeWhileAudioRuns (benchmark::State& state)
         {
             auto& router = *rig->data->getAudioCore()->getRouter();
 
-            if (connect)
-                router.addConnection (chain, AudioEngine::hardwareOutputNodeId, 1, 1, false);
-            else
-                router.removeConnection ({ chain, 1 }, { AudioEngine::hardwareOutputNodeId, 1 }, false);
+            const bool changed = connect ? router.addConnection (chain, AudioEngine::hardwareOutputNodeId, 1, 1, false)
+                                         : router.removeConnection ({ chain, 1 }, { AudioEngine::hardwareOutputNodeId, 1 }, false);
+            refusedRoutingChanges += changed ? 0 : 1;
 
             rig->data->getAudioCore()->getProcessingGraph()->graphStructureChanged();
         });
@@ -386,6 +386,12 @@ int main (int argc, char** argv)
                              benchaudio::describeScheduling (made.probe.isRealtime.load()).c_str(), period);
                 report ("recall", recalls);
                 report ("router change and rebuild", routingChanges);
+
+                if (refusedRoutingChanges > 0)
+                {
+                    std::printf ("the router refused %d of the routing changes\n", refusedRoutingChanges);
+                    result = 1;
+                }
 
                 // The recall must have brought the values back, or the timing means nothing.
                 const auto value = made.plugins.front()->getPluginParameters()[0]->getValue();
