@@ -30,6 +30,12 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
+
+        // A drag that ended off a target leaves its image sliding home on a
+        // window of its own. The framework deletes the X display before the
+        // desktop, whose destructor would then free that window's bitmap on
+        // the closed display, so the slide is ended while the display is open.
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     }
 
     juce::File (folder).deleteRecursively();
