@@ -93,6 +93,16 @@ void ControllerManager::setActiveMap (ControllerMap* map)
     if (map == nullptr)
         return;
 
+    // Every assignment sends its value and every surface its names: gathered,
+    // each control and display cell is sent once, after the switch.
+    juce::Array<juce::WeakReference<KsController>> held;
+
+    for (auto* controller : controllers)
+    {
+        controller->holdFeedback();
+        held.add (controller);
+    }
+
     if (auto* previous = activeMap.get())
         previous->detachAll();
 
@@ -102,6 +112,10 @@ void ControllerManager::setActiveMap (ControllerMap* map)
 
     for (int i = 0; i < controllers.size(); ++i)
         controllers[i]->activeMapChanged (map);
+
+    for (auto& controller : held)
+        if (auto* stillThere = controller.get())
+            stillThere->releaseFeedback();
 }
 
 void ControllerManager::setActiveMapById (juce::int32 mapId)

@@ -73,6 +73,11 @@ public:
     // send anything.
     virtual void sendPing() {}
 
+    // Around a burst of feedback (a map switch): a controller may gather it
+    // and send each thing once when released. Calls pair up.
+    virtual void holdFeedback() {}
+    virtual void releaseFeedback() {}
+
     void setName (const juce::String& newName);
     const juce::String& getName() const noexcept { return name; }
     juce::uint32 getUid() const noexcept { return uID; }

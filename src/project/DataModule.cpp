@@ -1,4 +1,5 @@
 #include "project/DataModule.h"
+#include "project/LoadSampler.h"
 #include "project/files/FileFailure.h"
 #include "app/AppSettings.h"
 #include "control/ControllerManager.h"
@@ -63,10 +64,12 @@ DataModule::DataModule (bool openAudioDevice)
 
     loadAudioMidiSettings();
     audioCore->resumeProcessing();
+    loadSampler = std::make_unique<LoadSampler> (*this);
 }
 
 DataModule::~DataModule()
 {
+    loadSampler.reset();
     saveAudioMidiSettings();
     audioCore->closeAudioDevice();
     processorListeners.clear();
@@ -118,6 +121,14 @@ void DataModule::midiPanic()
 {
     for (int i = 0; i < pluginManager->getNumPlugins(); ++i)
         pluginManager->getPlugin (i)->getMidiProperties().requestPanic();
+}
+
+void DataModule::sampleProcessingLoad()
+{
+    if (audioCore->isOfflineMode() || audioCore->getCurrentAudioDevice() == nullptr)
+        return;
+
+    updatePeakLoad (audioCore->getCpuUsage());
 }
 
 double DataModule::getAndResetPeakLoad() noexcept

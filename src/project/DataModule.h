@@ -13,6 +13,7 @@ class AudioCore;
 class AudioCueEngine;
 class ControllerManager;
 class CueListManager;
+class LoadSampler;
 class GlobalSnapshotList;
 class KsProject;
 class KsProcessorBase;
@@ -117,6 +118,9 @@ public:
     // control's load reply reads and restarts it.
     void updatePeakLoad (double load) noexcept { peakLoad = juce::jmax (peakLoad, load); }
     double getAndResetPeakLoad() noexcept;
+    // Raises the peak with the audio device's load now (0..1); nothing while
+    // no device runs. A sampler does it twice a second, a poll once more.
+    void sampleProcessingLoad();
 
     // The error text of the last attempt to open the audio device, if any.
     const juce::String& getAudioDeviceError() const noexcept { return audioDeviceError; }
@@ -210,6 +214,7 @@ private:
     std::unique_ptr<juce::AudioThumbnailCache> thumbnailCache;
     juce::String audioDeviceError;
     double peakLoad = 0.0;
+    std::unique_ptr<LoadSampler> loadSampler;
     bool exclusiveMidiMute = false;
     LastFirstListenerList<ProcessorAddRemoveListener> processorListeners;
 

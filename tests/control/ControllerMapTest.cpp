@@ -90,7 +90,7 @@ TEST (ControllerMap, TheSameTripleTwiceKeepsOneAssignmentWithoutAChangeMessage)
     EXPECT_FLOAT_EQ (loaded->getAssignment (0)->getTransform()->getMaxOpValue(), 0.25f);
 }
 
-TEST (ControllerMap, LoadingDropsAssignmentsOfMissingControllersControlsAndControllables)
+TEST (ControllerMap, LoadingDropsAssignmentsOfMissingControlsAndKeepsThoseOfMissingControllables)
 {
     ControllerRig rig;
     auto kept = rig.makeChain ("Kept");
@@ -122,6 +122,14 @@ TEST (ControllerMap, LoadingDropsAssignmentsOfMissingControllersControlsAndContr
     EXPECT_EQ (loaded->getAssignment (0)->getControl().get(), staying.getControl (0));
     // The flag of a dropped assignment's controllable is still taken over.
     EXPECT_TRUE (loaded->getSelectMode (goneId));
+
+    // The assignment of a controllable that is not here (as a plug-in that is
+    // not installed) is kept and saved again; that of a missing control is not.
+    juce::ValueTree saved ("HardwareCtrlMap");
+    loaded->saveState (saved);
+    const auto assignments = saved.getChildWithName ("Assignments");
+    ASSERT_EQ (assignments.getNumChildren(), 2);
+    EXPECT_TRUE (assignments.getChild (1).isEquivalentTo (tree.getChildWithName ("Assignments").getChild (1)));
 }
 
 TEST (ControllerMap, ApplyToAllOnAChainGivesEveryChainTheSourceControlsAndOnlyIfSelected)

@@ -1,8 +1,13 @@
 #include "MidiDeskRig.h"
 #include "control/mackie/MackieMCU.h"
 #include "control/midi/MidiControl.h"
+#include "processors/KsProcessorBase.h"
+#include "processors/chains/ProcessorChain.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <iostream>
 
 namespace
 {
@@ -142,8 +147,8 @@ TEST (MackieMCU, EveryStripControlIsReadyMade)
 }
 
 // The four wake-up messages at once; on the 11th tick the banner, on the
-// 31st and 32nd the names of what the faders and encoders drive; then the
-// display rests.
+// 31st the names of what the faders and encoders drive (the 32nd, which
+// would write them again, finds nothing changed); then the display rests.
 TEST (MackieMCU, AnOutputWakesTheSurfaceThenBannerThenNames)
 {
     SurfaceRig rig;
@@ -167,7 +172,7 @@ TEST (MackieMCU, AnOutputWakesTheSurfaceThenBannerThenNames)
 
         if (i + 1 == 11)
             EXPECT_EQ (ticks[(size_t) i], expected ({ "banner bottom", "banner top" }));
-        else if (i + 1 == 31 || i + 1 == 32)
+        else if (i + 1 == 31)
             EXPECT_EQ (ticks[(size_t) i], names);
         else
             EXPECT_TRUE (ticks[(size_t) i].empty());
@@ -236,7 +241,8 @@ TEST (MackieMCU, ValueTextsShowInTheirCellForTwoSeconds)
     for (int i = 0; i < 40; ++i)
         EXPECT_TRUE (ticks[(size_t) i].empty()) << "tick " << i + 1;
 
-    EXPECT_EQ (ticks[40], nameRows (blanks ("top"), blanks ("bottom")));
+    // Only the cells that showed a value are written back.
+    EXPECT_EQ (ticks[40], expected ({ "blank top 1", "blank top 2", "blank bottom 3", "blank bottom 8" }));
 
     rig.surface->setOutputDevice (MidiController::allDevicesId);
     rig.tick (30);
@@ -301,11 +307,13 @@ TEST (MackieMCU, AssignmentsNameTheirStripsAndMapsRename)
     ASSERT_NE (rig.activeMap().addAssignment (rig.strip (MackieMCU::encoders, 1), gain->getControllableId(), 0), nullptr);
     const auto sent = rig.sent();
 
+    // Every cell once: the map writes the names again when it reports the
+    // assignment, and no cell has changed by then.
     auto bottom = blanks ("bottom");
     bottom[1] = "cell 2 bottom Gain";
-    const auto names = nameRows (blanks ("top"), bottom);
-    ASSERT_GE (sent.size(), names.size());
-    EXPECT_EQ (std::vector<Bytes> (sent.end() - (long) names.size(), sent.end()), names);
+
+    for (const auto& cell : nameRows (blanks ("top"), bottom))
+        EXPECT_EQ (std::count (sent.begin(), sent.end(), cell), 1);
 
     for (int n = 0; n < 8; ++n)
     {
@@ -313,10 +321,11 @@ TEST (MackieMCU, AssignmentsNameTheirStripsAndMapsRename)
         EXPECT_EQ (std::count (sent.begin(), sent.end(), ringOff) > 0, n != 1) << "ring " << n + 1;
     }
 
-    // A new map drives nothing: the encoder's name goes.
+    // A new map drives nothing: the encoder's name goes, and only its cell
+    // changes.
     rig.ports->clearSent();
     rig.manager().setActiveMap (rig.manager().addNewMap());
-    EXPECT_EQ (rig.sent(), nameRows (blanks ("top"), blanks ("bottom")));
+    EXPECT_EQ (rig.sent(), expected ({ "blank bottom 2" }));
 }
 
 // A strip control the user deletes leaves its strip empty: the display and
@@ -337,10 +346,14 @@ TEST (MackieMCU, DeletedStripControlsLeaveTheirStrips)
     const auto sent = rig.sent();
     EXPECT_EQ (std::count (sent.begin(), sent.end(), expectedMidi::bytes ("ring 4 off")), 0);
     EXPECT_EQ (std::count (sent.begin(), sent.end(), expectedMidi::bytes ("ring 5 off")), 1);
+    const auto names = nameRows (blanks ("top"), blanks ("bottom"));
+    ASSERT_GE (sent.size(), names.size());
+    EXPECT_EQ (std::vector<Bytes> (sent.end() - (long) names.size(), sent.end()), names);
 
+    // Nothing changed since: no cell is written again.
     rig.ports->clearSent();
     rig.surface->activeMapChanged (nullptr);
-    EXPECT_EQ (rig.sent(), nameRows (blanks ("top"), blanks ("bottom")));
+    EXPECT_TRUE (rig.sent().empty());
 }
 
 // A stored surface comes back with the stored controls only, finds its
@@ -391,4 +404,139 @@ TEST (MackieMCU, RemovingTheSurfaceBlanksTheDisplayAndSaysGoodbye)
 
     farewell.push_back (expectedMidi::bytes ("farewell"));
     EXPECT_EQ (rig.sent(), farewell);
+}
+
+//==============================================================================
+namespace
+{
+int countOf (const std::vector<Bytes>& sent, const Bytes& message)
+{
+    return (int) std::count (sent.begin(), sent.end(), message);
+}
+
+// Pitch-bends sent for each strip's motor fader.
+std::array<int, 8> faderMoves (const std::vector<Bytes>& sent)
+{
+    std::array<int, 8> moves {};
+
+    for (const auto& m : sent)
+        if (m.size() == 3 && (m[0] & 0xf0) == 0xe0 && (m[0] & 0x0f) < 8)
+            ++moves[(size_t) (m[0] & 0x0f)];
+
+    return moves;
+}
+} // namespace
+
+// A map read with the project shows processor functions on the surface from
+// the first press on, as a map made by learning does.
+TEST (MackieMCU, ALoadedMapLightsWhatItsButtonsSwitch)
+{
+    SurfaceRig rig;
+    auto chain = rig.makeChain ("Vocals");
+    rig.connectOutput();
+    ASSERT_NE (rig.activeMap().addAssignment (rig.strip (MackieMCU::muteButtons, 0), chain->getControllableId(),
+                                              KsProcessorBase::audioMuteParameter),
+               nullptr);
+
+    juce::ValueTree section ("Controllers");
+    rig.manager().saveToProject (section);
+    rig.manager().loadFromProject (section);
+    auto* loaded = dynamic_cast<MackieMCU*> (rig.manager().getController (0));
+    ASSERT_NE (loaded, nullptr);
+    loaded->stopTimer();
+    pumpMessagesUntil ([] { return false; }, 20);
+    rig.ports->clearSent();
+
+    const Bytes muteLit { 0x90, 0x10, 0x7f };
+    rig.inject ("Desk", M::noteOn (1, 0x10, (juce::uint8) 127));
+    loaded->timerCallback();
+    EXPECT_TRUE (chain->isAudioMuted());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return countOf (rig.sentTo ("Desk Lights"), muteLit) > 0; }, 1000))
+        << "the mute button does not light";
+}
+
+// The map editor may build a map that is not active: the surface keeps
+// showing the active one.
+TEST (MackieMCU, EditingAMapThatIsNotActiveLeavesTheSurfaceAlone)
+{
+    SurfaceRig rig;
+    auto chain = rig.makeChain ("Vocals");
+    rig.connectOutput();
+
+    auto* other = rig.manager().addNewMap();
+    const auto id = chain->getControllableId();
+    ASSERT_NE (other->addAssignment (rig.strip (MackieMCU::faders, 0), id, KsProcessorBase::inputGainParameter), nullptr);
+    ASSERT_NE (other->addAssignment (rig.strip (MackieMCU::faders, 0), id, KsProcessorBase::inputGainParameter), nullptr);
+    ASSERT_NE (other->addAssignment (rig.strip (MackieMCU::encoders, 0), id, KsProcessorBase::outputGainParameter), nullptr);
+    other->refreshFeedback (id);
+    chain->setInputGain (2.0f, true);
+    pumpMessagesUntil ([] { return false; }, 50);
+    EXPECT_TRUE (rig.sent().empty()) << rig.sent().size() << " messages";
+
+    // Once active, it shows.
+    rig.manager().setActiveMap (other);
+    const auto sent = rig.sent();
+    EXPECT_EQ (faderMoves (sent)[0], 1);
+    EXPECT_EQ (std::count_if (sent.begin(), sent.end(), [] (const Bytes& m) { return m.size() == 15 && m[5] == 0x12 && m[6] == 0; }), 1)
+        << "the first cell names the fader's parameter once";
+}
+
+// On one output, whose queue holds 1023 messages, a switch between maps
+// that assign every strip sends each control's value once and loses none;
+// display cells that keep their text are not written again.
+TEST (MackieMCU, AMapSwitchSendsEachControlOnceAndLosesNothing)
+{
+    SurfaceRig rig;
+    std::vector<std::shared_ptr<ProcessorChain>> chains;
+
+    for (int n = 0; n < 8; ++n)
+    {
+        chains.push_back (rig.makeChain ("Chain " + juce::String (n + 1)));
+        chains.back()->setOutputGain (0.4f * (float) (n + 1));
+    }
+
+    auto drain = [&]
+    {
+        for (int i = 0; i < 120; ++i)
+        {
+            rig.runBlock();
+            rig.surface->timerCallback();
+        }
+    };
+
+    rig.surface->setOutputDevice (rig.outputId (0));
+    drain();
+    rig.ports->clearSent();
+
+    using P = KsProcessorBase;
+    const std::pair<MackieMCU::Group, int> layout[] = {
+        { MackieMCU::faders, P::outputGainParameter },   { MackieMCU::encoders, P::inputGainParameter },
+        { MackieMCU::muteButtons, P::audioMuteParameter }, { MackieMCU::soloButtons, P::bypassParameter },
+        { MackieMCU::recButtons, P::enableParameter },    { MackieMCU::selectButtons, P::isolateParameter },
+    };
+
+    auto* next = rig.manager().addNewMap();
+
+    for (int n = 0; n < 8; ++n)
+        for (const auto& [group, parameter] : layout)
+            ASSERT_NE (next->addAssignment (rig.strip (group, n), chains[(size_t) n]->getControllableId(), parameter), nullptr);
+
+    rig.manager().setActiveMap (next);
+    drain();
+    const auto sent = rig.sentTo ("Desk Lights");
+
+    const auto moves = faderMoves (sent);
+    for (int n = 0; n < 8; ++n)
+        EXPECT_EQ (moves[(size_t) n], 1) << "fader " << n + 1;
+
+    // 48 values, 8 rings and the 16 name cells at most.
+    EXPECT_LE (sent.size(), 48u + 8u + 16u);
+    std::cout << "a map switch sent " << sent.size() << " messages" << std::endl;
+
+    // Switching back and forth again rewrites no cell whose name stays.
+    rig.ports->clearSent();
+    rig.manager().setActiveMap (next);
+    drain();
+    const auto again = rig.sentTo ("Desk Lights");
+    EXPECT_EQ (std::count_if (again.begin(), again.end(), [] (const Bytes& m) { return m.size() > 6 && m[5] == 0x12; }), 0);
 }

@@ -23,19 +23,7 @@ struct OSCcontrollerTest : ::testing::Test
         return control;
     }
 
-    // Some free port: the controller refuses one that something else holds.
-    int connectToSomeFreePort()
-    {
-        for (int candidate = 50000 + juce::Random::getSystemRandom().nextInt (2000); candidate < 53000; ++candidate)
-        {
-            controller.setReceivePort (candidate);
-
-            if (controller.isReceiverConnected())
-                return candidate;
-        }
-
-        return 0;
-    }
+    int connectToSomeFreePort() { return osctools::connectToSomeFreePort (controller); }
 };
 
 juce::OSCMessage message (const juce::String& address)

@@ -1,4 +1,5 @@
 #include "ControllerRig.h"
+#include "MidiDeskRig.h"
 #include "OscTools.h"
 #include "control/osc/OSCcontroller.h"
 #include "control/osc/OscRemoteHost.h"
@@ -277,6 +278,29 @@ TEST_F (RemoteInterface, StatusPollAnswersTheLoadSinceTheLastPoll)
     oscsend (port, { "/StatusPoll" });
     ASSERT_TRUE (dump.waitFor ("/Kestrum/end", [&] { controller->juce::OSCSender::send ("/Kestrum/end"); }));
     EXPECT_EQ (dump.lines().joinIntoString ("\n").indexOf ("/DSPmeter"), dump.lines().joinIntoString ("\n").lastIndexOf ("/DSPmeter"));
+}
+
+// The load that a poll reports is the audio device's, measured while its
+// blocks run.
+TEST (RemoteInterfaceLoad, AStatusPollIsAnsweredWithTheAudioDevicesLoad)
+{
+    if (! haveLiblo())
+        GTEST_SKIP() << "liblo-tools is not installed";
+
+    MidiDeskRig rig;
+    OSCcontroller controller (rig.data.get());
+    const int port = connectToSomeFreePort (controller);
+    ASSERT_NE (port, 0);
+    const int dumpPort = freeUdpPort (port + 1);
+    OscDump dump (dumpPort);
+    controller.setHostAddress ("127.0.0.1");
+    controller.setSendPort (dumpPort);
+    ASSERT_TRUE (controller.isSenderConnected());
+
+    for (int i = 0; i < 20; ++i)
+        rig.runBlock();
+
+    EXPECT_TRUE (dump.waitFor ("/DSPmeter f", [&] { oscsend (port, { "/StatusPoll" }); }));
 }
 
 // The whole path as a client meets it: oscsend drives the program over UDP,

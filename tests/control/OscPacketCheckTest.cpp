@@ -1,3 +1,4 @@
+#include "OscBytes.h"
 #include "control/osc/OscPacketCheck.h"
 
 #include <gtest/gtest.h>
@@ -6,26 +7,12 @@
 
 #include <string>
 
+using oscbytes::int32;
+using oscbytes::padded;
+
 namespace
 {
-// OSC layout by hand: strings zero-terminated and padded to four bytes.
-std::string padded (std::string text)
-{
-    text.push_back ('\0');
-    while (text.size() % 4 != 0)
-        text.push_back ('\0');
-    return text;
-}
-
-std::string int32 (std::uint32_t v)
-{
-    return { (char) (v >> 24), (char) (v >> 16), (char) (v >> 8), (char) v };
-}
-
-std::string bundleOf (const std::string& element)
-{
-    return padded ("#bundle") + std::string (8, '\0') + int32 ((std::uint32_t) element.size()) + element;
-}
+std::string bundleOf (const std::string& element) { return oscbytes::bundleOf ({ element }); }
 } // namespace
 
 TEST (OscPacketCheck, OnlyPacketsJuceCanReadSafelyPass)

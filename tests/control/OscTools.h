@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlFixtures.h"
+#include "control/osc/OSCcontroller.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,21 @@ inline int freeUdpPort (int from)
     }
 
     return from;
+}
+
+// Opens the controller's input on some free port and returns it (0 when none
+// could be had): the controller refuses one that something else holds.
+inline int connectToSomeFreePort (OSCcontroller& controller)
+{
+    for (int candidate = 50000 + juce::Random::getSystemRandom().nextInt (2000); candidate < 53000; ++candidate)
+    {
+        controller.setReceivePort (candidate);
+
+        if (controller.isReceiverConnected())
+            return candidate;
+    }
+
+    return 0;
 }
 
 // oscdump on a loopback port, its lines collected in a file.

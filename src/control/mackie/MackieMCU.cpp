@@ -118,12 +118,34 @@ KsControl* MackieMCU::getStripControl (Group group, int strip) const
 //==============================================================================
 void MackieMCU::writeCell (int strip, int row, const juce::String& text)
 {
-    sendToOutput (mackie::displayCell (strip, row, text));
+    const auto message = mackie::displayCell (strip, row, text);
+    auto& shown = shownCells[(size_t) (row * mackie::numStrips + strip)];
+
+    // Name rows are written whole whenever anything is assigned: only the
+    // cells that change go to the surface.
+    if (shown.getSize() == (size_t) message.getRawDataSize()
+        && shown.matches (message.getRawData(), (size_t) message.getRawDataSize()))
+        return;
+
+    shown.replaceAll (message.getRawData(), (size_t) message.getRawDataSize());
+    sendToOutput (message);
 }
 
 void MackieMCU::writeLine (int row, const juce::String& text)
 {
+    forgetShownCells (row);
     sendToOutput (mackie::displayLine (row, text));
+}
+
+void MackieMCU::forgetShownCells (int row)
+{
+    for (int n = 0; n < mackie::numStrips; ++n)
+        if (row < 0 || row == mackie::topRow)
+            shownCells[(size_t) n].reset();
+
+    for (int n = 0; n < mackie::numStrips; ++n)
+        if (row < 0 || row == mackie::bottomRow)
+            shownCells[(size_t) (mackie::numStrips + n)].reset();
 }
 
 void MackieMCU::setRing (int strip, float value)
@@ -147,6 +169,7 @@ void MackieMCU::setOutputDevice (int deviceId)
 {
     MidiController::setOutputDevice (deviceId);
     displayCountdown = afterOutputSet;
+    forgetShownCells (-1); // a surface woken up shows nothing we wrote
 
     for (const auto& message : mackie::initialisationMessages())
         sendToOutput (message);

@@ -71,6 +71,8 @@ private:
     void createStripControls();
     void writeCell (int strip, int row, const juce::String& text);
     void writeLine (int row, const juce::String& text);
+    // -1 for both rows.
+    void forgetShownCells (int row);
     void writeNameRows();
     void setRing (int strip, float value);
     void displayTick();
@@ -82,6 +84,9 @@ private:
     int displayCountdown = restingCountdown;
 
     std::array<juce::String, mackie::numStrips> encoderNames;
+    // What each display cell (top row first) was last given, empty when not
+    // known; so a cell is rewritten only when its text changes.
+    std::array<juce::MemoryBlock, 2 * mackie::numStrips> shownCells;
 
     // Strip number = index. Weak, so that a control the user deletes leaves
     // its strip empty instead of pointing at nothing.

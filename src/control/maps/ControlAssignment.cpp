@@ -20,7 +20,8 @@ namespace
     constexpr double stepUnit = 0.04;
 }
 
-ControlAssignment::ControlAssignment (juce::WeakReference<KsControl> controlToFollow, KsControllable* target, juce::int32 parameter)
+ControlAssignment::ControlAssignment (juce::WeakReference<KsControl> controlToFollow, KsControllable* target, juce::int32 parameter,
+                                      bool attachAtOnce)
     : control (controlToFollow),
       controllable (target),
       transform (std::make_unique<ControllerTransformOptions>()),
@@ -29,7 +30,11 @@ ControlAssignment::ControlAssignment (juce::WeakReference<KsControl> controlToFo
     if (auto* c = control.get())
         transform->setParent (&c->getTransform());
 
-    attach();
+    if (controllable != nullptr)
+        controllableId = controllable->getControllableId();
+
+    if (attachAtOnce)
+        attach();
 }
 
 ControlAssignment::~ControlAssignment()

@@ -21,9 +21,11 @@ class ControlAssignment : public juce::ChangeListener,
                           public ControlListener
 {
 public:
-    // Attaches at once. A null control makes an assignment that drives nothing
+    // Attaches at once unless told otherwise (an assignment of a map that is
+    // not active). A null control makes an assignment that drives nothing
     // and stays silent, as one whose control was deleted does.
-    ControlAssignment (juce::WeakReference<KsControl> control, KsControllable* controllable, juce::int32 parameterId);
+    ControlAssignment (juce::WeakReference<KsControl> control, KsControllable* controllable, juce::int32 parameterId,
+                       bool attachAtOnce = true);
     ~ControlAssignment() override;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}

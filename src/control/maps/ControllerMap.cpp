@@ -93,9 +93,13 @@ void ControllerMap::saveState (juce::ValueTree tree)
     tree.setProperty (nameKey, name, nullptr);
     tree.setProperty (mapIdKey, objectIds::toStored (mapId), nullptr);
 
-    tree.appendChild (makeStoredList (assignmentsType, assignmentType, assignments,
-                                      [] (ControlAssignment& a, juce::ValueTree& stored) { a.saveState (stored); }),
-                      nullptr);
+    auto stored = makeStoredList (assignmentsType, assignmentType, assignments,
+                                  [] (ControlAssignment& a, juce::ValueTree& one) { a.saveState (one); });
+
+    for (const auto& waiting : assignmentsOfMissingControllables)
+        stored.appendChild (waiting.createCopy(), nullptr);
+
+    tree.appendChild (stored, nullptr);
 }
 
 void ControllerMap::loadState (const juce::ValueTree& tree, bool withNameAndId)
@@ -120,9 +124,15 @@ void ControllerMap::loadState (const juce::ValueTree& tree, bool withNameAndId)
         if (storedValues::readBool (stored, selectModeKey, false))
             selectModes.set (controllableId, true);
 
-        if (auto* control = findStoredControl (manager, stored))
-            if (auto* assignment = addAssignment (control, controllableId, parameterId))
-                assignment->loadState (stored);
+        auto* control = findStoredControl (manager, stored);
+
+        if (control == nullptr)
+            continue;
+
+        if (auto* assignment = addAssignment (control, controllableId, parameterId))
+            assignment->loadState (stored);
+        else if (controllableId.isNotEmpty() && findControllable (controllableId) == nullptr)
+            assignmentsOfMissingControllables.add (stored.createCopy());
     }
 }
 
@@ -130,9 +140,17 @@ void ControllerMap::loadState (const juce::ValueTree& tree, bool withNameAndId)
 ControlAssignment* ControllerMap::addAssignment (juce::WeakReference<KsControl> control, const juce::String& controllableId,
                                                  juce::int32 parameterId)
 {
+    // Only the active map drives parameters and shows on the surfaces: an
+    // assignment made in any other map (while the map editor edits it, a
+    // duplicate, a map being loaded) neither attaches nor sends anything
+    // until its map becomes active.
+    const bool active = isActive();
+
     if (auto* existing = findAssignment (control.get(), controllableId, parameterId))
     {
-        existing->sendCurrentValue (control.get());
+        if (active)
+            existing->sendCurrentValue (control.get());
+
         return existing;
     }
 
@@ -141,21 +159,19 @@ ControlAssignment* ControllerMap::addAssignment (juce::WeakReference<KsControl> 
     if (controllable == nullptr)
         return nullptr;
 
-    auto* assignment = new ControlAssignment (control, controllable, parameterId);
+    auto* assignment = new ControlAssignment (control, controllable, parameterId, active);
     assignment->getTransform()->setSelectMode (getSelectMode (controllableId));
 
-    if (auto* c = control.get())
-        assignment->getTransform()->setEchoFeedback (c->getTransform().getEchoFeedback());
+    // Processor functions tell the controllers of a change only through an
+    // assignment that echoes. Every assignment does, whether its control had
+    // moved before it was made (learning) or not (a map loaded with the
+    // project), so a surface shows mute, bypass and gains from the start.
+    assignment->getTransform()->setEchoFeedback (true);
 
     assignments.add (assignment);
 
-    // An assignment attaches itself as it is made, but only the active map
-    // may drive parameters: one made in any other map (while the map editor
-    // edits it, a duplicate, a map being loaded) waits for its map to become
-    // active.
-    if (! isActive())
+    if (! active)
     {
-        assignment->detach();
         sendChangeMessage();
         return assignment;
     }
@@ -370,6 +386,9 @@ void ControllerMap::applyMapPreset (ControllerMapPreset* preset, const juce::Str
 //==============================================================================
 void ControllerMap::refreshFeedback (const juce::String& controllableId)
 {
+    if (! isActive())
+        return;
+
     // Indexed, and checked each step: feedback callbacks may change the map.
     for (int i = 0; i < assignments.size(); ++i)
         if (auto* assignment = assignments[i]; assignment->isControllable (controllableId))

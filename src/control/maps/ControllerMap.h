@@ -24,12 +24,14 @@ public:
     ~ControllerMap() override;
 
     // "Name", "mapId", then "Assignments" with one "Assignment" per assignment
-    // in map order.
+    // in map order, followed by those kept for missing controllables.
     virtual void saveState (juce::ValueTree tree);
 
-    // Adds the stored assignments whose control and controllable still exist;
-    // the rest are dropped silently. withNameAndId false keeps this map's own
-    // name and id (a duplicate). An invalid tree does nothing.
+    // Adds the stored assignments whose control and controllable still exist.
+    // Those of a controllable that is not here (a plug-in not installed) are
+    // kept as stored and saved again; those of a missing control are dropped
+    // silently. withNameAndId false keeps this map's own name and id (a
+    // duplicate). An invalid tree does nothing.
     virtual void loadState (const juce::ValueTree& tree, bool withNameAndId);
 
     // An existing assignment of the same control, id text and parameter is
@@ -101,6 +103,10 @@ private:
     void removeAssignmentsWhere (const std::function<bool (ControlAssignment&)>& matches, bool notifyEach);
 
     juce::OwnedArray<ControlAssignment> assignments;
+    // Stored assignments of controllables that are not here (a plug-in that
+    // is not installed on this machine): kept as read and saved again, as
+    // global snapshots keep the entries of such plug-ins.
+    juce::Array<juce::ValueTree> assignmentsOfMissingControllables;
     juce::HashMap<juce::String, bool> selectModes;
     juce::int32 mapId;
     juce::String name;

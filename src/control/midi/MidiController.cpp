@@ -100,6 +100,9 @@ void MidiController::midiMessageReceived (MidiInputDevice*, const juce::MidiMess
 
 void MidiController::timerCallback()
 {
+    if (feedbackHolds == 0)
+        flushFeedback();
+
     juce::MidiMessage message;
 
     while (inputQueue.pop (message))
@@ -133,14 +136,42 @@ void MidiController::sendFeedback (KsControl* control, float value)
 
 void MidiController::sendToOutput (const juce::MidiMessage& message)
 {
+    feedback.add (message);
+
+    if (feedbackHolds == 0)
+        flushFeedback();
+}
+
+void MidiController::releaseFeedback()
+{
+    if (feedbackHolds > 0 && --feedbackHolds == 0)
+        flushFeedback();
+}
+
+void MidiController::flushFeedback()
+{
     if (outputDeviceId == allDevicesId)
     {
-        if (auto* handler = getMidiHandler())
-            handler->sendToAllOutputs (message);
+        auto* handler = getMidiHandler();
+        feedback.flush ([handler] (const juce::MidiMessage& message) {
+            if (handler != nullptr)
+                handler->sendToAllOutputs (message);
+
+            return true;
+        });
     }
     else if (outputDevice != nullptr)
     {
-        outputDevice->pushAuxMidi (&message);
+        // A full queue keeps the rest for the next tick; a message the queue
+        // can never take (too long for a block) is not kept waiting for ever.
+        auto* device = outputDevice.get();
+        feedback.flush ([device] (const juce::MidiMessage& message) {
+            return device->pushAuxMidi (&message) || device->getAuxMidiFifo().getNumReady() < MidiMessageFifo::numSlots - 1;
+        });
+    }
+    else
+    {
+        feedback.clear(); // nowhere to go
     }
 }
 

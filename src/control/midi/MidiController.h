@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/KsController.h"
+#include "control/midi/MidiFeedbackQueue.h"
 #include "engine/midi/MidiListener.h"
 #include "engine/midi/MidiMessageFifo.h"
 
@@ -63,9 +64,15 @@ public:
     // MIDI input thread: queued only.
     void midiMessageReceived (MidiInputDevice* source, const juce::MidiMessage& message) override;
 
-    // Message thread, every 50 ms: each waiting message goes to every control,
-    // which learns it when learning and reacts when it matches.
+    // Message thread, every 50 ms: feedback the output could not take yet
+    // goes on; then each waiting message goes to every control, which learns
+    // it when learning and reacts when it matches.
     void timerCallback() override;
+
+    // While held, feedback gathers (the latest per fader, light, ring or
+    // display cell) and leaves once when released.
+    void holdFeedback() override { ++feedbackHolds; }
+    void releaseFeedback() override;
 
 protected:
     // Stored as "MidiControllerType": 0 a plain controller, 1 a Mackie surface.
@@ -74,11 +81,14 @@ protected:
     // Where feedback goes: with the id 10001 at once to every open output;
     // otherwise into the output device's auxiliary queue, which the device's
     // node sends in its next audio block; without an output device nowhere.
+    // Each goes through the feedback queue (MidiFeedbackQueue.h), so what the
+    // auxiliary queue has no room for now follows on the next tick.
     // Message thread.
     void sendToOutput (const juce::MidiMessage& message);
 
 private:
     MidiHandler* getMidiHandler() const;
+    void flushFeedback();
     void detachInput();
 
     int inputDeviceId = 0;
@@ -86,6 +96,8 @@ private:
     std::shared_ptr<MidiOutputDevice> outputDevice; // message thread; its queue is read on the audio thread
     int controllerKind = 0;
     MidiMessageFifo inputQueue; // the MIDI input thread writes, the message thread reads
+    MidiFeedbackQueue feedback; // message thread
+    int feedbackHolds = 0;      // message thread
 
     JUCE_DECLARE_NON_COPYABLE (MidiController)
 };

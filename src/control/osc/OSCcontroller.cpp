@@ -1,5 +1,7 @@
 #include "control/osc/OSCcontroller.h"
+#include "control/osc/OscBindApproval.h"
 #include "control/osc/OscInputSocket.h"
+#include "control/osc/OscPatternBound.h"
 #include "control/osc/OscRemoteHost.h"
 #include "cues/lists/CueListManager.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
@@ -111,6 +113,11 @@ bool OSCcontroller::connectSender()
     return senderConnected;
 }
 
+oscInput::Counts OSCcontroller::getInputCounts() const noexcept
+{
+    return receiverSocket != nullptr ? receiverSocket->getCounts() : oscInput::Counts {};
+}
+
 bool OSCcontroller::reconnect()
 {
     connectReceiver();
@@ -151,7 +158,10 @@ bool OSCcontroller::setBindAddress (const juce::String& address)
     if (! parsed)
         return false;
 
+    // The user's own choice for this machine: files may ask for it from now on.
     bindAddress = *parsed;
+    bindAddressAskedFor.clear();
+    oscInput::approveBindAddress (bindAddress);
     return true;
 }
 
@@ -208,6 +218,13 @@ void OSCcontroller::oscMessageReceived (const juce::OSCMessage& message)
 {
     const auto& incoming = message.getAddressPattern();
 
+    // The input refuses such patterns already; nothing else may hand one to
+    // the matcher either.
+    const auto text = incoming.toString().toStdString();
+
+    if (! oscInput::isBoundedPattern (text.data(), text.size()))
+        return;
+
     // By index: a control's followers may add or delete controls.
     for (int i = 0; i < getNumControls(); ++i)
     {
@@ -244,8 +261,12 @@ void OSCcontroller::saveState (juce::ValueTree tree)
     tree.setProperty (hostKey, hostAddress, nullptr);
     tree.setProperty (pingKey, getPingAddress(), nullptr);
 
-    if (bindAddress != loopbackAddress) // only a widened input is worth a key
+    // Only a widened input is worth a key; a file's wish that was not
+    // granted here is kept for the machine where it is.
+    if (bindAddress != loopbackAddress)
         tree.setProperty (bindKey, bindAddress, nullptr);
+    else if (bindAddressAskedFor.isNotEmpty())
+        tree.setProperty (bindKey, bindAddressAskedFor, nullptr);
 }
 
 void OSCcontroller::loadState (const juce::ValueTree& tree, bool newIds)
@@ -256,11 +277,9 @@ void OSCcontroller::loadState (const juce::ValueTree& tree, bool newIds)
     sendPort = storedPort (tree, outPortKey, getName());
     hostAddress = tree.getProperty (hostKey, juce::String()).toString();
 
-    if (! setBindAddress (tree.getProperty (bindKey, juce::String()).toString()))
-    {
-        juce::Logger::writeToLog (getName() + ": the stored OSC bind address is not an IPv4 address; the input stays on this machine");
-        bindAddress = loopbackAddress;
-    }
+    const auto asked = tree.getProperty (bindKey, juce::String()).toString().trim();
+    bindAddress = oscInput::bindAddressFromFile (asked, getName());
+    bindAddressAskedFor = bindAddress != asked && oscInput::parseBindAddress (asked) ? asked : juce::String();
 
     connectReceiver();
     connectSender();

@@ -52,7 +52,9 @@ public:
     // "PingAddress", and "OSCBindIp" when the input is open to the network.
     void saveState (juce::ValueTree tree) override;
     // Ports outside 1-65535, and a bind address that is not IPv4, are refused
-    // with a log line: the input stays closed or on loopback.
+    // with a log line: the input stays closed or on loopback. A stored address
+    // beyond loopback is taken only when approved on this machine
+    // (OscBindApproval.h).
     void loadState (const juce::ValueTree& tree, bool newIds) override;
 
     // Opens the input on the receive port of the bind address; whether it
@@ -64,8 +66,9 @@ public:
     void setReceivePort (int port);
     void setSendPort (int port);
     void setHostAddress (const juce::String& host);
-    // An IPv4 address ("0.0.0.0" for all interfaces); empty means loopback.
-    // Anything else is refused (false). Takes effect at the next connect.
+    // The user's choice: an IPv4 address ("0.0.0.0" for all interfaces);
+    // empty means loopback. Anything else is refused (false). The address is
+    // approved for files on this machine. Takes effect at the next connect.
     bool setBindAddress (const juce::String& address);
 
     // Cleaned as a control's address; text the parser refuses gives "/".
@@ -85,6 +88,8 @@ public:
     bool isReceiverConnected() const noexcept { return receiverConnected; }
     bool isSenderConnected() const noexcept { return senderConnected; }
     const juce::String& getReceiverStatus() const noexcept { return receiverStatus; }
+    // What the input has kept out since it last opened; nothing while closed.
+    oscInput::Counts getInputCounts() const noexcept;
 
     void oscMessageReceived (const juce::OSCMessage& message) override;
     void oscBundleReceived (const juce::OSCBundle& bundle) override;
@@ -139,6 +144,7 @@ private:
     int sendPort = 0;
     juce::String hostAddress;
     juce::String bindAddress { loopbackAddress };
+    juce::String bindAddressAskedFor; // a file's address not approved here; saved back as it came
     juce::OSCAddressPattern pingAddress { "/" };
     juce::OSCMessage pingMessage { juce::OSCAddressPattern ("/") };
     bool receiverConnected = false;

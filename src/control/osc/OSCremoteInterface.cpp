@@ -251,6 +251,9 @@ void OSCcontroller::replyLoad()
     if (data == nullptr)
         return;
 
+    // The load of this moment counts too: a poll soon after the last one
+    // may come before the next sample.
+    data->sampleProcessingLoad();
     const auto load = data->getAndResetPeakLoad();
 
     if (load > 0.0)

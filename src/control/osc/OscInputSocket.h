@@ -1,7 +1,11 @@
 #pragma once
 
+#include "control/osc/OscHandOver.h"
+
 #include <juce_osc/juce_osc.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -13,14 +17,23 @@
 //
 // A thread of its own reads the port and passes on only well-formed packets
 // (OscPacketCheck.h), over loopback, to a socket that the receiver reads and
-// that accepts datagrams from that thread's socket alone.
+// that accepts datagrams from that thread's socket alone; no more than the
+// message thread can take at a time (OscHandOver.h).
 namespace oscInput
 {
     constexpr const char* loopbackAddress = "127.0.0.1";
 
     // The IPv4 address to bind to ("0.0.0.0" for all interfaces); empty text
-    // means loopback. Anything else (a host name, IPv6, junk) gives nothing.
+    // means loopback. Anything else (a host name, IPv6, a multicast or
+    // broadcast address, junk) gives nothing.
     std::optional<juce::String> parseBindAddress (const juce::String& text);
+
+    // What an input has kept out since it opened.
+    struct Counts
+    {
+        std::uint64_t refused = 0; // malformed, or patterns too costly to match
+        std::uint64_t dropped = 0; // did not fit while the message thread was behind
+    };
 
     // The listening port and its reading thread. Owned by its receiver's
     // owner; closing it stops the thread.
@@ -31,13 +44,27 @@ namespace oscInput
 
         juce::String start (juce::OSCReceiver& receiver, int port, const juce::String& bindAddress);
 
+        // Any thread.
+        Counts getCounts() const noexcept;
+
     private:
         void run() override;
+        void refuse();
+        void logKeptOut();
 
         juce::DatagramSocket outside { false }; // the user's port; read by this thread only
         juce::DatagramSocket relay { false };   // this thread writes to `inside` through it
         juce::DatagramSocket inside { false };  // the receiver's thread reads it
         int insidePort = 0;
+        int portNumber = 0;
+        HandOver handOver { [this] (const char* packet, int size) { relay.write (loopbackAddress, insidePort, packet, size); } };
+
+        // Written by this thread, read by anyone.
+        std::atomic<std::uint64_t> refused { 0 };
+        // This thread's: what was kept out since the last log line, which
+        // comes once a second at most so that a flood cannot flood the log.
+        std::uint64_t refusedSinceLog = 0, droppedAtLog = 0;
+        juce::uint32 lastLogTime = 0;
     };
 
     // Binds the port on bindAddress and connects receiver to it. On success

@@ -1,4 +1,5 @@
 #include "control/osc/OscPacketCheck.h"
+#include "control/osc/OscPatternBound.h"
 
 #include <cstdint>
 #include <cstring>
@@ -78,7 +79,8 @@ namespace
         size_t pos = 0, length = 0;
 
         if (! readString (data, size, pos, length) || length == 0 || data[0] != '/'
-            || ! isPrintableAscii (data, length))
+            || ! isPrintableAscii (data, length)
+            || ! isBoundedPattern (reinterpret_cast<const char*> (data), length))
             return false;
 
         if (pos == size)

@@ -6,7 +6,8 @@
 // multiples of four, every string terminated inside the packet, addresses and
 // type tags in printable ASCII, text arguments in valid UTF-8, only the
 // argument types the program reads (i, f, s, b, r), bundles nested a few
-// levels at most, every element inside its bundle.
+// levels at most, every element inside its bundle, and every address pattern
+// cheap enough to match (OscPatternBound.h).
 //
 // JUCE's OSC reader trusts the text of a packet: an address with broken
 // UTF-8 makes it read and write past its buffers. Packets come from the

@@ -6,6 +6,7 @@
 #include "engine/mididevices/MidiInputDevice.h"
 #include "engine/midi/MidiMessageMatching.h"
 #include "engine/midi/MidiShowControlMessage.h"
+#include "control/osc/OscBindApproval.h"
 #include "control/osc/OscInputSocket.h"
 #include "project/DataModule.h"
 
@@ -313,7 +314,10 @@ bool CueList::setOscBindAddress (const juce::String& address)
     if (! parsed)
         return false;
 
+    // The user's own choice for this machine: files may ask for it from now on.
     oscBindAddress = *parsed;
+    oscBindAddressAskedFor.clear();
+    oscInput::approveBindAddress (oscBindAddress);
     return true;
 }
 
@@ -392,6 +396,8 @@ void CueList::saveState (juce::ValueTree tree) const
     // that keep the default store what they always did.
     if (oscBindAddress != loopbackAddress)
         tree.setProperty ("OscAddress", oscBindAddress, nullptr);
+    else if (oscBindAddressAskedFor.isNotEmpty())
+        tree.setProperty ("OscAddress", oscBindAddressAskedFor, nullptr);
 }
 
 void CueList::loadState (juce::ValueTree tree, bool makeNewId)
@@ -404,11 +410,11 @@ void CueList::loadState (juce::ValueTree tree, bool makeNewId)
     armedMidi.store ((bool) tree.getProperty ("ArmedMidi", false));
     setListNumber (tree.getProperty ("ListNumber", juce::String()).toString());
 
-    if (! setOscBindAddress (tree.getProperty ("OscAddress", juce::String()).toString()))
-    {
-        juce::Logger::writeToLog (getDisplayName() + ": the stored OSC address is not an IPv4 address; the OSC input stays on this machine");
-        oscBindAddress = loopbackAddress;
-    }
+    // A file opens the input beyond this machine only where the user allowed
+    // that address; a wish not granted is kept for saving.
+    const auto askedAddress = tree.getProperty ("OscAddress", juce::String()).toString().trim();
+    oscBindAddress = oscInput::bindAddressFromFile (askedAddress, getDisplayName());
+    oscBindAddressAskedFor = oscBindAddress != askedAddress && oscInput::parseBindAddress (askedAddress) ? askedAddress : juce::String();
 
     const auto active = (bool) tree.getProperty ("OscActive", false);
     const auto port = (int) tree.getProperty ("OscPort", defaultOscPort);

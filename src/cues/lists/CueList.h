@@ -112,7 +112,8 @@ public:
     // The local address the OSC input binds to: loopback unless the user opens
     // it to the network (an interface's address, or "0.0.0.0" for all). It
     // takes effect at the next `connectOscInput`. Text that is not an IPv4
-    // address is refused (false).
+    // address is refused (false); the user's choice approves the address for
+    // files on this machine (OscBindApproval.h).
     static constexpr const char* loopbackAddress = "127.0.0.1";
     bool setOscBindAddress (const juce::String& address);
     juce::String getOscBindAddress() const { return oscBindAddress; }
@@ -184,6 +185,7 @@ private:
     int oscPort = defaultOscPort; // message thread, as all OSC settings
     bool oscActive = false;
     juce::String oscBindAddress { loopbackAddress }, oscStatus;
+    juce::String oscBindAddressAskedFor; // a file's address not approved here; saved back as it came
     std::unique_ptr<oscInput::Input> oscSocket; // the receiver reads it; it outlives the connection
     bool showMode = false;
     CueText listNumber;
