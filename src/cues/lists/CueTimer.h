@@ -22,8 +22,8 @@
 class CueTimer
 {
 public:
-    // Real-time priority of the timer thread: under JACK's client threads
-    // (which run at 10 and above by default), above every normal thread.
+    // Real-time priority of the timer thread: under the process threads JACK
+    // gives its clients by default, above every normal thread.
     static constexpr int realtimePriority = 5;
 
     struct Callback
