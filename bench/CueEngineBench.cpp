@@ -1,31 +1,58 @@
-// The cue engine's 5 ms tick under a show's load, and how long a MIDI trigger
-// takes to become a cue's action.
+// The cue engine's 5 ms tick under a show's load, how long a GO takes to
+// become a cue's action, and how long it takes to be heard.
 //
 //   CueEngineBench [--quick]
 //   KESTRUM_BENCH_QUICK=1 CueEngineBench      (a run of a few seconds)
+//   KESTRUM_BENCH_LOAD=1 CueEngineBench       (other processes keep every core busy)
+//
+// Each figure is printed beside its reference and its target, with "met" or
+// "missed".
 //
 // - Tick: 8 lists, each with 16 running cues (waiting out a long pre-wait, so
 //   every tick steps all of them). Duration of each tick, and its lateness
 //   (the time between two tick starts beyond 5 ms), as p50, p99 and max.
-//   Reference, in the same run and at the same time: a bare
-//   juce::HighResolutionTimer of 5 ms with an empty callback. The ratios say
-//   what the cue engine adds to the timer it runs on.
-// - GO to action: a MIDI trigger pushed from another thread (as the MIDI input
-//   thread does) until the cue's action begins on the message thread.
-//   Reference: a bare hand-over from that thread to the message thread
-//   (juce::MessageManager::callAsync), which any start must make at least once.
+//   References, in the same run and at the same time: the cue engine's own
+//   timer with an empty callback (the clock alone, at the same priority), and
+//   a bare juce::HighResolutionTimer of 5 ms at its normal priority (what the
+//   engine used to run on). Target: lateness p99 <= 1 ms.
+// - GO to action: a GO from a MIDI trigger, a MIDI Show Control GO (both
+//   pushed from another thread, as the MIDI input thread does) and an OSC
+//   trigger (UDP on loopback) until the cue's action begins on the message
+//   thread. Reference: a bare hand-over from another thread to the message
+//   thread (juce::MessageManager::callAsync), which any start must make at
+//   least once. Target: p99 within one tick (5 ms).
+// - GO to sound (with the test suite's JACK server, real-time where the system
+//   allows, as scripts/run.sh starts it): a MIDI GO of an audio cue until the
+//   block that carries its first non-silent sample. Reference: GO to the start
+//   of the first block after the GO, which no sound can beat. Target: the
+//   sound is always in the first block that starts after the timer pass that
+//   began the cue's action.
 
 #include "BenchEnvironment.h"
+#include "BenchLoad.h"
 
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
+#include "cues/lists/CueTimer.h"
 #include "cues/CueTrigger.h"
 
+#if KESTRUM_BENCH_GO_TO_SOUND
+ #include "cues/audio/AudioCue.h"
+ #include "engine/AudioCore.h"
+ #include "engine/graph/Router.h"
+ #include "project/DataModule.h"
+ #include "support/JackServer.h"
+ #include "support/TestProcessors.h"
+#endif
+
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+#include <juce_osc/juce_osc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -51,6 +78,10 @@ public:
         }
     }
 
+    size_t size() const noexcept { return count.load (std::memory_order_acquire); }
+    double operator[] (size_t i) const noexcept { return values[i]; }
+    void clear() noexcept { count.store (0); }
+
     struct Summary
     {
         double p50 = 0, p99 = 0, max = 0;
@@ -59,7 +90,7 @@ public:
 
     Summary summarise() const
     {
-        std::vector<double> sorted (values.begin(), values.begin() + (long) count.load (std::memory_order_acquire));
+        std::vector<double> sorted (values.begin(), values.begin() + (long) size());
         Summary s;
         s.n = sorted.size();
 
@@ -79,11 +110,17 @@ private:
     std::atomic<size_t> count { 0 };
 };
 
-// Records when each tick starts and how long it takes.
+// Records when each tick starts and how long it takes, and when each prompt
+// pass (a GO between ticks) starts.
 class TimedManager : public CueListManager
 {
 public:
-    explicit TimedManager (size_t capacity) : CueListManager (nullptr), durations (capacity), lateness (capacity) {}
+    TimedManager (DataModule* data, size_t capacity)
+        : CueListManager (data), durations (capacity), lateness (capacity), passStarts (capacity * 2)
+    {
+    }
+
+    ~TimedManager() override { stopProcessing(); }
 
     void hiResTimerCallback() override
     {
@@ -93,26 +130,44 @@ public:
             lateness.add (start - lastStart - Cue::stepMs);
 
         lastStart = start;
+        passStarts.add (start);
         CueListManager::hiResTimerCallback();
 
         if (recording.load())
             durations.add (nowMs() - start);
     }
 
+    void promptPass() override
+    {
+        passStarts.add (nowMs());
+        CueListManager::promptPass();
+    }
+
+    // The last pass of the timer thread that started before `time`.
+    double lastPassBefore (double time) const
+    {
+        double found = 0;
+
+        for (size_t i = 0; i < passStarts.size(); ++i)
+            if (passStarts[i] <= time)
+                found = std::max (found, passStarts[i]);
+
+        return found;
+    }
+
     std::atomic<bool> recording { false };
-    Samples durations, lateness;
+    Samples durations, lateness, passStarts;
 
 private:
     double lastStart = 0; // timer thread
 };
 
-class BareTimer : public juce::HighResolutionTimer
+// The lateness of a bare timer, for reference.
+struct LatenessRecorder
 {
-public:
-    explicit BareTimer (size_t capacity) : lateness (capacity) {}
-    ~BareTimer() override { stopTimer(); }
+    explicit LatenessRecorder (size_t capacity) : lateness (capacity) {}
 
-    void hiResTimerCallback() override
+    void onTick()
     {
         const auto start = nowMs();
 
@@ -124,9 +179,31 @@ public:
 
     std::atomic<bool> recording { false };
     Samples lateness;
+    double lastStart = 0; // timer thread
+};
+
+class BareJuceTimer : public juce::HighResolutionTimer
+{
+public:
+    explicit BareJuceTimer (size_t capacity) : recorder (capacity) {}
+    ~BareJuceTimer() override { stopTimer(); }
+    void hiResTimerCallback() override { recorder.onTick(); }
+    LatenessRecorder recorder;
+};
+
+class BareCueTimer : private CueTimer::Callback
+{
+public:
+    explicit BareCueTimer (size_t capacity) : recorder (capacity) {}
+    ~BareCueTimer() override { timer.stop(); }
+    void start() { timer.start (Cue::stepMs); }
+    void stop() { timer.stop(); }
+    LatenessRecorder recorder;
 
 private:
-    double lastStart = 0;
+    void cueTimerTick() override { recorder.onTick(); }
+    void cueTimerWoken() override {}
+    CueTimer timer { *this };
 };
 
 // A cue whose action only notes when it began.
@@ -144,25 +221,66 @@ void pumpFor (double ms)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
-void printRow (const char* name, const Samples::Summary& s, const Samples::Summary& reference)
+} // namespace
+
+namespace juce
+{
+// JUCE's own: dispatches one message, waiting on the loop's file descriptors
+// for it as the application's message loop does.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Runs the message loop as the application does until the condition holds: a
+// message posted from another thread is dispatched at once (runDispatchLoopUntil
+// sleeps a whole millisecond whenever its queue is empty, which the
+// application's loop never does). A heartbeat timer bounds each wait.
+bool pumpUntil (const std::function<bool()>& condition, double limitMs = 5000)
+{
+    struct Heartbeat : public juce::Timer
+    {
+        Heartbeat() { startTimer (5); }
+        ~Heartbeat() override { stopTimer(); }
+        void timerCallback() override {}
+    } heartbeat;
+
+    const auto end = nowMs() + limitMs;
+
+    while (! condition())
+    {
+        if (nowMs() > end)
+            return false;
+
+        juce::dispatchNextMessageOnSystemQueue (false);
+    }
+
+    return true;
+}
+
+const char* verdict (bool met) { return met ? "met" : "MISSED"; }
+
+void printRow (const char* name, const Samples::Summary& s, const char* referenceName, const Samples::Summary& reference)
 {
     auto ratio = [] (double a, double b) { return b > 1.0e-6 ? a / b : 0.0; };
-    std::printf ("%-30s p50 %8.3f  p99 %8.3f  max %8.3f ms  (n %zu)   ref p50 %7.3f p99 %7.3f max %7.3f   ratio p50 %.2f p99 %.2f max %.2f\n",
-                 name, s.p50, s.p99, s.max, s.n, reference.p50, reference.p99, reference.max,
+    std::printf ("  %-28s p50 %7.3f  p99 %7.3f  max %7.3f ms  (n %zu)\n", name, s.p50, s.p99, s.max, s.n);
+    std::printf ("  %-28s p50 %7.3f  p99 %7.3f  max %7.3f ms   ratio p50 %.2f p99 %.2f max %.2f\n",
+                 referenceName, reference.p50, reference.p99, reference.max,
                  ratio (s.p50, reference.p50), ratio (s.p99, reference.p99), ratio (s.max, reference.max));
 }
 
-void printPlain (const char* name, const Samples::Summary& s)
+void printTarget (const char* what, double value, double limit)
 {
-    std::printf ("%-30s p50 %8.3f  p99 %8.3f  max %8.3f ms  (n %zu)\n", name, s.p50, s.p99, s.max, s.n);
+    std::printf ("  target: %s %.3f ms <= %.3f ms: %s\n", what, value, limit, verdict (value <= limit));
 }
 
 void benchTick (bool quick)
 {
     const auto seconds = quick ? 2.0 : 60.0;
     const auto capacity = (size_t) (seconds * 1000.0 / Cue::stepMs) * 2 + 100;
-    TimedManager manager (capacity);
-    BareTimer bare (capacity);
+    TimedManager manager (nullptr, capacity);
+    BareCueTimer bareCue (capacity);
+    BareJuceTimer bareJuce (capacity);
 
     for (int l = 0; l < 8; ++l)
     {
@@ -177,24 +295,50 @@ void benchTick (bool quick)
         }
     }
 
-    bare.startTimer (Cue::stepMs);
+    bareCue.start();
+    bareJuce.startTimer (Cue::stepMs);
     pumpFor (200); // settle
     manager.recording.store (true);
-    bare.recording.store (true);
+    bareCue.recorder.recording.store (true);
+    bareJuce.recorder.recording.store (true);
     pumpFor (seconds * 1000.0);
     manager.recording.store (false);
-    bare.recording.store (false);
-    bare.stopTimer();
+    bareCue.recorder.recording.store (false);
+    bareJuce.recorder.recording.store (false);
+    bareCue.stop();
+    bareJuce.stopTimer();
 
     int running = 0;
     for (int l = 0; l < manager.getNumCueLists(); ++l)
         running += manager.getCueList (l)->getNumRunningCues();
 
-    std::printf ("Tick over %.0f s, %d lists, %d running cues\n", seconds, manager.getNumCueLists(), running);
-    const auto bareLateness = bare.lateness.summarise();
-    printPlain ("tick duration", manager.durations.summarise());
-    printRow ("tick lateness", manager.lateness.summarise(), bareLateness);
+    std::printf ("Tick over %.0f s, %d lists, %d running cues; timer thread %s\n", seconds, manager.getNumCueLists(), running,
+                 manager.isTimerRealtime() ? "SCHED_FIFO" : "at normal priority (real-time refused)");
+    const auto duration = manager.durations.summarise();
+    std::printf ("  %-28s p50 %7.3f  p99 %7.3f  max %7.3f ms  (n %zu)\n", "tick duration", duration.p50, duration.p99, duration.max, duration.n);
+    const auto lateness = manager.lateness.summarise();
+    printRow ("tick lateness", lateness, "ref: bare cue timer", bareCue.recorder.lateness.summarise());
+    printRow ("tick lateness", lateness, "ref: bare JUCE timer", bareJuce.recorder.lateness.summarise());
+    printTarget ("tick lateness p99", lateness.p99, 1.0);
     manager.reset();
+}
+
+juce::MidiMessage showControlGo (const char* number)
+{
+    const juce::uint8 bytes[] = { 0xf0, 0x7f, 0x01, 0x02, 0x01, 0x01, (juce::uint8) number[0], 0x00, 0xf7 };
+    return juce::MidiMessage (bytes, (int) sizeof (bytes));
+}
+
+// Sends from a thread of its own, as a MIDI input port does; returns when it sent.
+double sendFromInputThread (CueList& list, const juce::MidiMessage& message)
+{
+    double sentAt = 0;
+    std::thread input ([&] {
+        sentAt = nowMs();
+        list.midiMessageReceived (nullptr, message);
+    });
+    input.join();
+    return sentAt;
 }
 
 void benchGoToAction (bool quick)
@@ -203,26 +347,54 @@ void benchGoToAction (bool quick)
     CueListManager manager (nullptr);
     auto* list = manager.addCueList();
     auto* cue = new StampingCue();
+    cue->setCueNumber ("3");
     list->insertCue (cue, 0, false);
     cue->getMidiTrigger().getMessage() = juce::MidiMessage::controllerEvent (1, 20, 127);
     cue->setMidiTriggerActive (true);
+    cue->getOscTrigger().setAddress ("/bench/go");
+    cue->setOscTriggerActive (true);
+    manager.setShowControlEnabled (true);
+    manager.setShowControlId (1);
 
-    Samples trigger ((size_t) rounds), reference ((size_t) rounds);
+    int oscPort = 0;
+    for (int candidate = 52000 + juce::Random::getSystemRandom().nextInt (2000); candidate < 54000 && oscPort == 0; ++candidate)
+        if (list->connectOscInput (candidate, true))
+            oscPort = candidate;
 
-    for (int r = 0; r < rounds; ++r)
+    juce::OSCSender sender;
+    const bool oscReady = oscPort != 0 && sender.connect ("127.0.0.1", oscPort);
+
+    struct Source
     {
-        cue->begunAt.store (0.0);
-        double sentAt = 0;
-        std::thread input ([&] {
-            sentAt = nowMs();
-            list->midiMessageReceived (nullptr, juce::MidiMessage::controllerEvent (1, 20, 127));
-        });
-        input.join();
+        const char* name;
+        std::function<double()> go; // returns when the GO left
+        Samples samples;
+    };
 
-        while (cue->begunAt.load() == 0.0)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    Source sources[] = {
+        { "MIDI trigger to action", [&] { return sendFromInputThread (*list, juce::MidiMessage::controllerEvent (1, 20, 127)); }, Samples ((size_t) rounds) },
+        { "MSC GO to action", [&] { return sendFromInputThread (*list, showControlGo ("3")); }, Samples ((size_t) rounds) },
+        { "OSC trigger to action", [&] { const auto at = nowMs(); sender.send ("/bench/go"); return at; }, Samples ((size_t) rounds) },
+    };
 
-        trigger.add (cue->begunAt.load() - sentAt);
+    Samples reference ((size_t) rounds);
+
+    for (int r = -1; r < rounds; ++r) // round -1 warms each path up, untimed
+    {
+        for (auto& source : sources)
+        {
+            if (&source == &sources[2] && ! oscReady)
+                continue;
+
+            cue->begunAt.store (0.0);
+            const auto sentAt = source.go();
+
+            if (pumpUntil ([&] { return cue->begunAt.load() != 0.0; }) && r >= 0)
+                source.samples.add (cue->begunAt.load() - sentAt);
+
+            pumpUntil ([&] { return ! cue->getRunningFlag(); });
+            pumpFor (1 + r % 5); // next GO at another phase of the tick
+        }
 
         std::atomic<double> arrivedAt { 0.0 };
         double postedAt = 0;
@@ -231,17 +403,218 @@ void benchGoToAction (bool quick)
             juce::MessageManager::callAsync ([&] { arrivedAt.store (nowMs()); });
         });
         poster.join();
-
-        while (arrivedAt.load() == 0.0)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
+        pumpUntil ([&] { return arrivedAt.load() != 0.0; });
         reference.add (arrivedAt.load() - postedAt);
-        pumpFor (7 + r % 5); // next trigger at another phase of the tick
+        pumpFor (7 + r % 5);
     }
 
-    printRow ("MIDI trigger to action", trigger.summarise(), reference.summarise());
+    std::printf ("GO to action, %d GOs per source%s\n", rounds, oscReady ? "" : " (no free UDP port: OSC left out)");
+    const auto handOver = reference.summarise();
+
+    for (auto& source : sources)
+    {
+        const auto s = source.samples.summarise();
+
+        if (s.n == 0)
+            continue;
+
+        printRow (source.name, s, "ref: hand-over", handOver);
+        printTarget ("p99", s.p99, (double) Cue::stepMs);
+    }
+
+    list->connectOscInput (oscPort, false);
     manager.reset();
 }
+
+#if KESTRUM_BENCH_GO_TO_SOUND
+// Notes on the audio thread when each block starts and, once armed, the
+// first block with a non-silent sample on its first input.
+struct SoundWatcher : public TestProcessor
+{
+    static constexpr int numStarts = 4096;
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        const auto start = nowMs();
+        const auto block = blocks.load (std::memory_order_relaxed);
+        starts[(size_t) (block % numStarts)] = start;
+
+        if (armed.load() && buffer.getNumChannels() > 0)
+        {
+            const auto* samples = buffer.getReadPointer (0);
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                if (samples[i] != 0.0f)
+                {
+                    soundBlock.store (block);
+                    soundOffset.store (i);
+                    armed.store (false);
+                    break;
+                }
+            }
+        }
+
+        blocks.store (block + 1, std::memory_order_release);
+    }
+
+    // The first block (by number) that started after `time`; -1 when none
+    // is known yet.
+    long firstBlockAfter (double time) const
+    {
+        const auto last = blocks.load (std::memory_order_acquire);
+
+        for (long b = std::max (0L, last - numStarts + 1); b < last; ++b)
+            if (starts[(size_t) (b % numStarts)] > time)
+                return b;
+
+        return -1;
+    }
+
+    double startOf (long block) const { return starts[(size_t) (block % numStarts)]; }
+
+    std::atomic<long> blocks { 0 }, soundBlock { -1 };
+    std::atomic<int> soundOffset { 0 };
+    std::atomic<bool> armed { false };
+    std::vector<double> starts = std::vector<double> (numStarts, 0.0);
+};
+
+// An audio cue that notes when its action's first step (the player's start)
+// came to the message thread.
+struct StampingAudioCue : public AudioCue
+{
+    bool tick (CueListManager* manager, DataModule* data) override
+    {
+        if (actionAt.load() == 0.0)
+            actionAt.store (nowMs());
+
+        return AudioCue::tick (manager, data);
+    }
+
+    std::atomic<double> actionAt { 0.0 };
+};
+
+juce::File writeSteadyFile (const juce::File& folder)
+{
+    const auto file = folder.getChildFile ("steady.wav");
+    juce::AudioBuffer<float> buffer (2, 48000 / 5);
+
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, buffer.getNumSamples());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::FileOutputStream> out (file.createOutputStream());
+
+    if (out == nullptr)
+        return {};
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), 48000.0, 2, 16, {}, 0));
+
+    if (writer == nullptr)
+        return {};
+
+    out.release(); // the writer owns the stream now
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+void benchGoToSound (bool quick)
+{
+    const int rounds = quick ? 10 : 200;
+    JackServer jack (true);
+
+    if (! jack.isRunning())
+    {
+        std::printf ("GO to sound: left out, %s\n", jack.getProblem().toRawUTF8());
+        return;
+    }
+
+    juce::TemporaryFile folderFile;
+    const auto folder = (folderFile.getFile().createDirectory(), folderFile.getFile());
+    const auto file = writeSteadyFile (folder);
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    const auto state = JackServer::makeAudioSettings();
+
+    if (core.restoreDeviceState (state.get()).isNotEmpty() || core.getCurrentAudioDevice() == nullptr)
+    {
+        std::printf ("GO to sound: left out, the JACK device did not open\n");
+        return;
+    }
+
+    auto watcher = std::make_shared<SoundWatcher>();
+    auto& router = *core.getRouter();
+    pumpFor (50);
+    router.addNode (watcher, 300);
+    router.addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, 0, 0, true);
+    router.addConnection (AudioEngine::audioCueEngineNodeId, 300, 0, 0, true);
+    core.resumeProcessing();
+
+    {
+        TimedManager manager (data.get(), (size_t) rounds * 200 + 10000);
+        auto* list = manager.addCueList();
+        auto* cue = new StampingAudioCue();
+        cue->setAudioFile (*data, file.getFullPathName());
+        list->insertCue (cue, 0, false);
+        cue->getMidiTrigger().getMessage() = juce::MidiMessage::controllerEvent (1, 21, 127);
+        cue->setMidiTriggerActive (true);
+
+        Samples toSound ((size_t) rounds), toBlock ((size_t) rounds);
+        int inFirstBlock = 0, heard = 0;
+
+        pumpUntil ([&] { return watcher->blocks.load() > 20; });
+
+        for (int r = -1; r < rounds; ++r) // round -1 opens the file, untimed
+        {
+            manager.stopAllCues();
+            pumpUntil ([&] { return ! cue->getRunningFlag() && ! cue->isPlaying(); });
+            pumpFor (20 + (r + 1) % 7); // past the last block of the stopped cue, at another phase
+            watcher->soundBlock.store (-1);
+            cue->actionAt.store (0.0);
+            watcher->armed.store (true);
+
+            const auto sentAt = sendFromInputThread (*list, juce::MidiMessage::controllerEvent (1, 21, 127));
+
+            if (! pumpUntil ([&] { return watcher->soundBlock.load() >= 0; }, 2000))
+            {
+                watcher->armed.store (false);
+                continue;
+            }
+
+            if (r < 0)
+                continue;
+
+            const auto block = watcher->soundBlock.load();
+            const auto soundAt = watcher->startOf (block) + watcher->soundOffset.load() * 1000.0 / core.getCurrentSampleRate();
+            toSound.add (soundAt - sentAt);
+            ++heard;
+
+            const auto firstAfterGo = watcher->firstBlockAfter (sentAt);
+
+            if (firstAfterGo >= 0)
+                toBlock.add (watcher->startOf (firstAfterGo) - sentAt);
+
+            const auto pass = manager.lastPassBefore (cue->actionAt.load());
+            inFirstBlock += watcher->firstBlockAfter (pass) == block ? 1 : 0;
+        }
+
+        const auto audioThread = core.getGraphProcessor()->isAudioThreadRealtime();
+        std::printf ("GO to sound (MIDI GO of an audio cue, JACK dummy 48000 Hz / 256, audio thread %s), %d GOs\n",
+                     audioThread ? "real-time" : "NOT real-time", rounds);
+        printRow ("GO to first sound", toSound.summarise(), "ref: GO to next block", toBlock.summarise());
+        const auto share = heard > 0 ? 100.0 * inFirstBlock / heard : 0.0;
+        std::printf ("  sound in the first block after the timer pass that began the action: %d of %d (%.1f %%)\n", inFirstBlock, heard, share);
+        std::printf ("  target: always (100 %%): %s\n", verdict (heard == rounds && inFirstBlock == heard));
+        manager.stopAllCues();
+        pumpFor (50);
+        manager.reset();
+    }
+
+    core.suspendProcessing();
+    core.closeAudioDevice();
+}
+#endif
 } // namespace
 
 int main (int argc, char** argv)
@@ -252,12 +625,21 @@ int main (int argc, char** argv)
         return 1;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    double load[3] = {};
-    getloadavg (load, 3);
-    std::printf ("\n==== Cue engine (%s run, %d cores, load average %.1f) ====\n",
-                 environment.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0]);
+    std::unique_ptr<benchaudio::OtherProcessesLoad> load;
+
+    if (benchaudio::isLoadRunRequested())
+        load = std::make_unique<benchaudio::OtherProcessesLoad> (juce::SystemStats::getNumCpus());
+
+    double loadAverage[3] = {};
+    getloadavg (loadAverage, 3);
+    std::printf ("\n==== Cue engine (%s run, %d cores, load average %.1f%s) ====\n",
+                 environment.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), loadAverage[0],
+                 load == nullptr ? "" : load->isRunning() ? ", stress-ng on every core" : ", stress-ng NOT running");
 
     benchTick (environment.quick);
     benchGoToAction (environment.quick);
+#if KESTRUM_BENCH_GO_TO_SOUND
+    benchGoToSound (environment.quick);
+#endif
     return 0;
 }

@@ -6,7 +6,9 @@
 #
 # On a machine without a sound card the application gets a private JACK server
 # with the dummy backend (48000 Hz, 256 samples, 2 in / 2 out), so the whole
-# audio path runs, silently; the server stops when the application exits.
+# audio path runs, silently; the server stops when the application exits. It
+# runs real-time where the system allows (root, or a real-time priority limit),
+# as a sound card's server would, and without real-time scheduling otherwise.
 #
 # KESTRUM_BUILD_DIR chooses the build folder (default: build/ in the checkout).
 set -euo pipefail
@@ -108,35 +110,66 @@ if [ "$headless" -eq 1 ]; then
     echo "        DISPLAY=$DISPLAY import -window root kestrum.png"
 fi
 
+# Real-time scheduling for the server and its clients' process threads (the
+# application's audio thread among them) needs root or a real-time priority
+# limit (ulimit -r, e.g. from the audio group's limits).
+may_use_realtime()
+{
+    [ "$(id -u)" -eq 0 ] && return 0
+    local limit
+    limit="$(ulimit -r 2>/dev/null || echo 0)"
+    [ "$limit" = "unlimited" ] || [ "${limit:-0}" -gt 0 ] 2>/dev/null
+}
+
+# Starts the private server with the given scheduling option and waits until
+# a client can list its ports; false when it did not come up.
+start_jack()
+{
+    setsid jackd "$1" -n "$jack_name" -d dummy -r 48000 -p 256 > "$run_dir/jackd.log" 2>&1 &
+    jack_pid=$!
+
+    for _ in $(seq 100); do
+        jack_lsp -s "$jack_name" > /dev/null 2>&1 && return 0
+        kill -0 "$jack_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+
+    stop_process "$jack_pid"
+    jack_pid=""
+    return 1
+}
+
 if ! has_sound_card; then
     # Short on purpose: this JACK's clients crash on server names of 24, 40 or
     # 56 characters.
     jack_name="kestrum-$$"
     echo "run.sh: no sound card here; starting a private JACK server '$jack_name' (dummy backend, 48000 Hz, 256 samples)"
 
-    setsid jackd --no-realtime -n "$jack_name" -d dummy -r 48000 -p 256 > "$run_dir/jackd.log" 2>&1 &
-    jack_pid=$!
-
     # The application must meet this server and no other, and libjack must
     # never start one of its own.
     export JACK_DEFAULT_SERVER="$jack_name"
     export JACK_NO_START_SERVER=1
 
-    ready=0
-    for _ in $(seq 100); do
-        if jack_lsp -s "$jack_name" > /dev/null 2>&1; then
-            ready=1
-            break
+    started=0
+
+    if may_use_realtime; then
+        if start_jack --realtime; then
+            started=1
+            echo "run.sh: the JACK server runs real-time; so does Kestrum's audio thread"
+        else
+            echo "run.sh: the JACK server did not start real-time; trying without" >&2
+        fi
+    fi
+
+    if [ "$started" -eq 0 ]; then
+        if ! start_jack --no-realtime; then
+            echo "run.sh: the JACK server did not start:" >&2
+            cat "$run_dir/jackd.log" >&2
+            exit 1
         fi
 
-        kill -0 "$jack_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-
-    if [ "$ready" -ne 1 ]; then
-        echo "run.sh: the JACK server did not start:" >&2
-        cat "$run_dir/jackd.log" >&2
-        exit 1
+        echo "run.sh: the JACK server runs WITHOUT real-time scheduling (needs root or a real-time"
+        echo "        priority limit, ulimit -r); Kestrum's audio thread is not real-time either"
     fi
 fi
 

@@ -6,6 +6,51 @@
 
 namespace
 {
+    // Without real-time scheduling the device's callback waits behind every
+    // busy thread of the machine, and audio drops out under load: worth
+    // seeing at a glance.
+    juce::String describeAudioThread (const GraphProcessor& graph)
+    {
+        if (graph.getAudioThreadPolicy() < 0)
+            return "Audio thread: not running yet";
+
+        if (graph.isAudioThreadRealtime())
+            return "Audio thread: real-time (priority " + juce::String (graph.getAudioThreadPriority()) + ")";
+
+        return "Audio thread: NOT real-time (normal priority)";
+    }
+}
+
+juce::StringArray describeEngineStatus (DataModule& data)
+{
+    auto* core = data.getAudioCore();
+    auto* device = core->getCurrentAudioDevice();
+    juce::StringArray lines;
+
+    if (device != nullptr)
+    {
+        lines.add ("Audio device: " + device->getTypeName() + " / " + device->getName());
+        lines.add (juce::String (core->getCurrentSampleRate(), 0) + " Hz, "
+                   + juce::String (core->getCurrentBufferSize()) + " samples, "
+                   + juce::String (core->getNumActiveInputChannels (false)) + " in / "
+                   + juce::String (core->getNumActiveOutputChannels (false)) + " out");
+        lines.add (describeAudioThread (*core->getGraphProcessor()));
+        lines.add ("Processing threads: " + juce::String (core->getNumberOfThreads() + 1));
+        lines.add ("CPU: " + juce::String (core->getCpuUsage() * 100.0, 1) + " %");
+    }
+    else
+    {
+        lines.add ("AUDIO DEVICE OFFLINE");
+
+        if (data.getAudioDeviceError().isNotEmpty())
+            lines.add (data.getAudioDeviceError());
+    }
+
+    return lines;
+}
+
+namespace
+{
     // Shows what the engine is doing until the real main component exists.
     class EngineStatusComponent : public juce::Component,
                                   private juce::Timer
@@ -23,28 +68,7 @@ namespace
             g.setColour (juce::Colours::white);
             g.setFont (18.0f);
 
-            auto* core = data.getAudioCore();
-            auto* device = core->getCurrentAudioDevice();
-            juce::StringArray lines;
-
-            if (device != nullptr)
-            {
-                lines.add ("Audio device: " + device->getTypeName() + " / " + device->getName());
-                lines.add (juce::String (core->getCurrentSampleRate(), 0) + " Hz, "
-                           + juce::String (core->getCurrentBufferSize()) + " samples, "
-                           + juce::String (core->getNumActiveInputChannels (false)) + " in / "
-                           + juce::String (core->getNumActiveOutputChannels (false)) + " out");
-                lines.add ("Processing threads: " + juce::String (core->getNumberOfThreads() + 1));
-                lines.add ("CPU: " + juce::String (core->getCpuUsage() * 100.0, 1) + " %");
-            }
-            else
-            {
-                lines.add ("AUDIO DEVICE OFFLINE");
-
-                if (data.getAudioDeviceError().isNotEmpty())
-                    lines.add (data.getAudioDeviceError());
-            }
-
+            const auto lines = describeEngineStatus (data);
             g.drawMultiLineText (lines.joinIntoString ("\n"), 24, 48, getWidth() - 48);
         }
 

@@ -76,6 +76,8 @@ public:
     CueMidiTrigger& getMidiTrigger() const noexcept { return *midiTrigger; }
     CueOscTrigger& getOscTrigger() const noexcept { return *oscTrigger; }
     bool getRunningFlag() const noexcept { return running.load(); }
+    // Whether the timed step has run since the cue was last started.
+    bool hasBeenStepped() const noexcept { return started.load(); }
     bool isLastFired() const noexcept { return lastFired.load(); }
     bool isActionFinished() const noexcept { return actionFinished.load(); }
     bool isActionBegun() const noexcept { return actionBegun.load(); }

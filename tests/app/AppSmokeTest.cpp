@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 // The main window as the application builds it: it opens the settings store in
 // the (redirected) settings folder, builds the model, opens the audio device of
@@ -118,4 +122,51 @@ TEST (ApplicationWindow, ShowsTheProgramsLookOnScreen)
     EXPECT_GT (written, 100);
 
     window.reset();
+}
+
+// The status tells whether the device runs its audio thread real-time: under
+// a real-time JACK server (as scripts/run.sh starts it where it may) it does,
+// under one started with --no-realtime it does not.
+TEST (ApplicationWindow, TheStatusSaysWhetherTheAudioThreadRunsRealtime)
+{
+    KS_REQUIRE_DISPLAY();
+
+    const auto* tempFolder = std::getenv ("XDG_CONFIG_HOME");
+    ASSERT_NE (tempFolder, nullptr);
+    setenv ("HOME", tempFolder, 1);
+
+    bool systemAllowsRealtime = false;
+    std::thread probe ([&] {
+        sched_param param {};
+        param.sched_priority = 10;
+        systemAllowsRealtime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+
+    const struct
+    {
+        bool realtimeServer;
+        const char* expected;
+    } cases[] = {
+        { false, "Audio thread: NOT real-time (normal priority)" },
+        { true, systemAllowsRealtime ? "Audio thread: real-time (priority " : "Audio thread: NOT real-time (normal priority)" },
+    };
+
+    ApplicationLooks looks;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.realtimeServer ? "real-time server" : "server without real-time");
+        JackServer jack (c.realtimeServer);
+        ASSERT_TRUE (jack.isRunning()) << jack.getProblem();
+
+        auto window = std::make_unique<ApplicationWindow>();
+        auto* data = window->getDataModule();
+        ASSERT_NE (data->getAudioCore()->getCurrentAudioDevice(), nullptr);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return data->getAudioCore()->getGraphProcessor()->getAudioThreadPolicy() >= 0; }));
+
+        const auto status = describeEngineStatus (*data);
+        EXPECT_TRUE (status.joinIntoString ("\n").contains (c.expected)) << status.joinIntoString ("\n");
+        window.reset();
+    }
 }

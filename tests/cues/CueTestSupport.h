@@ -28,6 +28,44 @@ inline bool pumpUntil (const std::function<bool()>& condition, int boundMs = 100
     return true;
 }
 
+} // namespace cuetest
+
+namespace juce
+{
+// JUCE's own: dispatches one message, waiting on the loop's file descriptors
+// for it as the application's message loop does.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace cuetest
+{
+// `pumpUntil` as the application's message loop runs: a message posted from
+// another thread is dispatched at once. (runDispatchLoopUntil sleeps a whole
+// millisecond whenever its queue is empty, so each hand-over to the message
+// thread costs a millisecond there, which the application never pays.) A
+// heartbeat timer keeps the wait from outlasting the bound.
+inline bool pumpUntilAsTheApplication (const std::function<bool()>& condition, int boundMs = 10000)
+{
+    struct Heartbeat : public juce::Timer
+    {
+        Heartbeat() { startTimer (5); }
+        ~Heartbeat() override { stopTimer(); }
+        void timerCallback() override {}
+    } heartbeat;
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::dispatchNextMessageOnSystemQueue (false);
+    }
+
+    return true;
+}
+
 // Delivers the change messages already posted (the cues' action hand-overs).
 inline void pumpMessages()
 {

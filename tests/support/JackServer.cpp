@@ -40,7 +40,7 @@ namespace
     }
 }
 
-JackServer::JackServer()
+JackServer::JackServer (bool realtime)
 {
     // A fixed-length name: libjack's clients corrupt memory when the server's
     // name is 24, 40 or 56 characters long.
@@ -53,7 +53,7 @@ JackServer::JackServer()
 
     // A long client timeout: on a loaded machine the server would otherwise
     // drop a test's client, and with it the device's channels, after 500 ms.
-    std::vector<std::string> args { "jackd", "--no-realtime", "-t", "10000", "-n", name.toStdString(),
+    std::vector<std::string> args { "jackd", realtime ? "--realtime" : "--no-realtime", "-t", "10000", "-n", name.toStdString(),
                                     "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" };
     std::vector<char*> argv;
 

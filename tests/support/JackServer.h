@@ -8,10 +8,14 @@
 // two out), started for one test binary and stopped with it. The server gets a
 // unique name, which becomes the default server of this process, so the tests
 // never meet a user's server and libjack never starts one of its own.
+//
+// With `realtime` the server runs real-time, as scripts/run.sh starts it where
+// the system allows: its clients' process threads then run SCHED_FIFO (when
+// the system refuses, jackd carries on without and its clients run normal).
 class JackServer
 {
 public:
-    JackServer();
+    explicit JackServer (bool realtime = false);
     ~JackServer();
 
     bool isRunning() const noexcept { return running; }

@@ -33,17 +33,36 @@ CueList::~CueList()
 void CueList::midiMessageReceived (MidiInputDevice*, const juce::MidiMessage& message)
 {
     if (! armedMidi.load() || armed.load())
+    {
         midiFifo.push (message);
+        manager.wakeTimer(); // a semaphore post: no lock, no wait
+    }
 }
 
-void CueList::processMidiAndTick (CueListManager* tickManager)
+void CueList::processMidiAndTick (CueListManager*)
+{
+    runPass (false);
+}
+
+void CueList::processMidiAndFirstSteps()
+{
+    runPass (true);
+}
+
+void CueList::runPass (bool onlyUnstepped)
 {
     if (tickGuard)
         return;
 
     const juce::ScopedLock hold (manager.getLock());
     tickGuard = true;
+    drainMidi();
+    stepRunningCues (onlyUnstepped);
+    tickGuard = false;
+}
 
+void CueList::drainMidi()
+{
     juce::MidiMessage message;
 
     while (midiFifo.pop (message))
@@ -55,23 +74,26 @@ void CueList::processMidiAndTick (CueListManager* tickManager)
         if (MidiShowControlMessage::isMidiShowControl (message))
             handleShowControl (message);
     }
+}
 
+void CueList::stepRunningCues (bool onlyUnstepped)
+{
     for (int i = 0; i < runningCues.size();)
     {
         auto* cue = runningCues.getUnchecked (i);
-        cue->process (tickManager, dataModule);
+
+        if (! onlyUnstepped || ! cue->hasBeenStepped())
+            cue->process (&manager, dataModule);
 
         // A post-wait, pending or running, holds the cues fired after it.
         if (cue->isPostWaitRunning())
             break;
 
-        if (cue->getRunningFlag())
+        if (cue->getRunningFlag() || onlyUnstepped)
             ++i;
         else
             runningCues.remove (i);
     }
-
-    tickGuard = false;
 }
 
 //==============================================================================
@@ -155,6 +177,10 @@ void CueList::fireOnMessageThread (Cue* cue, bool advance)
         const juce::ScopedLock hold (manager.getLock());
         runningCues.addIfNotAlreadyThere (cue);
     }
+
+    // Its first step (and with no pre-wait its action) comes from a prompt
+    // pass of the timer thread rather than the next tick.
+    manager.wakeTimer();
 
     if (firesNext && cue == nextCue.get())
     {

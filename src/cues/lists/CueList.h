@@ -58,6 +58,13 @@ public:
     // triggers and steps the running cues.
     void processMidiAndTick (CueListManager*);
 
+    // Timer thread, cue engine lock held, between ticks: fires the cues of
+    // matching MIDI triggers and takes the first step of running cues that
+    // were fired since the last tick, so that their actions need not wait for
+    // it. Cues already stepped wait for the tick: their waits and fades count
+    // in ticks.
+    void processMidiAndFirstSteps();
+
     //==============================================================================
     // Starts the cue and makes it a running cue; with advance, firing the next
     // cue moves the next cue on. On the message thread it happens at once;
@@ -157,6 +164,9 @@ private:
     bool stepNextCue (int direction);
     juce::String openOscSocket();
     void handleShowControl (const juce::MidiMessage&);
+    void runPass (bool onlyUnstepped);
+    void drainMidi();
+    void stepRunningCues (bool onlyUnstepped);
     MidiInputDevice* findMidiDevice (int deviceId) const;
 
     CueListManager& manager;

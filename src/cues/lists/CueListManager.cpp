@@ -34,19 +34,19 @@ CueListManager::~CueListManager()
 void CueListManager::startProcessing()
 {
     if (! processing)
-        startTimer (Cue::stepMs);
+        timer.start (Cue::stepMs);
 
     processing = true;
 }
 
-// JUCE's stop waits for a running tick without a limit. A tick never waits for
+// The stop waits for a running tick without a limit. A tick never waits for
 // the message thread (a MIDI fire is handed over, not started there), so the
 // only thing it can wait for is the cue engine lock, which is held for short
 // edits and never while the timer is being stopped.
 void CueListManager::stopProcessing()
 {
     processing = false;
-    stopTimer();
+    timer.stop();
 }
 
 void CueListManager::reset()
@@ -325,4 +325,15 @@ void CueListManager::hiResTimerCallback()
 
     for (int i = 0; i < lists.size(); ++i)
         lists.getUnchecked (i)->processMidiAndTick (this);
+}
+
+void CueListManager::promptPass()
+{
+    if (numLists.load() == 0)
+        return;
+
+    const juce::ScopedLock hold (lock);
+
+    for (int i = 0; i < lists.size(); ++i)
+        lists.getUnchecked (i)->processMidiAndFirstSteps();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cues/lists/CueList.h"
+#include "cues/lists/CueTimer.h"
 #include "cues/osc/OSCCueSender.h"
 #include "engine/midi/MidiShowControlMessage.h"
 
@@ -15,9 +16,12 @@ public:
     ~CueListNotifier() override = default;
 };
 
-// Owns every cue list and runs the cue engine: a 5 ms high-resolution timer
-// whose tick, holding the cue engine lock, lets every list drain its MIDI
-// input and step its running cues.
+// Owns every cue list and runs the cue engine: a 5 ms timer at real-time
+// priority whose tick, holding the cue engine lock, lets every list drain its
+// MIDI input and step its running cues. Between ticks a GO wakes the timer
+// thread for a prompt pass that drains the MIDI input and takes the first
+// step of freshly fired cues only, so a GO reaches its action without waiting
+// for the next tick, and no running cue is stepped more often than every tick.
 //
 // Threads. Everything but the tick belongs to the message thread. The tick
 // runs on the timer's own thread and never waits for the message thread (see
@@ -31,7 +35,7 @@ public:
 // section when it loads one, `saveToValueTree` when it saves, and
 // `startProcessing` after a close and after a load.
 class CueListManager : public juce::ChangeBroadcaster,
-                       private juce::HighResolutionTimer
+                       private CueTimer::Callback
 {
 public:
     explicit CueListManager (DataModule*);
@@ -120,8 +124,18 @@ public:
     std::function<bool (const juce::String& title, const juce::String& label, juce::String& name)> askName;
     std::function<bool (const juce::String& question)> confirmDelete;
 
-    // Timer thread.
-    void hiResTimerCallback() override;
+    // Timer thread: the 5 ms tick.
+    virtual void hiResTimerCallback();
+
+    // Timer thread, between ticks: the prompt pass (see above).
+    virtual void promptPass();
+
+    // Any thread, never blocks: asks the timer thread for a prompt pass (a GO
+    // arrived or a cue was fired).
+    void wakeTimer() noexcept { timer.wake(); }
+
+    // Whether the timer thread got real-time scheduling.
+    bool isTimerRealtime() const noexcept { return timer.isRealtime(); }
 
 private:
     CueListNotifier notifier;
@@ -137,6 +151,12 @@ private:
 
     juce::CriticalSection lock;
     bool processing = false;
+
+    void cueTimerTick() override { hiResTimerCallback(); }
+    void cueTimerWoken() override { promptPass(); }
+
+    // Last member: its thread stops before anything it reaches goes.
+    CueTimer timer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (CueListManager)
 };

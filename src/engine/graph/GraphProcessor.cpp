@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include <pthread.h>
+#include <sched.h>
+
 GraphProcessor::GraphProcessor() = default;
 
 GraphProcessor::~GraphProcessor()
@@ -15,6 +18,20 @@ void GraphProcessor::audioDeviceIOCallbackWithContext (const float* const* input
                                                        int numSamples, const juce::AudioIODeviceCallbackContext& context)
 {
     realtime::markCurrentThreadRealtime();
+
+    // Once per device start: the thread is the device's, and so is its
+    // priority; one look tells the status display whether it runs real-time.
+    if (audioThreadPolicy.load (std::memory_order_relaxed) < 0)
+    {
+        int policy = SCHED_OTHER;
+        sched_param param {};
+
+        if (pthread_getschedparam (pthread_self(), &policy, &param) == 0)
+        {
+            audioThreadPriority.store (param.sched_priority);
+            audioThreadPolicy.store (policy);
+        }
+    }
 
     if (muted.load())
     {
@@ -32,6 +49,18 @@ void GraphProcessor::audioDeviceIOCallbackWithContext (const float* const* input
     // A muted engine keeps time: the transport runs on while the graph is quiet.
     if (playing.load())
         samplePosition.fetch_add (numSamples);
+}
+
+void GraphProcessor::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    audioThreadPolicy.store (-1);
+    juce::AudioProcessorPlayer::audioDeviceAboutToStart (device);
+}
+
+bool GraphProcessor::isAudioThreadRealtime() const noexcept
+{
+    const auto policy = audioThreadPolicy.load();
+    return policy == SCHED_FIFO || policy == SCHED_RR;
 }
 
 void GraphProcessor::changeMetre (const std::function<void (Metre&)>& change)

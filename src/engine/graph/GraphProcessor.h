@@ -34,6 +34,16 @@ public:
                                            float* const* outputChannelData, int numOutputChannels,
                                            int numSamples, const juce::AudioIODeviceCallbackContext&) override;
 
+    // Message thread, before the device's first block.
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override;
+
+    // How the device schedules its callback thread, as the callback found it
+    // in its first block since the device started: the policy is -1 until
+    // then (SCHED_FIFO or SCHED_RR is real-time). Any thread.
+    int getAudioThreadPolicy() const noexcept { return audioThreadPolicy.load(); }
+    int getAudioThreadPriority() const noexcept { return audioThreadPriority.load(); }
+    bool isAudioThreadRealtime() const noexcept;
+
     // juce::AudioPlayHead (any thread)
     juce::Optional<PositionInfo> getPosition() const override;
 
@@ -78,6 +88,7 @@ public:
     void resetTransport();
 
 private:
+    std::atomic<int> audioThreadPolicy { -1 }, audioThreadPriority { 0 }; // audio thread writes once per start
     using Metre = MetreState::Metre;
 
     Metre readMetre() const noexcept { return metre.read(); }
