@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -366,7 +367,8 @@ void report (BenchTargets& targets, const char* what, const Windows& windows, do
                  worstWithout - periodMs);
     std::printf ("  blocks in which a chain fell silent: %d in the windows with, %d without\n", windows.silentWith,
                  windows.silentWithout);
-    targets.atMost (worstWithout > 0.0 ? worstWith / worstWithout : 0.0, 1.1,
+    // No gaps at all means the device stopped calling back: nothing was measured.
+    targets.atMost (worstWithout > 0.0 ? worstWith / worstWithout : std::numeric_limits<double>::infinity(), 1.1,
                     "%s: worst gap between blocks over all windows, with / without (%.3f / %.3f ms)", what, worstWith,
                     worstWithout);
 }
