@@ -25,6 +25,9 @@
 // processBlock. The engines are built on the main thread at normal priority,
 // as the message thread builds them; the blocks are played on a SCHED_FIFO
 // thread, as a JACK client plays them. The cases take turns round by round.
+// Each engine is judged on its median against the plain loop's and on its
+// p99 and worst block against the block's length; a full run exits with 1
+// when a target is missed.
 
 #include "app/AppSettings.h"
 #include "engine/AudioCore.h"
@@ -39,6 +42,7 @@
 #include "BenchLoad.h"
 #include "BenchParallelLanes.h"
 #include "BenchEnvironment.h"
+#include "BenchTargets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -515,32 +519,44 @@ void registerCases()
 
 // Target: under full load from other processes the worst block with 4
 // workers stays within twice the worst block with no load.
-void printLoadSummary()
+void judgeLoadedRounds (BenchTargets& targets)
 {
     if (! loadRun)
         return;
 
-    std::printf ("\nUnder load (stress-ng --cpu %d in the loaded rounds%s), 4 workers:\n", juce::SystemStats::getNumCpus(),
-                 loadWasRunning ? "" : "; stress-ng was NOT running in some of them, install it");
-    std::printf ("%-34s %22s %22s %12s %10s\n", "case", "quiet p99 / worst us", "loaded p99 / worst us", "worst ratio", "target");
+    std::printf ("\nUnder load (stress-ng --cpu %d in the loaded rounds):\n", juce::SystemStats::getNumCpus());
+
+    if (! loadWasRunning)
+        targets.check (false, "stress-ng kept the cores busy in every loaded round (install stress-ng)");
 
     for (auto& c : cases)
     {
-        if (! isLoadedCase (c) || results.count (c.name) == 0 || results.count (c.name + "-loaded") == 0)
+        if (! isLoadedCase (c))
             continue;
+
+        const auto what = c.label + " under load";
+
+        if (results.count (c.name) == 0 || results.count (c.name + "-loaded") == 0)
+        {
+            targets.notRun (what.c_str(), "its rounds did not run (left out by a filter, or failed)");
+            continue;
+        }
 
         const auto quiet = benchaudio::summarise (results[c.name].nanos);
         const auto loaded = benchaudio::summarise (results[c.name + "-loaded"].nanos);
-        const auto ratio = quiet.worstMicros > 0 ? loaded.worstMicros / quiet.worstMicros : 0.0;
-        std::printf ("%-34s %10.1f / %9.1f %10.1f / %9.1f %12.2f %10s\n", c.label.c_str(), quiet.p99Micros, quiet.worstMicros,
-                     loaded.p99Micros, loaded.worstMicros, ratio, ratio <= 2.0 ? "<= 2: met" : "<= 2: MISSED");
+        targets.atMost (quiet.worstMicros > 0 ? loaded.worstMicros / quiet.worstMicros : 0.0, 2.0,
+                        "%s: worst block loaded / quiet (p99 %.1f / %.1f us, worst %.1f / %.1f us)", what.c_str(),
+                        loaded.p99Micros, quiet.p99Micros, loaded.worstMicros, quiet.worstMicros);
     }
 }
 
-void printSummary()
+void printSummary (BenchTargets& targets)
 {
     if (results.count ("plain") == 0)
+    {
+        targets.notRun ("chains through the engine against the plain plug-in loop", "the plain loop's rounds did not run");
         return;
+    }
 
     const auto& plain = results["plain"];
     double load[3] {};
@@ -586,13 +602,43 @@ void printSummary()
                      BenchEnvironment::median (found->second.busyShares));
     }
 
-    std::printf ("targets: engine with 0 workers <= 1.3x plain; with 4 workers <= 0.5x plain\n");
     std::printf ("parallel: the share of blocks the player chose to spread over the workers\n");
     std::printf ("allocs/block counts the blocks' thread and the workers over %d untimed blocks\n"
                  "per round (counting adds to one shared counter, which threads running\n"
                  "plug-ins side by side would contend for); the plug-in's own VST3 wrapper\n"
                  "allocates inside its processing call, so the plain loop shows what the\n"
                  "plug-ins themselves take and the engine rows should not exceed it.\n", countedBlocks);
+
+    // The medians say what the engine costs; the tail says whether a device
+    // would hear it: a block whose processing outlasts the block's own length
+    // is a dropout, whatever the median. The plain loop's own p99 and worst
+    // show what the machine allows.
+    const auto blockMicros = blockSize / sampleRate * 1.0e6;
+    const auto plainStats = benchaudio::summarise (plain.nanos);
+    std::printf ("\nTargets (x plain: median of the round ratios; p99 and worst against the %.0f us block; the plain loop's own\n"
+                 "p99 %.1f us, worst %.1f us):\n", blockMicros, plainStats.p99Micros, plainStats.worstMicros);
+
+    struct Judged { const char* name; double medianLimit; };
+    const Judged judged[] = { { "engine0", 1.3 }, { "engine4-realtime", 0.5 }, { "engine4-hybrid", 0.5 }, { "engine4-semaphore", 0.5 } };
+
+    for (auto& j : judged)
+    {
+        const auto found = results.find (j.name);
+        const auto c = std::find_if (cases.begin(), cases.end(), [&] (const Case& k) { return k.name == j.name; });
+        const auto label = c != cases.end() ? c->label : std::string (j.name);
+
+        if (found == results.end())
+        {
+            targets.notRun (label.c_str(), "its rounds did not run (left out by a filter, or failed)");
+            continue;
+        }
+
+        const auto stats = benchaudio::summarise (found->second.nanos);
+        targets.atMost (benchaudio::medianRoundRatio (found->second.roundMedians, plain.roundMedians), j.medianLimit,
+                        "%s, x plain (median %.1f us)", label.c_str(), stats.medianMicros);
+        targets.atMost (stats.p99Micros / blockMicros, 1.0, "%s, p99 / block length (%.1f us)", label.c_str(), stats.p99Micros);
+        targets.atMost (stats.worstMicros / blockMicros, 1.0, "%s, worst / block length (%.1f us)", label.c_str(), stats.worstMicros);
+    }
 }
 
 } // namespace
@@ -648,8 +694,13 @@ int main (int argc, char** argv)
         }
 
         benchmark::Shutdown();
-        printSummary();
-        printLoadSummary();
+        BenchTargets targets (config.quick);
+        printSummary (targets);
+        judgeLoadedRounds (targets);
+
+        if (result == 0)
+            result = targets.finish();
+
         cases.clear();
         appSettings = nullptr;
     }

@@ -1,14 +1,19 @@
 // Recall of a global snapshot, and a routing change with its graph rebuild,
 // on a rig of 32 chains of 4 VST3 gain plug-ins while audio runs: the time
 // each takes on the message thread, and what it does to the audio. The device
-// of the test suite calls back at the real pace (256 samples at 48 kHz); a
-// second audio callback notes the gap between blocks. The worst gap of the
-// windows in which a recall or a change ran is compared with the worst gap of
-// equally long windows without one, in the same run. The
-// device's thread takes SCHED_FIFO at its first block, as a JACK client's
-// process thread has it; the engine was built at normal priority before.
+// of the test suite calls back at the real pace (256 samples at 48 kHz,
+// sleeping 5.33 ms after each block); a second audio callback notes the gaps
+// between blocks. Every gap holds that sleep, so a gap's growth is the extra
+// work of a block: the worst gap over all windows in which a recall or a
+// change ran is judged against the worst gap over equally long windows
+// without one, in the same run, and the mean gap of the windows with and
+// without gives the extra work per block. The device's thread takes
+// SCHED_FIFO at its first block, as a JACK client's process thread has it;
+// the engine was built at normal priority before.
 //
 //   GlobalSnapshotBench [--quick] [google-benchmark flags]
+//
+// A full run exits with 1 when a target is missed.
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/snapshots/GlobalSnapshot.h"
@@ -21,6 +26,7 @@
 
 #include "BenchAudioThread.h"
 #include "BenchEnvironment.h"
+#include "BenchTargets.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -68,6 +75,9 @@ public:
             auto worst = worstGap.load();
 
             while (gap > worst && ! worstGap.compare_exchange_weak (worst, gap)) {}
+
+            gapTicks.fetch_add (gap);
+            gaps.fetch_add (1);
         }
 
         blocks.fetch_add (1);
@@ -76,14 +86,25 @@ public:
     void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
     void audioDeviceStopped() override {}
 
-    // Message thread: the worst gap since the last call, in milliseconds.
-    double takeWorstGapMs()
+    // Message thread: the worst and the mean gap since the last call, in
+    // milliseconds.
+    struct Gaps
     {
-        return juce::Time::highResolutionTicksToSeconds (worstGap.exchange (0)) * 1000.0;
+        double worstMs = 0, meanMs = 0;
+    };
+
+    Gaps takeGaps()
+    {
+        const auto ms = [] (juce::int64 ticks) { return juce::Time::highResolutionTicksToSeconds (ticks) * 1000.0; };
+        const auto count = gaps.exchange (0);
+        const auto sum = gapTicks.exchange (0);
+        return { ms (worstGap.exchange (0)), count > 0 ? ms (sum) / (double) count : 0.0 };
     }
 
     std::atomic<juce::int64> last { 0 };      // audio thread
     std::atomic<juce::int64> worstGap { 0 };  // audio thread raises, message thread takes
+    std::atomic<juce::int64> gapTicks { 0 };  // audio thread adds, message thread takes
+    std::atomic<juce::int64> gaps { 0 };
     std::atomic<int> blocks { 0 };
     std::atomic<bool> isRealtime { false };
 
@@ -227,7 +248,7 @@ Rig* rig = nullptr;
 // the blocks in which a chain fell silent.
 struct Windows
 {
-    std::vector<double> workMs, gapsWithMs, gapsWithoutMs;
+    std::vector<double> workMs, gapsWithMs, gapsWithoutMs, meanGapsWithMs, meanGapsWithoutMs;
     int silentWith = 0, silentWithout = 0;
 };
 
@@ -250,7 +271,7 @@ template <typename Work>
 void measureWindow (benchmark::State& state, Windows& windows, int blocksAfter, Work&& work)
 {
     rig->waitBlocks (2);
-    rig->probe.takeWorstGapMs();
+    rig->probe.takeGaps();
     auto silentBefore = rig->silenceProbe->silentBlocks.load();
     state.ResumeTiming();
 
@@ -262,13 +283,17 @@ void measureWindow (benchmark::State& state, Windows& windows, int blocksAfter, 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     rig->waitBlocks (blocksAfter);
     const auto windowMs = juce::Time::getMillisecondCounterHiRes() - start;
-    windows.gapsWithMs.push_back (rig->probe.takeWorstGapMs());
+    const auto with = rig->probe.takeGaps();
+    windows.gapsWithMs.push_back (with.worstMs);
+    windows.meanGapsWithMs.push_back (with.meanMs);
     windows.silentWith += rig->silenceProbe->silentBlocks.load() - silentBefore;
     silentBefore = rig->silenceProbe->silentBlocks.load();
     windows.workMs.push_back (took);
 
     juce::Thread::sleep ((int) std::ceil (windowMs));
-    windows.gapsWithoutMs.push_back (rig->probe.takeWorstGapMs());
+    const auto without = rig->probe.takeGaps();
+    windows.gapsWithoutMs.push_back (without.worstMs);
+    windows.meanGapsWithoutMs.push_back (without.meanMs);
     windows.silentWithout += rig->silenceProbe->silentBlocks.load() - silentBefore;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
@@ -315,20 +340,37 @@ void BM_RoutingChangeWhileAudioRuns (benchmark::State& state)
     }
 }
 
-// The worst gap of each window, its median over the windows and the worst of
-// all, with and without the work.
-void report (const char* what, const Windows& windows)
+// Judged: the worst gap over all windows with the work against the worst over
+// all windows without it. A window's median would hide the one block in a
+// hundred that the work holds up, and a gap's 5.33 ms of sleep would hide
+// half a millisecond of extra work in a ratio of 1.1; the mean gaps show
+// that extra work per block directly.
+void report (BenchTargets& targets, const char* what, const Windows& windows, double periodMs)
 {
+    if (windows.workMs.empty())
+    {
+        targets.notRun (what, "its windows did not run (left out by a filter)");
+        return;
+    }
+
     const auto medianWith = percentile (windows.gapsWithMs, 0.5), medianWithout = percentile (windows.gapsWithoutMs, 0.5);
     const auto worstWith = percentile (windows.gapsWithMs, 1.0), worstWithout = percentile (windows.gapsWithoutMs, 1.0);
+    const auto meanWith = percentile (windows.meanGapsWithMs, 0.5), meanWithout = percentile (windows.meanGapsWithoutMs, 0.5);
     std::printf ("%s on the message thread over %d windows: median %.2f ms, worst %.2f ms\n", what,
                  (int) windows.workMs.size(), percentile (windows.workMs, 0.5), percentile (windows.workMs, 1.0));
-    std::printf ("  worst gap between blocks per window, median: %.2f ms with, %.2f ms without: ratio %.2f\n", medianWith,
+    std::printf ("  worst gap between blocks per window, median: %.3f ms with, %.3f ms without: ratio %.3f\n", medianWith,
                  medianWithout, medianWithout > 0.0 ? medianWith / medianWithout : 0.0);
-    std::printf ("  worst gap between blocks per window, worst:  %.2f ms with, %.2f ms without: ratio %.2f\n", worstWith,
-                 worstWithout, worstWithout > 0.0 ? worstWith / worstWithout : 0.0);
+    std::printf ("  mean gap per window, median: %.3f ms with, %.3f ms without: %+.1f us of extra work per block "
+                 "(a gap holds the device's %.2f ms sleep)\n",
+                 meanWith, meanWithout, (meanWith - meanWithout) * 1000.0, periodMs);
+    std::printf ("  the worst block's gap beyond the sleep: %.3f ms with, %.3f ms without\n", worstWith - periodMs,
+                 worstWithout - periodMs);
     std::printf ("  blocks in which a chain fell silent: %d in the windows with, %d without\n", windows.silentWith,
                  windows.silentWithout);
+    // No gaps at all means the device stopped calling back: nothing was measured.
+    targets.atMost (worstWithout > 0.0 ? worstWith / worstWithout : std::numeric_limits<double>::infinity(), 1.1,
+                    "%s: worst gap between blocks over all windows, with / without (%.3f / %.3f ms)", what, worstWith,
+                    worstWithout);
 }
 } // namespace
 
@@ -381,26 +423,26 @@ int main (int argc, char** argv)
                 getloadavg (load, 3);
                 const auto period = 1000.0 * blockSize / sampleRate;
 
+                BenchTargets targets (quick);
                 std::printf ("\n==== Global snapshot recall and graph rebuild, %d chains x %d VST3 gain plug-ins (%s run, %d cores, load average %.1f, blocks at %s; nominal block %.2f ms) ====\n",
                              numChains, pluginsPerChain, quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0],
                              benchaudio::describeScheduling (made.probe.isRealtime.load()).c_str(), period);
-                report ("recall", recalls);
-                report ("router change and rebuild", routingChanges);
+                std::printf ("Targets and figures:\n");
+                report (targets, "recall", recalls, period);
+                report (targets, "router change and rebuild", routingChanges, period);
 
-                if (refusedRoutingChanges > 0)
-                {
-                    std::printf ("the router refused %d of the routing changes\n", refusedRoutingChanges);
-                    result = 1;
-                }
+                if (! routingChanges.workMs.empty())
+                    targets.check (refusedRoutingChanges == 0, "the router took every routing change (%d refused)",
+                                   refusedRoutingChanges);
 
                 // The recall must have brought the values back, or the timing means nothing.
                 const auto value = made.plugins.front()->getPluginParameters()[0]->getValue();
 
-                if (std::abs (value - 0.25f) > 1.0e-5f)
-                {
-                    std::printf ("the recall did not restore the parameters (%.4f)\n", (double) value);
-                    result = 1;
-                }
+                if (! recalls.workMs.empty())
+                    targets.check (std::abs (value - 0.25f) <= 1.0e-5f, "the recall restored the parameters (%.4f, stored 0.25)",
+                                   (double) value);
+
+                result = targets.finish();
             }
 
             benchmark::Shutdown();

@@ -15,7 +15,9 @@
 //                                          shapes with --benchmark_filter)
 //
 // Every figure is a per-block time taken on the thread that calls processBlock;
-// the summary at the end turns them into ratios. Engines are built on the
+// the summary at the end turns them into ratios and judges each target. A
+// target whose cases did not run (a filter left them out) says so and counts
+// as failed; a full run exits with 1 when a target is missed or not run. Engines are built on the
 // main thread at normal priority, as the message thread builds them; the
 // blocks are played on a SCHED_FIFO thread, as a JACK client plays them.
 
@@ -28,6 +30,7 @@
 #include "BenchLoad.h"
 #include "BenchParallelLanes.h"
 #include "BenchEnvironment.h"
+#include "BenchTargets.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -831,12 +834,49 @@ const Stats* find (const std::string& shape, int blockSize, const std::string& h
     return it != results.end() ? &it->second : nullptr;
 }
 
-const char* verdict (bool met) { return met ? "met" : "MISSED"; }
-
 // Median over the rounds of the ratio of the two cases' medians in a round.
 double ratio (const std::string& shape, int blockSize, const std::string& hostA, const std::string& hostB)
 {
     return benchaudio::medianRoundRatio (roundMedians[key (shape, blockSize, hostA)], roundMedians[key (shape, blockSize, hostB)]);
+}
+
+// The engine's extra time per node over the plain loop, in ns: the median over
+// the rounds of each round's (case - plain loop) / nodes, and the middle half
+// of the rounds around it. On a small shape the difference of two medians is
+// a few hundred nanoseconds, which the machine's noise can turn negative.
+struct PerNode
+{
+    double median = 0, low = 0, high = 0;
+    bool measured = false;
+
+    bool insideNoise() const { return low <= 0.0 && high >= 0.0; }
+
+    std::string text() const
+    {
+        char buffer[32];
+        std::snprintf (buffer, sizeof (buffer), measured ? "%s%.1f" : "-", insideNoise() ? "~" : "", median);
+        return buffer;
+    }
+};
+
+PerNode perNode (const Shape& shape, int blockSize, const std::string& host)
+{
+    const auto& engine = roundMedians[key (shape.name, blockSize, host)];
+    const auto& plain = roundMedians[key (shape.name, blockSize, "plain")];
+    std::vector<double> values;
+
+    for (size_t i = 0; i < std::min (engine.size(), plain.size()); ++i)
+        values.push_back ((engine[i] - plain[i]) * 1000.0 / shape.numNodes());
+
+    PerNode result;
+
+    if (values.empty())
+        return result;
+
+    std::sort (values.begin(), values.end());
+    const auto at = [&] (double q) { return values[(size_t) std::lround (q * (double) (values.size() - 1))]; };
+    result = { at (0.5), at (0.25), at (0.75), true };
+    return result;
 }
 
 int usableCores()
@@ -860,7 +900,7 @@ void poolRounds()
     }
 }
 
-void printSummary()
+int printSummary()
 {
     poolRounds();
 
@@ -876,7 +916,8 @@ void printSummary()
                  benchaudio::describeScheduling (audioThreadWasRealtime).c_str(),
                  pacedRun ? "paced: one block per block length" : "back to back");
     std::printf ("\nPer-block median / p99 / worst in us over all rounds; ratios: median over the rounds of the ratio of\n"
-                 "the two cases' medians. ns/node = (engine - plain loop) / nodes, from the medians.\n");
+                 "the two cases' medians. ns/node = (engine - plain loop) / nodes, the median over the rounds; marked ~\n"
+                 "where the middle half of the rounds spans zero (the difference is inside the machine's noise).\n");
     std::printf ("%-13s %5s | %-22s | %-22s | %-22s | %-22s | %9s %9s %8s %8s\n",
                  "shape", "block", "plain", "juce graph", "ours, 0 workers", "ours, 4 workers (realtime)",
                  "ours0/juce", "ours4/ours0", "ns/node0", "ns/nodeJ");
@@ -905,13 +946,12 @@ void printSummary()
         if (plain == nullptr || juceGraph == nullptr || ours0 == nullptr || ours4 == nullptr)
             continue;
 
-        const auto nodes = row.shape->numNodes();
-        std::printf ("%-13s %5d | %-22s | %-22s | %-22s | %-22s | %9.3f %9.3f %8.1f %8.1f%s\n",
+        std::printf ("%-13s %5d | %-22s | %-22s | %-22s | %-22s | %9.3f %9.3f %8s %8s%s\n",
                      row.shape->name.c_str(), row.blockSize, cell (plain).c_str(), cell (juceGraph).c_str(),
                      cell (ours0).c_str(), cell (ours4).c_str(),
                      ratio (row.shape->name, row.blockSize, "ours0", "juce"), ratio (row.shape->name, row.blockSize, "ours4", "ours0"),
-                     (ours0->medianMicros - plain->medianMicros) * 1000.0 / nodes,
-                     (juceGraph->medianMicros - plain->medianMicros) * 1000.0 / nodes,
+                     perNode (*row.shape, row.blockSize, "ours0").text().c_str(),
+                     perNode (*row.shape, row.blockSize, "juce").text().c_str(),
                      ours4->ranParallel ? "  (4 workers ran parallel)" : "");
     }
 
@@ -929,46 +969,52 @@ void printSummary()
         std::printf ("\n");
     }
 
-    // The stress run: the worst block under load within twice the worst block
-    // without it, for each pool kind.
-    if (loadRun)
+    BenchTargets targets (config.quick);
+    std::printf ("\nTargets (each figure beside its reference and limit):\n");
+
+    // Whether every case a target needs ran; a target whose cases a filter
+    // left out, or that failed, is not met.
+    auto ran = [&] (const Shape& shape, int blockSize, std::initializer_list<const char*> hosts)
     {
-        std::printf ("\nUnder load (stress-ng --cpu %d in the loaded rounds%s), 4 workers (p99 / worst us):\n", usableCores(),
-                     loadWasRunning ? "" : "; stress-ng was NOT running in some of them, install it");
+        for (auto* host : hosts)
+            if (find (shape.name, blockSize, host) == nullptr)
+                return false;
 
-        for (auto* shape : { &h16x4, &h16x4Shared })
-            for (auto kind : { "realtime", "hybrid", "semaphore" })
-            {
-                const auto* quiet = find (shape->name, 512, std::string ("ours4-") + kind);
-                const auto* loaded = find (shape->name, 512, std::string ("ours4-") + kind + "-loaded");
+        return true;
+    };
 
-                if (quiet == nullptr || loaded == nullptr || quiet->worstMicros <= 0)
-                    continue;
+    const std::string notRunWhy = "its cases did not run (left out by a filter, or failed)";
 
-                const auto worstRatio = loaded->worstMicros / quiet->worstMicros;
-                std::printf ("  %-13s %-9s quiet %7.1f / %8.1f | loaded %7.1f / %8.1f | worst x%.2f (target <= 2: %s)\n",
-                             shape->name.c_str(), kind, quiet->p99Micros, quiet->worstMicros, loaded->p99Micros,
-                             loaded->worstMicros, worstRatio, verdict (worstRatio <= 2.0));
-            }
-    }
-
-    std::printf ("\nTargets:\n");
-
-    // (1) Serial overhead.
-    double worstSerialRatio = 0, worstPerNode = 0;
-
+    // (1) Serial overhead against JUCE's graph, every serial shape and block size.
     for (auto* shape : { &s4, &s64, &s256 })
         for (int blockSize : { 128, 512 })
-            if (auto* o = find (shape->name, blockSize, "ours0"))
-                if (find (shape->name, blockSize, "juce") != nullptr)
-                    if (auto* p = find (shape->name, blockSize, "plain"))
-                    {
-                        worstSerialRatio = std::max (worstSerialRatio, ratio (shape->name, blockSize, "ours0", "juce"));
-                        worstPerNode = std::max (worstPerNode, (o->medianMicros - p->medianMicros) * 1000.0 / shape->numNodes());
-                    }
+        {
+            const auto what = "serial " + shape->name + " " + std::to_string (blockSize) + ", ours (0 workers) / JUCE's graph";
 
-    std::printf ("  serial chains: ours/juce at most %.3f (target <= 1.0: %s); (ours - plain)/nodes at most %.1f ns (aim <= 15: %s)\n",
-                 worstSerialRatio, verdict (worstSerialRatio <= 1.0), worstPerNode, verdict (worstPerNode <= 15.0));
+            if (! ran (*shape, blockSize, { "plain", "juce", "ours0" }))
+            {
+                targets.notRun (what.c_str(), notRunWhy.c_str());
+                continue;
+            }
+
+            const auto* o = find (shape->name, blockSize, "ours0");
+            const auto* j = find (shape->name, blockSize, "juce");
+            targets.atMost (ratio (shape->name, blockSize, "ours0", "juce"), 1.0, "%s (medians %.2f / %.2f us)", what.c_str(),
+                            o->medianMicros, j->medianMicros);
+        }
+
+    // The per-node part of that overhead, where it stands out of the noise:
+    // on the long chains. An aim, printed and not judged.
+    for (auto* shape : { &s64, &s256 })
+        for (int blockSize : { 128, 512 })
+            if (ran (*shape, blockSize, { "plain", "ours0" }))
+            {
+                const auto n = perNode (*shape, blockSize, "ours0");
+                std::printf ("  aim      %s %d: (ours - plain loop) / nodes %.1f ns, middle half of the rounds %.1f .. %.1f%s "
+                             "(JUCE's graph %.1f; aim <= 15: %s)\n",
+                             shape->name.c_str(), blockSize, n.median, n.low, n.high, n.insideNoise() ? ", inside the noise" : "",
+                             perNode (*shape, blockSize, "juce").median, n.median <= 15.0 ? "met" : "not met");
+            }
 
     // The same overhead without the per-block part (hardware input copy and
     // meter, output copy): the growth from S64 to S256 beyond the plain loop's.
@@ -983,11 +1029,11 @@ void printSummary()
 
         if (o64 != nullptr && o256 != nullptr && p64 != nullptr && p256 != nullptr && o4 != nullptr && p4 != nullptr)
         {
-            const auto perNode = ((o256->medianMicros - o64->medianMicros) - (p256->medianMicros - p64->medianMicros)) * 1000.0
-                               / (s256.numNodes() - s64.numNodes());
-            const auto perBlock = (o4->medianMicros - p4->medianMicros) * 1000.0 - perNode * s4.numNodes();
-            std::printf ("    %d samples: %.1f ns per added node (S64 -> S256), about %.0f ns fixed per block\n",
-                         blockSize, perNode, perBlock);
+            const auto added = ((o256->medianMicros - o64->medianMicros) - (p256->medianMicros - p64->medianMicros)) * 1000.0
+                             / (s256.numNodes() - s64.numNodes());
+            const auto perBlock = (o4->medianMicros - p4->medianMicros) * 1000.0 - added * s4.numNodes();
+            std::printf ("           %d samples: %.1f ns per added node (S64 -> S256), about %.0f ns fixed per block\n",
+                         blockSize, added, perBlock);
         }
     }
 
@@ -995,96 +1041,145 @@ void printSummary()
     bool scalingShown = false;
 
     for (auto* shape : { &h16x4, &h16x4Shared })
-        if (auto* plain = find (shape->name, 512, "plain"))
-            if (auto* o4 = find (shape->name, 512, "ours4"))
-            {
-                scalingShown = true;
-                const auto speedUp = ratio (shape->name, 512, "ours0", "ours4");
-                const auto spread = o4->p99Micros / o4->medianMicros;
+    {
+        if (! ran (*shape, 512, { "plain", "ours0", "ours4" }))
+        {
+            targets.notRun ((shape->name + " 512, 4 workers against 0").c_str(), notRunWhy.c_str());
+            continue;
+        }
 
-                // The plain loops' own spread is what the machine allows: no
-                // engine can be steadier than the DSP it runs, on one thread
-                // or spread over five.
-                std::printf ("  %-13s 4 workers %.2fx faster than 0 (target >= 3.8: %s); p99/median %.2f (target <= 1.5: %s), "
-                             "worst/median %.2f; plain loop's own p99/median %.2f, worst/median %.2f\n",
-                             shape->name.c_str(), speedUp, verdict (speedUp >= 3.8), spread, verdict (spread <= 1.5),
-                             o4->worstMicros / o4->medianMicros, plain->p99Micros / plain->medianMicros,
-                             plain->worstMicros / plain->medianMicros);
+        scalingShown = true;
+        const auto* plain = find (shape->name, 512, "plain");
+        const auto* o4 = find (shape->name, 512, "ours4");
+        targets.atLeast (ratio (shape->name, 512, "ours0", "ours4"), 3.8, "%s 512, 4 workers: times faster than 0 workers",
+                         shape->name.c_str());
 
-                if (auto* plain5 = find (shape->name, 512, "plain5"))
-                    std::printf ("  %-13s plain loop on 5 threads: %.2fx faster than the plain loop, p99/median %.2f, worst/median %.2f;"
-                                 " ours with 4 workers %.3fx its median\n",
-                                 "", ratio (shape->name, 512, "plain5", "plain") > 0 ? 1.0 / ratio (shape->name, 512, "plain5", "plain") : 0.0,
-                                 plain5->p99Micros / plain5->medianMicros, plain5->worstMicros / plain5->medianMicros,
-                                 ratio (shape->name, 512, "ours4", "plain5"));
-            }
+        // The plain loops' own spread is what the machine allows: no engine
+        // can be steadier than the DSP it runs, on one thread or spread over
+        // five.
+        const auto* plain5 = find (shape->name, 512, "plain5");
+        targets.atMost (o4->p99Micros / o4->medianMicros, 1.5,
+                        "%s 512, 4 workers: p99 / median (%.1f / %.1f us; plain loop %.2f, on 5 threads %s)",
+                        shape->name.c_str(), o4->p99Micros, o4->medianMicros, plain->p99Micros / plain->medianMicros,
+                        plain5 != nullptr ? juce::String (plain5->p99Micros / plain5->medianMicros, 2).toRawUTF8() : "not run");
+
+        if (plain5 != nullptr)
+            std::printf ("           %s plain loop on 5 threads: %.2fx faster than the plain loop, worst/median %.2f;"
+                         " ours with 4 workers %.3fx its median, worst/median %.2f\n",
+                         shape->name.c_str(), ratio (shape->name, 512, "plain5", "plain") > 0 ? 1.0 / ratio (shape->name, 512, "plain5", "plain") : 0.0,
+                         plain5->worstMicros / plain5->medianMicros, ratio (shape->name, 512, "ours4", "plain5"),
+                         o4->worstMicros / o4->medianMicros);
+    }
 
     // What the machine itself allows a block spread over five threads: each
     // stall of one of them holds the whole block up.
     if (scalingShown && ! config.quick)
     {
         const auto stalls = benchaudio::measureStalls (5, audioThreadRealtime, std::chrono::milliseconds (400));
-        std::printf ("  machine: 5 threads spinning at the blocks' scheduling for 0.4 s lost %.1f %% of their time in gaps "
+        std::printf ("           machine: 5 threads spinning at the blocks' scheduling for 0.4 s lost %.1f %% of their time in gaps "
                      "over 20 us; %.1f gaps over 100 us per thread and second, the longest %.0f us\n",
                      100.0 * stalls.lostShare, stalls.over100PerThreadSecond, stalls.longestMicros);
     }
 
     // (3) Workers never hurt small rigs.
-    double worstSlowdown = 0;
-
     for (auto* shape : { &s4, &s64, &p16x4 })
         for (int blockSize : { 128, 512 })
-            if (find (shape->name, blockSize, "ours0") != nullptr && find (shape->name, blockSize, "ours4") != nullptr)
-                    worstSlowdown = std::max (worstSlowdown, ratio (shape->name, blockSize, "ours4", "ours0"));
+        {
+            const auto what = shape->name + " " + std::to_string (blockSize) + ", 4 workers / 0 workers";
 
-    std::printf ("  S4/S64/P16x4: 4 workers at most %.3fx the time of 0 (target <= 1.05: %s)\n",
-                 worstSlowdown, verdict (worstSlowdown <= 1.05));
+            if (! ran (*shape, blockSize, { "ours0", "ours4" }))
+            {
+                targets.notRun (what.c_str(), notRunWhy.c_str());
+                continue;
+            }
+
+            const auto* o0 = find (shape->name, blockSize, "ours0");
+            const auto* o4 = find (shape->name, blockSize, "ours4");
+            targets.atMost (ratio (shape->name, blockSize, "ours4", "ours0"), 1.05, "%s (medians %.2f / %.2f us%s)", what.c_str(),
+                            o4->medianMicros, o0->medianMicros, o4->ranParallel ? ", ran parallel" : "");
+        }
 
     // (3b) A rig around the switch-over point: going parallel must pay, or
     // not happen, in every round and at the tail too.
-    if (const auto* m0 = find (m16x4.name, 128, "ours0"))
-        if (const auto* m4 = find (m16x4.name, 128, "ours4"))
-        {
-            const auto& r0 = roundMedians[key (m16x4.name, 128, "ours0")];
-            const auto& r4 = roundMedians[key (m16x4.name, 128, "ours4")];
-            double worstRound = 0;
+    if (ran (m16x4, 128, { "ours0", "ours4" }))
+    {
+        const auto* m0 = find (m16x4.name, 128, "ours0");
+        const auto* m4 = find (m16x4.name, 128, "ours4");
+        const auto& r0 = roundMedians[key (m16x4.name, 128, "ours0")];
+        const auto& r4 = roundMedians[key (m16x4.name, 128, "ours4")];
+        double worstRound = 0;
 
-            for (size_t i = 0; i < std::min (r0.size(), r4.size()); ++i)
-                if (r0[i] > 0)
-                    worstRound = std::max (worstRound, r4[i] / r0[i]);
+        for (size_t i = 0; i < std::min (r0.size(), r4.size()); ++i)
+            if (r0[i] > 0)
+                worstRound = std::max (worstRound, r4[i] / r0[i]);
 
-            const auto med = ratio (m16x4.name, 128, "ours4", "ours0");
-            std::printf ("  M16x4 128: 4 workers %.3fx the time of 0 (worst round %.3f, p99 %.3f; target <= 1.0: %s)%s\n",
-                         med, worstRound, m4->p99Micros / m0->p99Micros, verdict (worstRound <= 1.0),
-                         m4->ranParallel ? ", ran parallel" : ", stayed serial");
-        }
+        targets.atMost (worstRound, 1.0, "M16x4 128, 4 workers / 0 workers in the worst round (median of rounds %.3f, p99 %.3f, %s)",
+                        ratio (m16x4.name, 128, "ours4", "ours0"), m4->p99Micros / m0->p99Micros,
+                        m4->ranParallel ? "ran parallel" : "stayed serial");
+    }
+    else
+    {
+        targets.notRun ("M16x4 128, 4 workers / 0 workers", notRunWhy.c_str());
+    }
 
     // (3c) Where spreading starts to pay.
-    std::printf ("  switch-over, 16 chains x 4 nodes at 128 samples (x = time / time with 0 workers; serial median us):\n");
+    std::printf ("           switch-over, 16 chains x 4 nodes at 128 samples (x = time / time with 0 workers; serial median us):\n");
 
     for (auto* shape : { &sweepShapes()[0], &sweepShapes()[1], &sweepShapes()[2], &sweepShapes()[3], &m16x4 })
         if (const auto* o0 = find (shape->name, 128, "ours0"))
         {
             const auto* always = find (shape->name, 128, "ours4-always");
             const auto* chosen = find (shape->name, 128, "ours4");
-            std::printf ("    %-11s serial %7.1f | always parallel x%.3f | measured choice x%.3f%s\n", shape->name.c_str(),
+            std::printf ("             %-11s serial %7.1f | always parallel x%.3f | measured choice x%.3f%s\n", shape->name.c_str(),
                          o0->medianMicros, always != nullptr ? ratio (shape->name, 128, "ours4-always", "ours0") : 0.0,
                          chosen != nullptr ? ratio (shape->name, 128, "ours4", "ours0") : 0.0,
                          chosen != nullptr && chosen->ranParallel ? " (chose parallel)" : " (stayed serial)");
         }
 
     // (4) Rebuilds.
+    if (buildResults.count (500) != 0)
+        targets.atMost (buildResults[500].medianMillis, 5.0, "rebuild + hand-over of 500 nodes, median ms (worst %.3f)",
+                        buildResults[500].worstMillis);
+    else
+        targets.notRun ("rebuild + hand-over of 500 nodes", notRunWhy.c_str());
+
     for (auto& [numNodes, r] : buildResults)
-        std::printf ("  rebuild + hand-over of %3d nodes: median %.3f ms, worst %.3f ms%s\n", numNodes, r.medianMillis, r.worstMillis,
-                     numNodes == 500 ? (r.medianMillis <= 5.0 ? " (aim <= 5 ms: met)" : " (aim <= 5 ms: MISSED)") : "");
+        std::printf ("           rebuild + hand-over of %3d nodes: median %.3f ms, worst %.3f ms\n", numNodes, r.medianMillis, r.worstMillis);
 
     if (rebuildsDone > 0)
-        std::printf ("  audio (%d nodes, %d samples, 4 workers) during %d rebuilds: median %.1f, p99 %.1f, worst %.1f us; "
+        std::printf ("           audio (%d nodes, %d samples, 4 workers) during %d rebuilds: median %.1f, p99 %.1f, worst %.1f us; "
                      "undisturbed: median %.1f, p99 %.1f, worst %.1f us\n",
                      rebuildNodeCount, rebuildBlockSize, rebuildsDone, audioDuringRebuilds.medianMicros, audioDuringRebuilds.p99Micros,
                      audioDuringRebuilds.worstMicros, quietAudio.medianMicros, quietAudio.p99Micros, quietAudio.worstMicros);
 
+    // (5) The stress run: the worst block under load within twice the worst
+    // block without it, for each pool kind.
+    if (loadRun)
+    {
+        if (! loadWasRunning)
+            targets.check (false, "stress-ng kept the cores busy in every loaded round (install stress-ng)");
+
+        for (auto* shape : { &h16x4, &h16x4Shared })
+            for (auto kind : { "realtime", "hybrid", "semaphore" })
+            {
+                const auto* quiet = find (shape->name, 512, std::string ("ours4-") + kind);
+                const auto* loaded = find (shape->name, 512, std::string ("ours4-") + kind + "-loaded");
+                const auto what = shape->name + " 512 under load, 4 " + kind + " workers";
+
+                if (quiet == nullptr || loaded == nullptr || quiet->worstMicros <= 0)
+                {
+                    targets.notRun (what.c_str(), notRunWhy.c_str());
+                    continue;
+                }
+
+                targets.atMost (loaded->worstMicros / quiet->worstMicros, 2.0,
+                                "%s: worst block loaded / quiet (p99 %.1f / %.1f us, worst %.1f / %.1f us)", what.c_str(),
+                                loaded->p99Micros, quiet->p99Micros, loaded->worstMicros, quiet->worstMicros);
+            }
+    }
+
     std::fflush (stdout);
+    return targets.finish();
 }
 
 bool envFlag (const char* name, bool defaultValue = false)
@@ -1165,7 +1260,7 @@ int main (int argc, char** argv)
         benchmark::Shutdown();
 
         if (result == 0)
-            printSummary();
+            result = printSummary();
     }
 
     return result;

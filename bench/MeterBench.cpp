@@ -1,26 +1,35 @@
 // What level meters cost, each side against a reference in the same run:
 //
+// - the audio thread: feeding 200 meter sources with one 512-sample stereo
+//   block each (inputs and outputs) while a display reads every source at its
+//   refresh pace (83 ms of audio, every 8 blocks) on a thread of its own, as
+//   the message thread does; against the bare peak scan of the same blocks.
+//   Sources nobody reads are not fed, so without the display this would time
+//   the skip, not the feed;
 // - the message thread: one MeterUpdater tick over 200 meters (two channels
 //   each, sources fed so that the shown levels keep moving), against a bare
-//   loop reading the same 400 levels;
-// - the audio thread: feeding 200 meter sources with one 512-sample stereo
-//   block each (inputs and outputs), against the bare peak scan of the same
-//   blocks.
+//   loop reading the same 400 levels.
 //
 //   MeterBench [--quick]        (KESTRUM_BENCH_QUICK=1 works too)
+//
+// A full run exits with 1 when a target is missed.
 
 #include "processors/MeterSource.h"
 #include "ui/toolkit/meters/LevelMeter.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
+#include "BenchAudioThread.h"
 #include "BenchEnvironment.h"
+#include "BenchTargets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -39,6 +48,114 @@ double nanosecondsPerStep (int steps, Step&& step)
 
     return std::chrono::duration<double, std::nano> (Clock::now() - start).count() / steps;
 }
+
+// Plays `blocks` blocks on the calling thread: `prepare` untimed before each
+// (the block's samples, the display's turn), then `play` timed; returns the
+// per-block times.
+template <typename Prepare, typename Play>
+std::vector<std::int64_t> playBlocks (int blocks, Prepare&& prepare, Play&& play)
+{
+    std::vector<std::int64_t> nanos;
+    nanos.reserve ((size_t) blocks);
+
+    for (int i = 0; i < blocks; ++i)
+    {
+        prepare (i);
+        const auto start = Clock::now();
+        play();
+        nanos.push_back (benchaudio::nanosSince (start));
+    }
+
+    return nanos;
+}
+
+// The display: a thread of its own that reads every source's levels once per
+// refresh (83 ms of audio, counted in the blocks the audio side played), as
+// the meter updater does on the message thread. Blocks here follow each
+// other much faster than a device plays them, so the audio side waits,
+// untimed, for each refresh that is due: the display then keeps its pace in
+// the audio's time, however busy the machine is.
+class DisplayReads
+{
+public:
+    ~DisplayReads() { stop(); }
+
+    void start (const std::vector<std::unique_ptr<MeterSource>>& sources)
+    {
+        stop();
+        blocks.store (0);
+        refreshesThisRound.store (0);
+        running.store (true);
+        reader = std::thread ([this, &sources]
+        {
+            std::int64_t nextRefresh = 0;
+
+            while (running.load())
+            {
+                if (blocks.load() < nextRefresh)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+
+                // A round's first read may only ask for the levels.
+                const bool counted = nextRefresh > 0;
+                nextRefresh += blocksPerRefresh;
+                ++refreshes;
+
+                for (auto& source : sources)
+                {
+                    const auto level = source->getLevel (0, true) + source->getLevel (1, true)
+                                     + source->getLevel (0, false) + source->getLevel (1, false);
+
+                    if (counted)
+                    {
+                        ++reads;
+                        fedReads += level > 0.0f ? 1 : 0;
+                    }
+                }
+
+                refreshesThisRound.fetch_add (1);
+            }
+        });
+    }
+
+    void stop()
+    {
+        running.store (false);
+
+        if (reader.joinable())
+            reader.join();
+    }
+
+    // Audio side, untimed, before block `index` of the round: waits for the
+    // refresh due at that block.
+    void waitForRefreshDue (int index) const noexcept
+    {
+        if (index % blocksPerRefresh != 0)
+            return;
+
+        while (refreshesThisRound.load() <= index / blocksPerRefresh)
+            std::this_thread::yield();
+    }
+
+    // Audio side, after each block.
+    void blockPlayed() noexcept { blocks.fetch_add (1, std::memory_order_relaxed); }
+
+    // After stop().
+    int getRefreshes() const { return refreshes; }
+    double getShareFed() const { return reads > 0 ? (double) fedReads / (double) reads : 0.0; }
+
+private:
+    static constexpr int blocksPerRefresh = (int) (0.083 * 48000.0 / blockSize + 0.5);
+
+    std::thread reader;
+    std::atomic<bool> running { false };
+    std::atomic<std::int64_t> blocks { 0 };
+    std::atomic<int> refreshesThisRound { 0 };
+    int refreshes = 0;             // reader thread while it runs
+    std::int64_t reads = 0, fedReads = 0;
+};
 
 void report (const char* what, double measured, double reference)
 {
@@ -68,31 +185,44 @@ int main (int argc, char** argv)
             juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.001f * (float) (step % 900 + 1), blockSize);
     };
 
-    // A source nobody reads stops being fed after 4096 updates (2048 blocks);
-    // the run stays below that, so every block pays the full feed.
-    const int feedSteps = std::min (steps, 1500);
+    const int rounds = environment.quick ? 1 : 7;
+    const int blocksPerRound = environment.quick ? 200 : 2000;
+    std::vector<double> feedRounds, scanRounds;
+    std::vector<std::int64_t> feedNanos, scanNanos;
+    DisplayReads display;
     volatile float sink = 0.0f;
-    const auto feed = nanosecondsPerStep (feedSteps, [&] (int step)
-    {
-        fill (step);
 
-        for (auto& source : sources)
+    for (int round = 0; round < rounds; ++round)
+    {
+        display.start (sources);
+        const auto feed = playBlocks (blocksPerRound, [&] (int i) { fill (i); display.waitForRefreshDue (i); }, [&]
         {
-            source->updateInputLevels (block);
-            source->updateOutputLevels (block);
-        }
-    });
-    const auto scan = nanosecondsPerStep (feedSteps, [&] (int step)
-    {
-        fill (step);
-        float peak = 0.0f;
+            for (auto& source : sources)
+            {
+                source->updateInputLevels (block);
+                source->updateOutputLevels (block);
+            }
 
-        for (int i = 0; i < numMeters * 2; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                peak += block.getMagnitude (ch, 0, blockSize);
+            display.blockPlayed();
+        });
+        display.stop();
 
-        sink = peak;
-    });
+        const auto scan = playBlocks (blocksPerRound, fill, [&]
+        {
+            float peak = 0.0f;
+
+            for (int i = 0; i < numMeters * 2; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    peak += block.getMagnitude (ch, 0, blockSize);
+
+            sink = peak;
+        });
+
+        feedNanos.insert (feedNanos.end(), feed.begin(), feed.end());
+        scanNanos.insert (scanNanos.end(), scan.begin(), scan.end());
+        feedRounds.push_back (benchaudio::summarise (feed).medianMicros);
+        scanRounds.push_back (benchaudio::summarise (scan).medianMicros);
+    }
 
     // Message side: the meters as the program builds them, not on screen.
     MeterUpdater updater;
@@ -124,9 +254,26 @@ int main (int argc, char** argv)
     });
 
     (void) sink;
-    std::printf ("Level meters, %d meters of 2 channels, %d-sample blocks\n", numMeters, blockSize);
-    report ("audio thread: feed all sources per block", feed, scan);
+    double load[3] {};
+    getloadavg (load, 3);
+    std::printf ("Level meters, %d meters of 2 channels, %d-sample blocks (%s run, %d cores, load average %.1f)\n", numMeters,
+                 blockSize, environment.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0]);
+
+    const auto feedStats = benchaudio::summarise (feedNanos), scanStats = benchaudio::summarise (scanNanos);
+    std::printf ("audio thread, per block: feed all sources median %.1f us (p99 %.1f), bare peak scan %.1f us (p99 %.1f)\n",
+                 feedStats.medianMicros, feedStats.p99Micros, scanStats.medianMicros, scanStats.p99Micros);
+    std::printf ("  the display read every source %d times; %.1f %% of those reads (after each source's first) found levels\n",
+                 display.getRefreshes(), 100.0 * display.getShareFed());
     report ("message thread: one MeterUpdater tick", tick, read);
+
+    BenchTargets targets (environment.quick);
+    std::printf ("Targets:\n");
+    targets.check (display.getRefreshes() > 1 && display.getShareFed() >= 0.99,
+                   "the display's reads found the sources fed (%.1f %% of %d refreshes), so the feed was timed, not its skip",
+                   100.0 * display.getShareFed(), display.getRefreshes());
+    targets.atMost (benchaudio::medianRoundRatio (feedRounds, scanRounds), 1.25,
+                    "audio thread: feeding 200 read sources / the bare peak scan of the same blocks (median of %d round ratios)",
+                    rounds);
     meters.clear();
-    return 0;
+    return targets.finish();
 }

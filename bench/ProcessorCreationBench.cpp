@@ -1,11 +1,15 @@
-// Making processors: a chain of 4 VST3 gain plug-ins created through the model
-// (the chain, the plug-ins' instances and their containers), against the same
-// with the earlier way of making each processor's MIDI panic free of
-// allocation added back: every note of every channel queued into a keyboard
-// state one at a time. The ratio is what that reservation cost each chain;
-// rounds alternate the two, and medians are printed.
+// Making and removing processors: chains of 4 VST3 gain plug-ins created
+// through the model (the chain, the plug-ins' instances and their containers)
+// and removed again as a project close removes them, against the same plug-in
+// instances created and deleted through JUCE's plug-in format alone. What the
+// plug-ins' own loading costs falls on both sides; the ratio is what the
+// model adds. Each round creates and deletes its processors, so no round
+// works on a larger rig than the one before; rounds alternate the two, and
+// medians are printed.
 //
 //   ProcessorCreationBench [--quick]
+//
+// A full run exits with 1 when the target is missed.
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/plugins/PluginContainer.h"
@@ -14,58 +18,103 @@
 #include "support/TestPlugins.h"
 
 #include "BenchEnvironment.h"
+#include "BenchTargets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace
 {
 constexpr int pluginsPerChain = 4;
 constexpr int chainsPerRound = 8;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
 
-// The earlier reservation, as each processor's MIDI properties made it.
-void reserveByQueuingEveryNote (juce::MidiKeyboardState& keyboard)
+// Milliseconds per chain, for the making and for the removal.
+struct Timing
 {
-    juce::MidiBuffer everyNote, sink;
+    double createMs = 0, deleteMs = 0;
+    bool complete = false; // every plug-in loaded and every processor left again
 
-    for (int channel = 1; channel <= 16; ++channel)
-        for (int note = 0; note < 128; ++note)
-            everyNote.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 1), 0);
+    double totalMs() const { return createMs + deleteMs; }
+};
 
-    keyboard.processNextMidiBuffer (everyNote, 0, 1, false);
-    keyboard.allNotesOff (0);
-    keyboard.processNextMidiBuffer (sink, 0, 1, true);
-}
-
-// Milliseconds per chain.
-double makeChains (DataModule& data, bool withEarlierReservation)
+Timing makeAndRemoveChains (DataModule& data)
 {
     const auto gain = testplugins::describe (testplugins::Kind::gain);
-    std::vector<juce::MidiKeyboardState> keyboards (withEarlierReservation ? chainsPerRound * (pluginsPerChain + 1) : 0);
-    size_t nextKeyboard = 0;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto& chains = *data.getAudioCore()->getChainManager();
+    std::vector<std::weak_ptr<PluginContainer>> made;
+    int loaded = 0;
+    Timing timing;
+
+    auto start = juce::Time::getMillisecondCounterHiRes();
 
     for (int c = 0; c < chainsPerRound; ++c)
     {
-        auto chain = data.getAudioCore()->getChainManager()->createChain ("Chain " + juce::String (c + 1));
-
-        if (withEarlierReservation)
-            reserveByQueuingEveryNote (keyboards[nextKeyboard++]);
+        auto chain = chains.createChain ("Chain " + juce::String (c + 1));
 
         for (int p = 0; p < pluginsPerChain; ++p)
         {
             std::shared_ptr<PluginContainer> plugin;
             data.addPlugin (plugin, gain, 0, false, chain.get());
-            chain->insertPlugin (plugin, -1);
 
-            if (withEarlierReservation)
-                reserveByQueuingEveryNote (keyboards[nextKeyboard++]);
+            if (plugin == nullptr)
+                continue;
+
+            chain->insertPlugin (plugin, -1);
+            made.push_back (plugin);
+            ++loaded;
         }
     }
 
-    return (juce::Time::getMillisecondCounterHiRes() - start) / chainsPerRound;
+    auto now = juce::Time::getMillisecondCounterHiRes();
+    timing.createMs = (now - start) / chainsPerRound;
+    start = now;
+
+    chains.removeAllChains();
+
+    timing.deleteMs = (juce::Time::getMillisecondCounterHiRes() - start) / chainsPerRound;
+
+    // Removed means gone: a plug-in something still holds was not deleted,
+    // and its deletion would be missing from the time.
+    int left = 0;
+
+    for (auto& plugin : made)
+        left += plugin.expired() ? 0 : 1;
+
+    timing.complete = loaded == chainsPerRound * pluginsPerChain && left == 0 && chains.getNumChains() == 0;
+    return timing;
+}
+
+// The same plug-in instances through JUCE's VST3 format, without the model.
+Timing makeAndDeleteInstances (juce::AudioPluginFormatManager& formats)
+{
+    const auto gain = testplugins::describe (testplugins::Kind::gain);
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    Timing timing;
+
+    auto start = juce::Time::getMillisecondCounterHiRes();
+
+    for (int i = 0; i < chainsPerRound * pluginsPerChain; ++i)
+    {
+        juce::String error;
+
+        if (auto instance = formats.createPluginInstance (gain, sampleRate, blockSize, error))
+            instances.push_back (std::move (instance));
+    }
+
+    auto now = juce::Time::getMillisecondCounterHiRes();
+    timing.createMs = (now - start) / chainsPerRound;
+    timing.complete = (int) instances.size() == chainsPerRound * pluginsPerChain;
+    start = now;
+
+    instances.clear();
+
+    timing.deleteMs = (juce::Time::getMillisecondCounterHiRes() - start) / chainsPerRound;
+    return timing;
 }
 } // namespace
 
@@ -77,26 +126,48 @@ int main (int argc, char** argv)
         return 2;
 
     const int rounds = environment.quick ? 1 : 9;
-    std::vector<double> now, earlier, ratios;
+    std::vector<double> modelCreate, modelDelete, bareCreate, bareDelete, ratios;
+    bool complete = true;
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         DataModule::Ptr data { new DataModule (false) };
-        makeChains (*data, false); // warm-up: the plug-in's module is loaded once
+        juce::AudioPluginFormatManager formats;
+        formats.addFormat (new juce::VST3PluginFormat());
+
+        // Warm-up: the plug-in's module is loaded once, on either path.
+        makeAndRemoveChains (*data);
+        makeAndDeleteInstances (formats);
 
         for (int r = 0; r < rounds; ++r)
         {
-            now.push_back (makeChains (*data, false));
-            earlier.push_back (makeChains (*data, true));
-            ratios.push_back (earlier.back() / now.back());
+            const auto model = makeAndRemoveChains (*data);
+            const auto bare = makeAndDeleteInstances (formats);
+            complete = complete && model.complete && bare.complete;
+            modelCreate.push_back (model.createMs);
+            modelDelete.push_back (model.deleteMs);
+            bareCreate.push_back (bare.createMs);
+            bareDelete.push_back (bare.deleteMs);
+            ratios.push_back (bare.totalMs() > 0 ? model.totalMs() / bare.totalMs() : 0.0);
         }
     }
 
     double load[3] {};
     getloadavg (load, 3);
-    std::printf ("Chain of %d VST3 gain plug-ins created through the model (%d cores, load average %.1f, %d rounds)\n",
-                 pluginsPerChain, juce::SystemStats::getNumCpus(), load[0], rounds);
-    std::printf ("  now:                                     %.3f ms per chain\n", BenchEnvironment::median (now));
-    std::printf ("  with the earlier panic reservation added: %.3f ms per chain\n", BenchEnvironment::median (earlier));
-    std::printf ("  earlier / now (median of round ratios):   %.2f\n", BenchEnvironment::median (ratios));
-    return 0;
+    using E = BenchEnvironment;
+    std::printf ("Chains of %d VST3 gain plug-ins, created and removed (%s run, %d cores, load average %.1f, %d rounds of %d chains)\n",
+                 pluginsPerChain, environment.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0], rounds,
+                 chainsPerRound);
+    std::printf ("  through the model:          create %.3f ms, remove %.3f ms per chain\n", E::median (modelCreate),
+                 E::median (modelDelete));
+    std::printf ("  the instances through JUCE: create %.3f ms, delete %.3f ms per chain's plug-ins\n", E::median (bareCreate),
+                 E::median (bareDelete));
+
+    BenchTargets targets (environment.quick);
+    std::printf ("Targets:\n");
+    targets.check (complete, "every plug-in loaded on both paths, and the model's removal deleted every one of them");
+    targets.atMost (E::median (ratios), 1.25,
+                    "model / JUCE alone, create and delete (median of %d round ratios; create %.2f, delete %.2f)", rounds,
+                    E::median (bareCreate) > 0 ? E::median (modelCreate) / E::median (bareCreate) : 0.0,
+                    E::median (bareDelete) > 0 ? E::median (modelDelete) / E::median (bareDelete) : 0.0);
+    return targets.finish();
 }

@@ -35,6 +35,11 @@ namespace
     constexpr int fastProbeSpacingBlocks = 256;
     constexpr std::int64_t switchBelowPercent = 85;
 
+    // Between the windows before a probe, one serial block in this many is
+    // timed, for the rule that a serial block taking a quarter of the
+    // block's time tries the workers at once.
+    constexpr int timedSerialBlockSpacing = 16;
+
     // Below this much work a block, waking workers and handing nodes over (a
     // few microseconds per block) cannot pay: such trees are not probed
     // (measured: 16 chains of 4 nodes broke even at about 25 us).
@@ -237,17 +242,33 @@ void LockFreeMultiThreadedNodePlayer::process (ProcessContext& context) noexcept
     else if (canRunParallel)
     {
         const bool parallel = parallelMode.load (std::memory_order_relaxed) != (probeBlocksLeft > 0);
-        const auto start = nanosNow();
-        std::int64_t work = 0;
 
-        if (parallel)
-            work = runParallel (*program, *pool, context.referenceSampleRange, numSamples);
-        else
+        // A serial block is timed only where the choice reads its time: the
+        // blocks that fill the window just before a probe is due, and every
+        // so many blocks for the rule that a heavy serial tree tries the
+        // workers at once. Two clock reads and the bookkeeping in every block
+        // cost a light tree of parallel chains a few percent of its block.
+        if (! parallel && probeBlocksLeft == 0 && blocksUntilProbe > probeBlocks
+            && blocksSinceProbe % timedSerialBlockSpacing != 0)
+        {
             runSerial (*program, context.referenceSampleRange, numSamples);
+            --blocksUntilProbe;
+            ++blocksSinceProbe;
+        }
+        else
+        {
+            const auto start = nanosNow();
+            std::int64_t work = 0;
 
-        const auto wall = nanosNow() - start;
-        const auto period = (std::int64_t) (1.0e9 * numSamples / juce::jmax (1.0, program->getSampleRate()));
-        chooseWayOfRunning (wall, parallel ? work : wall, period);
+            if (parallel)
+                work = runParallel (*program, *pool, context.referenceSampleRange, numSamples);
+            else
+                runSerial (*program, context.referenceSampleRange, numSamples);
+
+            const auto wall = nanosNow() - start;
+            const auto period = (std::int64_t) (1.0e9 * numSamples / juce::jmax (1.0, program->getSampleRate()));
+            chooseWayOfRunning (wall, parallel ? work : wall, period);
+        }
     }
     else
     {
@@ -437,6 +458,18 @@ void LockFreeMultiThreadedNodePlayer::chooseWayOfRunning (std::int64_t blockNano
 {
     if (probeBlocksLeft > 0)
     {
+        // The first block the other way moves every node's data between
+        // caches (out to the workers', or back to the audio thread's): it is
+        // what switching costs once, not what the other way costs per block.
+        // Counted, it made a light tree that had gone parallel look slower
+        // serially than it is, so it stayed parallel at almost twice its
+        // serial time (16 chains of 4 light nodes at 512 samples).
+        if (probeBlocksLeft > probeBlocks)
+        {
+            --probeBlocksLeft;
+            return;
+        }
+
         probeTimes[(size_t) (probeBlocks - probeBlocksLeft)] = blockNanos;
 
         if (--probeBlocksLeft > 0)
@@ -483,7 +516,7 @@ void LockFreeMultiThreadedNodePlayer::chooseWayOfRunning (std::int64_t blockNano
     heaviestWork = 0;
 
     if (worthProbing)
-        probeBlocksLeft = probeBlocks;
+        probeBlocksLeft = probeBlocks + 1;
 }
 
 } // namespace nodeplayer
