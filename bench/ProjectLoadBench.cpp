@@ -1,13 +1,14 @@
-// Loading a project of 32 chains of 4 VST3 gain plug-ins and 8 cue lists of
-// 50 cues, against building the same rig through the model's own calls in the
-// same run: the ratio is what reading the file, the step log, the id checks
-// and the recall of the last state add to the work the rig needs anyway.
-// The median of several rounds of each is printed.
+// A project of 1, 16, 64 and 256 chains of 4 VST3 gain plug-ins: its load,
+// against building the same rig through the model's own calls in the same
+// run, and its save, its close and opening it again over itself, each against
+// the load. A close used to cost 54 ms per plug-in, fourteen times its load:
+// closing, or opening a project over an open one, should cost no more than
+// the load the user waits for anyway. The growth exponent over the rig sizes
+// shows whether a step grows faster than the rig. The median of several
+// rounds of each is printed beside its reference and target; a figure beyond
+// its target is reported "missed" and fails the run.
 //
-//   ProjectLoadBench [--quick]
-#include "cues/Cue.h"
-#include "cues/lists/CueList.h"
-#include "cues/lists/CueListManager.h"
+//   ProjectLoadBench [--quick]     (quick: 1 and 16 chains, one round, for the test suite)
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/plugins/PluginContainer.h"
@@ -22,17 +23,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace
 {
-constexpr int numChains = 32;
 constexpr int pluginsPerChain = 4;
-constexpr int numCueLists = 8;
-constexpr int cuesPerList = 50;
 
-void buildRig (DataModule& data)
+void buildRig (DataModule& data, int numChains)
 {
     const auto gain = testplugins::describe (testplugins::Kind::gain);
 
@@ -47,14 +47,53 @@ void buildRig (DataModule& data)
             chain->insertPlugin (plugin, -1);
         }
     }
+}
 
-    for (int l = 0; l < numCueLists; ++l)
+double timeMs (const std::function<void()>& step)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    step();
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
+// The medians of one rig size.
+struct Figures
+{
+    int chains = 0;
+    double build = 0, load = 0, save = 0, close = 0, reopen = 0;
+};
+
+// One step's figure against its reference: the ratio and whether it is
+// within the target.
+struct Check
+{
+    const char* what;
+    double Figures::*figure;
+    double Figures::*reference;
+    const char* referenceName;
+    double target;
+};
+
+// The slope of log(time) over log(chains), by least squares over the sizes
+// from 16 chains on (1 chain is mostly the fixed cost of a close or load).
+double growthExponent (const std::vector<Figures>& all, double Figures::*figure)
+{
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+
+    for (const auto& f : all)
     {
-        auto* list = data.getCueListManager()->addCueList();
+        if (f.chains < 16 || f.*figure <= 0)
+            continue;
 
-        for (int c = 0; c < cuesPerList; ++c)
-            list->insertCue (new Cue(), c, false);
+        const auto x = std::log ((double) f.chains), y = std::log (f.*figure);
+        n += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
     }
+
+    return n < 2 ? std::nan ("") : (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 } // namespace
 
@@ -65,9 +104,10 @@ int main (int argc, char** argv)
     if (! environment.isReady())
         return 2;
 
-    const int rounds = environment.quick ? 1 : 7;
-    std::vector<double> loadMs, buildMs;
-    int result = 0;
+    const std::vector<int> sizes = environment.quick ? std::vector<int> { 1, 16 } : std::vector<int> { 1, 16, 64, 256 };
+    std::vector<Figures> all;
+    bool structureFailed = false;
+
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         ProjectDialogs::showProgress = [] (const juce::String&) {};
@@ -75,39 +115,108 @@ int main (int argc, char** argv)
 
         DataModule::Ptr data { new DataModule (false) };
         data->getPluginManager()->getKnownPlugins().addType (testplugins::describe (testplugins::Kind::gain));
-        const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Bench.rack2");
+        auto& project = *data->getProject();
 
-        buildRig (*data);
-
-        if (! data->getProject()->doSaveProject (file, true, false))
-            return 1;
-
-        for (int r = 0; r < rounds; ++r)
+        for (const auto chains : sizes)
         {
-            data->getProject()->closeProject();
-            auto start = juce::Time::getMillisecondCounterHiRes();
-            buildRig (*data);
-            buildMs.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+            const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                  .getChildFile ("Bench" + juce::String (chains) + ".rack2");
+            const int rounds = environment.quick ? 1 : (chains >= 256 ? 3 : 5);
+            std::vector<double> build, save, load, reopen, close;
 
-            data->getProject()->closeProject();
-            start = juce::Time::getMillisecondCounterHiRes();
-            data->getProject()->closeProject (file);
-            loadMs.push_back (juce::Time::getMillisecondCounterHiRes() - start);
-        }
+            for (int r = 0; r < rounds; ++r)
+            {
+                project.closeProject();
+                build.push_back (timeMs ([&] { buildRig (*data, chains); }));
+                save.push_back (timeMs ([&] { structureFailed |= ! project.doSaveProject (file, true, false); }));
+                project.closeProject();
 
-        const int plugins = data->getPluginManager()->getNumPlugins();
-        const int lists = data->getCueListManager()->getNumCueLists();
-        std::printf ("Project load, %d chains x %d plug-ins, %d cue lists x %d cues: %.1f ms\n", numChains, pluginsPerChain,
-                     numCueLists, cuesPerList, BenchEnvironment::median (loadMs));
-        std::printf ("Same rig built through the model: %.1f ms\n", BenchEnvironment::median (buildMs));
-        std::printf ("Ratio load / build: %.2f\n", BenchEnvironment::median (loadMs) / BenchEnvironment::median (buildMs));
+                load.push_back (timeMs ([&] { project.closeProject (file); }));
+                reopen.push_back (timeMs ([&] { project.closeProject (file); }));
 
-        if (plugins != numChains * pluginsPerChain || lists != numCueLists)
-        {
-            std::printf ("The load gave %d plug-ins and %d cue lists\n", plugins, lists);
-            result = 1;
+                if (data->getPluginManager()->getNumPlugins() != chains * pluginsPerChain)
+                {
+                    std::printf ("The load of %d chains gave %d plug-ins\n", chains, data->getPluginManager()->getNumPlugins());
+                    structureFailed = true;
+                }
+
+                close.push_back (timeMs ([&] { project.closeProject(); }));
+            }
+
+            Figures f;
+            f.chains = chains;
+            f.build = BenchEnvironment::median (build);
+            f.save = BenchEnvironment::median (save);
+            f.load = BenchEnvironment::median (load);
+            f.reopen = BenchEnvironment::median (reopen);
+            f.close = BenchEnvironment::median (close);
+            all.push_back (f);
+            file.deleteFile();
         }
     }
 
-    return result;
+    // Opening over an open project is a close and a load: the close in it
+    // costs no more than a load, so the whole no more than two.
+    const Check checks[] = {
+        { "load", &Figures::load, &Figures::build, "build", 0.0 }, // what the file, the step log and the recall add: no target
+        { "close", &Figures::close, &Figures::load, "load", 1.0 },
+        { "open over open", &Figures::reopen, &Figures::load, "load", 2.0 },
+        { "save", &Figures::save, &Figures::load, "load", 1.0 },
+    };
+
+    std::printf ("Project of N chains x %d VST3 gain plug-ins, %d cores, median ms (%s)\n", pluginsPerChain,
+                 juce::SystemStats::getNumCpus(), environment.quick ? "quick: one round" : "several rounds");
+    bool missed = false;
+
+    for (const auto& f : all)
+    {
+        std::printf ("%4d chains: build %.1f, load %.1f, save %.1f, close %.1f, open over open %.1f\n", f.chains, f.build, f.load,
+                     f.save, f.close, f.reopen);
+
+        for (const auto& c : checks)
+        {
+            const auto ratio = f.*c.figure / f.*c.reference;
+            std::printf ("      %-15s %9.1f ms  / %-5s %9.1f ms = %5.2f", c.what, f.*c.figure, c.referenceName, f.*c.reference, ratio);
+
+            if (c.target > 0)
+            {
+                const bool within = ratio <= c.target;
+                missed |= ! within;
+                std::printf ("  target <= %.1f  %s", c.target, within ? "met" : "missed");
+            }
+
+            std::printf ("\n");
+        }
+    }
+
+    if (all.size() > 2)
+    {
+        std::printf ("Growth exponent over %d to %d chains (1 = in proportion to the rig):", 16, all.back().chains);
+
+        for (const auto& c : checks)
+            std::printf (" %s %.2f", c.what, growthExponent (all, c.figure));
+
+        std::printf (", build %.2f\n", growthExponent (all, &Figures::build));
+
+        // The close used to grow with the plug-ins at 54 ms each while the
+        // load's share per plug-in fell: it must not grow faster than the load.
+        const auto closeGrowth = growthExponent (all, &Figures::close), loadGrowth = growthExponent (all, &Figures::load);
+        const bool within = closeGrowth <= loadGrowth + 0.2;
+        missed |= ! within;
+        std::printf ("Close exponent %.2f against load exponent %.2f: target <= load + 0.2  %s\n", closeGrowth, loadGrowth,
+                     within ? "met" : "missed");
+    }
+
+    if (structureFailed)
+        return 1;
+
+    // One round on a machine busy with the test suite is no verdict: the
+    // quick run keeps the benchmark working, the full run judges it.
+    if (missed && ! environment.quick)
+    {
+        std::printf ("A target was missed\n");
+        return 1;
+    }
+
+    return 0;
 }

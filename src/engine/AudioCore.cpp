@@ -6,6 +6,7 @@
 #include "processors/chains/ChainManager.h"
 #include "processors/KsProcessorBase.h"
 #include "app/AppSettings.h"
+#include "project/ProjectDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,15 +58,8 @@ AudioCore::AudioCore (DataModule& data)
     listenProcessor = std::make_shared<ListenProcessor> (dataModule);
     router->addNode (listenProcessor, AudioEngine::listenBusNodeId);
 
-    askYesNo = [] (const juce::String& title, const juce::String& message)
-    {
-        return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, "Yes", "No", nullptr, nullptr);
-    };
-
-    showMessage = [] (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
-    };
+    askYesNo = [] (const juce::String& title, const juce::String& message) { return ProjectDialogs::askQuestion (title, message); };
+    showMessage = [] (const juce::String& title, const juce::String& message) { ProjectDialogs::warn (title, message); };
 }
 
 AudioCore::~AudioCore()

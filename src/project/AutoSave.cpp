@@ -1,6 +1,7 @@
 #include "project/AutoSave.h"
 #include "project/KsProject.h"
 #include "app/AppSettings.h"
+#include "project/files/FileFailure.h"
 
 #include <vector>
 
@@ -120,17 +121,26 @@ bool AutoSave::writeBackup()
 
     if (! folder.isDirectory() && ! folder.createDirectory())
     {
-        writeToDebugLog ("Auto-save: can't create " + folder.getFullPathName());
+        backupFailed ("the folder " + folder.getFullPathName() + " could not be created");
         return false;
     }
 
     const int n = counter++;
+    juce::String error;
 
     // The save writes beside the target and replaces it only when complete,
     // so a failed backup leaves the earlier ones as they were; none of them
     // is given up for it.
-    if (! project->doSaveProject (folder.getChildFile (getBackupFileName (file, n)), false, false))
+    if (! project->writeProject (folder.getChildFile (getBackupFileName (file, n)), false, false, error))
+    {
+        backupFailed (error);
         return false;
+    }
+
+    if (failureShown)
+        writeToDebugLog ("Auto-save: backups are written again");
+
+    failureShown = false;
 
     const auto oldest = folder.getChildFile (getBackupFileName (file, n - backupCount));
 
@@ -138,6 +148,22 @@ bool AutoSave::writeBackup()
         oldest.deleteFile();
 
     return true;
+}
+
+void AutoSave::backupFailed (const juce::String& error)
+{
+    writeToDebugLog ("Auto-save failed: " + error);
+
+    // A full disk fails every interval, mid-show: the user hears of it once,
+    // without a box that waits for a click, until a backup works again.
+    if (failureShown)
+        return;
+
+    failureShown = true;
+
+    if (FileFailure::showAlert != nullptr)
+        FileFailure::showAlert ("Auto-save failed", "No backup of the project could be written: " + error
+                                                        + "\nThe earlier backups are kept. This is shown again only after a backup has worked.");
 }
 
 juce::File AutoSave::getBackupFolder (const juce::File& projectFile)

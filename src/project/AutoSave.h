@@ -39,7 +39,9 @@ public:
     int getCounter() const noexcept { return counter; }
 
     // Writes the next backup now, as the timer does at each interval. False
-    // when nothing was written (suspended, no project file, failed save).
+    // when nothing was written (suspended, no project file, failed save). A
+    // failure is logged each time but shown only once, without waiting for
+    // the user, until a backup is written again.
     bool writeBackup();
 
     static juce::File getBackupFolder (const juce::File& projectFile);
@@ -57,6 +59,7 @@ private:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void restartTimer();
+    void backupFailed (const juce::String& error);
 
     // The three settings as last seen: other settings change far more often
     // (the load marker, at each load), and restarting the timer for them
@@ -76,6 +79,7 @@ private:
     KsProject* const project;
     int counter = 1;
     bool suspended = false;
+    bool failureShown = false; // a failed backup was shown and none has worked since
 
     JUCE_DECLARE_NON_COPYABLE (AutoSave)
 };

@@ -19,6 +19,7 @@
 #include "project/files/SafeXmlFile.h"
 #include "processors/settings/PluginSettingsContainer.h"
 
+#include <atomic>
 #include <limits>
 
 namespace
@@ -141,6 +142,10 @@ double DataModule::getAndResetPeakLoad() noexcept
 bool DataModule::isProcessorIdInUse (int id) const
 {
     if (id < firstFreeProcessorId)
+        return true;
+
+    // A plug-in the load left out keeps its id for when it comes back.
+    if (project != nullptr && project->getLeftOutParts().isLeftOutId (id))
         return true;
 
     if (audioCore != nullptr)
@@ -283,7 +288,7 @@ void DataModule::addPlugin (std::shared_ptr<PluginContainer>& out, const juce::P
     {
         const auto message = "The plugin " + description.name + " could not be loaded." + (error.isNotEmpty() ? " " + error : juce::String());
         writeToDebugLog ("Error loading plugin: " + message);
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error loading plugin", message);
+        ProjectDialogs::notify ("Error loading plugin", message);
     }
 
     writeToDebugLog ("Plugin Loaded " + description.name);
@@ -312,8 +317,12 @@ void DataModule::duplicatePlugin (std::shared_ptr<PluginContainer>& out, KsProce
     PluginSettingsContainer settings (*container);
     settings.applyTo (*out, false);
 
+    // A copy placed in the graph is wired like any plug-in the user adds.
     if (chain == nullptr && placeInGraph)
+    {
+        applyDefaultPatch (out->getProcessorId());
         out->suspend (false);
+    }
 
     sendProcessorInserted (out.get());
 }
@@ -331,6 +340,17 @@ void DataModule::loadPluginFromTree (std::shared_ptr<PluginContainer>& out, cons
     // rather than the bare millisecond counter, which two plug-ins loaded
     // within one millisecond would share.
     int id = 0;
+
+    // A plug-in that is not made is kept as stored by its caller; the
+    // project remembers it as missing, so that its global snapshot entries
+    // and its routing stay for the next save.
+    const auto leaveOut = [this, &pluginTree]
+    {
+        project->setPluginMissing (true);
+
+        if (project->getLeftOutParts().isLoading())
+            project->getLeftOutParts().notePlugin ((int) (juce::uint32) (juce::int64) pluginTree["pluginUid"]);
+    };
 
     if (useSavedId)
     {
@@ -358,7 +378,8 @@ void DataModule::loadPluginFromTree (std::shared_ptr<PluginContainer>& out, cons
 
     if (settings.readProblem.isNotEmpty())
     {
-        FileFailure::report ("Plugin not loaded", "The plugin " + name + " (" + typeName + ") was not loaded: " + settings.readProblem);
+        project->getLeftOutParts().report ("Plugin not loaded", "The plugin " + name + " (" + typeName + ") was not loaded: " + settings.readProblem);
+        leaveOut();
         return;
     }
 
@@ -369,7 +390,10 @@ void DataModule::loadPluginFromTree (std::shared_ptr<PluginContainer>& out, cons
         logger->setLastAction ("plugin " + typeName);
 
         if (logger->shouldSkip ("plugin " + typeName))
+        {
+            leaveOut();
             return;
+        }
     }
 
     const auto format = typeId.containsChar ('-') ? typeId.upToFirstOccurrenceOf ("-", false, false) : juce::String();
@@ -391,19 +415,22 @@ void DataModule::loadPluginFromTree (std::shared_ptr<PluginContainer>& out, cons
 
     if (description == nullptr)
     {
-        project->setPluginMissing (true);
+        leaveOut();
         writeToDebugLog ("Plugin missing: " + typeName + " (" + typeId + ")");
 
         if (! silent)
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Plugin missing",
-                                                    "The plugin " + name + " (" + typeName + ") " + "can not be found on this system and will not be loaded");
+            ProjectDialogs::notify ("Plugin missing",
+                                    "The plugin " + name + " (" + typeName + ") " + "can not be found on this system and will not be loaded");
         return;
     }
 
     addPlugin (out, *description, id, addToGraph, chain);
 
     if (out == nullptr)
+    {
+        leaveOut();
         return;
+    }
 
     const auto givenId = out->getProcessorId();
     settings.applyTo (*out, useSavedId);
@@ -435,21 +462,17 @@ void DataModule::removePluginContainer (std::shared_ptr<PluginContainer> plugin,
     if (plugin == nullptr)
         return;
 
-    if (ask)
-    {
-#if JUCE_MODAL_LOOPS_PERMITTED
-        if (! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Remove plugin?",
-                                                  "Do you want to remove " + plugin->getName() + " from the project?",
-                                                  "Yes", "No"))
-            return;
-#endif
-    }
+    if (ask && ! ProjectDialogs::askQuestion ("Remove plugin?", "Do you want to remove " + plugin->getName() + " from the project?"))
+        return;
 
     processorListeners.call ([&plugin] (ProcessorAddRemoveListener* l) { l->processorRemoved (plugin.get()); });
 
-    // Pending user-interface work lets go of the plug-in first.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // The selection's listeners hear of it now, not from a message that
+    // would reach them after the plug-in is gone.
+    processorSelection->deselect (plugin.get());
+    processorSelection->dispatchPendingMessages();
 
+    keepUntilSettled (plugin);
     pluginManager->removePluginFromList (plugin);
 
     if (plugin->isInsideChain() && plugin->getOwnerChain() != nullptr)
@@ -460,6 +483,8 @@ void DataModule::removePluginContainer (std::shared_ptr<PluginContainer> plugin,
 
 void DataModule::removeAllPlugins()
 {
+    RemovalBatch batch (*this);
+
     while (auto first = pluginManager->getFirstPlugin())
     {
         const auto count = pluginManager->getNumPlugins();
@@ -469,6 +494,57 @@ void DataModule::removeAllPlugins()
         if (pluginManager->getNumPlugins() == count)
             pluginManager->removePluginFromList (first);
     }
+}
+
+namespace
+{
+    // Runs the messages queued so far (and no later ones), for at most the
+    // given time: what the user interface posted about the processors that
+    // just left, without waiting out a fixed pump.
+    void dispatchQueuedMessages (int maxMilliseconds)
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+        if (mm == nullptr)
+            return;
+
+        auto reached = std::make_shared<std::atomic<bool>> (false);
+
+        if (! juce::MessageManager::callAsync ([reached] { *reached = true; }))
+            return;
+
+        const auto end = juce::Time::getMillisecondCounterHiRes() + maxMilliseconds;
+
+        while (! *reached && juce::Time::getMillisecondCounterHiRes() < end)
+            mm->runDispatchLoopUntil (0);
+    }
+} // namespace
+
+DataModule::RemovalBatch::RemovalBatch (DataModule& d) : data (d) { ++data.removalBatches; }
+
+DataModule::RemovalBatch::~RemovalBatch()
+{
+    if (--data.removalBatches > 0 || data.removedInBatch.empty())
+        return;
+
+    dispatchQueuedMessages (50);
+
+    // Released after the wait: their destructors may post messages of their own.
+    auto removed = std::move (data.removedInBatch);
+    data.removedInBatch.clear();
+}
+
+void DataModule::keepUntilSettled (std::shared_ptr<KsProcessorBase> processor)
+{
+    if (removalBatches > 0)
+    {
+        removedInBatch.push_back (std::move (processor));
+        return;
+    }
+
+    // Pending user-interface work lets go of the processor first.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+        mm->runDispatchLoopUntil (50);
 }
 
 void DataModule::removePlugin (KsProcessorBase* processor, bool ask)

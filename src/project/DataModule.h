@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AudioCore;
 class AudioCueEngine;
@@ -185,6 +186,27 @@ public:
     // Every plug-in, free or inside a chain, without asking.
     void removeAllPlugins();
 
+    // Many processors leaving at once (a close, a chain with its plug-ins):
+    // while one of these lives, the processors taken out are kept until it
+    // ends, and the user interface's pending work against them runs once
+    // then, instead of a pump of the message loop per plug-in (which made
+    // closing a large show take a minute). Nests; the outermost one settles.
+    class RemovalBatch
+    {
+    public:
+        explicit RemovalBatch (DataModule&);
+        ~RemovalBatch();
+
+    private:
+        DataModule& data;
+        JUCE_DECLARE_NON_COPYABLE (RemovalBatch)
+    };
+
+    // A processor taken out of the project stays alive until the pending
+    // user-interface work has let go of it: at the end of the batch, or at
+    // once after a short pump of the message loop when there is none.
+    void keepUntilSettled (std::shared_ptr<KsProcessorBase>);
+
     // Inside a chain the chain appends a copy itself (out stays empty);
     // otherwise a copy is placed in the graph.
     void duplicateProcessor (std::shared_ptr<PluginContainer>& out, KsProcessorBase* source);
@@ -217,6 +239,8 @@ private:
     std::unique_ptr<LoadSampler> loadSampler;
     bool exclusiveMidiMute = false;
     LastFirstListenerList<ProcessorAddRemoveListener> processorListeners;
+    int removalBatches = 0;
+    std::vector<std::shared_ptr<KsProcessorBase>> removedInBatch;
 
     // Global snapshots; declared after the audio core, so the list leaves the
     // MIDI inputs before the engine goes.

@@ -26,6 +26,7 @@ namespace
 
 void DataModule::clearAll()
 {
+    RemovalBatch batch (*this);
     audioCore->suspendProcessing();
     audioCore->getChainManager()->removeAllChains();
     removeAllPlugins();

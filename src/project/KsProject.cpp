@@ -7,7 +7,8 @@
 #include "project/files/SafeValueTreeFile.h"
 #include "app/AppSettings.h"
 
-KsProject::KsProject (DataModule* owner) : dataModule (owner), autoSave (std::make_unique<AutoSave> (this))
+KsProject::KsProject (DataModule* owner)
+    : dataModule (owner), autoSave (std::make_unique<AutoSave> (this)), fileLimits (ProjectStream::limits())
 {
     loadLogger.onStep = [] (const juce::String& step) { ProjectDialogs::showProgress (step); };
 }
@@ -59,14 +60,24 @@ void KsProject::changeListenerCallback (juce::ChangeBroadcaster*)
 
 bool KsProject::doSaveProject (const juce::File& file, bool makeCurrent, bool isTemplate)
 {
-    writeToDebugLog ("doSaveProject");
-
-    const auto tree = ProjectStream::create (*dataModule, { description, isTemplate, fixGainBug, carriedSections });
     juce::String error;
 
-    if (! SafeValueTreeFile::write (tree, file, error))
+    if (writeProject (file, makeCurrent, isTemplate, error))
+        return true;
+
+    FileFailure::report ("Can't save project", file.getFullPathName() + "\n" + error);
+    return false;
+}
+
+bool KsProject::writeProject (const juce::File& file, bool makeCurrent, bool isTemplate, juce::String& error)
+{
+    writeToDebugLog ("doSaveProject");
+
+    const auto tree = ProjectStream::create (*dataModule, { description, isTemplate, fixGainBug, carriedSections, &leftOut });
+
+    if (! SafeValueTreeFile::write (tree, file, error, fileLimits))
     {
-        FileFailure::report ("Can't save project", file.getFullPathName() + "\n" + error);
+        writeToDebugLog ("Project not saved to " + file.getFullPathName() + ": " + error);
         return false;
     }
 

@@ -7,8 +7,10 @@
 
 #include <memory>
 
+#include "project/LeftOutParts.h"
 #include "project/ProjectLoadLogger.h"
 #include "project/RecentProjects.h"
+#include "project/files/SafeValueTreeFile.h"
 
 class AutoSave;
 class DataModule;
@@ -75,6 +77,16 @@ public:
     // and the file does not join the recent projects. With makeCurrent the
     // file becomes the project's file.
     bool doSaveProject (const juce::File& file, bool makeCurrent, bool isTemplate);
+
+    // The same without telling the user: error says what went wrong. Auto-save
+    // decides itself how often a failure is shown.
+    bool writeProject (const juce::File& file, bool makeCurrent, bool isTemplate, juce::String& error);
+
+    // What the project's reader accepts, and so all a save may write: a save
+    // that would exceed a limit is refused, as the file could not be opened
+    // again. The stream's own limits unless a test sets smaller ones.
+    const SafeValueTreeFile::Limits& getFileLimits() const noexcept { return fileLimits; }
+    void setFileLimits (const SafeValueTreeFile::Limits& limits) { fileLimits = limits; }
     bool saveCopyTo (const juce::File& file) { return doSaveProject (file, false, false); }
 
     // Reads the root properties ("description" above all) of a project file
@@ -102,6 +114,10 @@ public:
     juce::StringArray getRecentProjectNames() { return recentProjects.getNames(); }
 
     ProjectLoadLogger& getLoadLogger() noexcept { return loadLogger; }
+
+    // What the open project's load could not apply, kept for its next save.
+    LeftOutParts& getLeftOutParts() noexcept { return leftOut; }
+    const LeftOutParts& getLeftOutParts() const noexcept { return leftOut; }
     AutoSave& getAutoSave() noexcept { return *autoSave; }
 
     // "setBypassWhenEnabled": enabling or disabling a processor also sets its
@@ -114,9 +130,10 @@ public:
     bool getUseSIPmode() const noexcept { return useSIPmode; }
     void setUseSIPmode (bool shouldSoloInPlace);
 
-    // Set when a plug-in of the project being loaded could not be created;
-    // cleared when a load starts. While set, global snapshots keep their
-    // entries of processors that do not exist.
+    // Set when a plug-in of the loaded project could not be created (not
+    // installed, or its stored entry damaged); it stays set while that
+    // project is open and is cleared by the next close. While set, global
+    // snapshots keep their entries of processors that do not exist.
     bool isPluginMissing() const noexcept { return pluginMissing; }
     void setPluginMissing (bool isMissing) noexcept { pluginMissing = isMissing; }
 
@@ -136,6 +153,7 @@ private:
     void loadProject (const juce::ValueTree& projectTree, const juce::File& file);
     juce::File getChooserStartFolder() const;
     juce::File chooseFileToRead (const juce::File& opened) const;
+    juce::ValueTree readFileToOpen (const juce::File& file) const;
     bool copyBackupBesideOriginal (const juce::File& backup, const juce::File& original, juce::File& copy) const;
 
     DataModule* const dataModule;
@@ -149,10 +167,12 @@ private:
     bool fixGainBug = false;
     juce::String description;
     juce::ValueTree carriedSections; // see ProjectStream::Header
+    LeftOutParts leftOut;
     bool setBypassWhenEnabled = false;
     bool useSIPmode = false;
     bool pluginMissing = false;
     std::unique_ptr<AutoSave> autoSave;
+    SafeValueTreeFile::Limits fileLimits;
 
     JUCE_DECLARE_NON_COPYABLE (KsProject)
 };

@@ -13,37 +13,6 @@
 
 namespace
 {
-    // A file to open is read before anything closes: a file that cannot be
-    // loaded must not cost the user the project that is running.
-    juce::ValueTree readFileToOpen (const juce::File& file)
-    {
-        const auto name = file.getFileNameWithoutExtension();
-        const bool silent = settings::getBool ("silentProjectLoad", false);
-
-        if (! juce::FileInputStream (file).openedOk())
-        {
-            writeToDebugLog ("Can't load project: " + file.getFullPathName() + " could not be accessed");
-
-            if (! silent)
-                ProjectDialogs::warn ("Can't load project", "The project " + name + " can not be loaded. The file could not be accessed");
-
-            return {};
-        }
-
-        juce::String error;
-        auto tree = ProjectStream::read (file, error);
-
-        if (! tree.isValid())
-        {
-            writeToDebugLog ("Can't load project: " + file.getFullPathName() + ": " + error);
-
-            if (! silent)
-                ProjectDialogs::warn ("Can't load project", "The file " + name + " can not be loaded. Not a valid project file");
-        }
-
-        return tree;
-    }
-
     // Lets pending user-interface work finish against the old rig.
     void pumpMessages (int milliseconds)
     {
@@ -51,6 +20,37 @@ namespace
             mm->runDispatchLoopUntil (milliseconds);
     }
 } // namespace
+
+// A file to open is read before anything closes: a file that cannot be
+// loaded must not cost the user the project that is running.
+juce::ValueTree KsProject::readFileToOpen (const juce::File& file) const
+{
+    const auto name = file.getFileNameWithoutExtension();
+    const bool silent = settings::getBool ("silentProjectLoad", false);
+
+    if (! juce::FileInputStream (file).openedOk())
+    {
+        writeToDebugLog ("Can't load project: " + file.getFullPathName() + " could not be accessed");
+
+        if (! silent)
+            ProjectDialogs::warn ("Can't load project", "The project " + name + " can not be loaded. The file could not be accessed");
+
+        return {};
+    }
+
+    juce::String error;
+    auto tree = ProjectStream::read (file, error, fileLimits);
+
+    if (! tree.isValid())
+    {
+        writeToDebugLog ("Can't load project: " + file.getFullPathName() + ": " + error);
+
+        if (! silent)
+            ProjectDialogs::warn ("Can't load project", "The file " + name + " can not be loaded. Not a valid project file");
+    }
+
+    return tree;
+}
 
 bool KsProject::closeProject (const juce::File& fileToOpen)
 {
@@ -116,9 +116,11 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
     doCloseProject();
 
     projectFile = juce::File();
+    pluginMissing = false;
     fixGainBug = false;
     description.clear();
     carriedSections = {};
+    leftOut.clear();
 
     if (toLoad.isValid())
         loadProject (toLoad, fileToLoad);
@@ -126,7 +128,6 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
     hasChanged = false;
     ignoreChangeCount = changesCausedByCloseOrLoad;
     closing = false;
-    pluginMissing = false;
     autoSave->setSuspended (false);
     return true;
 }
@@ -170,6 +171,7 @@ bool KsProject::doCloseProject()
     writeToDebugLog ("doCloseProject");
 
     dataModule->getProcessorSelection()->deselectAll();
+    dataModule->getProcessorSelection()->dispatchPendingMessages();
     pumpMessages (50);
 
     dataModule->clearAll();

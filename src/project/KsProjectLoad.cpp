@@ -80,6 +80,7 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     core.suspendProcessing();
 
     loadLogger.begin();
+    leftOut.begin();
     projectFile = file;
 
     const auto appVersion = root.getProperty ("appVersion").toString();
@@ -100,10 +101,17 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
         readSettings (projectSettings);
     }
 
-    for (const auto& pluginTree : root.getChildWithName ("Plugins"))
+    const auto pluginTrees = root.getChildWithName ("Plugins");
+
+    for (int i = 0; i < pluginTrees.getNumChildren(); ++i)
     {
         std::shared_ptr<PluginContainer> plugin;
-        data.loadPluginFromTree (plugin, pluginTree, true, true, false, nullptr, &loadLogger);
+        data.loadPluginFromTree (plugin, pluginTrees.getChild (i), true, true, false, nullptr, &loadLogger);
+
+        // Kept as stored for the next save: the plug-in may be installed or
+        // mended by then.
+        if (plugin == nullptr)
+            leftOut.keepFreePlugin (i, pluginTrees.getChild (i));
     }
 
     writeToDebugLog ("All plugin files loaded - starting on chains");
@@ -178,6 +186,7 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
 
     core.resumeProcessing();
     ProjectDialogs::showProgress ({});
+    leftOut.finish (root.getChildWithName ("GlobalSnapshot"), settings::getBool ("silentProjectLoad", false));
     loadLogger.finish();
     writeToDebugLog ("loadProject - done");
     setLoadingMarker (false);

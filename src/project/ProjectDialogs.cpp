@@ -9,8 +9,17 @@
 
 namespace ProjectDialogs
 {
+bool canShowDialogs()
+{
+    return juce::MessageManager::getInstanceWithoutCreating() != nullptr
+           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
 std::function<Answer (const juce::String&, const juce::String&)> askYesNoCancel = [] (const juce::String& title, const juce::String& message)
 {
+    if (! canShowDialogs())
+        return Answer::cancel;
+
     switch (juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, "Yes", "No", "Cancel",
                                                    nullptr, nullptr))
     {
@@ -22,17 +31,30 @@ std::function<Answer (const juce::String&, const juce::String&)> askYesNoCancel 
 
 std::function<bool (const juce::String&, const juce::String&)> askYesNo = [] (const juce::String& title, const juce::String& message)
 {
-    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, title, message, "Yes", "No", nullptr, nullptr);
+    return canShowDialogs() && juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, title, message, "Yes", "No", nullptr, nullptr);
+};
+
+std::function<bool (const juce::String&, const juce::String&)> askQuestion = [] (const juce::String& title, const juce::String& message)
+{
+    return canShowDialogs()
+           && juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, "Yes", "No", nullptr, nullptr);
 };
 
 std::function<bool (const juce::String&, const juce::String&)> confirm = [] (const juce::String& title, const juce::String& message)
 {
-    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, {}, {}, nullptr, nullptr);
+    return canShowDialogs() && juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, {}, {}, nullptr, nullptr);
 };
 
 std::function<void (const juce::String&, const juce::String&)> warn = [] (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
+    if (canShowDialogs())
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
+};
+
+std::function<void (const juce::String&, const juce::String&)> notify = [] (const juce::String& title, const juce::String& message)
+{
+    if (canShowDialogs())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
 };
 
 std::function<juce::File (const juce::String&, const juce::File&, const juce::String&)> chooseFileToSave =

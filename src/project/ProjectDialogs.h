@@ -4,10 +4,13 @@
 
 #include <functional>
 
-// The questions that the project's file operations put to the user. By
-// default they are the program's modal dialogs; whoever runs the model
-// without a user (tests, batch tools) answers them here instead. Message
-// thread.
+// Every question and message the model puts to the user goes through here:
+// the project's file operations, the plug-in operations of the data module,
+// and the default answers of the engine's, chains' and cue lists' own hooks.
+// By default they are the program's dialogs; whoever runs the model without a
+// user (tests, batch tools) answers them here instead. Without a display the
+// defaults show nothing and take the answer that changes nothing (no, cancel),
+// so a model that runs headless never opens a window. Message thread.
 namespace ProjectDialogs
 {
 enum class Answer
@@ -23,11 +26,18 @@ extern std::function<Answer (const juce::String& title, const juce::String& mess
 // A box with the information icon and the buttons "Yes" and "No": true on "Yes".
 extern std::function<bool (const juce::String& title, const juce::String& message)> askYesNo;
 
+// A box with the question icon and the buttons "Yes" and "No": true on "Yes".
+extern std::function<bool (const juce::String& title, const juce::String& message)> askQuestion;
+
 // A box with the question icon and the buttons "OK" and "Cancel": true on OK.
 extern std::function<bool (const juce::String& title, const juce::String& message)> confirm;
 
 // A warning box that waits for the user.
 extern std::function<void (const juce::String& title, const juce::String& message)> warn;
+
+// A warning that nothing waits for: safe from a timer, a cue action or a
+// load, where a modal box would stop the show until someone clicks it.
+extern std::function<void (const juce::String& title, const juce::String& message)> notify;
 
 // Native file choosers starting in a folder, with a pattern such as
 // "*.rack2;*.RACK2"; the one for saving warns before an existing file is
@@ -49,6 +59,9 @@ extern std::function<bool (juce::String& name, juce::String& description)> askTe
 // The progress window of a long operation, showing the step it is at; an
 // empty step hides it. Without a display it shows nothing.
 extern std::function<void (const juce::String& step)> showProgress;
+
+// Whether the defaults have a screen to show their windows on.
+bool canShowDialogs();
 
 // Whether a name typed for a project or a template can become a file of its
 // folder: not empty, no folder separator of any system, no "..".

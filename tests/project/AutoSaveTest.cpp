@@ -87,7 +87,7 @@ TEST (AutoSave, AFailedBackupIsReportedAndKeepsTheEarlierOnes)
     ASSERT_TRUE (blocked.createDirectory());
 
     EXPECT_FALSE (rig.project().getAutoSave().writeBackup());
-    EXPECT_EQ (alerts.titles, juce::StringArray ("Can't save project"));
+    EXPECT_EQ (alerts.titles, juce::StringArray ("Auto-save failed"));
     EXPECT_TRUE (AutoSave::getBackupFolder (show).getChildFile ("Show_Backup_1.rack2").existsAsFile());
 
     // The next interval carries on with the next number.

@@ -8,11 +8,14 @@
 #include "project/DataModule.h"
 #include "engine/graph/Router.h"
 #include "project/KsProject.h"
+#include "processors/plugins/pluginSelection.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestPlugins.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -263,4 +266,118 @@ TEST (DataModule, AReplacedPluginKeepsItsIdNameChainPlaceAndConnections)
     EXPECT_EQ (rig.chainA->getPlugin (0), replacedInChain);
     EXPECT_EQ (rig.chainA->getPlugin (1), second.get());
     EXPECT_EQ (data.getPluginManager()->getNumPlugins(), 4);
+}
+
+namespace
+{
+// Counts the timer callbacks the message loop delivers while it lives, every
+// millisecond that something runs the loop: none while the model works
+// without running it, hundreds while it pumps the loop for 50 ms at a time.
+class MessageLoopRuns : private juce::Timer
+{
+public:
+    MessageLoopRuns() { startTimer (1); }
+    ~MessageLoopRuns() override { stopTimer(); }
+
+    int get() const { return count; }
+
+private:
+    void timerCallback() override { ++count; }
+    int count = 0;
+};
+
+struct SelectionChanges : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++heard; }
+    int heard = 0;
+};
+} // namespace
+
+// Closing a show of many chains used to pump the message loop for 50 ms per
+// plug-in (a minute for 256 chains of 4). The removed processors now wait
+// together for the user interface to let go of them, and the selection tells
+// its listeners at once.
+TEST (DataModule, RemovingManyProcessorsRunsTheMessageLoopOnceAndDeselectsAtOnce)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (DataModule&, ProcessorChain&)> remove;
+        int pluginsLeft;
+    } cases[] = {
+        { "clearing the rig", [] (DataModule& data, ProcessorChain&) { data.clearAll(); }, 0 },
+        { "removing a chain", [] (DataModule& data, ProcessorChain& chain) { data.getAudioCore()->getChainManager()->removeChain (&chain); }, 10 },
+    };
+
+    for (const auto& c : cases)
+    {
+        DataModule::Ptr data { new DataModule (false) };
+        auto* chains = data->getAudioCore()->getChainManager();
+        chains->askYesNo = [] (const juce::String&, const juce::String&) { return true; };
+        std::vector<std::shared_ptr<ProcessorChain>> made;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            made.push_back (chains->createChain ("Chain " + juce::String (i)));
+
+            for (int p = 0; p < 3; ++p)
+            {
+                std::shared_ptr<PluginContainer> plugin;
+                data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, false, made.back().get());
+                made.back()->insertPlugin (plugin, -1);
+            }
+        }
+
+        std::shared_ptr<PluginContainer> free;
+        data->addPlugin (free, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
+
+        auto* selected = made.front()->getPlugin (1);
+        data->selectProcessor (selected);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        SelectionChanges changes;
+        data->getProcessorSelection()->addChangeListener (&changes);
+
+        {
+            MessageLoopRuns runs;
+            c.remove (*data, *made.front());
+            EXPECT_LE (runs.get(), 5) << c.what;
+        }
+
+        EXPECT_EQ (data->getProcessorSelection()->getNumSelected(), 0) << c.what;
+        EXPECT_GE (changes.heard, 1) << c.what << ": the selection's listeners were not told before it returned";
+        EXPECT_EQ (data->getPluginManager()->getNumPlugins(), c.pluginsLeft) << c.what;
+        data->getProcessorSelection()->removeChangeListener (&changes);
+    }
+}
+
+// A duplicate placed in the graph is wired like any new plug-in.
+TEST (DataModule, ADuplicatedPluginGetsTheDefaultPatch)
+{
+    TemporarySettings settings;
+    settings.get().setValue ("defaultInputPatchCh", 0);
+    settings.get().setValue ("defaultOutputPatchCh", 0);
+    settings.get().setValue ("defaultMidiPatchCh", 0);
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
+    ASSERT_TRUE (core.initialise (2, 2, nullptr, false, "Test Device").isEmpty());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30); // the hardware nodes follow the device
+
+    std::shared_ptr<PluginContainer> source, copy;
+    data->addPlugin (source, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
+    ASSERT_NE (source, nullptr);
+    data->duplicateProcessor (copy, source.get());
+    ASSERT_NE (copy, nullptr);
+
+    auto* router = core.getRouter();
+    const auto id = (std::uint32_t) copy->getProcessorId();
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_TRUE (router->isConnected (1, channel, id, channel)) << "input " << channel;
+        EXPECT_TRUE (router->isConnected (id, channel, 2, channel)) << "output " << channel;
+    }
+
+    core.closeAudioDevice();
 }

@@ -12,9 +12,12 @@
 #include "project/KsProject.h"
 #include "project/ProjectDialogs.h"
 #include "project/ProjectLoadLogger.h"
+#include "project/files/ProjectStream.h"
 #include "project/files/SafeValueTreeFile.h"
 #include "support/TemporarySettings.h"
 #include "support/TestPlugins.h"
+
+#include <gtest/gtest.h>
 
 // The project of a fresh data module, in a folder of its own, with a user
 // who answers from a script.
@@ -38,7 +41,22 @@ struct ScriptedUser
             asked.add (title);
             return yesNoAnswer;
         };
+        ProjectDialogs::askQuestion = [this] (const juce::String& title, const juce::String&)
+        {
+            asked.add (title);
+            return yesNoAnswer;
+        };
+        ProjectDialogs::confirm = [this] (const juce::String& title, const juce::String&)
+        {
+            asked.add (title);
+            return false;
+        };
         ProjectDialogs::warn = [this] (const juce::String& title, const juce::String&) { asked.add ("warning: " + title); };
+        ProjectDialogs::notify = [this] (const juce::String& title, const juce::String& message)
+        {
+            asked.add ("notice: " + title);
+            notices.add (message);
+        };
         ProjectDialogs::chooseFileToSave = [this] (const juce::String& title, const juce::File&, const juce::String&)
         {
             asked.add (title);
@@ -56,7 +74,10 @@ struct ScriptedUser
     {
         ProjectDialogs::askYesNoCancel = saved.askYesNoCancel;
         ProjectDialogs::askYesNo = saved.askYesNo;
+        ProjectDialogs::askQuestion = saved.askQuestion;
+        ProjectDialogs::confirm = saved.confirm;
         ProjectDialogs::warn = saved.warn;
+        ProjectDialogs::notify = saved.notify;
         ProjectDialogs::chooseFileToSave = saved.chooseFileToSave;
         ProjectDialogs::askName = saved.askName;
     }
@@ -65,7 +86,10 @@ struct ScriptedUser
     {
         decltype (ProjectDialogs::askYesNoCancel) askYesNoCancel = ProjectDialogs::askYesNoCancel;
         decltype (ProjectDialogs::askYesNo) askYesNo = ProjectDialogs::askYesNo;
+        decltype (ProjectDialogs::askQuestion) askQuestion = ProjectDialogs::askQuestion;
+        decltype (ProjectDialogs::confirm) confirm = ProjectDialogs::confirm;
         decltype (ProjectDialogs::warn) warn = ProjectDialogs::warn;
+        decltype (ProjectDialogs::notify) notify = ProjectDialogs::notify;
         decltype (ProjectDialogs::chooseFileToSave) chooseFileToSave = ProjectDialogs::chooseFileToSave;
         decltype (ProjectDialogs::askName) askName = ProjectDialogs::askName;
     } saved;
@@ -75,6 +99,7 @@ struct ScriptedUser
     juce::File fileToSave;
     juce::String typedName;
     juce::StringArray asked;
+    juce::StringArray notices; // the texts of the notices, in order
 };
 
 struct ProjectRig
@@ -124,12 +149,26 @@ struct AlertRecorder
 {
     AlertRecorder()
     {
-        FileFailure::showAlert = [this] (const juce::String& title, const juce::String&) { titles.add (title); };
+        FileFailure::showAlert = [this] (const juce::String& title, const juce::String& message)
+        {
+            titles.add (title);
+            messages.add (message);
+        };
     }
 
     ~AlertRecorder() { FileFailure::showAlert = previous; }
 
     decltype (FileFailure::showAlert) previous = FileFailure::showAlert;
     juce::StringArray titles;
+    juce::StringArray messages;
 };
+
+// A saved project file's tree, read as the program reads it.
+inline juce::ValueTree readProject (const juce::File& file)
+{
+    juce::String error;
+    auto root = ProjectStream::read (file, error);
+    EXPECT_TRUE (root.isValid()) << error;
+    return root;
+}
 } // namespace projecttest

@@ -35,14 +35,6 @@ using namespace AudioEngine;
 
 namespace
 {
-juce::ValueTree readProject (const juce::File& file)
-{
-    juce::String error;
-    auto root = ProjectStream::read (file, error);
-    EXPECT_TRUE (root.isValid()) << error;
-    return root;
-}
-
 // Where two stored trees part, as "path: what", so that a failure names the
 // value that was lost rather than just the section.
 void collectDifferences (const juce::ValueTree& a, const juce::ValueTree& b, const juce::String& path, juce::StringArray& out)

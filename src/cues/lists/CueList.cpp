@@ -9,6 +9,7 @@
 #include "control/osc/OscBindApproval.h"
 #include "control/osc/OscInputSocket.h"
 #include "project/DataModule.h"
+#include "project/ProjectDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -503,6 +504,6 @@ bool CueList::checkDuplicateMidiTrigger (Cue* cue, const juce::MidiMessage& mess
     if (warning.isEmpty())
         return false;
 
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Duplicate Midi Trigger", warning);
+    ProjectDialogs::notify ("Duplicate Midi Trigger", warning);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "cues/lists/CueListManager.h"
 #include "cues/audio/AudioCueEngine.h"
 #include "project/DataModule.h"
+#include "project/ProjectDialogs.h"
 #include "ui/toolkit/windows/NameDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,12 +10,7 @@ namespace
 {
 bool askToDelete (const juce::String& question)
 {
-#if JUCE_MODAL_LOOPS_PERMITTED
-    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, question, question, "Yes", "No", nullptr, nullptr);
-#else
-    juce::ignoreUnused (question);
-    return false;
-#endif
+    return ProjectDialogs::askQuestion (question, question);
 }
 } // namespace
 

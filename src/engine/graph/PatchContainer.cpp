@@ -181,6 +181,26 @@ void PatchContainer::writeToValueTree (juce::ValueTree& tree) const
     }
 }
 
+juce::ValueTree PatchContainer::storedConnectionsOf (const juce::ValueTree& stored, const std::set<std::uint32_t>& nodeIds)
+{
+    juce::ValueTree kept (stored.getType());
+
+    for (const auto& outputs : stored)
+    {
+        juce::ValueTree keptOutputs (outputs.getType());
+        keptOutputs.copyPropertiesFrom (outputs, nullptr);
+
+        for (const auto& point : outputs)
+            if (nodeIds.count (readNodeId (point, outputNodeIdKey)) > 0 || nodeIds.count (readNodeId (point, inputNodeIdKey)) > 0)
+                keptOutputs.appendChild (point.createCopy(), nullptr);
+
+        if (keptOutputs.getNumChildren() > 0)
+            kept.appendChild (keptOutputs, nullptr);
+    }
+
+    return kept;
+}
+
 void PatchContainer::readFromValueTree (const juce::ValueTree& tree)
 {
     for (const auto& outputs : tree)

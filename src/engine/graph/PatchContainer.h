@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include "engine/graph/Router.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -52,6 +54,11 @@ public:
 
     void readFromValueTree (const juce::ValueTree&);
     void writeToValueTree (juce::ValueTree&) const;
+
+    // The stored connections (in writeToValueTree's form) that start or end
+    // at one of the nodes, in the same form: what a project keeps of the
+    // routing of processors it could not load.
+    static juce::ValueTree storedConnectionsOf (const juce::ValueTree& stored, const std::set<std::uint32_t>& nodeIds);
 
 private:
     juce::OwnedArray<Source> sources;

@@ -7,6 +7,7 @@
 #include "engine/AudioCore.h"
 #include "engine/graph/Router.h"
 #include "project/DataModule.h"
+#include "project/ProjectDialogs.h"
 #include "ui/routing/ChainSettingsComp.h"
 
 ChainManager::ChainManager (AudioEngine::Router& r, DataModule& d) : router (r), dataModule (d)
@@ -14,16 +15,7 @@ ChainManager::ChainManager (AudioEngine::Router& r, DataModule& d) : router (r),
     runChainSettingsDialog = [] (ChainSettingsValues& values, DataModule* data, bool addMode)
     { return ChainSettingsComp::showModal (values, data, addMode); };
 
-    askYesNo = [] (const juce::String& title, const juce::String& message)
-    {
-#if JUCE_MODAL_LOOPS_PERMITTED
-        return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, "Yes", "No",
-                                                   nullptr, nullptr);
-#else
-        juce::ignoreUnused (title, message);
-        return false;
-#endif
-    };
+    askYesNo = [] (const juce::String& title, const juce::String& message) { return ProjectDialogs::askQuestion (title, message); };
 }
 
 ChainManager::~ChainManager() = default;
@@ -191,14 +183,19 @@ void ChainManager::removeChain (ProcessorChain* chainToRemove)
 
     writeToDebugLog ("Delete Chain");
 
+    // The selection's listeners hear of it now, not after the chain is gone.
     if (auto* selection = dataModule.getProcessorSelection())
+    {
         selection->deselect (chain.get());
+        selection->dispatchPendingMessages();
+    }
 
     const auto removedOrder = chain->getViewOrder();
 
-    // Pending user-interface work lets go of the chain first.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
+    // The chain and its plug-ins stay alive until pending user-interface work
+    // has let go of them, once for all of them.
+    DataModule::RemovalBatch batch (dataModule);
+    dataModule.keepUntilSettled (chain);
     chain->removeAllPlugins();
     listeners.call ([&chain] (ProcessorAddRemoveListener* l) { l->processorRemoved (chain.get()); });
     removeFromList (chain.get());
@@ -222,10 +219,17 @@ void ChainManager::removeFromList (ProcessorChain* chain)
 
 void ChainManager::removeAllChains()
 {
+    DataModule::RemovalBatch batch (dataModule);
+
     while (! chains.empty())
     {
         auto chain = chains.front();
         listeners.call ([&chain] (ProcessorAddRemoveListener* l) { l->processorRemoved (chain.get()); });
+
+        if (auto* selection = dataModule.getProcessorSelection())
+            selection->deselect (chain.get());
+
+        dataModule.keepUntilSettled (chain);
         router.removeNode ((std::uint32_t) chain->getProcessorId());
         chain->removeAllPlugins();
 
@@ -233,6 +237,9 @@ void ChainManager::removeAllChains()
         // damaged project) cannot keep this loop from ending.
         chains.erase (std::remove (chains.begin(), chains.end(), chain), chains.end());
     }
+
+    if (auto* selection = dataModule.getProcessorSelection())
+        selection->dispatchPendingMessages();
 
     sendChangeMessage();
 }

@@ -214,6 +214,15 @@ private:
     DataModule& getData() const noexcept { return dataModule; }
 
     std::vector<std::shared_ptr<PluginContainer>> plugins; // message thread writes under configLock
+
+    // What a load of the chain could not apply, kept as stored for the next
+    // save (message thread): plug-in entries that made no plug-in, with their
+    // places in the stored list; and stored settings with a value out of
+    // range, with the settings the chain had once loaded, so that only what
+    // the user has not changed since goes back as stored.
+    std::vector<std::pair<int, juce::ValueTree>> leftOutPlugins;
+    juce::ValueTree refusedSettings, settingsAtLoad;
+    void writeSettings (juce::ValueTree& settingsTree);
     std::unique_ptr<ChainSnapshotsList> snapshotList;
     GatedLock configLock { getBlockGate() };
     GatedLock removalLock { getBlockGate() };

@@ -8,6 +8,7 @@
 #include "processors/settings/PluginSettingsContainer.h"
 #include "processors/snapshots/SnapshotDialogs.h"
 #include "project/DataModule.h"
+#include "project/KsProject.h"
 #include "project/files/FileFailure.h"
 #include "project/files/SafeXmlFile.h"
 #include "control/stored/StoredValues.h"
@@ -79,12 +80,30 @@ juce::String findProblemInChainFile (const juce::ValueTree& tree, ChainSettingsC
 }
 } // namespace
 
-void ProcessorChain::writeToValueTree (juce::ValueTree& tree)
+void ProcessorChain::writeSettings (juce::ValueTree& settingsTree)
 {
     ChainSettingsContainer settings;
     settings.captureFrom (*this);
-    juce::ValueTree settingsTree ("ChainSettings");
     settings.writeToValueTree (settingsTree);
+
+    // Stored values the load refused go back as they were, unless the user
+    // has set that value since.
+    if (! refusedSettings.isValid())
+        return;
+
+    for (int i = 0; i < refusedSettings.getNumProperties(); ++i)
+    {
+        const auto name = refusedSettings.getPropertyName (i);
+
+        if (settingsTree[name] == settingsAtLoad[name])
+            settingsTree.setProperty (name, refusedSettings[name], nullptr);
+    }
+}
+
+void ProcessorChain::writeToValueTree (juce::ValueTree& tree)
+{
+    juce::ValueTree settingsTree ("ChainSettings");
+    writeSettings (settingsTree);
     tree.appendChild (settingsTree, nullptr);
 
     tree.setProperty ("ChainViewOrder", viewOrder, nullptr);
@@ -98,6 +117,9 @@ void ProcessorChain::writeToValueTree (juce::ValueTree& tree)
         pluginsTree.appendChild (pluginTree, nullptr);
     }
 
+    for (const auto& [index, entry] : leftOutPlugins)
+        pluginsTree.addChild (entry.createCopy(), juce::jmin (index, pluginsTree.getNumChildren()), nullptr);
+
     tree.appendChild (pluginsTree, nullptr);
     tree.appendChild (snapshotList->writeToValueTree(), nullptr);
 }
@@ -108,6 +130,7 @@ struct ProcessorChain::LoadedPlugins
 {
     std::vector<std::shared_ptr<PluginContainer>> plugins;
     std::map<int, int> newIds;
+    std::vector<std::pair<int, juce::ValueTree>> leftOut; // entries that made no plug-in, at their places
 
     bool renamesAny() const
     {
@@ -122,6 +145,7 @@ void ProcessorChain::loadFromValueTree (const juce::ValueTree& tree, bool keepId
 
     std::unique_ptr<ChainSettingsContainer> settings;
     const auto settingsTree = tree.getChildWithName ("ChainSettings");
+    refusedSettings = {};
 
     if (settingsTree.isValid())
     {
@@ -132,27 +156,51 @@ void ProcessorChain::loadFromValueTree (const juce::ValueTree& tree, bool keepId
         // chain keeps its own rather than half of the stored ones.
         if (settings->readProblem.isNotEmpty())
         {
-            FileFailure::report ("Chain settings not loaded", "The settings of the chain " + getName() + " were not loaded: " + settings->readProblem);
+            auto* project = dataModule.getProject();
+            const auto problem = "The settings of the chain " + getName() + " were not loaded: " + settings->readProblem;
+
+            if (project != nullptr)
+                project->getLeftOutParts().report ("Chain settings not loaded", problem);
+            else
+                FileFailure::report ("Chain settings not loaded", problem);
+
             settings.reset();
+            refusedSettings = settingsTree.createCopy();
         }
     }
 
     LoadedPlugins loaded;
     createPluginsFromTree (tree, keepIds, logger, loaded);
     applyLoadedTree (tree, settings.get(), loaded, keepIds);
+
+    if (refusedSettings.isValid())
+    {
+        settingsAtLoad = juce::ValueTree ("ChainSettings");
+        ChainSettingsContainer present;
+        present.captureFrom (*this);
+        present.writeToValueTree (settingsAtLoad);
+    }
 }
 
 void ProcessorChain::createPluginsFromTree (const juce::ValueTree& tree, bool keepIds, ProjectLoadLogger* logger, LoadedPlugins& loaded)
 {
     // Every plug-in is instantiated before any of them joins the chain, so a
     // slow plug-in never holds the chain's lock (and its audio) while it loads.
-    for (const auto& pluginTree : tree.getChildWithName ("ChainPlugins"))
+    const auto pluginTrees = tree.getChildWithName ("ChainPlugins");
+
+    for (int i = 0; i < pluginTrees.getNumChildren(); ++i)
     {
+        const auto pluginTree = pluginTrees.getChild (i);
         std::shared_ptr<PluginContainer> plugin;
         dataModule.loadPluginFromTree (plugin, pluginTree, false, keepIds, ! keepIds, this, logger);
 
+        // Kept in its place for the next save: the plug-in may be installed
+        // or mended by then.
         if (plugin == nullptr)
+        {
+            loaded.leftOut.emplace_back (i, pluginTree.createCopy());
             continue;
+        }
 
         loaded.newIds[storedValues::readId (pluginTree.getProperty ("pluginUid"), 0)] = plugin->getProcessorId();
         loaded.plugins.push_back (plugin);
@@ -172,6 +220,8 @@ void ProcessorChain::applyLoadedTree (const juce::ValueTree& tree, ChainSettings
 
     for (auto& plugin : loaded.plugins)
         insertPlugin (plugin, position++);
+
+    leftOutPlugins = loaded.leftOut;
 
     // Chain snapshots follow every plug-in that came in under another id than
     // the stored one: all of them without keepIds, clashing ones with it.
@@ -266,6 +316,8 @@ bool ProcessorChain::loadFromFile (const juce::File& file)
         error = findRefusedLayout (settings, loaded);
     }
 
+    DataModule::RemovalBatch batch (dataModule);
+
     if (! tree.isValid() || error.isNotEmpty())
     {
         // Plug-ins already made for a refused file leave the project again.
@@ -277,6 +329,7 @@ bool ProcessorChain::loadFromFile (const juce::File& file)
     }
 
     removeAllPlugins();
+    refusedSettings = {};
     applyLoadedTree (tree, tree.getChildWithName ("ChainSettings").isValid() ? &settings : nullptr, loaded, false);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/ThumbnailDbAccess.h"
 #include "app/AppSettings.h"
+#include "project/ProjectDialogs.h"
 #include "project/files/SafeXmlFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,10 +28,7 @@ PluginManager::PluginManager (DataModule& d)
 
     imageThread = std::make_unique<thumbnailDbAccess>();
 
-    askOkCancel = [] (const juce::String& title, const juce::String& message)
-    {
-        return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, "OK", "Cancel", nullptr, nullptr);
-    };
+    askOkCancel = [] (const juce::String& title, const juce::String& message) { return ProjectDialogs::confirm (title, message); };
 
     loadKnownPluginList();
 }

@@ -551,6 +551,48 @@ void GlobalSnapshot::saveToValueTree (juce::ValueTree& tree) const
     tree.appendChild (filterTree, nullptr);
 }
 
+juce::ValueTree GlobalSnapshot::storedPartsOf (const juce::ValueTree& stored, const std::set<int>& pluginIds)
+{
+    juce::ValueTree parts (stored.getType());
+
+    if (! stored.isValid() || pluginIds.empty())
+        return parts;
+
+    std::set<std::uint32_t> nodeIds;
+
+    for (auto id : pluginIds)
+        nodeIds.insert ((std::uint32_t) id);
+
+    for (const auto* type : { &audioPatchType, &midiPatchType })
+        parts.appendChild (PatchContainer::storedConnectionsOf (stored.getChildWithName (*type), nodeIds), nullptr);
+
+    juce::ValueTree plugins (pluginsType);
+
+    for (const auto& entry : stored.getChildWithName (pluginsType))
+        if (pluginIds.count ((int) readId (entry, pluginIdKey)) > 0)
+            plugins.appendChild (entry.createCopy(), nullptr);
+
+    parts.appendChild (plugins, nullptr);
+    return parts;
+}
+
+void GlobalSnapshot::addStoredParts (juce::ValueTree& written, const juce::ValueTree& parts)
+{
+    for (const auto& part : parts)
+    {
+        auto target = written.getChildWithName (part.getType());
+
+        if (! target.isValid())
+        {
+            target = juce::ValueTree (part.getType());
+            written.appendChild (target, nullptr);
+        }
+
+        for (const auto& child : part)
+            target.appendChild (child.createCopy(), nullptr);
+    }
+}
+
 void GlobalSnapshot::loadFromValueTree (const juce::ValueTree& tree)
 {
     if (! tree.isValid())

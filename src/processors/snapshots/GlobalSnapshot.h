@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include "processors/snapshots/GlobalSnapshotFilter.h"
 
 #include <juce_events/juce_events.h>
@@ -97,6 +99,13 @@ public:
 
     void saveToValueTree (juce::ValueTree& tree) const;
     void loadFromValueTree (const juce::ValueTree& tree);
+
+    // Of a stored snapshot, only what concerns the given plug-ins: their
+    // entries and the connections that start or end at them. Added to a
+    // snapshot written later, they keep what a load could not apply (a
+    // plug-in that is missing or damaged) for the next load.
+    static juce::ValueTree storedPartsOf (const juce::ValueTree& stored, const std::set<int>& pluginIds);
+    static void addStoredParts (juce::ValueTree& written, const juce::ValueTree& parts);
 
     // Entries: dropped for processors that are gone, removed with a processor.
     void dropVanishedEntries();

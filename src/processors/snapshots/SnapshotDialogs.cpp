@@ -1,5 +1,6 @@
 #include "processors/snapshots/SnapshotDialogs.h"
 
+#include "project/ProjectDialogs.h"
 #include "ui/toolkit/windows/NameDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,12 +11,13 @@ std::function<bool (const juce::String&, const juce::String&, juce::String&)> as
 
 std::function<bool (const juce::String&, const juce::String&)> confirm = [] (const juce::String& title, const juce::String& message)
 {
-    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, {}, {}, nullptr, nullptr);
+    return ProjectDialogs::confirm (title, message);
 };
 
 std::function<void (const juce::String&, const juce::String&)> inform = [] (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message);
+    if (ProjectDialogs::canShowDialogs())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message);
 };
 
 std::function<juce::File (const juce::String&, const juce::String&)> chooseFileToSave = [] (const juce::String& title, const juce::String& pattern)

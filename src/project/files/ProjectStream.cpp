@@ -2,6 +2,7 @@
 #include "project/DataModule.h"
 #include "project/KsProject.h"
 #include "project/AutoSave.h"
+#include "project/LeftOutParts.h"
 #include "project/files/SafeValueTreeFile.h"
 #include "control/ControllerManager.h"
 #include "cues/lists/CueListManager.h"
@@ -98,6 +99,11 @@ juce::ValueTree create (DataModule& data, const Header& header)
         else if (isCarried (name) && header.carriedSections.getChildWithName (type).isValid())
             section = header.carriedSections.getChildWithName (type).createCopy();
 
+        if (header.leftOut != nullptr && name == "Plugins")
+            header.leftOut->writeFreePlugins (section);
+        else if (header.leftOut != nullptr && name == "GlobalSnapshot")
+            header.leftOut->writeLastState (section);
+
         root.appendChild (section, nullptr);
     }
 
@@ -115,7 +121,7 @@ juce::ValueTree takeCarriedSections (const juce::ValueTree& root)
     return carried;
 }
 
-juce::ValueTree read (const juce::File& file, juce::String& error)
+SafeValueTreeFile::Limits limits()
 {
     // A project holds every plug-in's state, and every snapshot holds one
     // more: a large rig runs far beyond a single snapshot file, and refusing
@@ -123,12 +129,16 @@ juce::ValueTree read (const juce::File& file, juce::String& error)
     // work budgets are sixteen times a snapshot file's (a damaged file may
     // then take some seconds to refuse); the depth and per-tree limits, which
     // guard the stack, stay as they are.
-    SafeValueTreeFile::Limits limits;
-    limits.maxBytes = (juce::int64) 1024 * 1024 * 1024;
-    limits.maxItems = 16 * 1000 * 1000;
-    limits.maxPropertyWork = (juce::uint64) 1 << 36;
+    SafeValueTreeFile::Limits projectLimits;
+    projectLimits.maxBytes = (juce::int64) 1024 * 1024 * 1024;
+    projectLimits.maxItems = 16 * 1000 * 1000;
+    projectLimits.maxPropertyWork = (juce::uint64) 1 << 36;
+    return projectLimits;
+}
 
-    auto tree = SafeValueTreeFile::read (file, error, limits);
+juce::ValueTree read (const juce::File& file, juce::String& error, const SafeValueTreeFile::Limits& fileLimits)
+{
+    auto tree = SafeValueTreeFile::read (file, error, fileLimits);
 
     if (tree.isValid() && ! tree.hasType (rootType))
     {

@@ -2,7 +2,10 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "project/files/SafeValueTreeFile.h"
+
 class DataModule;
+class LeftOutParts;
 
 // The project stream: one binary value tree "KestrumProjectFile" holding the
 // whole rig. Each section is written by the part of the model that owns it;
@@ -28,6 +31,9 @@ struct Header
     // file held them: they are written back as they were, so a save does
     // not drop what another version stored there.
     juce::ValueTree carriedSections;
+
+    // What the load of the project could not apply: written back as stored.
+    const LeftOutParts* leftOut = nullptr;
 };
 
 // Those sections of a loaded root, copied into one tree for Header.
@@ -35,7 +41,10 @@ juce::ValueTree takeCarriedSections (const juce::ValueTree& root);
 
 juce::ValueTree create (DataModule&, const Header&);
 
+// What the reader accepts of a project file, and so what a save may write.
+SafeValueTreeFile::Limits limits();
+
 // A project file is outside input: read through the bounded reader. An
 // invalid tree and a message when the file is damaged or of another kind.
-juce::ValueTree read (const juce::File&, juce::String& error);
+juce::ValueTree read (const juce::File&, juce::String& error, const SafeValueTreeFile::Limits& = limits());
 } // namespace ProjectStream

@@ -1,9 +1,12 @@
 #include "project/files/SafeValueTreeFile.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace SafeValueTreeFile
 {
@@ -120,6 +123,19 @@ private:
     bool fail (const juce::String& reason)
     {
         error = reason + " (at byte " + juce::String ((juce::int64) position) + ")";
+
+        // Which tree it is: the writer checks its own trees with this, and
+        // the user needs to know what to make smaller.
+        if (! path.empty())
+        {
+            juce::StringArray types;
+
+            for (auto type : path)
+                types.add (juce::String::fromUTF8 (type.data(), (int) type.size()));
+
+            error << " in " << types.joinIntoString (" > ");
+        }
+
         return false;
     }
 
@@ -299,8 +315,12 @@ private:
         if (! enterLevel (depth) || ! countItem())
             return false;
 
+        const auto nameStart = position;
+
         if (! readName())
             return false;
+
+        path.emplace_back (reinterpret_cast<const char*> (data + nameStart), position - nameStart - 1);
 
         int numProperties = 0;
 
@@ -328,6 +348,7 @@ private:
             if (! checkTree (depth + 1))
                 return false;
 
+        path.pop_back();
         return true;
     }
 
@@ -338,6 +359,7 @@ private:
     int items = 0;
     juce::uint64 propertyWork = 0;
     std::unordered_set<std::string_view> names;
+    std::vector<std::string_view> path; // the types of the trees being walked, root first
     juce::String error;
 };
 
@@ -403,7 +425,47 @@ juce::ValueTree read (const juce::File& file, juce::String& error, const Limits&
     return tree;
 }
 
-bool write (const juce::ValueTree& tree, const juce::File& file, juce::String& error)
+namespace
+{
+// The parent folder's entry of the renamed file is on the disk too, so that a
+// power cut after a save finds the new file under the name, not the old one.
+void syncFolder (const juce::File& folder)
+{
+    const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd >= 0)
+    {
+        ::fsync (fd);
+        ::close (fd);
+    }
+}
+
+// Every byte or nothing: the stream's own status does not show a short write
+// (a full disk, a file-size limit), so each write, the flush with its sync to
+// the disk and the size that arrived are all checked.
+juce::String writeBytes (const juce::File& target, const juce::MemoryBlock& bytes)
+{
+    juce::FileOutputStream out (target, 0);
+
+    if (! out.openedOk())
+        return out.getStatus().getErrorMessage();
+
+    if (! out.write (bytes.getData(), bytes.getSize()))
+        return out.getStatus().failed() ? out.getStatus().getErrorMessage() : juce::String ("the disk took only part of it");
+
+    out.flush();
+
+    if (out.getStatus().failed())
+        return out.getStatus().getErrorMessage();
+
+    if (out.getPosition() != (juce::int64) bytes.getSize() || target.getSize() != (juce::int64) bytes.getSize())
+        return "the disk took only part of it";
+
+    return {};
+}
+} // namespace
+
+bool write (const juce::ValueTree& tree, const juce::File& file, juce::String& error, const Limits& limits)
 {
     if (! tree.isValid())
     {
@@ -418,25 +480,27 @@ bool write (const juce::ValueTree& tree, const juce::File& file, juce::String& e
         return false;
     }
 
-    juce::TemporaryFile temporary (file);
+    juce::MemoryBlock bytes;
 
     {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
+        juce::MemoryOutputStream stream (bytes, false);
+        tree.writeToStream (stream);
+    }
 
-        if (! out.openedOk())
-        {
-            error = "could not write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage();
-            return false;
-        }
+    // A file the reader would refuse is one the user could never open again:
+    // it is not written at all, and the previous one stays.
+    if (const auto tooLarge = validate (bytes.getData(), bytes.getSize(), limits); tooLarge.isNotEmpty())
+    {
+        error = "it would be too large to open again: " + tooLarge;
+        return false;
+    }
 
-        tree.writeToStream (out);
-        out.flush(); // also syncs the file to the disk
+    juce::TemporaryFile temporary (file);
 
-        if (out.getStatus().failed())
-        {
-            error = "could not write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage();
-            return false;
-        }
+    if (const auto failure = writeBytes (temporary.getFile(), bytes); failure.isNotEmpty())
+    {
+        error = "could not write " + file.getFullPathName() + ": " + failure;
+        return false;
     }
 
     if (! temporary.overwriteTargetFileWithTemporary())
@@ -445,6 +509,7 @@ bool write (const juce::ValueTree& tree, const juce::File& file, juce::String& e
         return false;
     }
 
+    syncFolder (file.getParentDirectory());
     return true;
 }
 } // namespace SafeValueTreeFile

@@ -58,6 +58,9 @@ juce::ValueTree readFromData (const juce::MemoryBlock&, juce::String& error, con
 juce::ValueTree read (const juce::File&, juce::String& error, const Limits& = {});
 
 // Writes the tree in the framework's binary form (as `juce::ValueTree::writeToStream`
-// does) beside the target first and then replaces the target.
-bool write (const juce::ValueTree&, const juce::File&, juce::String& error);
+// does) beside the target first and then replaces the target. A tree that the
+// reader would refuse under the same limits is not written: error then names
+// the limit and the tree that exceeds it. A write that fails (a full disk, a
+// file-size limit) leaves the target as it was.
+bool write (const juce::ValueTree&, const juce::File&, juce::String& error, const Limits& = {});
 } // namespace SafeValueTreeFile
