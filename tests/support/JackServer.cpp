@@ -13,7 +13,8 @@ extern char** environ;
 
 namespace
 {
-    int runQuietly (const std::vector<std::string>& args)
+    // Starts a program with its output thrown away; -1 when it could not start.
+    pid_t spawnQuietly (const std::vector<std::string>& args)
     {
         std::vector<char*> argv;
 
@@ -30,8 +31,14 @@ namespace
         pid_t child = -1;
         const auto spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy (&actions);
+        return spawned == 0 ? child : -1;
+    }
 
-        if (spawned != 0)
+    int runQuietly (const std::vector<std::string>& args)
+    {
+        const auto child = spawnQuietly (args);
+
+        if (child < 0)
             return -1;
 
         int status = 0;
@@ -51,53 +58,48 @@ JackServer::JackServer (bool realtime)
     setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
 
-    // A long client timeout: on a loaded machine the server would otherwise
-    // drop a test's client, and with it the device's channels, after 500 ms.
-    std::vector<std::string> args { "jackd", realtime ? "--realtime" : "--no-realtime", "-t", "10000", "-n", name.toStdString(),
-                                    "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" };
-    std::vector<char*> argv;
-
-    for (auto& a : args)
-        argv.push_back (const_cast<char*> (a.c_str()));
-
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto spawned = posix_spawnp (&pid, "jackd", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-
-    if (spawned != 0)
+    // A real-time server that does not come up is tried once more without
+    // real-time scheduling, as scripts/run.sh does.
+    for (const bool asRealtime : { realtime, false })
     {
-        pid = -1;
-        problem = "jackd could not be started (is jackd2 installed?)";
-        return;
-    }
+        // A long client timeout: on a loaded machine the server would otherwise
+        // drop a test's client, and with it the device's channels, after 500 ms.
+        pid = spawnQuietly ({ "jackd", asRealtime ? "--realtime" : "--no-realtime", "-t", "10000", "-n", name.toStdString(),
+                              "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" });
 
-    // Ready once a client can list its ports.
-    for (int attempt = 0; attempt < 300; ++attempt)
-    {
-        if (runQuietly ({ "jack_lsp", "-s", name.toStdString() }) == 0)
+        if (pid < 0)
         {
-            running = true;
+            problem = "jackd could not be started (is jackd2 installed?)";
             return;
         }
 
-        int status = 0;
+        problem = "jackd did not become ready";
 
-        if (waitpid (pid, &status, WNOHANG) == pid)
+        // Ready once a client can list its ports.
+        for (int attempt = 0; attempt < 300; ++attempt)
         {
-            pid = -1;
-            problem = "jackd exited at start";
-            return;
+            if (runQuietly ({ "jack_lsp", "-s", name.toStdString() }) == 0)
+            {
+                running = true;
+                problem = {};
+                return;
+            }
+
+            int status = 0;
+
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                pid = -1;
+                problem = "jackd exited at start";
+                break;
+            }
+
+            juce::Thread::sleep (50);
         }
 
-        juce::Thread::sleep (50);
+        if (pid > 0 || ! asRealtime)
+            return; // still starting after the wait, or nothing left to try
     }
-
-    problem = "jackd did not become ready";
 }
 
 JackServer::~JackServer()

@@ -10,8 +10,8 @@
 // never meet a user's server and libjack never starts one of its own.
 //
 // With `realtime` the server runs real-time, as scripts/run.sh starts it where
-// the system allows: its clients' process threads then run SCHED_FIFO (when
-// the system refuses, jackd carries on without and its clients run normal).
+// the system allows: its clients' process threads then run SCHED_FIFO. A
+// real-time server that does not come up is started again without.
 class JackServer
 {
 public:

@@ -175,13 +175,15 @@ void CueList::fireOnMessageThread (Cue* cue, bool advance)
     setLastFiredCue (cue);
 
     {
+        // Its first step is taken here rather than at the next tick, under the
+        // lock as the tick takes it, and only where no post-wait holds it:
+        // with no pre-wait its action is handed over at once, to this thread,
+        // which is already awake. Waking the timer thread to take the step
+        // would cost the GO a second trip through a busy message queue.
         const juce::ScopedLock hold (manager.getLock());
         runningCues.addIfNotAlreadyThere (cue);
+        stepRunningCues (true);
     }
-
-    // Its first step (and with no pre-wait its action) comes from a prompt
-    // pass of the timer thread rather than the next tick.
-    manager.wakeTimer();
 
     if (firesNext && cue == nextCue.get())
     {
