@@ -371,9 +371,9 @@ void KsProcessorBase::handleMidiPanic() noexcept
     midiProperties->releaseAllNotes();
 }
 
-bool KsProcessorBase::beginMidiBlock (juce::MidiBuffer& midi, juce::MidiBuffer& thru) noexcept
+bool KsProcessorBase::beginMidiBlock (juce::MidiBuffer& midi, juce::MidiBuffer& thru, int numSamples) noexcept
 {
-    updateMidiActivity (midi);
+    updateMidiActivity (midi, numSamples, getSampleRate());
 
     if (isMidiPanicRequested())
         handleMidiPanic();

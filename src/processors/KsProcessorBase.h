@@ -141,7 +141,7 @@ public:
     // pending panic, the MIDI properties' filtering. With MIDI thru on, the
     // result is kept in `thru` (reserved by the caller, so nothing allocates)
     // and true returned.
-    bool beginMidiBlock (juce::MidiBuffer& midi, juce::MidiBuffer& thru) noexcept;
+    bool beginMidiBlock (juce::MidiBuffer& midi, juce::MidiBuffer& thru, int numSamples) noexcept;
     // After the processing: with thru on, the kept MIDI replaces what was
     // produced. Right after thru was switched off one block leaves without
     // MIDI, and the notes that went through are released from the next one on.

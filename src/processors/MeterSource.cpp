@@ -49,7 +49,22 @@ float MeterSource::getLevel (int channel, bool isInput) const
     markShown();
 
     const auto& list = isInput ? inputLevels : outputLevels;
-    return juce::isPositiveAndBelow (channel, (int) list.size()) ? list[(size_t) channel]->level.load (std::memory_order_relaxed) : 0.0f;
+
+    if (! juce::isPositiveAndBelow (channel, (int) list.size()))
+        return 0.0f;
+
+    auto& data = *list[(size_t) channel];
+    const auto taken = data.peak.exchange (nothingDelivered, std::memory_order_relaxed);
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (taken >= 0.0f)
+    {
+        data.lastRead = taken;
+        data.lastReadMs = now;
+        return taken;
+    }
+
+    return now - data.lastReadMs < keptAfterReadMs ? data.lastRead : 0.0f;
 }
 
 int MeterSource::getNumChannels (bool isInput) const
@@ -94,7 +109,7 @@ void MeterSource::updateLevels (std::vector<std::unique_ptr<LevelData>>& list, c
     {
         for (auto* side : { &inputLevels, &outputLevels })
             for (auto& entry : *side)
-                entry->level.store (0.0f, std::memory_order_relaxed);
+                entry->peak.store (0.0f, std::memory_order_relaxed);
 
         levelLock.store (false, std::memory_order_release);
         return;
@@ -103,13 +118,19 @@ void MeterSource::updateLevels (std::vector<std::unique_ptr<LevelData>>& list, c
     const auto numChannels = juce::jmin ((int) list.size(), buffer.getNumChannels());
     const bool silent = buffer.hasBeenCleared();
 
-    // Peaks show at once and fall back by a tenth a block.
+    // The held peak only rises until a read takes it. A read that exchanges it
+    // between the load and the swap makes the swap fail, and the retry merges
+    // into the emptied slot, so a read never loses a higher peak; a reader
+    // delays the writer by one retry per read at most.
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto& level = list[(size_t) ch]->level;
+        auto& held = list[(size_t) ch]->peak;
         const auto peak = silent ? 0.0f : buffer.getMagnitude (ch, 0, buffer.getNumSamples());
-        const auto stored = level.load (std::memory_order_relaxed);
-        level.store (peak > stored ? peak : stored * 0.9f, std::memory_order_relaxed);
+        auto old = held.load (std::memory_order_relaxed);
+
+        while (old < peak && ! held.compare_exchange_weak (old, peak, std::memory_order_relaxed))
+        {
+        }
     }
 
     levelLock.store (false, std::memory_order_release);

@@ -3,6 +3,7 @@
 #include "project/templates/TemplateBrowser.h"
 
 #include "ui/toolkit/windows/NameDialog.h"
+#include "ui/toolkit/windows/PaintWhileBusy.h"
 #include "ui/toolkit/windows/ProjectProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -134,8 +135,7 @@ std::function<void (const juce::String&)> showProgress = [] (const juce::String&
 
     // The load runs on the message thread and gives no paint a chance until
     // it is done, so the step is painted here and now.
-    if (auto* peer = window->getPeer())
-        peer->performAnyPendingRepaintsNow();
+    PaintWhileBusy::showNow (*window);
 };
 
 bool isUsableFileName (const juce::String& name)

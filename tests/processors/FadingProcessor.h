@@ -27,7 +27,7 @@ public:
         }
 
         beginProcessingBlock();
-        updateMidiActivity (midi);
+        updateMidiActivity (midi, buffer.getNumSamples(), getSampleRate());
 
         if (isMidiPanicRequested())
             handleMidiPanic();

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
-TEST (MeterSource, PeaksShowAtOnceAndDecayByATenthPerBlock)
+#include <atomic>
+#include <thread>
+
+// A read takes the highest block peak since the previous read, however many
+// blocks came between; the falling back is left to the meter.
+TEST (MeterSource, AReadTakesTheHighestPeakSinceThePreviousRead)
 {
     MeterSource meter;
     meter.setNumChannels (0, 2);
@@ -10,59 +15,123 @@ TEST (MeterSource, PeaksShowAtOnceAndDecayByATenthPerBlock)
 
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
-    block.setSample (0, 10, 0.5f);
-    meter.updateOutputLevels (block);
-    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.5f);
-
-    block.clear(); // flagged silent
-    meter.updateOutputLevels (block);
-    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.45f);
-    meter.updateOutputLevels (block);
-    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.405f);
-
-    block.clear();
     block.setSample (0, 3, -0.8f);
     block.setSample (0, 4, 0.3f);
     meter.updateOutputLevels (block);
-    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.8f);
+
+    block.clear(); // flagged silent
+    for (int i = 0; i < 30; ++i)
+        meter.updateOutputLevels (block);
+
+    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.8f) << "thirty blocks later the peak is still whole";
+    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.8f) << "a second meter in the same refresh sees it too";
     EXPECT_FLOAT_EQ (meter.getLevel (0, true), 0.0f);
+
+    meter.updateOutputLevels (block);
+    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.0f) << "the next read finds the silence after it";
+
+    block.setSample (0, 9, 0.25f);
+    meter.updateOutputLevels (block);
+    EXPECT_FLOAT_EQ (meter.getLevel (0, false), 0.25f);
 }
 
-TEST (MeterSource, OnlyTheListedChannelsAreUpdated)
+// A source that stops delivering blocks (bypassed, engine stopped) reads as
+// silence once a refresh has passed, rather than standing at its last peak.
+TEST (MeterSource, ASourceThatStopsDeliveringReadsAsSilence)
 {
     MeterSource meter;
-    meter.setNumChannels (2, 0);
-    EXPECT_EQ (meter.getLevel (1, false), 0.0f); // also makes it shown
-    EXPECT_EQ (meter.getNumChannels (false), 0);
+    meter.setNumChannels (1, 0);
+    meter.getLevel (0, true);
 
-    juce::AudioBuffer<float> block (4, 32);
-
-    for (int ch = 0; ch < 4; ++ch)
-        juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.25f, 32);
-
+    juce::AudioBuffer<float> block (1, 256);
+    block.clear();
+    block.setSample (0, 0, 0.6f);
     meter.updateInputLevels (block);
-    EXPECT_FLOAT_EQ (meter.getLevel (1, true), 0.25f);
-    EXPECT_EQ (meter.getLevel (2, true), 0.0f);
+    ASSERT_FLOAT_EQ (meter.getLevel (0, true), 0.6f);
+
+    juce::Thread::sleep ((int) MeterSource::keptAfterReadMs + 20);
+    EXPECT_EQ (meter.getLevel (0, true), 0.0f);
 }
 
-TEST (MeterSource, MidiActivityFallsOverAHundredBlocks)
+// A reader on another thread takes peaks while the audio side merges new
+// ones: each round's peak, higher than all before it, reaches a read.
+TEST (MeterSource, NoPeakIsLostToAConcurrentRead)
 {
     MeterSource meter;
-    juce::MidiBuffer withNote, empty;
-    withNote.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 0);
+    meter.setNumChannels (0, 1);
+    meter.getLevel (0, false);
 
-    meter.updateMidiActivity (withNote);
-    EXPECT_FLOAT_EQ (meter.getMidiLevel(), 1.0f);
+    std::atomic<bool> done { false };
+    std::atomic<float> highest { 0.0f };
 
-    for (int i = 0; i < 50; ++i)
-        meter.updateMidiActivity (empty);
+    std::thread reader ([&]
+    {
+        while (! done.load())
+        {
+            const auto level = meter.getLevel (0, false);
 
-    EXPECT_FLOAT_EQ (meter.getMidiLevel(), 0.5f);
+            if (level > highest.load())
+                highest = level;
+        }
+    });
 
-    for (int i = 0; i < 80; ++i)
-        meter.updateMidiActivity (empty);
+    juce::AudioBuffer<float> loud (1, 32), quiet (1, 32);
+    loud.clear();
+    quiet.clear();
+    quiet.setSample (0, 5, 0.01f);
 
-    EXPECT_FLOAT_EQ (meter.getMidiLevel(), 0.0f);
+    for (int round = 1; round <= 300; ++round)
+    {
+        const auto peak = 1.0f + (float) round;
+        loud.setSample (0, 5, peak);
+        meter.updateOutputLevels (loud);
+
+        for (int i = 0; i < 10; ++i)
+            meter.updateOutputLevels (quiet);
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+
+        while (highest.load() < peak && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+
+        if (highest.load() < peak)
+        {
+            ADD_FAILURE() << "round " << round << ": the peak never reached a read";
+            break;
+        }
+    }
+
+    done = true;
+    reader.join();
+}
+
+// The activity lasts the same audio time at every block size: the hundred
+// blocks of 256 samples it has always lasted at that size.
+TEST (MeterSource, MidiActivityLastsTheSameTimeAtEveryBlockSize)
+{
+    constexpr double rate = 48000.0;
+    const auto holdSamples = MeterSource::midiHoldSeconds * rate;
+    ASSERT_DOUBLE_EQ (holdSamples, 25600.0);
+
+    for (const int blockSize : { 32, 64, 256, 1024 })
+    {
+        MeterSource meter;
+        juce::MidiBuffer withNote, empty;
+        withNote.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 0);
+
+        meter.updateMidiActivity (withNote, blockSize, rate);
+        EXPECT_FLOAT_EQ (meter.getMidiLevel(), 1.0f) << blockSize;
+
+        int blocks = 0;
+
+        while (meter.getMidiLevel() > 0.0f && blocks < 100000)
+        {
+            meter.updateMidiActivity (empty, blockSize, rate);
+            ++blocks;
+        }
+
+        EXPECT_NEAR (blocks * blockSize, holdSamples, blockSize) << blockSize;
+    }
 }
 
 TEST (MeterSource, ResizingWhileTheAudioSideWritesIsSafe)

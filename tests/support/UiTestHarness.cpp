@@ -1,5 +1,7 @@
 #include "UiTestHarness.h"
 
+#include "ui/toolkit/looks/ReadableInk.h"
+
 #include <cstdlib>
 
 namespace ui
@@ -213,6 +215,54 @@ juce::String readWindowProperty (unsigned long windowId, const juce::String& pro
         return {};
 
     return afterType.trimStart().trimCharactersAtStart ("=:").trim();
+}
+
+juce::File saveImage (const juce::Image& image, const juce::String& fileName)
+{
+    const auto file = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile (fileName);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    if (auto out = file.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (image, *out);
+
+    return file;
+}
+
+double strongestContrast (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    double best = 1.0;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            best = juce::jmax (best, ReadableInk::contrastRatio (image.getPixelAt (x, y), background));
+
+    return best;
+}
+
+juce::Image sideBySide (const juce::Array<juce::Image>& images, juce::Colour background, int gap)
+{
+    int width = gap, height = 0;
+
+    for (const auto& image : images)
+    {
+        width += image.getWidth() + gap;
+        height = juce::jmax (height, image.getHeight());
+    }
+
+    juce::Image sheet (juce::Image::ARGB, width, height + 2 * gap, true);
+    juce::Graphics g (sheet);
+    g.fillAll (background);
+    int x = gap;
+
+    for (const auto& image : images)
+    {
+        g.drawImageAt (image, x, gap);
+        x += image.getWidth() + gap;
+    }
+
+    return sheet;
 }
 
 bool takeScreenshot (const juce::File& png)

@@ -24,6 +24,17 @@ juce::Image paintComponent (juce::Component&);
 // An ARGB image of the given size, transparent, drawn into by the function.
 juce::Image paintInto (int width, int height, const std::function<void (juce::Graphics&)>& draw);
 
+// Writes the image as a PNG of that name into the screenshot folder, for a
+// reader to look at; returns the file (which exists when it worked).
+juce::File saveImage (const juce::Image&, const juce::String& fileName);
+
+// The strongest contrast ratio (1 to 21) of any pixel in the area against the
+// background: how readable the text or symbol drawn there is at its core.
+double strongestContrast (const juce::Image&, juce::Rectangle<int> area, juce::Colour background);
+
+// Images side by side, top-aligned, with a gap of the background between them.
+juce::Image sideBySide (const juce::Array<juce::Image>&, juce::Colour background, int gap = 8);
+
 // Passes when the pixel at (x, y) is the expected colour, each channel within
 // the tolerance; the message names the colours otherwise.
 ::testing::AssertionResult pixelIs (const juce::Image&, int x, int y, juce::Colour expected, int tolerance = 2);

@@ -116,6 +116,28 @@ TEST_F (ShownDock, DraggingATitleBarOutOfBothColumnsTearsThePanelOff)
     EXPECT_TRUE (info.contains ("Override Redirect State: no")) << info;
 }
 
+// In a wide window the release point lies far inside the window, where a drop
+// point worked out from the panel's new place would reach the right column.
+TEST (DockTearOff, APanelTornOffIntoTheMiddleOfAWideWindowFloatsWhereReleased)
+{
+    KS_REQUIRE_DISPLAY();
+    DockHost host (1200, 760);
+    auto* a = host.add (1, 0, 100);
+    host.add (2, 0, 100);
+    host.add (3, 1, 100);
+    ui::TestWindow shown (host.manager, nullptr, { 0, 0 });
+
+    const auto release = host.centre.getScreenBounds().getCentre();
+    dragWithPointer (titleBarOf (*a), release);
+    ui::pumpUntil ([&] { return ! host.left().isDragAndDropActive() && ! host.right().isDragAndDropActive(); });
+
+    ASSERT_TRUE (ui::pumpUntil ([&] { return a->isOnDesktop(); })) << "docked in column " << (a->getDockArea() == &host.right() ? "right" : "left");
+    EXPECT_FALSE (a->isDocked());
+    EXPECT_EQ (DockHost::order (host.left()), "2");
+    EXPECT_EQ (DockHost::order (host.right()), "3");
+    EXPECT_EQ (a->getScreenPosition(), release);
+}
+
 TEST_F (ShownDock, AShortMoveNeitherDragsNorTearsOff)
 {
     const auto from = titleBarOf (*a);
@@ -257,7 +279,7 @@ TEST_F (ShownDock, IconViewFloaterStandsBesideItsIconOneAtATimePerColumn)
     ASSERT_TRUE (ui::pumpUntil ([&] { return a->getFloater().isShowing(); }));
     EXPECT_EQ (a->getFloater().getScreenPosition(), a->getScreenBounds().getTopRight());
     EXPECT_EQ (a->getFloater().getContent(), a->getContentComponent());
-    EXPECT_EQ (a->getContentComponent()->getBounds(), juce::Rectangle<int> (0, 12, 200, 110));
+    EXPECT_EQ (a->getContentComponent()->getBounds(), juce::Rectangle<int> (0, 22, 200, 100));
     EXPECT_EQ (transientFor (ui::windowIdOf (a->getFloater())), ui::windowIdOf (shown->window));
 
     // The next icon's floater replaces it.
@@ -279,6 +301,23 @@ TEST_F (ShownDock, IconViewFloaterStandsBesideItsIconOneAtATimePerColumn)
     EXPECT_FALSE (c->getFloater().isVisible());
     EXPECT_EQ (c->getContentComponent()->getParentComponent(), c);
     EXPECT_EQ (c->getContentComponent()->getBounds(), juce::Rectangle<int> (0, 22, 224, 100));
+}
+
+// The floater is a window of its own with the panel's title; when the main
+// window moves it keeps standing beside its icon.
+TEST_F (ShownDock, IconViewFloaterIsNamedAndFollowsItsColumnWhenTheWindowMoves)
+{
+    host->left().setExpanded (false);
+    ui::pumpMessages (100);
+    ui::clickAt (ui::screenCentreOf (*a).x, ui::screenCentreOf (*a).y);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return a->getFloater().isShowing(); }));
+    EXPECT_TRUE (ui::readWindowProperty (ui::windowIdOf (a->getFloater()), "WM_NAME").contains ("Panel 1"));
+
+    const auto before = a->getFloater().getScreenPosition();
+    shown->window.setTopLeftPosition (260, 170);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return a->getFloater().getScreenPosition() == a->getScreenBounds().getTopRight(); }))
+        << a->getFloater().getScreenPosition().toString() << " beside " << a->getScreenBounds().getTopRight().toString();
+    EXPECT_NE (a->getFloater().getScreenPosition(), before) << "the window did move";
 }
 
 TEST_F (ShownDock, RestoredFloatingPanelsAreReachable)

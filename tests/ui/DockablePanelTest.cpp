@@ -94,3 +94,40 @@ TEST (DockablePanel, PaintsTitleBarOrIconBox)
     EXPECT_TRUE (ui::pixelIs (image, 27, 40, veiled));
     EXPECT_TRUE (ui::pixelIs (image, 0, 0, body));
 }
+
+// The close button of the icon box stands clear of the icon; the floater
+// beside it shows whose content it holds in a title bar.
+TEST (DockablePanel, IconViewKeepsTheCloseButtonOffTheIconAndTheFloaterHasATitle)
+{
+    DockHost host;
+    juce::DrawableRectangle icon;
+    icon.setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (0, 0, 10, 10)));
+    icon.setFill (juce::Colours::red);
+    auto* content = new juce::Component();
+    content->setSize (200, 100);
+    auto* panel = host.manager.addPanel (content, &icon, 110, "MIDI");
+    host.manager.dockPanel (panel, 0);
+    host.left().setExpanded (false);
+    ASSERT_TRUE (panel->isIconView());
+
+    const auto image = ui::paintComponent (*panel);
+    const auto close = panel->getCloseButton().getBounds();
+    EXPECT_FALSE (close.intersects (panel->getIconArea()));
+    int redUnderClose = 0, red = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        red += ui::countInRow (image, y, 0, image.getWidth(), juce::Colours::red, 60);
+
+    for (int y = close.getY(); y < close.getBottom(); ++y)
+        redUnderClose += ui::countInRow (image, y, close.getX(), close.getRight(), juce::Colours::red, 60);
+
+    EXPECT_GT (red, 100) << "the icon is drawn";
+    EXPECT_EQ (redUnderClose, 0);
+
+    auto& floater = panel->getFloater();
+    floater.setSize (200, 122);
+    const auto floaterImage = ui::paintComponent (floater);
+    EXPECT_EQ (floater.getContent()->getBounds(), juce::Rectangle<int> (0, 22, 200, 100));
+    EXPECT_GE (ui::strongestContrast (floaterImage, { 0, 1, 200, 20 }, juce::Colour (0xff323232)), 4.5) << "the title";
+    EXPECT_EQ (floater.getName(), "MIDI");
+}

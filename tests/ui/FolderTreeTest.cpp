@@ -266,16 +266,18 @@ TEST (FolderTree, FolderRowsPaintTheirStateAndMark)
     auto* folder = tree.root.addSubFolder ("Drums");
     tree.setSize (200, 200);
 
-    struct Case { bool selected, open; juce::Colour background; };
+    // The mark takes the name's ink: white on the dark row, black on the selection.
+    struct Case { bool selected, open; juce::Colour background, ink; };
 
-    for (const auto& c : { Case { false, false, UiColours::itemBackground }, Case { true, true, UiColours::selection } })
+    for (const auto& c : { Case { false, false, UiColours::itemBackground, UiColours::white },
+                           Case { true, true, UiColours::selection, UiColours::black } })
     {
         folder->setSelected (c.selected, true);
         folder->setOpen (c.open);
         const auto row = ui::paintInto (200, 20, [&] (juce::Graphics& g) { folder->paintItem (g, 200, 20); });
         EXPECT_TRUE (ui::pixelIs (row, 195, 2, c.background));
-        EXPECT_GT (ui::countInColumn (row, 11, 0, 20, UiColours::black, 40), 0) << "the open or closed mark";
+        EXPECT_GT (ui::countInColumn (row, 11, 0, 20, c.ink, 40), 0) << "the open or closed mark";
         // The closed mark points right: its tip reaches further right than the open one's middle row.
-        EXPECT_EQ (ui::pixelIs (row, 14, 11, UiColours::black, 60), ! c.open);
+        EXPECT_EQ (ui::pixelIs (row, 13, 11, c.ink, 60), ! c.open);
     }
 }

@@ -74,8 +74,10 @@ TEST (tableEditLabel, EditsOnARealDoubleClickOnly)
 
     auto* editor = label.getCurrentTextEditor();
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), UiColours::black);
+    // White text on the grey editing background, black where highlighted white.
+    EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), UiColours::white);
     EXPECT_EQ (editor->findColour (juce::TextEditor::highlightColourId), UiColours::white);
+    EXPECT_EQ (editor->findColour (juce::TextEditor::highlightedTextColourId), UiColours::black);
     EXPECT_EQ (editor->findColour (juce::TextEditor::focusedOutlineColourId), juce::Colour (0xff808080));
 
     editor->setText ("Verse");

@@ -129,7 +129,7 @@ void ProcessorChain::processThroughChain (juce::AudioBuffer<float>& work, juce::
 {
     beginProcessingBlock();
     takeDryCopy (work);
-    const bool thru = beginMidiBlock (midi, thruBuffer);
+    const bool thru = beginMidiBlock (midi, thruBuffer, work.getNumSamples());
 
     const bool affectsInput = getMuteAffectsInput();
 

@@ -82,7 +82,7 @@ void PluginContainer::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
 
     beginProcessingBlock();
-    const bool thru = beginMidiBlock (midi, thruBuffer);
+    const bool thru = beginMidiBlock (midi, thruBuffer, buffer.getNumSamples());
 
     auto& state = getProcessingState();
     state.applyInputGain (buffer);

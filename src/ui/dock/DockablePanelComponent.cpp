@@ -164,13 +164,8 @@ void DockablePanelComponent::showIconViewFloater (bool shouldShow)
 
     if (shouldShow)
     {
-        // Beside the icon, in screen coordinates: the floater is a window of
-        // its own, wherever the main window stands.
-        const auto screen = getScreenBounds();
-        const auto onLeft = dockArea == nullptr || dockArea->getSide() == 0;
-        floater->setTopLeftPosition (onLeft ? screen.getTopRight() : screen.getPosition().translated (-floatingBounds.getWidth(), 0));
-
         floater->setVisible (true);
+        placeFloater();
         floater->toFront (true);
         floater->resized();
 
@@ -185,6 +180,23 @@ void DockablePanelComponent::showIconViewFloater (bool shouldShow)
     }
 
     repaint();
+}
+
+void DockablePanelComponent::placeFloater()
+{
+    if (floater == nullptr || ! docked || ! iconView || ! floater->isVisible() || ! isShowing())
+        return;
+
+    // Beside the icon, in screen coordinates: the floater is a window of its
+    // own, wherever the main window stands.
+    const auto screen = getScreenBounds();
+    const auto onLeft = dockArea == nullptr || dockArea->getSide() == 0;
+    floater->setTopLeftPosition (onLeft ? screen.getTopRight() : screen.getPosition().translated (-floater->getWidth(), 0));
+}
+
+juce::Rectangle<int> DockablePanelComponent::getIconArea() const
+{
+    return getLocalBounds().reduced (6).withTrimmedTop (closeButton->getBottom() + 1 - 6);
 }
 
 void DockablePanelComponent::makeFloating()
@@ -269,8 +281,19 @@ void DockablePanelComponent::mouseUp (const juce::MouseEvent&)
 
     dragging = false;
 
-    if (manager != nullptr && ! manager->isMouseOverDockArea())
-        undock();
+    if (manager == nullptr || manager->isMouseOverDockArea())
+        return;
+
+    // The framework's drag image hears this same release after us and works
+    // out its drop point from where this panel is: moving the panel now would
+    // send that drop somewhere the user never pointed (into the other
+    // column). Tear off once the release has been handled.
+    juce::Component::SafePointer<DockablePanelComponent> self (this);
+    juce::MessageManager::callAsync ([self]
+    {
+        if (self != nullptr)
+            self->undock();
+    });
 }
 
 void DockablePanelComponent::paint (juce::Graphics& g)
@@ -282,7 +305,7 @@ void DockablePanelComponent::paint (juce::Graphics& g)
         const auto floaterShows = floater->isVisible();
 
         if (icon != nullptr)
-            icon->drawWithin (g, getLocalBounds().reduced (6).toFloat(), juce::RectanglePlacement::centred,
+            icon->drawWithin (g, getIconArea().toFloat(), juce::RectanglePlacement::centred,
                               floaterShows ? 1.0f : 0.9f);
 
         if (! floaterShows)

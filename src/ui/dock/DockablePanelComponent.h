@@ -65,6 +65,8 @@ public:
     void setIconView (bool shouldBeIconView);
     void showIconViewFloater (bool shouldShow);
     iconViewFloater& getFloater() noexcept { return *floater; }
+    // Where the icon is drawn in icon view: clear of the close button.
+    juce::Rectangle<int> getIconArea() const;
 
     // Makes the panel a floating window at its floating bounds.
     void makeFloating();
@@ -90,6 +92,47 @@ public:
 private:
     void restoreFloatingBounds (const juce::ValueTree& tree);
     void setOwnVisibility (bool shouldBeVisible);
+    // Puts a showing floater beside the icon, where the column now stands.
+    void placeFloater();
+
+    // The floater is a window of its own: it follows every move of the panel
+    // within its window (the column laid out again) and of the window itself
+    // on the screen (the main window dragged elsewhere), which the movement
+    // watcher does not report.
+    struct WindowFollower : public juce::ComponentListener
+    {
+        explicit WindowFollower (DockablePanelComponent& p) : panel (p) {}
+        ~WindowFollower() override { follow (nullptr); }
+
+        void follow (juce::Component* newWindow)
+        {
+            if (window != nullptr)
+                window->removeComponentListener (this);
+
+            window = newWindow;
+
+            if (newWindow != nullptr)
+                newWindow->addComponentListener (this);
+        }
+
+        void componentMovedOrResized (juce::Component&, bool, bool) override { panel.placeFloater(); }
+
+        DockablePanelComponent& panel;
+        juce::Component::SafePointer<juce::Component> window;
+    };
+
+    struct FloaterFollower : public juce::ComponentMovementWatcher
+    {
+        explicit FloaterFollower (DockablePanelComponent& p) : juce::ComponentMovementWatcher (&p), panel (p), windowFollower (p) {}
+        void componentMovedOrResized (bool, bool) override { panel.placeFloater(); }
+        void componentPeerChanged() override
+        {
+            windowFollower.follow (panel.getPeer() != nullptr ? panel.getTopLevelComponent() : nullptr);
+        }
+        void componentVisibilityChanged() override {}
+        DockablePanelComponent& panel;
+        WindowFollower windowFollower;
+    };
 
     std::unique_ptr<juce::Component> content;
     std::unique_ptr<juce::Drawable> icon;
@@ -109,6 +152,7 @@ private:
     std::unique_ptr<juce::DrawableButton> closeButton;
     DockAreaComponent* dockArea = nullptr;
     DockManager* const manager;
+    FloaterFollower floaterFollower { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DockablePanelComponent)
 };

@@ -8,7 +8,8 @@
 class iconViewFloater : public juce::Component
 {
 public:
-    static constexpr int contentTop = 12;
+    // The title bar above the content: the floater says whose content it shows.
+    static constexpr int contentTop = 22;
 
     explicit iconViewFloater (const juce::String& title);
     ~iconViewFloater() override;
@@ -17,6 +18,7 @@ public:
     // the present one.
     void setContent (juce::Component* newContent);
     juce::Component* getContent() const noexcept { return content.getComponent(); }
+    const juce::String& getTitle() const noexcept { return title; }
 
     void paint (juce::Graphics&) override;
     void resized() override;

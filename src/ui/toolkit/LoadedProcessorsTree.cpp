@@ -1,5 +1,7 @@
 #include "ui/toolkit/LoadedProcessorsTree.h"
 
+#include "ui/toolkit/looks/ReadableInk.h"
+
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/plugins/PluginContainer.h"
@@ -192,8 +194,18 @@ void LoadedProcessorsTree::ProcessorTreeViewItem::pluginListChanged (KsProcessor
 
 void LoadedProcessorsTree::ProcessorTreeViewItem::paintItem (juce::Graphics& g, int width, int height)
 {
-    if (auto* p = getProcessor())
-        g.drawText (p->getName(), 0, 0, width, height, juce::Justification::centredLeft, true);
+    auto* p = getProcessor();
+
+    if (p == nullptr)
+        return;
+
+    // The row has no background of its own: the ink follows the tree's
+    // colour behind it, the selection's when selected.
+    if (auto* view = getOwnerView())
+        g.setColour (ReadableInk::on (view->findColour (isSelected() ? juce::TreeView::selectedItemBackgroundColourId
+                                                                     : juce::TreeView::backgroundColourId)));
+
+    g.drawText (p->getName(), 0, 0, width, height, juce::Justification::centredLeft, true);
 }
 
 //==============================================================================

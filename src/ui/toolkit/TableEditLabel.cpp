@@ -8,11 +8,14 @@ tableEditLabel::tableEditLabel()
     setEditable (false, true, false);
     setColour (juce::Label::textColourId, UiColours::white);
     setColour (juce::TextEditor::highlightColourId, UiColours::white);
+    setColour (juce::TextEditor::highlightedTextColourId, UiColours::black);
 
-    // The label hands these on to its editor, where they would override the
-    // editor's own colours from the look: black on white while editing.
+    // The label hands these on to its editor, where they override the
+    // editor's own colours from the look. The editor sits on the look's grey
+    // editing background, so the text is white, and black where the white
+    // highlight marks it.
     for (int id : { (int) juce::TextEditor::textColourId, (int) juce::Label::textWhenEditingColourId })
-        setColour (id, UiColours::black);
+        setColour (id, UiColours::white);
 
     for (int id : { (int) juce::TextEditor::focusedOutlineColourId, (int) juce::Label::outlineWhenEditingColourId })
         setColour (id, juce::Colour (0xff808080));

@@ -1,5 +1,7 @@
 #include "ui/toolkit/buttons/IconButton.h"
 
+#include "ui/toolkit/looks/ReadableInk.h"
+
 IconButton::IconButton (const juce::String& componentName, const juce::String& tooltip)
     : juce::Button (componentName)
 {
@@ -31,6 +33,7 @@ void IconButton::setImages (const juce::Drawable* normal, const juce::Drawable* 
         }
 
         slot = source->createCopy();
+        slot->replaceColour (juce::Colours::white, iconInk);
     };
 
     replace (normalIcon, normal);
@@ -43,6 +46,7 @@ void IconButton::setImages (const juce::Drawable* normal, const juce::Drawable* 
 void IconButton::buttonStateChanged()
 {
     repaint();
+    updateIconInk();
 
     const auto alpha = isEnabled() ? 1.0f : 0.4f;
     juce::Drawable* candidate = getState() == buttonDown ? downIcon.get() : nullptr;
@@ -81,6 +85,31 @@ void IconButton::enablementChanged()
 {
     juce::Button::enablementChanged();
     buttonStateChanged();
+}
+
+void IconButton::colourChanged()
+{
+    updateIconInk();
+    repaint();
+}
+
+void IconButton::lookAndFeelChanged()
+{
+    updateIconInk();
+}
+
+void IconButton::updateIconInk()
+{
+    const auto ink = ReadableInk::on (findColour (getToggleState() ? backgroundOnColourId : backgroundColourId));
+
+    if (ink == iconInk)
+        return;
+
+    for (auto* icon : { normalIcon.get(), downIcon.get(), toggledIcon.get() })
+        if (icon != nullptr)
+            icon->replaceColour (iconInk, ink);
+
+    iconInk = ink;
 }
 
 void IconButton::resized()
@@ -128,7 +157,7 @@ float IconButton::getCornerRadius() const noexcept
 void IconButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
     auto colour = findColour (getToggleState() ? backgroundOnColourId : backgroundColourId);
-    const auto captionColour = colour.getBrightness() > 0.6f ? juce::Colours::black : juce::Colours::white;
+    const auto captionColour = ReadableInk::on (colour);
 
     if (isMouseOver || isButtonDown)
         colour = colour.brighter (0.15f);

@@ -42,10 +42,17 @@ protected:
     void buttonStateChanged() override;
     void resized() override;
     void enablementChanged() override;
+    void colourChanged() override;
+    void lookAndFeelChanged() override;
 
 private:
     juce::Drawable* currentIcon = nullptr;
     std::unique_ptr<juce::Drawable> normalIcon, downIcon, toggledIcon;
+    // The icons are drawn in white; on a background where white would not
+    // stand out (the green "on" colour) their white becomes this ink.
+    juce::Colour iconInk { juce::Colours::white };
+
+    void updateIconInk();
 
     void placeIcon();
     void updateShape();

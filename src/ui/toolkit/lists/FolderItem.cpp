@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/lists/FolderTree.h"
 #include "ui/toolkit/windows/NameDialog.h"
+#include "ui/toolkit/looks/ReadableInk.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 namespace
@@ -52,14 +53,17 @@ juce::var FolderItem::getDragSourceDescription()
 
 void FolderItem::paintItem (juce::Graphics& g, int width, int height)
 {
-    g.fillAll (isSelected() ? UiColours::selection : UiColours::itemBackground);
-    g.setColour (isSelected() ? UiColours::black : UiColours::white);
-    g.drawText (name, 23, 0, width, height, juce::Justification::centredLeft, true);
+    const auto background = isSelected() ? UiColours::selection : UiColours::itemBackground;
+    g.fillAll (background);
+    g.setColour (ReadableInk::on (background));
+    // A long name ends in an ellipsis inside the row, not past its edge.
+    g.drawText (name, 23, 0, juce::jmax (0, width - 23 - 2), height, juce::Justification::centredLeft, true);
 
+    // The marks are shapes in their alpha; they take the same ink as the name.
     if (isOpen())
-        g.drawImageTransformed (folderMark (true), juce::AffineTransform::translation (4.0f, 4.0f));
+        g.drawImageTransformed (folderMark (true), juce::AffineTransform::translation (4.0f, 4.0f), true);
     else
-        g.drawImageTransformed (folderMark (false), juce::AffineTransform::translation (4.0f, 5.0f));
+        g.drawImageTransformed (folderMark (false), juce::AffineTransform::translation (4.0f, 5.0f), true);
 }
 
 void FolderItem::itemClicked (const juce::MouseEvent& e)

@@ -1,5 +1,6 @@
 #include "ui/toolkit/looks/HalvornLookAndFeel.h"
 #include "ui/toolkit/buttons/IconButton.h"
+#include "ui/toolkit/looks/ReadableInk.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 namespace
@@ -325,4 +326,15 @@ void HalvornLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int heig
     g.setColour (juce::Colours::white);
     g.setFont (getMenuBarFont (menuBar, itemIndex, itemText));
     g.drawFittedText (itemText, 0, 0, width, height, juce::Justification::centred, 1);
+}
+
+void HalvornLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area,
+                                                   juce::Colour backgroundColour, bool isOpen, bool)
+{
+    // The framework's faint mark all but vanishes on the dark trees: it takes
+    // the full ink of its background instead.
+    juce::Path p;
+    p.addTriangle (0.0f, 0.0f, 1.0f, isOpen ? 0.0f : 0.5f, isOpen ? 0.5f : 0.0f, 1.0f);
+    g.setColour (ReadableInk::on (backgroundColour));
+    g.fillPath (p, p.getTransformToScaleToFit (area.reduced (2.0f, area.getHeight() / 4.0f), true));
 }

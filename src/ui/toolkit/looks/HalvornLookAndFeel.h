@@ -72,6 +72,8 @@ public:
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
                           double progress, const juce::String& textToShow) override;
     void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
+    void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
+                                   bool isOpen, bool isMouseOver) override;
 
 protected:
     // The background and bottom line every title bar shares: a touch lighter

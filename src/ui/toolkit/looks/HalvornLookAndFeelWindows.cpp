@@ -2,6 +2,7 @@
 // buttons, table headers, toolbars, progress bars and the device meter.
 
 #include "ui/toolkit/looks/HalvornLookAndFeel.h"
+#include "ui/toolkit/looks/ReadableInk.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "resources/Icons.h"
 
@@ -192,18 +193,21 @@ void HalvornLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar&,
 {
     const juce::Colour trough (0xff202020);
     g.fillAll (trough);
+    juce::Rectangle<int> filled;
 
     if (progress >= 0.0 && progress < 1.0)
     {
+        filled = { 2, 2, juce::roundToInt ((width - 4) * progress), height - 4 };
         g.setColour (UiColours::accent);
-        g.fillRect (2, 2, juce::roundToInt ((width - 4) * progress), height - 4);
+        g.fillRect (filled);
     }
     else if (width > 4 && height > 4)
     {
         // Indeterminate (negative) or finished: moving stripes, so the bar
         // shows that the program is still alive.
+        filled = { 2, 2, width - 4, height - 4 };
         g.setColour (UiColours::accent.darker (0.4f));
-        g.fillRect (2, 2, width - 4, height - 4);
+        g.fillRect (filled);
 
         const auto stripeWidth = 2 * height;
         const auto offset = (int) (juce::Time::getMillisecondCounter() / 40) % stripeWidth;
@@ -227,9 +231,22 @@ void HalvornLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar&,
 
     if (textToShow.isNotEmpty())
     {
-        g.setColour (juce::Colour::contrasting (trough, UiColours::accent));
+        // No one colour reads well on both the dark trough and the green bar:
+        // the text takes the ink of whichever part lies under each letter.
         g.setFont (0.6f * (float) height);
-        g.drawText (textToShow, 0, 0, width, height, juce::Justification::centred, false);
+
+        for (const bool overBar : { false, true })
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+
+            if (overBar)
+                g.reduceClipRegion (filled);
+            else
+                g.excludeClipRegion (filled);
+
+            g.setColour (ReadableInk::on (overBar ? UiColours::accent.darker (0.4f) : trough));
+            g.drawText (textToShow, 0, 0, width, height, juce::Justification::centred, false);
+        }
     }
 }
 

@@ -130,16 +130,29 @@ int LevelMeter::levelToY (float level) const
     return juce::jmax (0, y);
 }
 
-void LevelMeter::mouseUp (const juce::MouseEvent&)
+void LevelMeter::clearClipMarks()
 {
     clipFlags.fill (false);
     repaint();
 }
 
+void LevelMeter::mouseUp (const juce::MouseEvent&)
+{
+    clearClipMarks();
+}
+
+juce::Rectangle<int> LevelMeter::getLeftOutMarkArea() const
+{
+    if (getNumLeftOutChannels() == 0)
+        return {};
+
+    return getLocalBounds().removeFromBottom (leftOutMarkHeight);
+}
+
 void LevelMeter::resized()
 {
     width = getWidth();
-    height = getHeight();
+    height = juce::jmax (0, getHeight() - getLeftOutMarkArea().getHeight());
     const auto n = juce::jmin (shownLevels.size(), maxChannels);
     channelWidth = juce::jmax (2.0f, (float) width / (float) juce::jmax (1, n));
     segmentHeight = (float) juce::jmax (1, height / segments);
@@ -175,9 +188,21 @@ void LevelMeter::rebuildImages()
 
 void LevelMeter::paint (juce::Graphics& g)
 {
+    if (const auto markArea = getLeftOutMarkArea(); ! markArea.isEmpty())
+    {
+        // Channels past the sixteenth never vanish without a sign.
+        g.setColour (backgroundColour);
+        g.fillRect (markArea);
+        g.setColour (UiColours::white);
+        g.setFont ((float) leftOutMarkHeight - 2.0f);
+        g.drawFittedText ("+" + juce::String (getNumLeftOutChannels()), markArea.reduced (1, 0),
+                          juce::Justification::centred, 1, 0.5f);
+    }
+
     if (backgroundImage.isNull() || litImage.isNull())
     {
-        g.fillAll (backgroundColour);
+        g.setColour (backgroundColour);
+        g.fillRect (0, 0, width, height);
         return;
     }
 

@@ -18,6 +18,9 @@ class LevelMeter : public juce::Component,
 public:
     static constexpr int maxChannels = 16;
     static constexpr int defaultSegments = 18;
+    // Height of the strip below the columns that says how many channels a
+    // meter of more than maxChannels leaves out ("+4").
+    static constexpr int leftOutMarkHeight = 12;
 
     explicit LevelMeter (bool inputSide);
     ~LevelMeter() override;
@@ -34,6 +37,11 @@ public:
     bool isClipped (int channel) const noexcept { return clipFlags[channel]; }
     float getChannelWidth() const noexcept { return channelWidth; }
     float getSegmentHeight() const noexcept { return segmentHeight; }
+    int getNumLeftOutChannels() const noexcept { return juce::jmax (0, shownLevels.size() - maxChannels); }
+    // The strip of the "+n" mark; empty when every channel is shown.
+    juce::Rectangle<int> getLeftOutMarkArea() const;
+
+    void clearClipMarks();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -49,7 +57,7 @@ private:
     juce::Array<int> segmentTops;
     juce::Array<bool> clipFlags;
     float segmentHeight = 1.0f;
-    int height = 0, width = 0;
+    int height = 0, width = 0; // of the metered area, above the left-out mark
     float channelWidth = 2.0f;
     int segments = defaultSegments;
     juce::Colour barColour;

@@ -2,10 +2,30 @@
 
 #include "ui/toolkit/looks/UiColours.h"
 
+namespace
+{
+// The framework's bar draws the value its own timer last took, and no timer
+// runs while a load keeps the message thread busy: this one draws the
+// progress as it stands at each paint, its stripes moving with the clock.
+struct LiveProgressBar : public juce::ProgressBar
+{
+    explicit LiveProgressBar (double& progressToShow) : juce::ProgressBar (progressToShow), value (progressToShow) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto v = value;
+        const auto text = v >= 0.0 && v <= 1.0 ? juce::String (juce::roundToInt (v * 100.0)) + "%" : juce::String();
+        getLookAndFeel().drawProgressBar (g, *this, getWidth(), getHeight(), v, text);
+    }
+
+    double& value;
+};
+} // namespace
+
 ProjectProgressWindow::ProjectProgressWindow (KsProject* ownerProject)
     : owner (ownerProject)
 {
-    progressBar = std::make_unique<juce::ProgressBar> (progress);
+    progressBar = std::make_unique<LiveProgressBar> (progress);
     progressBar->setName ("progBar");
     addAndMakeVisible (*progressBar);
 
