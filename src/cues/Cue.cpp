@@ -2,6 +2,8 @@
 #include "cues/CueGroup.h"
 #include "cues/lists/CueList.h"
 #include "cues/CueTrigger.h"
+#include "cues/CueUids.h"
+#include "control/stored/StoredValues.h"
 
 namespace
 {
@@ -47,8 +49,41 @@ private:
 };
 
 //==============================================================================
+// A stored wait or fade time as the editor could have given it: whole milliseconds from 0
+// to maxTimeMs. A number outside is limited to that range and one that is not
+// a number (NaN, infinite, text) keeps the current time; either is noted in
+// `mended`, which the load reports once for the cue.
+juce::int64 Cue::readStoredWait (const juce::ValueTree& tree, const juce::Identifier& key, juce::int64 current, juce::StringArray& mended)
+{
+    const auto& stored = tree.getProperty (key);
+
+    if (stored.isVoid())
+        return current;
+
+    juce::int64 value = 0;
+    double number = 0.0;
+
+    if (! storedValues::readInteger (stored, value))
+    {
+        if (! storedValues::readNumber (stored, number))
+        {
+            mended.add (key.toString() + " \"" + stored.toString() + "\" is not a time, kept " + juce::String (current));
+            return current;
+        }
+
+        value = number < 0.0 ? -1 : maxTimeMs + 1; // a whole number too large for 64 bits
+    }
+
+    const auto limited = juce::jlimit ((juce::int64) 0, maxTimeMs, value);
+
+    if (limited != value)
+        mended.add (key.toString() + " " + stored.toString() + " is outside 0 to " + juce::String (maxTimeMs) + ", read as " + juce::String (limited));
+
+    return limited;
+}
+
 Cue::Cue (int type)
-    : uid (createUid()),
+    : uid (cueUids::claimFresh()),
       typeId (type),
       midiTrigger (std::make_unique<CueMidiTrigger>()),
       oscTrigger (std::make_unique<CueOscTrigger>()),
@@ -62,12 +97,7 @@ Cue::Cue (int type)
 Cue::~Cue()
 {
     masterReference.clear();
-}
-
-juce::int32 Cue::createUid()
-{
-    const auto sum = juce::Time::currentTimeMillis() + 100000 + juce::Random::getSystemRandom().nextInt (100000);
-    return (juce::int32) (juce::uint32) (juce::uint64) sum;
+    cueUids::release (uid.load());
 }
 
 void Cue::bindTriggers()
@@ -141,11 +171,28 @@ void Cue::loadState (juce::ValueTree tree, bool makeNewId)
     name.set (tree.getProperty ("CueName", getName()).toString());
     number.set (tree.getProperty ("CueNumber", getCueNumber()).toString());
     typeId.store ((int) tree.getProperty ("CueTypeId", getTypeId()));
-    postWait.store ((juce::int64) tree.getProperty ("CuePostWait", getPostWait()));
-    preWait.store ((juce::int64) tree.getProperty ("CuePreWait", getPreWait()));
-    fadeTime.store ((juce::int64) tree.getProperty ("CueFadeTime", getFadeTime()));
 
-    uid.store (makeNewId ? createUid() : (juce::int32) (int) tree["CueUid"]);
+    juce::StringArray mended;
+    postWait.store (readStoredWait (tree, "CuePostWait", getPostWait(), mended));
+    preWait.store (readStoredWait (tree, "CuePreWait", getPreWait(), mended));
+    fadeTime.store (readStoredWait (tree, "CueFadeTime", getFadeTime(), mended));
+
+    if (! mended.isEmpty())
+        juce::Logger::writeToLog ("Cue \"" + getDisplayName() + "\": " + mended.joinIntoString ("; "));
+
+    // A stored uid is kept as it is: other stored objects refer to it.
+    cueUids::release (uid.load());
+
+    if (makeNewId)
+    {
+        uid.store (cueUids::claimFresh());
+    }
+    else
+    {
+        uid.store ((juce::int32) (int) tree["CueUid"]);
+        cueUids::claim (uid.load());
+    }
+
     defaultName.set (tree["DefaultName"].toString());
 
     // A trigger stored as active registers with the cue's list while it loads,
@@ -200,6 +247,23 @@ void Cue::resetRunState()
     postWaitStart.store (notBegun);
     fadeElapsed.store (0);
     repaintCountdown.store (1);
+    fireChain.reset();
+    firedByList = false;
+}
+
+void Cue::setFireChain (FireChainPtr chain)
+{
+    fireChain = std::move (chain);
+    firedByList = true;
+}
+
+Cue::FireChainPtr Cue::getFireChain() const
+{
+    for (const Cue* c = this; c != nullptr; c = c->parentGroup)
+        if (c->firedByList)
+            return c->fireChain;
+
+    return {};
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class CueGroup;
 class CueList;
@@ -36,6 +37,10 @@ public:
     // The step of the cue engine's timer; fading actions count their fade in
     // steps of this length.
     static constexpr int stepMs = 5;
+
+    // The longest pre-wait, post-wait or fade time the time editor can give
+    // (it counts in 32 bits); a stored time is read within 0 and this.
+    static constexpr juce::int64 maxTimeMs = 2147483647;
 
     explicit Cue (int typeId = genericTypeId);
     ~Cue() override;
@@ -124,8 +129,17 @@ public:
     // The action step, on the message thread.
     bool runActionStep (CueListManager*, DataModule*);
 
-    // A uid as new cues, groups and lists get it.
-    static juce::int32 createUid();
+    // The cue control cues whose fires led, within one GO, to the current run
+    // of this cue; a cue control cue never fires a cue on its own chain, so
+    // two of them that fire each other cannot go round for ever. Message
+    // thread.
+    using FireChain = std::vector<juce::WeakReference<Cue>>;
+    using FireChainPtr = std::shared_ptr<const FireChain>;
+
+    // Set by the list when it fires this cue (null for a GO, a trigger, the
+    // user); a run started by a group belongs to the group's fire.
+    void setFireChain (FireChainPtr chain);
+    FireChainPtr getFireChain() const;
 
 protected:
     void setFadeTimeValue (juce::int64 ms) noexcept { fadeTime.store (ms); }
@@ -144,6 +158,7 @@ private:
     class MessageThreadProxy;
 
     void bindTriggers();
+    static juce::int64 readStoredWait (const juce::ValueTree&, const juce::Identifier& key, juce::int64 current, juce::StringArray& mended);
     bool stepWait (juce::int64 wait, std::atomic<double>& waitStart, std::atomic<double>& waitElapsed);
 
     std::atomic<juce::int32> uid { 0 };
@@ -169,6 +184,9 @@ private:
     std::unique_ptr<MessageThreadProxy> proxy;
 
     CueGroup* parentGroup = nullptr; // message thread; changed under the cue engine lock
+
+    FireChainPtr fireChain; // message thread
+    bool firedByList = false; // message thread: this run began with a fire of this cue
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Cue)
     JUCE_DECLARE_NON_COPYABLE (Cue)

@@ -39,11 +39,12 @@ void CueControlCue::setExternalCueId (juce::int32 id)
     sendChangeMessage();
 }
 
-bool CueControlCue::wouldRefireItself (const Cue* cue) const
+bool CueControlCue::isOnChain (const Cue* cue, const FireChain& chain)
 {
-    for (const Cue* c = this; c != nullptr; c = c->getParent())
-        if (c == cue)
-            return true;
+    for (const auto& link : chain)
+        for (const Cue* c = link.get(); c != nullptr; c = c->getParent())
+            if (c == cue)
+                return true;
 
     return false;
 }
@@ -60,6 +61,14 @@ bool CueControlCue::tick (CueListManager* manager, DataModule* dataModule)
     if (list == nullptr)
         return true;
 
+    // The chain this cue passes on: the control cues that led to its run, then itself.
+    auto chain = std::make_shared<FireChain>();
+
+    if (auto before = getFireChain())
+        *chain = *before;
+
+    chain->push_back (this);
+
     Cue* target = nullptr;
 
     for (int i = 0; externalCueId != 0 && i < list->getNumChildren() && target == nullptr; ++i)
@@ -73,8 +82,8 @@ bool CueControlCue::tick (CueListManager* manager, DataModule* dataModule)
             // GO falls back to the first cue when the list has no next one.
             auto* next = list->getNextCue() != nullptr ? list->getNextCue() : list->getChild (0);
 
-            if (! wouldRefireItself (next))
-                list->go();
+            if (! isOnChain (next, *chain))
+                list->go (chain);
 
             break;
         }
@@ -82,8 +91,8 @@ bool CueControlCue::tick (CueListManager* manager, DataModule* dataModule)
         case fireCue:
             // Firing from the message thread takes the cue engine lock only
             // for its short edit, so a tick is never kept waiting on us.
-            if (target != nullptr && ! wouldRefireItself (target))
-                list->fireCue (target, true);
+            if (target != nullptr && ! isOnChain (target, *chain))
+                list->fireCue (target, true, chain);
 
             break;
 

@@ -39,9 +39,10 @@ public:
     juce::int32 getExternalCueId() const noexcept { return externalCueId; }
 
 private:
-    // Whether firing the cue would restart this one (the cue itself or a group
-    // holding it): the restarted cue would fire it again, for ever.
-    bool wouldRefireItself (const Cue* cue) const;
+    // Whether firing the cue would restart a cue control cue on the chain
+    // that led here, this one included (the cue itself or a group holding
+    // it): the restarted cue would fire again, for ever.
+    static bool isOnChain (const Cue* cue, const FireChain& chain);
 
     int controlAction = goNext;
     juce::int32 externalListId = 0;

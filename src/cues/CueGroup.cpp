@@ -264,12 +264,7 @@ void CueGroup::removeChildAt (int index, bool deleteIt)
             // Whether it is deleted or moves on, nothing of this list may
             // fire or step it any more.
             if (list != nullptr)
-            {
-                forEachCueIn (*child, [list] (Cue& inside) {
-                    list->removeRunningCue (&inside);
-                    list->removeTriggersOfCue (&inside);
-                });
-            }
+                forEachCueIn (*child, [list] (Cue& inside) { list->forgetCue (inside); });
 
             children.removeObject (child, false);
             child->parentGroup = nullptr;

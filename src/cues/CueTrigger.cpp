@@ -1,7 +1,9 @@
 #include "cues/CueTrigger.h"
 #include "cues/lists/CueList.h"
-#include "engine/midi/MidiMessageAssign.h"
+#include "cues/lists/CueListManager.h"
 #include "engine/midi/MidiMessageMatching.h"
+
+#include <utility>
 
 void CueTrigger::bindTo (Cue* owner)
 {
@@ -73,11 +75,28 @@ void CueMidiTrigger::loadState (juce::ValueTree tree)
     if (auto* block = tree["triggerMessage"].getBinaryData())
     {
         if (block->getSize() < 2)
-            assignMidiMessage (message, noMessage());
+            setMessage (noMessage());
         else
-            assignMidiMessage (message, juce::MidiMessage (block->getData(), (int) block->getSize()));
+            setMessage (juce::MidiMessage (block->getData(), (int) block->getSize()));
     }
 }
+
+void CueMidiTrigger::setMessage (const juce::MidiMessage& newMessage)
+{
+    juce::MidiMessage exchanged (newMessage); // a long message allocates here, outside the lock
+    auto* owner = getCue();
+    auto* list = owner != nullptr ? owner->getParentCueList() : nullptr;
+
+    if (list != nullptr)
+    {
+        const juce::ScopedLock hold (list->getManager().getLock());
+        std::swap (message, exchanged); // moves pointers only: no allocation or free under the lock
+    }
+    else
+    {
+        std::swap (message, exchanged);
+    }
+} // the old message is freed here, where no tick can be reading it
 
 bool CueMidiTrigger::matches (const juce::MidiMessage& incoming) const
 {

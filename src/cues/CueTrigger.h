@@ -57,9 +57,12 @@ public:
     void loadState (juce::ValueTree tree) override;
 
     // The learned message; F0 F7 (an empty system-exclusive message) stands
-    // for none and never matches input. The MIDI message editor edits it here.
-    juce::MidiMessage& getMessage() noexcept { return message; }
+    // for none and never matches input. The tick reads it under the cue
+    // engine lock, so it changes only through setMessage: the new message is
+    // put in under that lock and the old one freed after it, never while the
+    // tick may be matching against it.
     const juce::MidiMessage& getMessage() const noexcept { return message; }
+    void setMessage (const juce::MidiMessage&);
 
     // Whether an incoming message fires this trigger: same channel, same
     // controller and value, same note and the same on/off sense, or the same

@@ -297,6 +297,39 @@ TEST (MidiController, ListensToTheChosenInputOrToAll)
     control->removeListener (&recorder);
 }
 
+// Restoring the MIDI setup (a project load, the MIDI options) makes new device
+// objects under the same ids: a controller on one input, or on all of them,
+// keeps hearing them.
+TEST (MidiController, KeepsListeningAcrossARebuiltMidiSetup)
+{
+    MidiDeskRig rig;
+    juce::ValueTree saved ("MidiDevices");
+    rig.handler().storeDeviceSetup (saved);
+
+    auto* controller = new MidiController (*rig.data);
+    rig.manager().addController (controller);
+    auto* control = dynamic_cast<MidiControl*> (controller->createControl (KsControl::knob));
+    control->learnFromMessage (M::controllerEvent (1, 7, 0));
+    ThreadRecorder recorder;
+    control->addListener (&recorder);
+
+    for (const int inputId : { rig.inputId (0), (int) MidiController::allDevicesId })
+    {
+        controller->setInputDevice (inputId);
+
+        for (int round = 0; round < 2; ++round)
+        {
+            rig.handler().restoreDeviceSetup (saved, false);
+            recorder.moves.clear();
+            rig.inject ("Desk", M::controllerEvent (1, 7, 100));
+            controller->timerCallback();
+            EXPECT_EQ (recorder.moves.size(), 1u) << "input " << inputId << ", round " << round;
+        }
+    }
+
+    control->removeListener (&recorder);
+}
+
 // Feedback to one output leaves with that device's next audio block; to all
 // outputs at once. An output id that names no device (any more) sends
 // nothing, and a control learned from a message without a feedback form

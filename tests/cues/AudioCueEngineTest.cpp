@@ -275,6 +275,33 @@ TEST (AudioCueLevelMatrix, AStoredLevelThatIsNotANumberKeepsTheCurrentValue)
         EXPECT_TRUE (std::isfinite (levels.getGain (i))) << "output " << i;
 }
 
+// A stored level beyond what the faders offer (0 to 2) is limited to their
+// range: a master and a level of 3e38 each used to multiply to an infinite
+// gain on the output.
+TEST (AudioCueLevelMatrix, StoredLevelsOutsideTheFaderRangeAreLimitedToIt)
+{
+    struct Case
+    {
+        juce::var stored;
+        float expected;
+    } cases[] = {
+        { 3.0e38, 2.0f }, { 2.5, 2.0f }, { -0.5, 0.0f }, { -3.0e38, 0.0f }, { "7", 2.0f }, { 1.5, 1.5f }, { 0.0, 0.0f },
+    };
+
+    for (auto& c : cases)
+    {
+        AudioCueLevelMatrix levels;
+        juce::ValueTree stored ("AudioCueLevels");
+        stored.setProperty ("MasterLevel", c.stored, nullptr);
+        stored.setProperty ("ChMaster0", c.stored, nullptr);
+        levels.loadState (stored);
+
+        EXPECT_FLOAT_EQ ((float) levels.getMasterLevel(), c.expected) << c.stored.toString();
+        EXPECT_FLOAT_EQ (levels.getLevel (0), c.expected) << c.stored.toString();
+        EXPECT_FLOAT_EQ (levels.getGain (0), c.expected * c.expected) << c.stored.toString();
+    }
+}
+
 TEST (AudioCue, AStoredPointThatIsNotANumberOrNegativeReadsAsZero)
 {
     AudioCue cue;

@@ -1,7 +1,13 @@
 #include "AudioCueSupport.h"
+#include "CueTestSupport.h"
+#include "cues/audio/AudioCuePlayer.h"
 #include "cues/audio/AudioFadeCue.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using namespace audiocuetest;
 
@@ -29,11 +35,12 @@ struct FadeStopTest : public AudioCueFixture
         return cue;
     }
 
-    // The gain heard on an output in the next block that sounds.
+    // The gain heard on an output once a level change has settled: a change
+    // ramps across the next block that sounds, so the one after it is read.
     float heardGain (int output)
     {
-        const auto heard = playBlocks (engine, 1);
-        return heard.empty() ? -1.0f : heard[0].getSample (output, 0) / sample;
+        const auto heard = playBlocks (engine, 2);
+        return heard.size() < 2 ? -1.0f : heard[1].getSample (output, 0) / sample;
     }
 
     CueListManager manager { data.get() };
@@ -139,6 +146,99 @@ TEST_F (FadeStopTest, AStopCueStopsItsTargetOrEveryAudioCueInsideAGroup)
     EXPECT_EQ (stranger->getDefaultName(), "Stop Audio Cue");
     EXPECT_TRUE (stranger->tick (nullptr, nullptr));
     EXPECT_TRUE (audio->getPlayer()->isPlaying());
+}
+
+// Both fired through the list on the cue engine's timer: the stop comes while
+// the audio cue still waits, and the file never starts.
+TEST_F (FadeStopTest, AStopCueStopsAnAudioCueThatIsStillInItsPreWait)
+{
+    auto& programEngine = *data->getAudioCueEngine();
+    programEngine.prepareToPlay (48000.0, 256);
+    auto* waiting = new AudioCue();
+    list->insertCue (waiting, -1, false);
+    waiting->setAudioFile (programEngine, folder.getChildFile ("dc.wav").getFullPathName());
+    waiting->setPreWait (150);
+    auto* stop = add<AudioStopCue>();
+    stop->setTargetCue (waiting->getUid());
+
+    list->fireCue (waiting, false);
+    list->fireCue (stop, false);
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { return stop->isActionFinished(); }));
+    EXPECT_FALSE (waiting->getRunningFlag());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300); // well past the pre-wait
+    EXPECT_FALSE (waiting->isActionBegun());
+    EXPECT_FALSE (waiting->isPlaying());
+    EXPECT_EQ (list->getNumRunningCues(), 0);
+}
+
+// A sine riding on an offset (0.25 to 0.75, never near zero, so that a cut
+// anywhere leaves a step) played by the program's engine, with its cues fired
+// through the list on the cue engine's timer while the test runs the blocks.
+// The largest step between neighbouring samples of what is heard, across an
+// instant fade to a quarter of the level and the end of the sound, stays near
+// the sine's own largest step (0.0033): a cut or a level change taken at a
+// block boundary would leave a step of 0.19 or more.
+TEST_F (FadeStopTest, NeitherAFadeNorAStopNorTheOutPointLeavesAStepInASine)
+{
+    auto& programEngine = *data->getAudioCueEngine();
+    programEngine.prepareToPlay (48000.0, 256);
+    const auto file = makeSoxFile (folder, "hum.wav", 3.0, "sine 100", "vol 0.25 dcshift 0.5");
+
+    enum class End { stopCue, groupStop, outPoint };
+
+    for (auto end : { End::stopCue, End::groupStop, End::outPoint })
+    {
+        SCOPED_TRACE ((int) end);
+        auto* group = list->insertNewCue (-1);
+        auto* hum = new AudioCue();
+        group->insertCue (hum, -1, false);
+        hum->setAudioFile (programEngine, file.getFullPathName());
+        hum->setOutPoint (end == End::outPoint ? 0.5 : 2.5);
+        auto* fade = add<AudioFadeCue> (group);
+        fade->setTargetCue (hum->getUid());
+        fade->getLevels()->setMasterLevel (0.25);
+        auto* stop = add<AudioStopCue>();
+        stop->setTargetCue (end == End::groupStop ? group->getUid() : hum->getUid());
+
+        std::vector<float> heard;
+        juce::MidiBuffer midi;
+        const auto runBlock = [&] {
+            juce::AudioBuffer<float> block (AudioCueEngine::numOutputs, 256);
+            programEngine.processBlock (block, midi);
+            const auto* samples = block.getReadPointer (0);
+            if (! heard.empty() || block.getMagnitude (0, 256) > 0.0f)
+                heard.insert (heard.end(), samples, samples + 256);
+            juce::Thread::sleep (1); // the read-ahead keeps up, as with a live device
+        };
+
+        list->fireCue (hum, false);
+        ASSERT_TRUE (cuetest::pumpUntil ([&] { runBlock(); return heard.size() >= 256 * 8; }));
+        list->fireCue (fade, false);
+        ASSERT_TRUE (cuetest::pumpUntil ([&] { runBlock(); return fade->isActionFinished(); }));
+
+        for (int n = 0; n < 8; ++n)
+            runBlock();
+
+        if (end == End::outPoint)
+            ASSERT_TRUE (cuetest::pumpUntil ([&] { runBlock(); return ! hum->isPlaying(); }));
+        else
+            list->fireCue (stop, false);
+
+        ASSERT_TRUE (cuetest::pumpUntil ([&] { runBlock(); return hum->getPlayer() == nullptr || ! hum->getPlayer()->needsBlock(); }));
+
+        for (int n = 0; n < 4; ++n)
+            runBlock();
+
+        float largest = 0.0f;
+        for (size_t i = 1; i < heard.size(); ++i)
+            largest = std::max (largest, std::abs (heard[i] - heard[i - 1]));
+
+        EXPECT_LT (largest, 0.01f);
+        EXPECT_EQ (heard.back(), 0.0f);
+        ASSERT_GT (heard.size(), 256u * 16);
+        list->removeCue (group, true);
+    }
 }
 
 TEST (AudioFadeCue, StoresTargetFlagAndLevelsInItsOwnTree)

@@ -134,6 +134,51 @@ TEST_F (ControlTest, ACueThatWouldFireItselfRunsOnce)
     manager.stopProcessing();
 }
 
+// Two control cues in two lists, each firing the other's group: one GO runs
+// each once, where they used to fire each other at every step of the timer.
+// A third control cue further down the chain may still fire a group that is
+// not on it.
+TEST_F (ControlTest, ControlCuesThatFireEachOtherRunOnceEachPerGo)
+{
+    auto* groupA = new CueGroup();
+    a->insertCue (groupA, 0, false);
+    auto* toB = new CountingControlCue();
+    groupA->insertCue (toB, -1, false);
+    auto* groupB = new CueGroup();
+    b->insertCue (groupB, -1, false);
+    auto* toA = new CountingControlCue();
+    groupB->insertCue (toA, -1, false);
+    auto* third = new CountingControlCue();
+    groupB->insertCue (third, -1, false);
+
+    toB->setControlAction (CueControlCue::fireCue);
+    toB->setExternalListId (b->getUid());
+    toB->setExternalCueId (groupB->getUid());
+    toA->setControlAction (CueControlCue::fireCue);
+    toA->setExternalListId (a->getUid());
+    toA->setExternalCueId (groupA->getUid());
+    third->setControlAction (CueControlCue::goNext);
+    third->setExternalListId (b->getUid());
+    b->setNextCue (b1);
+
+    a->setNextCue (groupA);
+    a->go();
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { return b->getNextCue() == b2; })); // the third cue's GO
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200); // forty ticks
+
+    EXPECT_EQ (toB->starts, 1);
+    EXPECT_EQ (toA->starts, 1);
+    EXPECT_EQ (third->starts, 1);
+
+    // A fresh GO is a new chain: it runs again, once.
+    a->setNextCue (groupA);
+    a->go();
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { return toA->starts == 2; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (toB->starts, 2);
+    EXPECT_EQ (toA->starts, 2);
+}
+
 TEST (ControlCueState, NamesFollowTheActionAndLoadsKeepTheStoredOnes)
 {
     std::unique_ptr<Cue> made (CueFactory::createCue (CueControlCue::typeIdValue));

@@ -119,7 +119,7 @@ struct Rig
         group->setPostWait (random.nextInt (3) * 5);
         list.insertCue (group, random.nextInt (list.getNumChildren() + 1), false);
         group->insertCue (new CountingCue ("Action " + juce::String (n)), 0, false);
-        group->getMidiTrigger().getMessage() = controller (1, 20 + n % 4, 127);
+        group->getMidiTrigger().setMessage (controller (1, 20 + n % 4, 127));
         group->setMidiTriggerActive (true);
     }
 

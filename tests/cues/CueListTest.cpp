@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace cuetest;
 
 namespace
@@ -30,7 +32,7 @@ struct CueLists : public ::testing::Test
 
     static void learn (Cue& cue, const juce::MidiMessage& message)
     {
-        cue.getMidiTrigger().getMessage() = message;
+        cue.getMidiTrigger().setMessage (message);
         cue.setMidiTriggerActive (true);
     }
 
@@ -152,6 +154,66 @@ TEST_F (CueLists, StepsStayInsideTheNextCuesGroupAndFirePreviousFiresTheCueAbove
     EXPECT_EQ (list.getNextCue(), second);
 }
 
+// A cue dragged to another list leaves nothing of itself behind: GO on the old
+// list does not fire it, a fire still waiting for the message thread is
+// refused, and once the new list deletes it no tick of the old one reaches it.
+TEST_F (CueLists, ACueMovedToAnotherListLeavesNoReferenceInTheOldOne)
+{
+    auto& other = *manager.addCueList();
+    auto* group = addGroup (list);
+    auto* inner = addCue (*group, "Inside");
+    auto* stays = addCue (list, "Stays");
+    stays->setPostWait (60000); // keeps running through the test
+    list.setFirstCueAsNext();
+    list.fireCue (stays, false);
+    ASSERT_EQ (list.getLastFiredCue(), stays);
+
+    list.setNextCue (inner);
+    list.setLastFiredCue (inner);
+    std::thread ([&] { list.fireCue (group, true); }).join(); // waits for the message thread
+
+    list.removeChildAt (0, false);
+    other.insertCue (group, 0, false);
+
+    EXPECT_EQ (list.getNextCue(), nullptr);
+    EXPECT_FALSE (inner->isNextCue());
+    EXPECT_EQ (list.getLastFiredCue(), nullptr);
+    EXPECT_FALSE (inner->isLastFired());
+
+    pumpMessages(); // the waiting fire arrives
+    EXPECT_FALSE (inner->getRunningFlag());
+
+    list.go(); // starts again at the top, which is the cue that stayed
+    EXPECT_EQ (list.getLastFiredCue(), stays);
+    list.fireCue (group, true); // not this list's cue any more
+    EXPECT_FALSE (inner->getRunningFlag());
+
+    const juce::ScopedLock hold (manager.getLock());
+    EXPECT_EQ (list.getNumRunningCues(), 1);
+    other.removeCue (group, true);
+    EXPECT_EQ (list.getNumRunningCues(), 1);
+}
+
+TEST_F (CueLists, ACueMovedWhileRunningIsNeverSteppedByTheOldListAfterItsDeletion)
+{
+    auto& other = *manager.addCueList();
+    auto* group = addGroup (list);
+    addCue (*group, "Inside", {})->setPostWait (60000);
+    list.setFirstCueAsNext();
+    list.go();
+    ASSERT_EQ (list.getNumRunningCues(), 1);
+
+    list.removeChildAt (0, false);
+    other.insertCue (group, 0, false);
+    list.go(); // the old list's next cue would have been the moved one
+    other.removeCue (group, true);
+
+    // Ticks of both lists run over the freed cue, had either kept it.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (list.getNumRunningCues(), 0);
+    EXPECT_EQ (other.getNumRunningCues(), 0);
+}
+
 //==============================================================================
 // F0 7F <device> 02 01 01 <Q_number> 00 [<Q_list>] F7 from the MIDI input
 // thread, acted on by the tick of every list that takes MIDI.
@@ -233,6 +295,63 @@ TEST_F (CueLists, ShowControlGoOfCueZeroIsAGoAndOnlyTheArmedListListensWhenAsked
     ASSERT_TRUE (pumpUntil ([&] { return otherSentinel->begins > 0; }));
     EXPECT_EQ (otherSentinel->begins, 1);
     EXPECT_EQ (otherCue->begins, 0);
+}
+
+// A desk in plain GO mode sends GO without a cue number, with or without the
+// empty field's terminator: the list's GO, as its own button, not the first
+// cue that has no number (an action inside the first group).
+TEST_F (CueLists, ShowControlGoWithoutACueNumberIsAGoOfTheList)
+{
+    manager.setShowControlEnabled (true);
+    manager.setShowControlId (1);
+    auto* first = addGroup (list);
+    first->setCueNumber ("1");
+    auto* action = addCue (*first, "Unnumbered action");
+    auto* second = addGroup (list);
+    second->setCueNumber ("2");
+    auto* sentinel = addSentinel (list);
+    list.setFirstCueAsNext();
+
+    const juce::uint8 bare[] = { 0xf0, 0x7f, 0x01, 0x02, 0x01, 0x01, 0xf7 };
+    sendFromInputThread (list, { juce::MidiMessage (bare, (int) sizeof (bare)), sentinelMessage() });
+    ASSERT_TRUE (pumpUntil ([&] { return sentinel->begins > 0 && action->begins > 0; }));
+    EXPECT_EQ (list.getLastFiredCue(), sentinel);
+    EXPECT_EQ (list.getNextCue(), second) << "the GO moved on";
+
+    sendFromInputThread (list, { showControlGo (1, ""), sentinelMessage() });
+    ASSERT_TRUE (pumpUntil ([&] { return sentinel->begins > 1; }));
+    EXPECT_EQ (list.getNextCue(), nullptr) << "the GO fired the second group, then the sentinel's trigger the next cue";
+    EXPECT_EQ (action->begins, 1);
+}
+
+// Fires from the tick wait in a queue of 127 for the message thread. What
+// does not fit is said in the log; what waits when "Stop All Cues" comes is
+// dropped with the running cues.
+TEST_F (CueLists, FiresThatFindTheQueueFullAreLoggedAndStopAllEmptiesIt)
+{
+    struct StartCounter : public RecordingCue
+    {
+        using RecordingCue::RecordingCue;
+        void start (DataModule* data) override { ++starts; RecordingCue::start (data); }
+        int starts = 0;
+    };
+
+    cuetest::CapturedLog log;
+
+    auto* cue = new StartCounter ("Counted");
+    list.insertCue (cue, 0, false);
+
+    std::thread ([&] { for (int n = 0; n < 200; ++n) list.fireCue (cue, false); }).join();
+    pumpMessages();
+    EXPECT_EQ (cue->starts, 127);
+    ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.lines[0].contains ("73 cue fires from MIDI were dropped")) << log.lines[0];
+
+    std::thread ([&] { for (int n = 0; n < 10; ++n) list.fireCue (cue, false); }).join();
+    manager.stopAllCues();
+    pumpMessages();
+    EXPECT_EQ (cue->starts, 127);
+    EXPECT_FALSE (cue->getRunningFlag());
 }
 
 //==============================================================================

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
+#include <set>
+#include <vector>
+
 using namespace cuetest;
 
 // Drives one timed step on the message thread and delivers the action step it
@@ -218,7 +223,7 @@ TEST (CueStoredForm, TheKSCueTreeRoundTripsEveryCommonProperty)
     original.setPostWait (2500);
     original.setFadeTime (3000);
     original.updateDefaultName();
-    original.getMidiTrigger().getMessage() = controller (3, 20, 127);
+    original.getMidiTrigger().setMessage (controller (3, 20, 127));
     original.getMidiTrigger().setActive (true);
     original.getOscTrigger().setAddress ("/intro");
 
@@ -335,6 +340,86 @@ TEST (CueStoredForm, AClonePutsTheStateUnderAFreshUid)
     EXPECT_TRUE (copy->getOscTrigger().isActive());
     EXPECT_EQ (copy->getOscTrigger().getCueId(), copy->getUid());
     EXPECT_EQ (copy->getOscTrigger().getCue(), copy.get());
+}
+
+// Copies made in one go (a dragged selection, a duplicated group) draw their
+// uids within the same milliseconds; stop and fade cues would act on the wrong
+// cue if two of them met. A uid read from a stored show stays as stored.
+TEST (CueStoredForm, NewUidsNeverRepeatOneThatExistsAndStoredOnesAreKept)
+{
+    CueGroup original;
+    std::vector<std::unique_ptr<Cue>> copies;
+    std::set<juce::int32> uids { original.getUid() };
+
+    for (int n = 0; n < 3000; ++n)
+    {
+        copies.emplace_back (original.clone());
+        uids.insert (copies.back()->getUid());
+    }
+
+    EXPECT_EQ (uids.size(), copies.size() + 1);
+    EXPECT_EQ (uids.count (0), 0u);
+
+    juce::ValueTree stored ("KSCue");
+    original.saveState (stored);
+    Cue reloaded;
+    reloaded.loadState (stored, false);
+    EXPECT_EQ (reloaded.getUid(), original.getUid());
+}
+
+// Stored times come from files that may be damaged or written elsewhere: each
+// is read as the time editor could have given it, and the cue says once what
+// it mended.
+TEST (CueStoredForm, StoredTimesAreReadWithinTheEditorsRange)
+{
+    constexpr auto max = Cue::maxTimeMs;
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        juce::var stored;
+        juce::int64 expected;
+        bool said;
+    } cases[] = {
+        { 1500, 1500, false },
+        { (juce::int64) 250, 250, false },
+        { 2.7, 2, false },
+        { "3000", 3000, false },
+        { -5, 0, true },
+        { -1.0e19, 0, true },
+        { (juce::int64) 1 << 62, max, true },
+        { 1.0e19, max, true },
+        { nan, 700, true }, // not a number: the time the cue had
+        { inf, 700, true },
+        { "soon", 700, true },
+    };
+
+    cuetest::CapturedLog log;
+
+    for (auto& c : cases)
+    {
+        CueAction cue (Cue::genericTypeId);
+        cue.setPreWait (700);
+        cue.setPostWait (700);
+        cue.setFadeTime (700);
+        juce::ValueTree stored ("KSCue");
+
+        for (auto* key : { "CuePreWait", "CuePostWait", "CueFadeTime" })
+            stored.setProperty (key, c.stored, nullptr);
+
+        log.lines.clear();
+        cue.loadState (stored, false);
+        EXPECT_EQ (cue.getPreWait(), c.expected) << c.stored.toString();
+        EXPECT_EQ (cue.getPostWait(), c.expected) << c.stored.toString();
+        EXPECT_EQ (cue.getFadeTime(), c.expected) << c.stored.toString();
+        EXPECT_EQ (log.lines.size(), c.said ? 1 : 0) << c.stored.toString();
+
+        if (c.said && ! log.lines.isEmpty())
+        {
+            EXPECT_TRUE (log.lines[0].contains ("CuePreWait") && log.lines[0].contains ("CueFadeTime")) << log.lines[0];
+        }
+    }
 }
 
 //==============================================================================

@@ -1,12 +1,22 @@
 #include "CueTestSupport.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
+#include "engine/AudioCore.h"
+#include "engine/midi/MidiHandler.h"
+#include "engine/mididevices/MidiInputDevice.h"
+#include "engine/mididevices/MidiInputDeviceList.h"
+#include "project/DataModule.h"
+#include "support/TemporarySettings.h"
+#include "support/TestMidiPorts.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 using namespace cuetest;
 
@@ -26,7 +36,7 @@ struct CueTriggers : public ::testing::Test
 
     static void learn (Cue& cue, const juce::MidiMessage& message)
     {
-        cue.getMidiTrigger().getMessage() = message;
+        cue.getMidiTrigger().setMessage (message);
         cue.setMidiTriggerActive (true);
     }
 };
@@ -107,7 +117,7 @@ TEST (CueMidiMatch, TriggersMatchByChannelNumberAndOnOffSense)
     for (auto& c : cases)
     {
         CueMidiTrigger trigger;
-        trigger.getMessage() = c.trigger;
+        trigger.setMessage (c.trigger);
         EXPECT_EQ (trigger.matches (c.incoming), c.fires) << c.trigger.getDescription() << " / " << c.incoming.getDescription();
     }
 }
@@ -289,6 +299,122 @@ TEST_F (CueTriggers, OscOnLoopbackFiresTheCueWhoseAddressMatchesExactly)
 
     list.connectOscInput (port, false);
     EXPECT_FALSE (list.isOscActive());
+}
+
+// A client that groups its messages sends bundles, nested ones too; each
+// message inside fires as a message of its own would.
+TEST_F (CueTriggers, OscBundlesOnLoopbackFireTheCuesOfTheMessagesInside)
+{
+    int port = 0;
+    for (int candidate = 45000 + juce::Random::getSystemRandom().nextInt (2000); port == 0 && candidate < 47000; ++candidate)
+        if (list.connectOscInput (candidate, true))
+            port = candidate;
+    ASSERT_NE (port, 0);
+
+    auto* group = new CueGroup();
+    list.insertCue (group, 0, false);
+    RecordingCue* cues[3];
+    const char* addresses[] = { "/one", "/two", "/three" };
+
+    for (int n = 0; n < 3; ++n)
+    {
+        cues[n] = addCue (*group, addresses[n]);
+        cues[n]->getOscTrigger().setAddress (addresses[n]);
+        cues[n]->setOscTriggerActive (true);
+    }
+
+    juce::OSCBundle inner;
+    inner.addElement (juce::OSCMessage ("/three"));
+    juce::OSCBundle middle;
+    middle.addElement (juce::OSCMessage ("/two"));
+    middle.addElement (inner);
+    juce::OSCBundle outer;
+    outer.addElement (juce::OSCMessage ("/one", 1.0f));
+    outer.addElement (middle);
+
+    juce::OSCSender sender;
+    ASSERT_TRUE (sender.connect ("127.0.0.1", port));
+    ASSERT_TRUE (sender.send (outer));
+
+    EXPECT_TRUE (pumpUntil ([&] { return cues[0]->begins > 0 && cues[1]->begins > 0 && cues[2]->begins > 0; }));
+    list.connectOscInput (port, false);
+}
+
+// Restoring the MIDI setup (a project load, the MIDI options) makes new device
+// objects under the same ids: the list keeps listening through them.
+TEST (CueListMidiInput, AListKeepsListeningAcrossARebuiltMidiSetup)
+{
+    TemporarySettings settings;
+    DataModule::Ptr data { new DataModule (false) };
+    auto ports = std::make_shared<TestMidiPorts>();
+    ports->addInput ("Cues");
+    data->getAudioCore()->useMidiPorts (ports);
+    auto& handler = *data->getAudioCore()->getMidiHandler();
+    handler.createDevicesForAllPorts();
+    const auto deviceId = handler.getInputDeviceList()->getDevice (0)->getDeviceId();
+
+    CueListManager manager { data.get() };
+    auto& list = *manager.addCueList();
+    auto* cue = new RecordingCue ("Triggered");
+    list.insertCue (cue, 0, false);
+    cue->getMidiTrigger().setMessage (controller (1, 20, 127));
+    cue->setMidiTriggerActive (true);
+    list.setMidiTriggerDevice (deviceId);
+
+    juce::ValueTree saved ("MidiDevices");
+    handler.storeDeviceSetup (saved);
+
+    for (int round = 1; round <= 3; ++round)
+    {
+        if (round > 1)
+            handler.restoreDeviceSetup (saved, false);
+
+        std::thread ([&] { ports->inject ("Cues", controller (1, 20, 127)); }).join();
+        EXPECT_TRUE (pumpUntil ([&] { return cue->begins == round; }, 3000)) << "round " << round;
+    }
+
+    list.setMidiTriggerDevice (0);
+    std::thread ([&] { ports->inject ("Cues", controller (1, 20, 127)); }).join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (cue->begins, 3);
+}
+
+// The editor changes a learned message while MIDI keeps arriving: the tick
+// matches under the cue engine lock, and the trigger hands its message out
+// for reading only, so a long message is never freed under a match (the
+// sanitizer builds see it otherwise).
+static_assert (std::is_same_v<decltype (std::declval<CueMidiTrigger&>().getMessage()), const juce::MidiMessage&>,
+               "the learned message changes through setMessage only");
+
+TEST_F (CueTriggers, ALearnedMessageChangedWhileMidiArrivesIsNeverReadHalfReplaced)
+{
+    auto* cue = addCue (list, "Relearned");
+    learn (*cue, controller (1, 20, 127));
+    std::vector<juce::uint8> dump (512, 0x11);
+    const auto longMessage = juce::MidiMessage::createSysExMessage (dump.data(), (int) dump.size());
+
+    std::atomic<bool> stop { false };
+    std::thread input ([&] {
+        while (! stop.load())
+        {
+            list.midiMessageReceived (nullptr, controller (1, 20, 127));
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    for (int n = 0; n < 400; ++n)
+    {
+        cue->getMidiTrigger().setMessage (n % 2 == 0 ? longMessage : controller (1, 20, 127));
+        if (n % 20 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    cue->getMidiTrigger().setMessage (controller (1, 20, 127));
+    const auto before = cue->begins;
+    EXPECT_TRUE (pumpUntil ([&] { return cue->begins > before; }));
+    stop.store (true);
+    input.join();
+    EXPECT_TRUE (cue->getMidiTrigger().getMessage().isController());
 }
 
 // The tick fires a MIDI-triggered cue while it holds the cue engine lock. If

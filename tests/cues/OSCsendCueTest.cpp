@@ -248,3 +248,52 @@ TEST (OSCsendCueWire, AFiredCueSendsExactlyItsMessageToTheLastDestinationOfItsUi
     ASSERT_EQ (lines.size(), before + 1);
     EXPECT_EQ (lines[lines.size() - 1], "/mixer/fader1 ifs 1 0.750000 \"lead vocal\"");
 }
+
+// A destination given by name is looked up once, off the message thread, when
+// it is set; sends go to the address found. A name that is not found is said
+// once and shown; its cues send nothing, without asking again at each send.
+TEST (OSCsendCueWire, HostNamesAreLookedUpWhenTheDestinationIsSetNotAtEachSend)
+{
+    cuetest::CapturedLog log;
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto* manager = data->getCueListManager();
+    manager->startProcessing();
+    auto& sender = manager->getOSCCueSender();
+    OscDump dump;
+    ASSERT_TRUE (dump.waitUntilListening());
+
+    auto* named = sender.addDestination ("By name", "localhost", dump.port);
+    EXPECT_FALSE (sender.isResolved (*named)) << "looked up off the message thread, answered through it";
+    EXPECT_EQ (sender.getDestinationProblem (0), "Looking up \"localhost\"");
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { return sender.isResolved (*named); }));
+    EXPECT_EQ (sender.getDestinationProblem (0), "");
+
+    auto* missing = sender.addDestination ("Gone", "no-such-host.invalid", dump.port);
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { return sender.getDestinationProblem (1).contains ("cannot be found"); }));
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_TRUE (log.lines[0].contains ("no-such-host.invalid")) << log.lines[0];
+
+    auto* list = manager->addCueList();
+    auto* lost = new OSCsendCue();
+    lost->setCommandText ("/lost 1");
+    lost->setDestinationUid (missing->uid);
+    list->insertCue (lost, -1, false);
+    auto* cue = new OSCsendCue();
+    cue->setCommandText ("/named 2");
+    cue->setDestinationUid (named->uid);
+    list->insertCue (cue, -1, false);
+
+    const auto before = dump.lines().size();
+    list->fireCue (lost, false);
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { return lost->isActionFinished(); }));
+    list->fireCue (lost, false);
+    list->fireCue (cue, false);
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { return dump.lines().size() > before; }));
+    cuetest::pumpMessages();
+
+    const auto lines = dump.lines();
+    ASSERT_EQ (lines.size(), before + 1);
+    EXPECT_EQ (lines[lines.size() - 1], "/named i 2");
+    EXPECT_EQ (log.lines.size(), 1) << "a name not found is said once, not at every send";
+}

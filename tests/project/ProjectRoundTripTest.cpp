@@ -332,7 +332,7 @@ Ids buildShow (ShowRig& rig)
     groupChild->setComment ("inside the group");
     group->insertCue (groupChild, 0, true);
 
-    comment->getMidiTrigger().getMessage() = juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100);
+    comment->getMidiTrigger().setMessage (juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100));
     comment->getOscTrigger().setAddress ("/show/house");
 
     int index = 0;

@@ -47,34 +47,21 @@ KsControl* MidiController::createControl (int style)
 }
 
 //==============================================================================
+// Followed through the handler, which moves the controller onto every device
+// later made under the id (all of them for allDevicesId), as rebuilding the
+// MIDI setup replaces the device objects.
 void MidiController::detachInput()
 {
-    auto* handler = getMidiHandler();
-
-    if (handler == nullptr || inputDeviceId == 0)
-        return;
-
-    if (inputDeviceId == allDevicesId)
-        handler->removeMidiListener (this);
-    else if (auto* device = handler->getInputDevice (inputDeviceId))
-        device->removeMidiListener (this);
+    if (auto* handler = getMidiHandler())
+        handler->followInputDevice (this, MidiHandler::noDeviceId);
 }
 
 void MidiController::setInputDevice (int deviceId)
 {
-    if (deviceId != inputDeviceId)
-    {
-        detachInput();
-        inputDeviceId = deviceId;
-    }
+    inputDeviceId = deviceId;
 
-    if (auto* handler = getMidiHandler(); handler != nullptr && deviceId != 0)
-    {
-        if (deviceId == allDevicesId)
-            handler->addMidiListener (this);
-        else if (auto* device = handler->getInputDevice (deviceId))
-            device->addMidiListener (this);
-    }
+    if (auto* handler = getMidiHandler())
+        handler->followInputDevice (this, deviceId != 0 ? deviceId : MidiHandler::noDeviceId);
 
     sendChangeMessage();
 }

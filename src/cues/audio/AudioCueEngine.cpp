@@ -160,7 +160,7 @@ void AudioCueEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         auto& player = *players[(size_t) i];
 
-        if (player.isActive())
+        if (player.needsBlock())
             player.processBlock (buffer, midi);
         else
             player.serviceIdleStream();

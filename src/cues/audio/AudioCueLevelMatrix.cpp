@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+
 AudioCueLevelMatrix::AudioCueLevelMatrix()
 {
     for (auto& level : levels)
@@ -99,16 +100,27 @@ void AudioCueLevelMatrix::saveState (juce::ValueTree& tree) const
         tree.setProperty ("ChMaster" + juce::String (i), (double) getLevel (i), nullptr);
 }
 
+namespace
+{
+    // A damaged value (not a number, infinite as a gain) keeps the current
+    // one, as a missing one does; a number beyond the faders' range is
+    // limited to it. Either would otherwise reach every output it feeds.
+    double readLevel (const juce::ValueTree& tree, const juce::Identifier& key, double current)
+    {
+        double value = 0.0;
+
+        if (! storedValues::readNumber (tree.getProperty (key), value)
+            || std::abs (value) > (double) std::numeric_limits<float>::max())
+            return current;
+
+        return juce::jlimit (AudioCueLevelMatrix::minLevel, AudioCueLevelMatrix::maxLevel, value);
+    }
+}
+
 void AudioCueLevelMatrix::loadState (juce::ValueTree tree)
 {
-    // A damaged value (not a number, or beyond a float) keeps the current one
-    // as a missing one does: it would reach every output it feeds.
-    double master = 0.0;
-
-    if (storedValues::readNumber (tree.getProperty ("MasterLevel"), master)
-        && std::abs (master) <= (double) std::numeric_limits<float>::max())
-        masterLevel.store (master);
+    masterLevel.store (readLevel (tree, "MasterLevel", getMasterLevel()));
 
     for (int i = 0; i < getNumLevels(); ++i)
-        levels[(size_t) i].store (storedValues::readFloat (tree, "ChMaster" + juce::String (i), getLevel (i)));
+        levels[(size_t) i].store ((float) readLevel (tree, "ChMaster" + juce::String (i), getLevel (i)));
 }

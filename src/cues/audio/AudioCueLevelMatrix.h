@@ -24,6 +24,10 @@ public:
     static constexpr int defaultNumLevels = 16;
     static constexpr int maxNumLevels = 64;
 
+    // The range of every level, the master's too: what the level faders offer.
+    static constexpr double minLevel = 0.0;
+    static constexpr double maxLevel = 2.0;
+
     AudioCueLevelMatrix();
 
     double getMasterLevel() const noexcept { return masterLevel.load(); }
@@ -57,7 +61,9 @@ public:
 
     // "MasterLevel" and "ChMaster" + i.
     void saveState (juce::ValueTree& tree) const;
-    // Missing properties keep the current values; the number of levels stays.
+    // Missing properties, and values that are not finite numbers, keep the
+    // current values; others are limited to the level range. The number of
+    // levels stays.
     void loadState (juce::ValueTree tree);
 
 private:

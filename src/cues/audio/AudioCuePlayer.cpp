@@ -122,12 +122,16 @@ void AudioCuePlayer::loadFromCue()
 
 void AudioCuePlayer::start()
 {
+    endFadePending.store (false);
+
     if (paused.load() && loaded)
     {
         paused.store (false);
         playing.store (true);
         return;
     }
+
+    restartGains.store (true);
 
     paused.store (false);
     auto* cue = getAudioCue();
@@ -156,6 +160,14 @@ void AudioCuePlayer::start()
     playing.store (true);
 }
 
+// Raised before `playing` falls, so that the block that no longer plays is
+// the one that fades out.
+void AudioCuePlayer::requestEndFade() noexcept
+{
+    if (playing.load() && ! finished.load())
+        endFadePending.store (true);
+}
+
 void AudioCuePlayer::pause()
 {
     paused.store (true);
@@ -164,6 +176,7 @@ void AudioCuePlayer::pause()
 
 void AudioCuePlayer::stop()
 {
+    requestEndFade();
     playing.store (false);
     finished.store (false);
     paused.store (false);
@@ -172,6 +185,7 @@ void AudioCuePlayer::stop()
 
 void AudioCuePlayer::finishAndStop()
 {
+    requestEndFade();
     finished.store (true);
     stop();
 }
@@ -305,17 +319,104 @@ void AudioCuePlayer::serviceIdleStream() noexcept
     inBlock.store (false);
 }
 
+// Adds numSamples of the scratch samples into the buffer, each output ramping
+// from the gain it had at the end of the last block to its gain now. From
+// fadeFrom on (when below numSamples) the sound fades out to nothing by
+// numSamples: the end of a stop or an out point.
+void AudioCuePlayer::mix (juce::AudioBuffer<float>& buffer, const AudioFileStream& s, int numSamples, int fadeFrom) noexcept
+{
+    const auto fileChannels = juce::jmin (s.getNumChannels(), AudioFileStream::maxChannels);
+    const auto outputs = juce::jmin (numOutputs, buffer.getNumChannels());
+    fadeFrom = juce::jlimit (0, numSamples, fadeFrom);
+
+    if (restartGains.exchange (false))
+        appliedGainsValid = false;
+
+    for (int i = 0; i < outputs; ++i)
+    {
+        const auto target = gainFor (i);
+        const auto from = appliedGainsValid ? appliedGains[(size_t) i] : target;
+        const auto f = i % s.getNumChannels();
+        appliedGains[(size_t) i] = target;
+
+        if (f >= fileChannels || (from == 0.0f && target == 0.0f))
+            continue;
+
+        const auto* source = scratch.getReadPointer (f);
+
+        // The level change spreads over the samples before the fade, and the
+        // fade starts from wherever that ramp stood.
+        const auto atFade = fadeFrom > 0 ? from + (target - from) * (float) fadeFrom / (float) numSamples : from;
+
+        if (fadeFrom > 0)
+            buffer.addFromWithRamp (i, 0, source, fadeFrom, from, atFade);
+
+        if (fadeFrom < numSamples)
+            buffer.addFromWithRamp (i, fadeFrom, source + fadeFrom, numSamples - fadeFrom, atFade, 0.0f);
+    }
+
+    appliedGainsValid = fadeFrom >= numSamples;
+}
+
+int AudioCuePlayer::endFadeSamples() const noexcept
+{
+    return juce::jmax (1, juce::roundToInt (endFadeSeconds * preparedRate));
+}
+
+// The samples that follow what was last heard, faded out: a stop
+// ends without a step in the waveform.
+void AudioCuePlayer::playEndFade (juce::AudioBuffer<float>& buffer, AudioFileStream& s) noexcept
+{
+    const auto wanted = juce::jmin (endFadeSamples(), buffer.getNumSamples(), scratch.getNumSamples());
+
+    if (appliedGainsValid && wanted > 0)
+    {
+        const auto got = s.readTail (scratch, wanted);
+
+        if (got > 0)
+        {
+            // The fade keeps its full length even when fewer samples were at
+            // hand: what is missing is silence, reached from a smaller step.
+            const auto outputs = juce::jmin (numOutputs, buffer.getNumChannels());
+            const auto fileChannels = juce::jmin (s.getNumChannels(), AudioFileStream::maxChannels);
+
+            for (int i = 0; i < outputs; ++i)
+            {
+                const auto f = i % s.getNumChannels();
+                const auto from = appliedGains[(size_t) i];
+
+                if (f < fileChannels && from != 0.0f)
+                    buffer.addFromWithRamp (i, 0, scratch.getReadPointer (f), got, from,
+                                            from * (float) (wanted - got) / (float) wanted);
+            }
+        }
+    }
+
+    appliedGainsValid = false;
+}
+
 void AudioCuePlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     inBlock.store (true);
     auto* s = streamForAudio.load();
     const auto n = buffer.getNumSamples();
 
+    if (endFadePending.exchange (false))
+    {
+        if (s != nullptr)
+            playEndFade (buffer, *s);
+
+        appliedGainsValid = false;
+        inBlock.store (false);
+        return;
+    }
+
     if (s == nullptr || ! playing.load() || finished.load())
     {
         if (s != nullptr)
             s->discardStale();
 
+        appliedGainsValid = false;
         inBlock.store (false);
         return;
     }
@@ -328,12 +429,12 @@ void AudioCuePlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
     }
 
-    // The block that reaches the out point is not heard.
     if (result == AudioFileStream::ReadResult::endOfStream || s->getReaderPositionSeconds() >= outPoint.load())
     {
         if (looping.load())
         {
-            // A read-ahead that follows the loop never runs more than one
+            // The block that reaches the out point is not heard. A
+            // read-ahead that follows the loop never runs more than one
             // frame past the out point (it goes on at the in point there);
             // further than that, or at the file's end or with an empty loop,
             // it was not following and has to be sent back.
@@ -344,6 +445,7 @@ void AudioCuePlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         }
         else
         {
+            appliedGainsValid = false;
             finished.store (true);
             playing.store (false);
             endOfPlayPending.store (true);
@@ -353,17 +455,12 @@ void AudioCuePlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
     }
 
-    const auto fileChannels = juce::jmin (s->getNumChannels(), AudioFileStream::maxChannels);
-    const auto outputs = juce::jmin (numOutputs, buffer.getNumChannels());
+    // The block that reaches the out point is not heard, so the one before
+    // it is the last: it fades out over its last few milliseconds rather
+    // than stop on whatever sample it ends with.
+    const auto endsBeforeNextBlock = ! looping.load()
+                                     && s->getReaderPositionSeconds() + n / s->getDeviceSampleRate() >= outPoint.load();
 
-    for (int i = 0; i < outputs; ++i)
-    {
-        const auto g = gainFor (i);
-        const auto f = i % s->getNumChannels();
-
-        if (g != 0.0f && f < fileChannels)
-            buffer.addFrom (i, 0, scratch, f, 0, n, g);
-    }
-
+    mix (buffer, *s, n, endsBeforeNextBlock ? n - juce::jmin (n, endFadeSamples()) : n);
     inBlock.store (false);
 }

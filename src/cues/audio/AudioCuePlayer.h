@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
 class AudioCue;
 class Cue;
 
@@ -24,6 +26,10 @@ class AudioCuePlayer : public juce::AudioProcessor,
 {
 public:
     static constexpr int numOutputs = 16;
+
+    // A stop and a non-looping out point end the sound with a fade
+    // of this length rather than a cut; level changes ramp across the block.
+    static constexpr double endFadeSeconds = 0.005;
 
     explicit AudioCuePlayer (juce::TimeSliceThread& readAheadThread);
     ~AudioCuePlayer() override;
@@ -54,6 +60,9 @@ public:
     bool isFinishing() const noexcept { return finished.load(); }
     bool isPlaying() const noexcept { return playing.load(); }
     bool isActive() const noexcept { return paused.load() || finished.load() || playing.load(); }
+    // Whether the engine must run this player's block: while active, and for
+    // the fade that ends a stop.
+    bool needsBlock() const noexcept { return isActive() || endFadePending.load(); }
     Cue* getBoundCue() const { return boundCue.get(); }
     AudioCueLevelMatrix* getCurrentLevels() const noexcept { return currentLevels.load(); }
 
@@ -91,6 +100,10 @@ private:
     void dropStream();
     void markCueFinished (bool isFinished);
     float gainFor (int output) const noexcept;
+    void requestEndFade() noexcept;
+    int endFadeSamples() const noexcept;
+    void playEndFade (juce::AudioBuffer<float>&, AudioFileStream&) noexcept;
+    void mix (juce::AudioBuffer<float>&, const AudioFileStream&, int numSamples, int fadeFrom) noexcept;
 
     juce::TimeSliceThread& readAheadThread;
     juce::AudioFormatManager formatManager;
@@ -112,6 +125,17 @@ private:
     std::atomic<double> outPoint { 0.0 }, inPoint { 0.0 };
     std::atomic<bool> looping { false };
     std::atomic<float> fadePosition { 0.0f };
+
+    // Set by the message thread when a stop ends the sound, taken by
+    // the audio thread, which fades out what was playing.
+    std::atomic<bool> endFadePending { false };
+    // Set by a start from the in point: its first block plays at its levels,
+    // sample for sample, without a ramp from the gains before.
+    std::atomic<bool> restartGains { false };
+
+    // Audio thread: the gain each output had at the end of the last block.
+    std::array<float, numOutputs> appliedGains {};
+    bool appliedGainsValid = false;
 
     juce::AudioBuffer<float> scratch; // audio thread; sized in prepareToPlay
     double preparedRate = 0.0;

@@ -186,7 +186,11 @@ bool AudioStopCue::tick (CueListManager* manager, DataModule* dataModule)
 
     if (auto* audioCue = dynamic_cast<AudioCue*> (found))
     {
-        if (auto* player = audioCue->getPlayer())
+        // A cue still in its pre-wait has no player playing yet: its run ends
+        // here, or it would start playing after the stop.
+        if (audioCue->getRunningFlag() && ! audioCue->isActionBegun())
+            audioCue->stop();
+        else if (auto* player = audioCue->getPlayer())
             player->finishAndStop();
     }
     else if (auto* group = dynamic_cast<CueGroup*> (found))

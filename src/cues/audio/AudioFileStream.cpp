@@ -136,6 +136,67 @@ void AudioFileStream::discardStale() noexcept
     }
 }
 
+int AudioFileStream::takeHeadFrames (juce::AudioBuffer<float>& destination, int destStart, int count) noexcept
+{
+    const auto scope = sampleFifo.read (count);
+    head.numFrames -= count;
+
+    for (int ch = 0; ch < numStreamChannels; ++ch)
+    {
+        if (scope.blockSize1 > 0)
+            destination.copyFrom (ch, destStart, fifoChannels[(size_t) ch] + scope.startIndex1, scope.blockSize1);
+        if (scope.blockSize2 > 0)
+            destination.copyFrom (ch, destStart + scope.blockSize1, fifoChannels[(size_t) ch] + scope.startIndex2, scope.blockSize2);
+    }
+
+    return count;
+}
+
+bool AudioFileStream::nextRunContinuesHead() const noexcept
+{
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    runFifo.prepareToRead (1, start1, size1, start2, size2);
+
+    if (size1 + size2 == 0)
+        return false;
+
+    const auto& next = runs[(size_t) (size1 > 0 ? start1 : start2)];
+    return next.generation == readerGeneration && next.restartAt < 0.0;
+}
+
+int AudioFileStream::readTail (juce::AudioBuffer<float>& destination, int numSamples) noexcept
+{
+    numSamples = juce::jmin (numSamples, destination.getNumSamples());
+    int written = 0;
+
+    while (written < numSamples)
+    {
+        if (head.numFrames == 0)
+        {
+            // Only runs of the same seek, without a loop's restart: anything
+            // else stays for the next read, which deals with it.
+            if (head.endOfStream || ! nextRunContinuesHead() || ! takeRun())
+                break;
+
+            continue;
+        }
+
+        if (head.generation != readerGeneration)
+            break;
+
+        written += takeHeadFrames (destination, written, juce::jmin (numSamples - written, head.numFrames));
+    }
+
+    // Without a seek since, the position moves on by what the fade played.
+    if (readerGeneration == requestedGeneration.load() && deviceRate.load() > 0.0)
+    {
+        framesConsumed += written;
+        readerPosition.store (baseSeconds + (double) framesConsumed / deviceRate.load());
+    }
+
+    return written;
+}
+
 AudioFileStream::ReadResult AudioFileStream::read (juce::AudioBuffer<float>& destination, int numSamples) noexcept
 {
     discardStale();
@@ -189,19 +250,7 @@ AudioFileStream::ReadResult AudioFileStream::read (juce::AudioBuffer<float>& des
             continue;
         }
 
-        const auto count = juce::jmin (numSamples - written, head.numFrames);
-        const auto scope = sampleFifo.read (count);
-        head.numFrames -= count;
-
-        for (int ch = 0; ch < numStreamChannels; ++ch)
-        {
-            if (scope.blockSize1 > 0)
-                destination.copyFrom (ch, written, fifoChannels[(size_t) ch] + scope.startIndex1, scope.blockSize1);
-            if (scope.blockSize2 > 0)
-                destination.copyFrom (ch, written + scope.blockSize1, fifoChannels[(size_t) ch] + scope.startIndex2, scope.blockSize2);
-        }
-
-        written += count;
+        written += takeHeadFrames (destination, written, juce::jmin (numSamples - written, head.numFrames));
     }
 
     if (written < numSamples)

@@ -70,6 +70,12 @@ public:
     // Audio thread: drops runs of samples a seek made stale, so that an idle
     // stream is full of the right samples when it starts.
     void discardStale() noexcept;
+    // Audio thread: up to numSamples frames that follow the last read of the
+    // seek being played, also when a newer seek has been asked for since, so
+    // that a stop can fade out the sound that was playing. It ends early at
+    // the end of those samples, at a loop's restart or at the file's end, and
+    // returns how many frames it wrote.
+    int readTail (juce::AudioBuffer<float>& destination, int numSamples) noexcept;
     // The position after the last read, as the audio thread sees it.
     double getReaderPositionSeconds() const noexcept;
 
@@ -87,6 +93,8 @@ private:
     void beginSegment (double fromSeconds);
     juce::int64 framesBetween (double fromSeconds, double toSeconds) const;
     bool takeRun() noexcept;
+    bool nextRunContinuesHead() const noexcept;
+    int takeHeadFrames (juce::AudioBuffer<float>& destination, int destStart, int count) noexcept;
     void dropHeadFrames (int count) noexcept;
 
     std::unique_ptr<juce::AudioFormatReader> reader;

@@ -98,7 +98,7 @@ void CueList::stepRunningCues (bool onlyUnstepped)
 }
 
 //==============================================================================
-void CueList::fireCue (Cue* cue, bool advance)
+void CueList::fireCue (Cue* cue, bool advance, Cue::FireChainPtr chain)
 {
     if (cue == nullptr)
         return;
@@ -111,7 +111,7 @@ void CueList::fireCue (Cue* cue, bool advance)
         return;
     }
 
-    fireOnMessageThread (cue, advance);
+    fireOnMessageThread (cue, advance, std::move (chain));
 }
 
 void CueList::handOver (Cue* cue, bool advance, bool isGo)
@@ -122,6 +122,8 @@ void CueList::handOver (Cue* cue, bool advance, bool isGo)
 
         if (scope.blockSize1 > 0)
             pendingFires[(size_t) scope.startIndex1] = { cue, advance, isGo };
+        else
+            droppedFires.fetch_add (1); // the timer thread does not log: the message thread says it
     }
 
     triggerAsyncUpdate();
@@ -140,14 +142,26 @@ void CueList::handleShowControl (const juce::MidiMessage& message)
     if (record.getQList().isNotEmpty() && record.getQList() != listNumber.get())
         return;
 
-    if (auto* cue = findCueByNumber (record.getQNumber()))
+    // A GO without a cue number (a desk in plain GO mode) is a GO of the
+    // list, not a search for the first cue that has no number.
+    const auto& number = record.getQNumber();
+
+    if (number.isEmpty())
+        handOver (nullptr, false, true);
+    else if (auto* cue = findCueByNumber (number))
         handOver (cue, false, false);
-    else if (record.getQNumber() == "0")
+    else if (number == "0")
         handOver (nullptr, false, true);
 }
 
 void CueList::handleAsyncUpdate()
 {
+    if (const auto dropped = droppedFires.exchange (0); dropped > 0)
+        juce::Logger::writeToLog (getDisplayName() + ": " + juce::String (dropped)
+                                  + (dropped == 1 ? " cue fire from MIDI was" : " cue fires from MIDI were")
+                                  + " dropped: more arrived at once than the list holds ("
+                                  + juce::String (numPendingFires - 1) + ")");
+
     while (pendingFifo.getNumReady() > 0)
     {
         PendingFire fire;
@@ -160,18 +174,25 @@ void CueList::handleAsyncUpdate()
         if (fire.go)
             go();
         else if (auto* cue = fire.cue.get())
-            fireOnMessageThread (cue, fire.advance);
+            fireOnMessageThread (cue, fire.advance, {});
     }
 }
 
-void CueList::fireOnMessageThread (Cue* cue, bool advance)
+void CueList::fireOnMessageThread (Cue* cue, bool advance, Cue::FireChainPtr chain)
 {
+    // A cue that moved to another list (or was never in this one) is fired
+    // by the list it is in, never by this one: this list's tick would step it
+    // after the other list deleted it.
+    if (cue->getParentCueList() != this)
+        return;
+
     const bool firesNext = advance && cue == nextCue.get();
 
     if (firesNext)
         cue->setNextCueMarker (false);
 
     cue->start (dataModule);
+    cue->setFireChain (std::move (chain));
     setLastFiredCue (cue);
 
     {
@@ -197,13 +218,13 @@ void CueList::fireOnMessageThread (Cue* cue, bool advance)
     }
 }
 
-void CueList::go()
+void CueList::go (Cue::FireChainPtr chain)
 {
     if (nextCue.get() == nullptr)
         setNextCue (getChild (0));
 
     if (auto* next = nextCue.get())
-        fireCue (next, true);
+        fireCue (next, true, std::move (chain));
 }
 
 void CueList::setNextCue (Cue* cue)
@@ -288,6 +309,14 @@ void CueList::stopAllCues()
         cue->stop();
 
     runningCues.clear();
+
+    // Fires that arrived before the stop must not start after it.
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        const auto waiting = pendingFifo.getNumReady();
+        const auto scope = pendingFifo.read (waiting);
+        scope.forEach ([this] (int index) { pendingFires[(size_t) index] = {}; });
+    }
 }
 
 int CueList::getNumRunningCues() const
@@ -300,6 +329,45 @@ void CueList::removeRunningCue (Cue* cue)
 {
     const juce::ScopedLock hold (manager.getLock());
     runningCues.removeAllInstancesOf (cue);
+}
+
+void CueList::forgetCue (Cue& leaving)
+{
+    {
+        const juce::ScopedLock hold (manager.getLock());
+        runningCues.removeAllInstancesOf (&leaving);
+        removeTriggersOfCue (&leaving);
+    }
+
+    // GO then starts again at the top, as after the next cue was deleted.
+    if (nextCue.get() == &leaving)
+        setNextCue (nullptr);
+
+    if (lastFiredCue.get() == &leaving)
+    {
+        leaving.setLastFiredMarker (false);
+        lastFiredCue = nullptr;
+    }
+
+    dropPendingFires ([&leaving] (const PendingFire& fire) { return fire.cue.get() == &leaving; });
+}
+
+// Message thread, the only reader: the waiting fires are emptied in place,
+// while the writers can only fill slots outside them.
+template<typename Matches>
+void CueList::dropPendingFires (Matches&& matches)
+{
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    pendingFifo.prepareToRead (pendingFifo.getNumReady(), start1, size1, start2, size2);
+
+    const auto drop = [&] (int start, int size) {
+        for (int i = start; i < start + size; ++i)
+            if (matches (pendingFires[(size_t) i]))
+                pendingFires[(size_t) i] = {};
+    };
+
+    drop (start1, size1);
+    drop (start2, size2);
 }
 
 //==============================================================================
@@ -364,6 +432,19 @@ void CueList::oscMessageReceived (const juce::OSCMessage& message)
     }
 }
 
+// Every message of a bundle, nested ones too: the input admits only packets
+// whose bundles nest a few levels deep, so the recursion stays shallow.
+void CueList::oscBundleReceived (const juce::OSCBundle& bundle)
+{
+    for (const auto& element : bundle)
+    {
+        if (element.isMessage())
+            oscMessageReceived (element.getMessage());
+        else if (element.isBundle())
+            oscBundleReceived (element.getBundle());
+    }
+}
+
 void CueList::setArmed (bool shouldBeArmed)
 {
     armed.store (shouldBeArmed);
@@ -383,29 +464,26 @@ void CueList::setShowMode (bool shouldShow)
 }
 
 //==============================================================================
-MidiInputDevice* CueList::findMidiDevice (int deviceId) const
+MidiHandler* CueList::findMidiHandler() const
 {
     auto* core = dataModule != nullptr ? dataModule->getAudioCore() : nullptr;
-    auto* handler = core != nullptr ? core->getMidiHandler() : nullptr;
-    return handler != nullptr && deviceId != 0 ? handler->getInputDevice (deviceId) : nullptr;
+    return core != nullptr ? core->getMidiHandler() : nullptr;
 }
 
+// The handler moves the list onto every device later made under the id, as
+// rebuilding the MIDI setup replaces the device objects.
 void CueList::detachMidiInput()
 {
-    if (auto* device = findMidiDevice (midiDeviceId))
-        device->removeMidiListener (this);
+    if (auto* handler = findMidiHandler())
+        handler->followInputDevice (this, MidiHandler::noDeviceId);
 }
 
 void CueList::setMidiTriggerDevice (int deviceId)
 {
-    if (deviceId != midiDeviceId)
-    {
-        detachMidiInput();
-        midiDeviceId = deviceId;
-    }
+    midiDeviceId = deviceId;
 
-    if (auto* device = findMidiDevice (deviceId))
-        device->addMidiListener (this);
+    if (auto* handler = findMidiHandler())
+        handler->followInputDevice (this, deviceId != 0 ? deviceId : MidiHandler::noDeviceId);
 
     sendChangeMessage();
 }

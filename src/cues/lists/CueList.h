@@ -12,6 +12,7 @@
 
 class CueListManager;
 class CueTrigger;
+class MidiHandler;
 
 // The top of a cue tree and the unit a performer runs: a group with a next
 // cue, GO, the fired cues that still run, and the registry of its cues'
@@ -69,8 +70,10 @@ public:
     // Starts the cue and makes it a running cue; with advance, firing the next
     // cue moves the next cue on. On the message thread it happens at once;
     // from any other thread it is handed to the message thread.
-    void fireCue (Cue* cue, bool advance);
-    void go();
+    // A cue control cue passes the chain of control cues that led to it
+    // (Cue::FireChain); every other caller fires without one.
+    void fireCue (Cue* cue, bool advance, Cue::FireChainPtr chain = {});
+    void go (Cue::FireChainPtr chain = {});
 
     void setNextCue (Cue*);
     Cue* getNextCue() const noexcept { return nextCue.get(); }
@@ -90,6 +93,12 @@ public:
 
     void stopAllCues();
     void removeRunningCue (Cue*);
+
+    // A cue leaving the list (deleted or moved elsewhere) takes every
+    // reference the list holds to it along: running cue, triggers, next cue,
+    // last fired cue and fires still waiting for the message thread. Message
+    // thread, cue engine lock held by the caller or taken here.
+    void forgetCue (Cue&);
     int getNumRunningCues() const;
 
     //==============================================================================
@@ -158,16 +167,19 @@ public:
 
 private:
     void oscMessageReceived (const juce::OSCMessage&) override;
+    void oscBundleReceived (const juce::OSCBundle&) override;
     void handleAsyncUpdate() override;
-    void fireOnMessageThread (Cue* cue, bool advance);
+    void fireOnMessageThread (Cue* cue, bool advance, Cue::FireChainPtr chain);
     void handOver (Cue* cue, bool advance, bool isGo);
+    template<typename Matches>
+    void dropPendingFires (Matches&&);
     bool stepNextCue (int direction);
     juce::String openOscSocket();
     void handleShowControl (const juce::MidiMessage&);
     void runPass (bool onlyUnstepped);
     void drainMidi();
     void stepRunningCues (bool onlyUnstepped);
-    MidiInputDevice* findMidiDevice (int deviceId) const;
+    MidiHandler* findMidiHandler() const;
 
     CueListManager& manager;
     DataModule* const dataModule;
@@ -190,6 +202,7 @@ private:
     juce::AbstractFifo pendingFifo { numPendingFires };
     std::array<PendingFire, numPendingFires> pendingFires;
     juce::SpinLock pendingWriterLock;
+    std::atomic<int> droppedFires { 0 }; // counted by the writers, logged by the message thread
 
     int midiDeviceId = 0; // message thread
     int oscPort = defaultOscPort; // message thread, as all OSC settings

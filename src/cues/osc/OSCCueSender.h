@@ -2,6 +2,8 @@
 
 #include <juce_osc/juce_osc.h>
 
+#include <map>
+
 // A named target of OSC send cues. Cues store the uid, so renaming a
 // destination or moving it to another address moves every cue that uses it.
 struct OSCDestination
@@ -17,8 +19,9 @@ struct OSCDestination
 // opened once, towards 127.0.0.1:8001; no cue message is ever sent there, each
 // message goes to its destination's own address.
 //
-// Threads: message thread only (the cues send from their action, which runs
-// there).
+// Threads: message thread (the cues send from their action, which runs
+// there), except the host name lookups, which run on a thread of their own
+// and hand their answer back to the message thread.
 class OSCCueSender : public juce::OSCSender,
                      public juce::ChangeBroadcaster
 {
@@ -44,7 +47,20 @@ public:
 
     // Sends to the last destination of that uid; nothing when none has it.
     // A failed send is not reported: a show goes on without the receiver.
+    // The message goes to the address the destination's host name resolved
+    // to when it was set: a send never looks a name up, so a slow or absent
+    // name server never holds the message thread in the middle of a show.
     void sendToDestination (const juce::OSCMessage& message, juce::int32 uid);
+
+    // Looks the destination's host up again, off the message thread (after
+    // the user changed its address). Adding and loading destinations do it.
+    void resolveDestination (const OSCDestination&);
+
+    // Why the destination at index sends nothing, for the destination list to
+    // show: its host name is still being looked up or cannot be found. Empty
+    // when it can be sent to.
+    juce::String getDestinationProblem (int index) const;
+    bool isResolved (const OSCDestination&) const;
 
     // One "destination" child per record, appended to tree.
     void saveDestinations (juce::ValueTree tree) const;
@@ -56,8 +72,22 @@ public:
 
 private:
     juce::int32 makeUniqueUid() const;
+    void lookUp (const juce::String& host);
+    void lookedUp (const juce::String& host, const juce::String& address);
 
     juce::OwnedArray<OSCDestination> destinations;
 
+    // What each host text of the destinations resolved to; a host that is
+    // not found stays so until a destination with it is set again, rather
+    // than being asked again at every send. Message thread.
+    struct Resolution
+    {
+        bool pending = true;
+        juce::String address; // numeric IPv4; empty when not found
+    };
+    std::map<juce::String, Resolution> resolutions;
+    juce::ThreadPool resolver { 1 }; // looks names up off the message thread
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (OSCCueSender)
     JUCE_DECLARE_NON_COPYABLE (OSCCueSender)
 };

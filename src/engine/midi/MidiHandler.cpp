@@ -95,7 +95,7 @@ std::shared_ptr<MidiInputDevice> MidiHandler::createInputDevice (int portIndex, 
     addDeviceNode (device, device->getDeviceId());
 
     for (const auto& [listener, followedId] : inputFollowers)
-        if (followedId == device->getDeviceId())
+        if (followedId == device->getDeviceId() || followedId == allDevicesId)
             device->addMidiListener (listener);
 
     device->openPort (portIndex);
@@ -251,7 +251,9 @@ void MidiHandler::followInputDevice (MidiListener* listener, int deviceId)
 
     if (const auto found = inputFollowers.find (listener); found != inputFollowers.end())
     {
-        if (auto previous = inputList->getDeviceById (found->second))
+        if (found->second == allDevicesId)
+            removeListenerFromAllInputs (listener);
+        else if (auto previous = inputList->getDeviceById (found->second))
             previous->removeMidiListener (listener);
 
         inputFollowers.erase (found);
@@ -262,7 +264,9 @@ void MidiHandler::followInputDevice (MidiListener* listener, int deviceId)
 
     inputFollowers[listener] = deviceId;
 
-    if (auto device = inputList->getDeviceById (deviceId))
+    if (deviceId == allDevicesId)
+        addListenerToAllInputs (listener);
+    else if (auto device = inputList->getDeviceById (deviceId))
         device->addMidiListener (listener);
 }
 

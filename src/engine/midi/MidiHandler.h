@@ -100,7 +100,8 @@ public:
     // A listener that follows a device id rather than a device object: it is
     // moved at once onto every input device later created under that id, as
     // restoring or resetting the setup recreates the devices. One id per
-    // listener; noDeviceId stops following.
+    // listener; allDevicesId follows every input device, noDeviceId stops
+    // following (a listener must stop before it goes).
     void followInputDevice (MidiListener*, int deviceId);
     void startMidiLearn();
     void stopMidiLearn();
