@@ -124,7 +124,7 @@ juce::ValueTree read (const juce::File& file, juce::String& error)
     // then take some seconds to refuse); the depth and per-tree limits, which
     // guard the stack, stay as they are.
     SafeValueTreeFile::Limits limits;
-    limits.maxBytes = (juce::int64) 1024 * 1024 * 1024;
+    limits.maxBytes = maxFileBytes;
     limits.maxItems = 16 * 1000 * 1000;
     limits.maxPropertyWork = (juce::uint64) 1 << 36;
 
