@@ -148,9 +148,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     setenv ("JACK_NO_START_SERVER", "1", 1);
     workFolder = juce::File (folder);
 
-    static juce::ScopedJuceInitialiser_GUI framework;
-    static auto settingsStore = createSettingsStore();
-    appSettings = settingsStore.get();
+    // The framework, the settings and the rig live as long as the process and
+    // are never torn down: the rig's threads and timers would outlast a
+    // framework destroyed at exit.
+    new juce::ScopedJuceInitialiser_GUI();
+    appSettings = createSettingsStore().release();
     settings::setValue ("silentProjectLoad", true);
 
     ProjectDialogs::warn = [] (const juce::String&, const juce::String&) {};
@@ -161,12 +163,12 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     FileFailure::showAlert = [] (const juce::String&, const juce::String&) {};
 
     data = new DataModule (false);
-    data->incReferenceCount(); // lives as long as the process
+    data->incReferenceCount();
 
     if (const auto* seeds = std::getenv ("KESTRUM_PROJECT_SEEDS"))
     {
         writeSeeds (juce::File (seeds));
-        std::exit (0);
+        std::_Exit (0);
     }
 
     return 0;
@@ -195,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* bytes, size_t size)
     if (project.closeProject (file))
         fireEveryCue();
 
-    project.closeProject();
+    // The rig's own reset, without the close's wait for the user interface.
+    project.doCloseProject();
     return 0;
 }
