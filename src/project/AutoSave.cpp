@@ -2,6 +2,7 @@
 #include "project/KsProject.h"
 #include "app/AppSettings.h"
 #include "project/files/FileFailure.h"
+#include "project/files/RegularFile.h"
 
 #include <vector>
 
@@ -30,7 +31,9 @@ namespace
         {
             const auto name = entry.getFile().getFileName();
 
-            if (! name.startsWith (prefix) || ! name.endsWith (".rack2"))
+            // Only plain files are offered: a pipe named like a backup would
+            // hold the load in open() until something writes to it.
+            if (! name.startsWith (prefix) || ! name.endsWith (".rack2") || ! RegularFile::isRegular (entry.getFile()))
                 continue;
 
             const auto number = name.substring (prefix.length(), name.length() - 6);

@@ -3,6 +3,7 @@
 #include "project/DataModule.h"
 #include "project/ProjectDialogs.h"
 #include "project/files/ProjectStream.h"
+#include "project/files/RegularFile.h"
 #include "app/AppSettings.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
@@ -28,7 +29,9 @@ juce::ValueTree KsProject::readFileToOpen (const juce::File& file) const
     const auto name = file.getFileNameWithoutExtension();
     const bool silent = settings::getBool ("silentProjectLoad", false);
 
-    if (! juce::FileInputStream (file).openedOk())
+    // A pipe or a device is refused before anything opens it: opening a
+    // pipe waits for a writer, and a device never ends.
+    if (! RegularFile::isRegular (file) || ! juce::FileInputStream (file).openedOk())
     {
         writeToDebugLog ("Can't load project: " + file.getFullPathName() + " could not be accessed");
 

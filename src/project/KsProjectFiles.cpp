@@ -135,25 +135,22 @@ void KsProject::showOpenProjectDialog()
 void KsProject::newProject()
 {
     const auto folder = getTemplatesFolder();
+    juce::File chosen;
 
-    if (folder.isDirectory())
-    {
-        juce::File chosen;
+    // Cancelled: the open project stays as it was, file name included.
+    if (folder.isDirectory() && ! ProjectDialogs::chooseTemplate (folder, chosen))
+        return;
 
-        if (ProjectDialogs::chooseTemplate (folder, chosen))
-        {
-            if (chosen.existsAsFile())
-                openProject (chosen);
-            else
-                newEmptyProject();
-        }
-    }
-    else
+    if (! chosen.existsAsFile())
     {
         newEmptyProject();
+        return;
     }
 
     // A project made from a template is a new project: its first save asks
-    // for a file rather than overwriting the template.
-    projectFile = juce::File();
+    // for a file rather than overwriting the template. A template that is
+    // refused, or a close the user cancelled, leaves the open project as it
+    // was.
+    if (closeProject (chosen))
+        projectFile = juce::File();
 }

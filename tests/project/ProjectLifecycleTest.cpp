@@ -311,7 +311,7 @@ TEST (ProjectLifecycle, TemplatesAreSavedAsRack2UnderSafeNamesAndFoundWhateverTh
     EXPECT_FALSE (filter.isFileSuitable (rig.file ("notes.txt")));
 }
 
-TEST (ProjectLifecycle, ANewProjectFromATemplateIsUntitledAndACancelledOneToo)
+TEST (ProjectLifecycle, ANewProjectFromATemplateIsUntitledAndACancelledOrRefusedOneChangesNothing)
 {
     ProjectRig rig;
     rig.addFreeGain();
@@ -335,12 +335,23 @@ TEST (ProjectLifecycle, ANewProjectFromATemplateIsUntitledAndACancelledOneToo)
     EXPECT_EQ (rig.project().getProjectName(), "No Project");
     EXPECT_EQ (rig.project().getRecentProjectFile (0), rig.file ("Show.rack2")) << "a template is no recent project";
 
-    // Cancelled: the rig stays, untitled, so the next save asks for a file.
+    // Cancelled, or a template that cannot be read: the open project stays
+    // exactly as it was, its file included.
     rig.addFreeGain();
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Show.rack2"), true, false));
     ok = false;
     rig.project().newProject();
     EXPECT_EQ (rig.numPlugins(), 2);
-    EXPECT_EQ (rig.project().getProjectName(), "No Project");
+    EXPECT_EQ (rig.project().getProjectName(), "Show");
+
+    const auto broken = KsProject::getTemplatesFolder().getChildFile ("Broken.RACK2");
+    ASSERT_TRUE (broken.replaceWithText ("not a project"));
+    ok = true;
+    choice = broken;
+    rig.project().newProject();
+    EXPECT_EQ (rig.user.asked, juce::StringArray ("warning: Can't load project"));
+    EXPECT_EQ (rig.numPlugins(), 2);
+    EXPECT_EQ (rig.project().getProjectName(), "Show");
 
     // An empty choice gives an empty project (after the save question).
     rig.user.closeAnswer = Answer::no;

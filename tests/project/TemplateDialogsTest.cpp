@@ -2,7 +2,12 @@
 #include "project/templates/NewTemplateComponent.h"
 #include "project/templates/TemplateBrowser.h"
 
+#include "project/files/ProjectStream.h"
+#include "support/HangWatchdog.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace projecttest;
 
@@ -66,6 +71,61 @@ TEST (TemplateBrowser, AnEmptyFolderOffersOnlyAnEmptyProject)
     waitForRows (browser, 2);
     ASSERT_EQ (browser.getNumRows(), 1);
     EXPECT_EQ (browser.getTemplateList().getChild (0)["Name"].toString(), "Empty Project");
+}
+
+// What the project reader would refuse unread is no template: a file over its
+// size limit (sparse here, so it costs no disk) and a pipe, which would hold
+// the scan in open().
+TEST (TemplateBrowser, FilesTheReaderRefusesUnreadAreNotListed)
+{
+    ProjectRig rig;
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Band.RACK2"), false, true));
+    const auto huge = rig.file ("Huge.RACK2");
+    ASSERT_TRUE (huge.create());
+    ASSERT_EQ (truncate (huge.getFullPathName().toRawUTF8(), ProjectStream::maxFileBytes + 1), 0);
+    ASSERT_EQ (mkfifo (rig.file ("Pipe.RACK2").getFullPathName().toRawUTF8(), 0600), 0);
+
+    HangWatchdog watchdog ("listing a templates folder with a pipe in it");
+    TemplateBrowser browser (rig.folder);
+    waitForRows (browser, 2);
+    // Once the folder was scanned, give a further row the time to arrive.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    ASSERT_EQ (browser.getNumRows(), 2);
+    EXPECT_EQ (browser.getTemplateList().getChild (1)["Name"].toString(), "Band");
+}
+
+// A description as long as a file may make it is cut to what the row shows
+// before it is laid out: drawn whole it took gigabytes and half a minute.
+TEST (TemplateBrowser, AVeryLongDescriptionIsCutBeforeItIsDrawn)
+{
+    ProjectRig rig;
+    rig.project().setDescription (juce::String::repeatedString ("Main stage ", 800000));
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Band.RACK2"), false, true));
+    rig.project().setDescription ({});
+
+    TemplateBrowser browser (rig.folder);
+    waitForRows (browser, 2);
+    ASSERT_EQ (browser.getNumRows(), 2);
+    ASSERT_GT (browser.getTemplateList().getChild (1)["description"].toString().length(), 8000000);
+
+    juce::Image image (juce::Image::ARGB, 396, 48, true);
+    juce::Graphics g (image);
+
+    {
+        HangWatchdog watchdog ("drawing a row with a long description", 2);
+        browser.getListBox().getModel()->paintListBoxItem (1, g, 396, 48, false);
+    }
+
+    // The start of the description is there, in the row's grey.
+    auto greyPixels = 0;
+
+    for (int y = 24; y < 48; ++y)
+        for (int x = 8; x < 100; ++x)
+            if (image.getPixelAt (x, y).getRed() > 0x60)
+                ++greyPixels;
+
+    EXPECT_GT (greyPixels, 20);
 }
 
 TEST (NewTemplateComponent, AnEmptyNameBecomesNewTemplate)

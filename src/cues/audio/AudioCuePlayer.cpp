@@ -1,5 +1,6 @@
 #include "cues/audio/AudioCuePlayer.h"
 #include "cues/audio/AudioCue.h"
+#include "cues/audio/AudioFileCheck.h"
 
 #include <thread>
 
@@ -102,15 +103,11 @@ void AudioCuePlayer::loadFromCue()
     if (name.isEmpty() || ! juce::File::isAbsolutePath (name))
         return;
 
-    const juce::File file (name);
+    // A header the framework's readers cannot cope with, or a pipe or device
+    // in place of a file, leaves the player unloaded.
+    auto reader = AudioFileCheck::openReader (formatManager, juce::File (name));
 
-    if (! file.existsAsFile())
-        return;
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-
-    if (reader == nullptr || ! (reader->sampleRate > 0.0 && reader->sampleRate <= AudioFileStream::maxFileRate)
-        || reader->numChannels == 0)
+    if (reader == nullptr)
         return;
 
     stream = std::make_unique<AudioFileStream> (std::move (reader), readAheadThread);

@@ -10,7 +10,7 @@ AudioFileStream::AudioFileStream (std::unique_ptr<juce::AudioFormatReader> fileR
       thread (readAheadThread),
       numStreamChannels (juce::jlimit (1, maxChannels, (int) reader->numChannels)),
       fifoBuffer (numStreamChannels, fifoFrames),
-      source (std::make_unique<juce::AudioFormatReaderSource> (reader.get(), false)),
+      source (std::make_unique<DecodedFileSource> (*reader)),
       resampler (std::make_unique<juce::ResamplingAudioSource> (source.get(), false, numStreamChannels)),
       chunk (numStreamChannels, chunkFrames)
 {
@@ -350,7 +350,14 @@ int AudioFileStream::useTimeSlice()
     pendingRestart = -1.0;
     auto ended = false;
 
-    if (framesToWrite <= 0)
+    // A reader that failed has nothing more to give: the stream ends here
+    // rather than going on (or round a loop) reading nothing.
+    if (source->hasFailed())
+    {
+        framesToWrite = 0;
+        ended = true;
+    }
+    else if (framesToWrite <= 0)
     {
         if (segmentEndsAtLoop && loopEnabled.load())
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cues/audio/DecodedFileSource.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
@@ -26,10 +28,6 @@ class AudioFileStream : private juce::TimeSliceClient
 public:
     static constexpr int maxChannels = 8; // further file channels are silent
     static constexpr int fifoFrames = 32768;
-    // The highest file rate accepted. The rate converter's buffers grow with
-    // file rate / device rate: a damaged header claiming gigahertz would have
-    // it allocate gigabytes.
-    static constexpr double maxFileRate = 768000.0;
 
     AudioFileStream (std::unique_ptr<juce::AudioFormatReader>, juce::TimeSliceThread&);
     ~AudioFileStream() override;
@@ -123,7 +121,7 @@ private:
     std::atomic<double> readerPosition { 0.0 };
 
     // Read-ahead thread.
-    std::unique_ptr<juce::AudioFormatReaderSource> source;
+    std::unique_ptr<DecodedFileSource> source;
     std::unique_ptr<juce::ResamplingAudioSource> resampler;
     juce::AudioBuffer<float> chunk;
     juce::uint32 writerGeneration = 0;

@@ -130,7 +130,7 @@ SafeValueTreeFile::Limits limits()
     // then take some seconds to refuse); the depth and per-tree limits, which
     // guard the stack, stay as they are.
     SafeValueTreeFile::Limits projectLimits;
-    projectLimits.maxBytes = (juce::int64) 1024 * 1024 * 1024;
+    projectLimits.maxBytes = maxFileBytes;
     projectLimits.maxItems = 16 * 1000 * 1000;
     projectLimits.maxPropertyWork = (juce::uint64) 1 << 36;
     return projectLimits;

@@ -1,4 +1,5 @@
 #include "project/files/SafeValueTreeFile.h"
+#include "project/files/RegularFile.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -362,17 +363,12 @@ private:
     std::vector<std::string_view> path; // the types of the trees being walked, root first
     juce::String error;
 };
-
-juce::String describeSize (juce::int64 bytes)
-{
-    return bytes >= 1024 * 1024 ? juce::String (bytes / (1024 * 1024)) + " MB" : juce::String (bytes / 1024) + " KB";
-}
 } // namespace
 
 juce::String validate (const void* data, size_t numBytes, const Limits& limits)
 {
     if ((juce::uint64) numBytes > (juce::uint64) limits.maxBytes)
-        return "it is larger than " + describeSize (limits.maxBytes);
+        return "it is larger than " + RegularFile::describeSize (limits.maxBytes);
 
     if (data == nullptr)
         return "it is empty";
@@ -397,25 +393,10 @@ juce::ValueTree readFromData (const juce::MemoryBlock& block, juce::String& erro
 
 juce::ValueTree read (const juce::File& file, juce::String& error, const Limits& limits)
 {
-    if (! file.existsAsFile())
-    {
-        error = "the file does not exist";
-        return {};
-    }
-
-    if (file.getSize() > limits.maxBytes)
-    {
-        error = "the file is larger than " + describeSize (limits.maxBytes);
-        return {};
-    }
-
     juce::MemoryBlock content;
 
-    if (! file.loadFileAsData (content))
-    {
-        error = "the file could not be read";
+    if (! RegularFile::read (file, limits.maxBytes, content, error))
         return {};
-    }
 
     auto tree = readFromData (content, error, limits);
 

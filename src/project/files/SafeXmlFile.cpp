@@ -1,5 +1,6 @@
 #include "project/files/SafeXmlFile.h"
 
+#include "project/files/RegularFile.h"
 #include "project/files/XmlValidator.h"
 
 namespace SafeXmlFile
@@ -22,39 +23,6 @@ std::unique_ptr<juce::XmlElement> parseChecked (const void* data, size_t numByte
         error = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : "the file holds no XML";
 
     return element;
-}
-
-bool readWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& content, juce::String& error)
-{
-    if (! file.existsAsFile())
-    {
-        error = "the file does not exist";
-        return false;
-    }
-
-    if (file.getSize() > maxBytes)
-    {
-        error = "the file is larger than " + juce::String (maxBytes / 1024) + " KB";
-        return false;
-    }
-
-    // The file may grow between the size check and the read: read no more
-    // than the cap allows, and refuse it if there is more.
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-    {
-        error = "the file could not be opened";
-        return false;
-    }
-
-    if (in.readIntoMemoryBlock (content, maxBytes + 1) > (size_t) maxBytes)
-    {
-        error = "the file is larger than " + juce::String (maxBytes / 1024) + " KB";
-        return false;
-    }
-
-    return true;
 }
 
 // The framework's settings file turns each stored element back into text on
@@ -92,7 +60,7 @@ std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::String& er
 {
     juce::MemoryBlock content;
 
-    if (! readWithin (file, maxBytes, content, error))
+    if (! RegularFile::read (file, maxBytes, content, error))
         return {};
 
     return parseChecked (content.getData(), content.getSize(), error);

@@ -1,5 +1,7 @@
 #include "project/templates/TemplateBrowser.h"
 #include "project/KsProject.h"
+#include "project/files/ProjectStream.h"
+#include "project/files/RegularFile.h"
 #include "project/templates/TemplateDialogLabels.h"
 #include "ui/toolkit/looks/UiColours.h"
 
@@ -61,6 +63,12 @@ void TemplateBrowser::changeListenerCallback (juce::ChangeBroadcaster*)
     for (int i = 0; i < directoryList->getNumFiles(); ++i)
     {
         const auto file = directoryList->getFile (i);
+
+        // A file the project reader would refuse unread (too large, or a pipe
+        // or device) can never be opened as a template.
+        if (! RegularFile::isRegular (file) || file.getSize() > ProjectStream::maxFileBytes)
+            continue;
+
         juce::ValueTree row ("template");
         KsProject::readProjectTree (file, row);
         row.setProperty ("Name", file.getFileNameWithoutExtension(), nullptr);
@@ -81,6 +89,18 @@ void TemplateBrowser::resized()
 
 void TemplateBrowser::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff313131)); }
 
+namespace
+{
+// A row shows one line, and no glyph is narrower than a pixel: the rest of a
+// text is cut before it is laid out, since laying out costs time and memory
+// in proportion to the whole text, and a file's description may be as long
+// as its author liked.
+juce::String textForRow (const juce::var& stored, int width)
+{
+    return stored.toString().substring (0, juce::jmax (0, width));
+}
+} // namespace
+
 void TemplateBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
     const auto entry = templateList.getChild (row);
@@ -94,11 +114,11 @@ void TemplateBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, i
 
     g.setColour (selected ? juce::Colours::black : juce::Colours::white);
     g.setFont (20.0f);
-    g.drawFittedText (entry["Name"].toString(), 8, 4, width - 3, height / 2, juce::Justification::centredLeft, 1, 0.8f);
+    g.drawFittedText (textForRow (entry["Name"], width), 8, 4, width - 3, height / 2, juce::Justification::centredLeft, 1, 0.8f);
 
     g.setColour (juce::Colour (selected ? 0xff0f0f0f : 0xff969696));
     g.setFont (13.0f);
-    g.drawFittedText (entry["description"].toString(), 8, height / 2, width - 3, height / 2, juce::Justification::centredLeft, 1, 0.8f);
+    g.drawFittedText (textForRow (entry["description"], width), 8, height / 2, width - 3, height / 2, juce::Justification::centredLeft, 1, 0.8f);
 }
 
 void TemplateBrowser::buttonClicked (juce::Button* button)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// A file named from outside may be anything the file system holds: a device
+// that never ends (/dev/zero reports a size of 0 and grows the reader's
+// memory until the process dies) or a named pipe, whose open() waits for a
+// writer that may never come. Everything the program reads from a path it was
+// given is therefore asked first, without opening it, whether it is a plain
+// file, and then read no further than the reader's own size limit.
+namespace RegularFile
+{
+// True for a regular file (also through a symbolic link). Asks the file
+// system only: a pipe is never opened, so this never blocks.
+bool isRegular (const juce::File&);
+
+// The whole content of a regular file of at most maxBytes. The file is opened
+// without waiting (and checked again once open, in case it was swapped for a
+// pipe in between) and read no further than maxBytes + 1, so a file that
+// grows meanwhile is refused rather than read without end. On failure the
+// content is empty and error says why.
+bool read (const juce::File&, juce::int64 maxBytes, juce::MemoryBlock& content, juce::String& error);
+
+// "4 MB", "512 KB": a size limit as the messages give it.
+juce::String describeSize (juce::int64 bytes);
+} // namespace RegularFile
