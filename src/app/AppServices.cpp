@@ -2,3 +2,5 @@
 
 SpecialLooks* specialLooks = nullptr;
 juce::ApplicationCommandManager* commandManager = nullptr;
+MeterUpdater* meterUpdater = nullptr;
+juce::UndoManager* undoManager = nullptr;

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class MeterUpdater;
 class SpecialLooks;
 
 // Program-wide objects of the application shell that the windows and panels
@@ -16,3 +17,11 @@ extern SpecialLooks* specialLooks;
 // The command manager, created in the application's start-up before any window
 // or panel; panels add its key mappings as a key listener.
 extern juce::ApplicationCommandManager* commandManager;
+
+// The program's level-meter refresh timer, created in the application's
+// start-up before the main window (see also MeterUpdater::getInstance).
+extern MeterUpdater* meterUpdater;
+
+// Undo of the global-snapshot filter editing; created in the application's
+// start-up after the main window.
+extern juce::UndoManager* undoManager;

@@ -6,11 +6,25 @@
 juce::PropertiesFile* appSettings = nullptr;
 juce::FileLogger* debugLogger = nullptr;
 
+namespace
+{
+    // The user's configuration folder: $XDG_CONFIG_HOME when it is an
+    // absolute path, otherwise ~/.config. The framework's application-data
+    // folder ignores the variable, so it is read here.
+    juce::File getUserConfigFolder()
+    {
+        const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+        if (juce::File::isAbsolutePath (configHome))
+            return juce::File (configHome);
+
+        return juce::File ("~/.config");
+    }
+} // namespace
+
 juce::File getSettingsFolderFile (const juce::String& relativePath)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                            .getChildFile ("halvorn")
-                            .getChildFile ("Kestrum 2");
+    const auto folder = getUserConfigFolder().getChildFile ("halvorn").getChildFile ("Kestrum 2");
 
     auto file = folder.getChildFile (relativePath.trimCharactersAtStart ("/"));
     file.getParentDirectory().createDirectory();

@@ -13,7 +13,8 @@ extern juce::PropertiesFile* appSettings;
 extern juce::FileLogger* debugLogger;
 
 // A file below the settings folder ("halvorn/Kestrum 2/" in the user's
-// application-data folder); its parent folder is created when missing.
+// configuration folder: $XDG_CONFIG_HOME when absolute, else ~/.config); its
+// parent folder is created when missing.
 juce::File getSettingsFolderFile (const juce::String& relativePath);
 
 // Opens "settings.xml" with the store's options (XML, 3 s save delay,

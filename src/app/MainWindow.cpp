@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
+#include "app/AppServices.h"
 #include "app/AppSettings.h"
+#include "app/UiComponent.h"
 #include "engine/AudioCore.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 #include "ui/toolkit/looks/UiColours.h"
@@ -80,20 +82,34 @@ namespace
 }
 
 ApplicationWindow::ApplicationWindow()
-    : ksMainWindow ("Kestrum", UiColours::windowBackground, juce::DocumentWindow::allButtons)
+    : ksMainWindow ("Kestrum", juce::Colour (0xffd3d3d3), juce::DocumentWindow::allButtons)
 {
+    setBackgroundColour (UiColours::windowBackground);
+    setUsingNativeTitleBar (false);
+    setResizable (true, false);
+
     settingsStore = createSettingsStore();
     appSettings = settingsStore.get();
-    appSettings->setValue ("APPRUNNING", true);
-    appSettings->saveIfNeeded();
+    updateCrashMarkers (*appSettings);
 
     dataModule = new DataModule();
 
-    setUsingNativeTitleBar (false);
-    setContentOwned (new EngineStatusComponent (*dataModule), true);
-    setResizable (true, false);
+    uiComponent = new UiComponent (dataModule, std::make_unique<EngineStatusComponent> (*dataModule));
+    setContentOwned (uiComponent, true);
+    dataModule->getProject()->setUiComponent (uiComponent);
+    dataModule->getProject()->setShell (uiComponent);
+
     centreWithSize (getWidth(), getHeight());
+    restoreWindowStateFromString (appSettings->getValue ("MainWindowStateString"));
     setVisible (true);
+
+    // Key presses anywhere in the window reach the commands.
+    if (commandManager != nullptr)
+        addKeyListener (commandManager->getKeyMappings());
+
+    dataModule->getProject()->doCloseProject();
+    dataModule->getAudioCore()->resumeProcessing();
+    setFullScreenMode (*this, appSettings->getBoolValue ("MainWindowFullScreen", false));
 
     // The level meters refresh only while there is a window to show them.
     if (auto* updater = MeterUpdater::getInstance())
@@ -105,8 +121,14 @@ ApplicationWindow::~ApplicationWindow()
     if (auto* updater = MeterUpdater::getInstance())
         updater->setRunning (false);
 
-    clearContentComponent();
+    if (commandManager != nullptr)
+        removeKeyListener (commandManager->getKeyMappings());
+
+    // The window lets go of the model first; the content's reference is then
+    // the last one, so the model goes (saving the audio settings) with it.
     dataModule = nullptr;
+    uiComponent = nullptr;
+    clearContentComponent();
 
     if (appSettings == settingsStore.get())
     {
@@ -115,8 +137,40 @@ ApplicationWindow::~ApplicationWindow()
     }
 }
 
+void ApplicationWindow::updateCrashMarkers (juce::PropertiesFile& store)
+{
+    if (store.getIntValue ("AppVerionNumber", -1) < currentVersionNumber)
+    {
+        store.setValue ("CrashCounter", juce::String());
+        store.setValue ("AppVerionNumber", currentVersionNumber);
+    }
+
+    // Set from start-up to a clean quit: still set means the last run ended
+    // some other way, and still loading that it ended inside a project load.
+    previousRunCrashed = store.getBoolValue ("APPRUNNING", false);
+
+    if (previousRunCrashed)
+    {
+        store.setValue ("CrashCounter", store.getIntValue ("CrashCounter", 0) + 1);
+
+        // The project that was loading is not reopened by itself: it may be
+        // what brought the program down.
+        if (store.getBoolValue ("PROJECTLOADING", false))
+            store.setValue ("OpenProjectOnStartup", juce::String());
+    }
+
+    store.setValue ("APPRUNNING", true);
+    store.saveIfNeeded();
+}
+
 void ApplicationWindow::closeButtonPressed()
 {
+    if (appSettings != nullptr)
+    {
+        appSettings->setValue ("MainWindowFullScreen", isInFullScreenMode());
+        appSettings->setValue ("MainWindowStateString", getWindowStateAsString());
+    }
+
     // Closing the window quits the program; a window living outside the
     // application (in a test) has nobody to ask, and simply stays.
     if (auto* app = juce::JUCEApplication::getInstance())

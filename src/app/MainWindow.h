@@ -10,8 +10,13 @@
 // and the load; or that no device is open and why. Message thread.
 juce::StringArray describeEngineStatus (DataModule&);
 
-// The main window. Its constructor opens the settings store, builds the model
-// (which opens the audio device) and starts audio processing.
+class UiComponent;
+
+// The main window. Its constructor opens the settings store and updates the
+// crash markers in it, builds the model (which opens the audio device) and the
+// main component, restores its place on the screen and its full-screen mode,
+// leaves an empty project and starts audio processing. Its close button
+// stores where it was and asks the application to quit.
 class ApplicationWindow : public ksMainWindow
 {
 public:
@@ -21,8 +26,20 @@ public:
     void closeButtonPressed() override;
 
     DataModule* getDataModule() const noexcept { return dataModule.get(); }
+    UiComponent* getUiComponent() const noexcept { return uiComponent; }
+
+    // Whether the run before this one ended without a clean quit.
+    bool didPreviousRunCrash() const noexcept { return previousRunCrashed; }
+
+    // "AppVerionNumber" of this program: an older value in the settings
+    // restarts the crash count.
+    static constexpr int currentVersionNumber = 52;
 
 private:
+    void updateCrashMarkers (juce::PropertiesFile&);
+
     std::unique_ptr<juce::PropertiesFile> settingsStore;
     DataModule::Ptr dataModule;
+    UiComponent* uiComponent = nullptr; // owned as the window's content
+    bool previousRunCrashed = false;
 };

@@ -1,4 +1,5 @@
 #include "app/ksMainWindow.h"
+#include "ui/toolkit/windows/NativeWindowState.h"
 
 ksMainWindow* mainWindow = nullptr;
 
@@ -7,10 +8,41 @@ ksMainWindow::ksMainWindow (const juce::String& name, juce::Colour backgroundCol
     : juce::DocumentWindow (name, backgroundColour, requiredButtons, addToDesktop)
 {
     mainWindow = this;
+    setTitleBarHeight (titleBarHeight);
 }
 
 ksMainWindow::~ksMainWindow()
 {
+    // The desktop would otherwise keep pointing at a deleted window.
+    if (isInFullScreenMode())
+        juce::Desktop::getInstance().setKioskModeComponent (nullptr, false);
+
     if (mainWindow == this)
         mainWindow = nullptr;
+}
+
+bool ksMainWindow::isInFullScreenMode() const
+{
+    return juce::Desktop::getInstance().getKioskModeComponent() == this;
+}
+
+void setFullScreenMode (ksMainWindow& window, bool on)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (on)
+    {
+        desktop.setKioskModeComponent (&window, false);
+    }
+    else
+    {
+        if (desktop.getKioskModeComponent() == &window)
+            desktop.setKioskModeComponent (nullptr);
+
+        window.setUsingNativeTitleBar (false);
+    }
+
+    // On X11 the framework's kiosk mode only resizes the window; the state
+    // tells a window manager to leave out its frame and panels as well.
+    NativeWindowState::set (window, { "_NET_WM_STATE_FULLSCREEN" }, on);
 }

@@ -17,5 +17,15 @@ public:
                   bool addToDesktop = true);
     ~ksMainWindow() override;
 
+    // True while the window is the desktop's kiosk-mode component.
+    bool isInFullScreenMode() const;
+
+    static constexpr int titleBarHeight = 23;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ksMainWindow)
 };
+
+// The one switch between windowed and full-screen mode: on, the window becomes
+// the desktop's kiosk-mode component and fills its display; off, it returns to
+// its previous bounds with the program's own title bar.
+void setFullScreenMode (ksMainWindow& window, bool on);

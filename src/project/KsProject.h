@@ -33,6 +33,19 @@ public:
 
     void setUiComponent (UiComponent* ui) noexcept { uiComponent = ui; }
 
+    // What a close and a load ask of the user interface around them: it
+    // takes no input while the rig is torn down under it, and its level
+    // meters rest while a load builds the processors they show. The
+    // application shell fills it; the model alone runs without one.
+    struct Shell
+    {
+        virtual ~Shell() = default;
+        virtual void setTakingInput (bool shouldTakeInput) = 0;
+        virtual void setMetersRunning (bool shouldRun) = 0;
+    };
+
+    void setShell (Shell* newShell) noexcept { shell = newShell; }
+
     // The file name without extension; "No Project" while untitled or when
     // the file has gone from disk.
     juce::String getProjectName() const;
@@ -158,6 +171,7 @@ private:
 
     DataModule* const dataModule;
     UiComponent* uiComponent = nullptr;
+    Shell* shell = nullptr;
     RecentProjects recentProjects;
     ProjectLoadLogger loadLogger;
     bool hasChanged = false;

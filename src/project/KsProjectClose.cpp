@@ -116,7 +116,13 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
     closing = true;
     pumpMessages (100);
 
+    if (shell != nullptr)
+        shell->setTakingInput (false);
+
     doCloseProject();
+
+    if (shell != nullptr)
+        shell->setTakingInput (true);
 
     projectFile = juce::File();
     pluginMissing = false;

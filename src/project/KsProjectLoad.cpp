@@ -79,6 +79,9 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     auto& core = *data.getAudioCore();
     core.suspendProcessing();
 
+    if (shell != nullptr)
+        shell->setMetersRunning (false);
+
     loadLogger.begin();
     leftOut.begin();
     projectFile = file;
@@ -176,6 +179,10 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
 
     data.getCueListManager()->startProcessing();
     sendChangeMessage();
+
+    if (shell != nullptr)
+        shell->setMetersRunning (true);
+
     hasChanged = false;
 
     if (settings::getBool ("RestAudioOnProjectLoad", false))

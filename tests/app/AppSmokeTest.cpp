@@ -1,7 +1,13 @@
 #include "app/AppSettings.h"
 #include "app/ApplicationLooks.h"
+#include "app/Kestrum2Application.h"
 #include "app/MainWindow.h"
+#include "app/UiComponent.h"
 #include "engine/AudioCore.h"
+#include "project/ProjectDialogs.h"
+#include "project/ProjectRig.h"
+#include "project/files/ProjectStream.h"
+#include "processors/snapshots/GlobalSnapshotList.h"
 #include "support/JackServer.h"
 #include "support/UiTestHarness.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
@@ -23,12 +29,9 @@ TEST (ApplicationWindow, OpensShowsTheRunningDeviceAndCloses)
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
 
-    // JUCE puts the settings folder below $HOME/.config whatever XDG_CONFIG_HOME
-    // says (it reads that name only from ~/.config/user-dirs.dirs), so HOME is
-    // moved into the test's temporary folder as well.
+    // The settings folder lies below XDG_CONFIG_HOME, the test's temporary folder.
     const auto* tempFolder = std::getenv ("XDG_CONFIG_HOME");
     ASSERT_NE (tempFolder, nullptr);
-    setenv ("HOME", tempFolder, 1);
     const auto settingsRoot = juce::File (juce::String (tempFolder));
 
     JackServer jack;
@@ -50,7 +53,14 @@ TEST (ApplicationWindow, OpensShowsTheRunningDeviceAndCloses)
     EXPECT_TRUE (meters.isTimerRunning());
 
     EXPECT_TRUE (window->isShowing());
-    EXPECT_NE (window->getContentComponent(), nullptr);
+    ASSERT_NE (window->getUiComponent(), nullptr);
+    EXPECT_EQ (window->getContentComponent(), window->getUiComponent());
+    EXPECT_EQ (window->getTitleBarHeight(), 23);
+
+    // The content takes 80 % of the main display's user area.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_EQ (window->getUiComponent()->getWidth(), juce::roundToInt (area.getWidth() * 0.8));
+    EXPECT_EQ (window->getUiComponent()->getHeight(), juce::roundToInt (area.getHeight() * 0.8));
 
     ASSERT_NE (appSettings, nullptr);
     EXPECT_TRUE (appSettings->getFile().isAChildOf (settingsRoot)) << appSettings->getFile().getFullPathName();
@@ -80,10 +90,6 @@ TEST (ApplicationWindow, OpensShowsTheRunningDeviceAndCloses)
 TEST (ApplicationWindow, ShowsTheProgramsLookOnScreen)
 {
     KS_REQUIRE_DISPLAY();
-
-    const auto* tempFolder = std::getenv ("XDG_CONFIG_HOME");
-    ASSERT_NE (tempFolder, nullptr);
-    setenv ("HOME", tempFolder, 1);
 
     JackServer jack;
     ASSERT_TRUE (jack.isRunning()) << jack.getProblem();
@@ -169,4 +175,169 @@ TEST (ApplicationWindow, TheStatusSaysWhetherTheAudioThreadRunsRealtime)
         EXPECT_TRUE (status.joinIntoString ("\n").contains (c.expected)) << status.joinIntoString ("\n");
         window.reset();
     }
+}
+
+namespace
+{
+// The main window on the private JACK server, with the program's looks and
+// meter updater, as the application builds it.
+struct AppWindowRig
+{
+    AppWindowRig()
+    {
+        folder.createDirectory();
+        user.closeAnswer = projecttest::Answer::no;
+    }
+
+    ~AppWindowRig()
+    {
+        window.reset();
+        folder.deleteRecursively();
+    }
+
+    KsProject& project() { return *window->getDataModule()->getProject(); }
+
+    projecttest::ScriptedUser user;
+    JackServer jack;
+    ApplicationLooks looks;
+    MeterUpdater meters;
+    std::unique_ptr<ApplicationWindow> window = std::make_unique<ApplicationWindow>();
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("app-projects-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "");
+};
+
+int countSavedSnapshots (const juce::File& file)
+{
+    juce::String error;
+    int count = 0;
+
+    for (const auto& child : ProjectStream::read (file, error).getChildWithName ("GlobalSnapshots"))
+        count += child.hasType ("GlobalSnapshot") ? 1 : 0;
+
+    return count;
+}
+} // namespace
+
+// The main component gives the model its global snapshot list: a project
+// opened and saved again keeps its global snapshots.
+TEST (MainComponent, AProjectKeepsItsGlobalSnapshotsWhenOpenedAndSaved)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    auto* snapshots = rig.window->getDataModule()->getGlobalSnapshotList();
+    ASSERT_NE (snapshots, nullptr);
+    snapshots->createSnapshotWithDialog ("Verse");
+    snapshots->createSnapshotWithDialog ("Chorus");
+
+    const auto show = rig.folder.getChildFile ("My Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    ASSERT_EQ (countSavedSnapshots (show), 2);
+
+    ASSERT_TRUE (rig.project().closeProject (show));
+    EXPECT_EQ (snapshots->getNumSnapshots(), 2);
+
+    const auto again = rig.folder.getChildFile ("Saved Again.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (again, true, false));
+    EXPECT_EQ (countSavedSnapshots (again), 2);
+}
+
+// While a close tears the rig down the main component takes no input, and
+// while a load builds it the level meters rest; both come back afterwards.
+TEST (MainComponent, RestsDuringACloseAndALoad)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    struct EnablementProbe : public juce::Component
+    {
+        void enablementChanged() override { states.add (isEnabled()); }
+        juce::Array<bool> states;
+    } probe;
+
+    auto* ui = rig.window->getUiComponent();
+    ui->addChildComponent (probe);
+
+    juce::StringArray metersDuringSteps;
+    const auto previousProgress = ProjectDialogs::showProgress;
+    ProjectDialogs::showProgress = [&] (const juce::String& step)
+    {
+        if (step.isNotEmpty())
+            metersDuringSteps.add (step + (rig.meters.isTimerRunning() ? ": running" : ": still"));
+    };
+
+    const auto show = rig.folder.getChildFile ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, false, false));
+    const auto loaded = rig.project().closeProject (show);
+    ProjectDialogs::showProgress = previousProgress;
+    ui->removeChildComponent (&probe);
+
+    ASSERT_TRUE (loaded);
+    EXPECT_EQ (probe.states, juce::Array<bool> (false, true));
+    EXPECT_TRUE (ui->isEnabled());
+    EXPECT_TRUE (metersDuringSteps.contains ("Globalsnapshots: still")) << metersDuringSteps.joinIntoString (", ");
+    EXPECT_TRUE (rig.meters.isTimerRunning());
+}
+
+// A quit of a changed project asks to save; Cancel keeps the program running
+// with its clean-run marker set, so a crash later in this run still counts.
+TEST (Application, CancellingTheSaveQuestionKeepsTheProgramRunning)
+{
+    KS_REQUIRE_DISPLAY();
+    JackServer jack;
+    ASSERT_TRUE (jack.isRunning()) << jack.getProblem();
+
+    Kestrum2Application app;
+    app.initialise ({});
+    ASSERT_NE (app.getMainWindow(), nullptr);
+    ASSERT_NE (debugLogger, nullptr);
+    app.getMainWindow()->getDataModule()->getProject()->setChanged();
+
+    juce::String question;
+    ui::whenModal ([&question] (juce::Component& modal)
+    {
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (&modal))
+            question = box->getName();
+
+        ui::pressButton (modal, "Cancel");
+    });
+    app.systemRequestedQuit();
+
+    EXPECT_EQ (question, "Save Project?");
+    ASSERT_NE (app.getMainWindow(), nullptr);
+    EXPECT_TRUE (app.getMainWindow()->isShowing());
+    EXPECT_EQ (appSettings->getValue ("APPRUNNING"), "1");
+
+    const auto log = getSettingsFolderFile ("CrashLogs/debuglog.log");
+    app.shutdown();
+    EXPECT_FALSE (log.exists());
+}
+
+// A program that ended before its start-up (a second instance that handed its
+// command line over) leaves the running one's debug log alone.
+TEST (Application, ShutdownWithoutStartUpTouchesNothing)
+{
+    const auto log = getSettingsFolderFile ("CrashLogs/debuglog.log");
+    ASSERT_TRUE (log.replaceWithText ("the running program's log\n"));
+
+    {
+        Kestrum2Application app;
+        app.shutdown();
+    }
+
+    EXPECT_TRUE (log.existsAsFile());
+    log.deleteFile();
+}
+
+// A second program's command line names the same files from another folder.
+TEST (Application, MakesTheCommandLineAbsolute)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory();
+    EXPECT_EQ (Kestrum2Application::makeAbsoluteCommandLine ({ "Show.rack2" }), folder.getChildFile ("Show.rack2").getFullPathName());
+    EXPECT_EQ (Kestrum2Application::makeAbsoluteCommandLine ({ "shows/My Show.rack2" }),
+               folder.getChildFile ("shows/My Show.rack2").getFullPathName().quoted());
+    EXPECT_EQ (Kestrum2Application::makeAbsoluteCommandLine ({ "/abs/x.rack2" }), "/abs/x.rack2");
+    EXPECT_EQ (Kestrum2Application::makeAbsoluteCommandLine ({}), "");
 }

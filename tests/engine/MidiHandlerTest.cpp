@@ -15,16 +15,19 @@ namespace
 {
 using M = juce::MidiMessage;
 
-// The framework finds the settings folder below the home folder ("~/.config",
-// it does not read XDG_CONFIG_HOME), so this binary gets a home of its own
-// before main starts any thread: test processes that run side by side must
-// not share "DefaultMidiDeviceSetup.xml", nor touch the real user's files.
+// The settings folder lies below XDG_CONFIG_HOME (or ~/.config), so this
+// binary gets folders of its own before main starts any thread: test
+// processes that run side by side must not share "DefaultMidiDeviceSetup.xml",
+// nor touch the real user's files.
 struct PrivateHomeFolder
 {
     PrivateHomeFolder()
     {
         if (mkdtemp (folder) != nullptr)
+        {
             setenv ("HOME", folder, 1);
+            setenv ("XDG_CONFIG_HOME", folder, 1);
+        }
     }
 
     ~PrivateHomeFolder() { juce::File (folder).deleteRecursively(); }

@@ -9,35 +9,6 @@ using namespace projecttest;
 
 namespace
 {
-// The VST3 host identifies a JUCE plug-in's class by a hash of its class id,
-// which the wrapper builds from two fixed words and the manufacturer and
-// plug-in codes.
-int vst3ClassHash (const char* manufacturerCode, const char* pluginCode)
-{
-    const auto fourChars = [] (const char* code)
-    { return (juce::uint32) code[0] << 24 | (juce::uint32) code[1] << 16 | (juce::uint32) code[2] << 8 | (juce::uint32) code[3]; };
-
-    juce::uint32 hash = 0;
-
-    for (const auto word : { (juce::uint32) 0xABCDEF01, (juce::uint32) 0x9182FAEB, fourChars (manufacturerCode), fourChars (pluginCode) })
-        hash = hash * 31 + word;
-
-    return (int) hash;
-}
-
-// The crasher dies when it is scanned, so its description is made from the
-// gain plug-in's, as a scan would have filled it in.
-juce::PluginDescription describeCrasherWithoutScanning()
-{
-    auto description = testplugins::describe (testplugins::Kind::gain);
-    EXPECT_EQ (description.uniqueId, vst3ClassHash ("Kstt", "Kgai")) << "the class id rule no longer holds";
-
-    description.name = description.descriptiveName = "Kestrum Test Crasher";
-    description.fileOrIdentifier = testplugins::getBundle (testplugins::Kind::crasher).getFullPathName();
-    description.uniqueId = vst3ClassHash ("Kstt", "Kcra");
-    return description;
-}
-
 // Adds an entry for the plug-in to the project file, behind the ones it has.
 void appendPluginEntry (const juce::File& file, const juce::PluginDescription& description)
 {
@@ -76,7 +47,7 @@ TEST (ProjectLoadCrash, TheCrashingPluginsStepIsSkippedAtTheNextLoad)
     }
 
     ProjectRig rig;
-    const auto crasher = describeCrasherWithoutScanning();
+    const auto crasher = testplugins::describeWithoutScanning (testplugins::Kind::crasher);
     rig.data->getPluginManager()->getKnownPlugins().addType (crasher);
     rig.addFreeGain();
 

@@ -14,9 +14,8 @@ int main (int argc, char** argv)
     if (mkdtemp (folder) == nullptr)
         return 2;
 
-    // The framework finds the settings folder below the home folder (it reads
-    // XDG_CONFIG_HOME only from ~/.config/user-dirs.dirs), so the test gets a
-    // home of its own as well.
+    // The settings folder lies below XDG_CONFIG_HOME; the test gets a home of
+    // its own as well, for whatever else looks there.
     setenv ("XDG_CONFIG_HOME", folder, 1);
     setenv ("HOME", folder, 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);

@@ -56,6 +56,37 @@ juce::PluginDescription describe (Kind kind)
     return *found.getFirst();
 }
 
+namespace
+{
+// The VST3 host identifies a JUCE plug-in's class by a hash of its class id,
+// which the wrapper builds from two fixed words and the manufacturer and
+// plug-in codes.
+int vst3ClassHash (const char* manufacturerCode, const char* pluginCode)
+{
+    const auto fourChars = [] (const char* code)
+    { return (juce::uint32) code[0] << 24 | (juce::uint32) code[1] << 16 | (juce::uint32) code[2] << 8 | (juce::uint32) code[3]; };
+
+    juce::uint32 hash = 0;
+
+    for (const auto word : { (juce::uint32) 0xABCDEF01, (juce::uint32) 0x9182FAEB, fourChars (manufacturerCode), fourChars (pluginCode) })
+        hash = hash * 31 + word;
+
+    return (int) hash;
+}
+} // namespace
+
+juce::PluginDescription describeWithoutScanning (Kind kind)
+{
+    auto description = describe (Kind::gain);
+    EXPECT_EQ (description.uniqueId, vst3ClassHash ("Kstt", "Kgai")) << "the class id rule no longer holds";
+
+    const auto hangs = kind == Kind::hanger;
+    description.name = description.descriptiveName = hangs ? "Kestrum Test Hanger" : "Kestrum Test Crasher";
+    description.fileOrIdentifier = getBundle (kind).getFullPathName();
+    description.uniqueId = vst3ClassHash ("Kstt", hangs ? "Khan" : "Kcra");
+    return description;
+}
+
 std::unique_ptr<juce::AudioPluginInstance> create (Kind kind, double sampleRate, int blockSize)
 {
     const auto description = describe (kind);

@@ -27,6 +27,10 @@ juce::File getBundle (Kind);
 // hanger, which would take the test binary down with them.
 juce::PluginDescription describe (Kind);
 
+// The description a scan would give the crasher or the hanger, made from the
+// gain plug-in's, as scanning them would take the test down.
+juce::PluginDescription describeWithoutScanning (Kind);
+
 // The plug-in loaded through juce::VST3PluginFormat with the given rate and
 // block size, not yet prepared (its buses can still change). Fails the test
 // and returns nullptr if it cannot. The instance hears of the plug-in's own

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The window-manager states of a native window ("_NET_WM_STATE_ABOVE",
+// "_NET_WM_STATE_FULLSCREEN", ...) that the framework leaves unset on X11:
+// it sets them only when a window manager has already registered the names,
+// and its kiosk mode only resizes the window. Message thread.
+namespace NativeWindowState
+{
+// Adds (or removes) the named states on the component's native window: in the
+// property a manager reads when it maps the window, and, when the window is
+// already mapped, by asking the manager as it expects. False, changing
+// nothing, when the component has no native window or no display is there.
+bool set (juce::Component& window, const juce::StringArray& stateNames, bool on);
+} // namespace NativeWindowState

@@ -1,0 +1,475 @@
+#include "project/ProjectRig.h"
+#include "project/files/ProjectStream.h"
+#include "processors/snapshots/GlobalSnapshotList.h"
+#include "support/AppProcess.h"
+#include "support/JackServer.h"
+#include "support/UiTestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// The built program, started, quit and killed as a user or the system does it,
+// each run in a home folder of its own on the suite's display and JACK server.
+namespace
+{
+// The suite's screen (xvfb-run's 1280 × 1024) gives the main component 80 %
+// of it; the window adds its resizable border and its title bar.
+constexpr int contentWidth = 1024, contentHeight = 819;
+constexpr int windowBorder = 4, titleBarHeight = 23;
+
+// Fresh folders below the test's own temporary home.
+juce::File makeFolder (const juce::String& name)
+{
+    return juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile (name, "");
+}
+
+juce::File getDebugLog (const AppProcess& app)
+{
+    return app.getSettingsFolder().getChildFile ("CrashLogs/debuglog.log");
+}
+
+// Waits until the program's debug log holds the text.
+bool waitForLogLine (const AppProcess& app, const juce::String& text, int limitMs = 15000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (getDebugLog (app).loadFileAsString().contains (text))
+            return true;
+
+        juce::Thread::sleep (50);
+    }
+
+    return false;
+}
+
+// Writes a settings file before the program first starts. Loads ask no
+// questions: the projects here are saved by a model without an audio device,
+// whose buffer size the program would offer to take over.
+void writeSettings (const AppProcess& app, const juce::StringPairArray& values)
+{
+    juce::XmlElement properties ("PROPERTIES");
+    properties.createNewChildElement ("VALUE")->setAttribute ("name", "silentProjectLoad");
+    properties.getChildElement (0)->setAttribute ("val", "1");
+
+    for (const auto& key : values.getAllKeys())
+    {
+        auto* value = properties.createNewChildElement ("VALUE");
+        value->setAttribute ("name", key);
+        value->setAttribute ("val", values[key]);
+    }
+
+    const auto file = app.getSettingsFolder().getChildFile ("settings.xml");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (properties.writeTo (file));
+}
+
+void writeRecentProjects (const AppProcess& app, const juce::File& project)
+{
+    juce::XmlElement recent ("RecentProjectsTree");
+    recent.createNewChildElement ("ProjectFile")->setAttribute ("file", project.getFullPathName());
+    const auto file = app.getSettingsFolder().getChildFile ("RecentProjects.xml");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (recent.writeTo (file));
+}
+
+// A project with two global snapshots, saved by the model as the program
+// would save it.
+juce::File makeProjectWithSnapshots (const juce::File& file)
+{
+    projecttest::ProjectRig rig;
+    rig.data->createGlobalSnapshotList (nullptr);
+    rig.data->getGlobalSnapshotList()->createSnapshotWithDialog ("Verse");
+    rig.data->getGlobalSnapshotList()->createSnapshotWithDialog ("Chorus");
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (rig.project().doSaveProject (file, false, false));
+    return file;
+}
+
+int countOccurrences (const juce::String& text, const juce::String& part)
+{
+    int count = 0;
+
+    for (int i = text.indexOf (part); i >= 0; i = text.indexOf (i + 1, part))
+        ++count;
+
+    return count;
+}
+
+juce::StringArray visibleWindowsOf (pid_t pid)
+{
+    return juce::StringArray::fromLines (ui::runTool ({ "xdotool", "search", "--onlyvisible", "--pid", juce::String (pid) }).trim());
+}
+
+class AppProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KS_REQUIRE_DISPLAY();
+
+        if (! AppProcess::getExecutable().existsAsFile())
+            GTEST_SKIP() << "the program is not built (KESTRUM_BUILD_APP is off)";
+
+        ASSERT_TRUE (jack.isRunning()) << jack.getProblem();
+    }
+
+    // The window, once the program has shown it; fails the test otherwise.
+    unsigned long startAndWait (AppProcess& app, const juce::StringArray& arguments = {}, const juce::File& folder = {})
+    {
+        EXPECT_TRUE (app.start (arguments, folder));
+        const auto window = app.waitForWindow();
+        EXPECT_NE (window, 0ul) << app.getOutput();
+        return window;
+    }
+
+    JackServer jack;
+};
+} // namespace
+
+// A first start writes the version and the clean-run marker, and shows the
+// window centred with the main component at 80 % of the screen. The settings
+// folder follows $XDG_CONFIG_HOME when it is an absolute path.
+TEST_F (AppProcessTest, FirstStartMarksTheRunAndCentresTheWindow)
+{
+    struct Case
+    {
+        const char* configHome;
+        const char* settingsBelowHome;
+    };
+
+    const auto home = makeFolder ("first-start");
+    const Case cases[] = { { "absolute", "xdg/halvorn/Kestrum 2" },
+                           { "unset", ".config/halvorn/Kestrum 2" },
+                           { "relative/xdg", ".config/halvorn/Kestrum 2" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.configHome);
+        const auto caseHome = home.getChildFile (c.configHome).getChildFile ("home");
+        const auto configHome = juce::String (c.configHome) == "absolute" ? caseHome.getChildFile ("xdg").getFullPathName()
+                                                                             : juce::String (c.configHome);
+        AppProcess app (caseHome, configHome);
+        ASSERT_EQ (app.getSettingsFolder(), caseHome.getChildFile (c.settingsBelowHome));
+
+        const auto window = startAndWait (app);
+        ASSERT_NE (window, 0ul);
+
+        const auto values = app.readSettings();
+        EXPECT_EQ (values["AppVerionNumber"], "52");
+        EXPECT_EQ (values["APPRUNNING"], "1");
+        EXPECT_EQ (values["CrashCounter"], "");
+        EXPECT_TRUE (getDebugLog (app).existsAsFile());
+
+        const auto geometry = readWindowGeometry (window);
+        EXPECT_EQ (geometry.width, contentWidth + 2 * windowBorder);
+        EXPECT_EQ (geometry.height, contentHeight + titleBarHeight + 2 * windowBorder);
+        EXPECT_EQ (geometry.x, (1280 - geometry.width) / 2);
+        EXPECT_EQ (geometry.y, (1024 - geometry.height) / 2);
+    }
+}
+
+// A project named on the command line opens; a named file that does not exist
+// opens nothing, not even the most recent project; an empty command line opens
+// the most recent project when the settings ask for it and its file is there.
+TEST_F (AppProcessTest, CommandLineOpensTheNamedOrTheRecentProject)
+{
+    const auto folder = makeFolder ("command-line");
+    const auto show = makeProjectWithSnapshots (folder.getChildFile ("shows/My Show.rack2"));
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        bool openOnStartup;
+        juce::File recent;
+        bool opens;
+    };
+
+    const Case cases[] = {
+        { "named", { show.getFullPathName() }, false, {}, true },
+        { "missing", { folder.getChildFile ("shows/Gone Show.rack2").getFullPathName() }, true, show, false },
+        { "empty, recent", {}, true, show, true },
+        { "empty, recent gone", {}, true, folder.getChildFile ("shows/Old.rack2"), false },
+        { "empty, not asked", {}, false, show, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AppProcess app (folder.getChildFile (juce::String (c.name).removeCharacters (" ,")));
+        writeSettings (app, [&] { juce::StringPairArray v; v.set ("OpenProjectOnStartup", c.openOnStartup ? "1" : "0"); return v; }());
+
+        if (c.recent != juce::File())
+            writeRecentProjects (app, c.recent);
+
+        ASSERT_NE (startAndWait (app, c.arguments), 0ul);
+        ASSERT_TRUE (waitForLogLine (app, "Start-up complete")) << app.getOutput();
+
+        const auto log = getDebugLog (app).loadFileAsString();
+        EXPECT_EQ (log.contains ("loadProject - done"), c.opens) << log;
+
+        if (c.opens)
+        {
+            EXPECT_EQ (juce::XmlDocument::parse (app.getSettingsFolder().getChildFile ("RecentProjects.xml"))
+                           ->getChildByName ("ProjectFile")->getStringAttribute ("file"),
+                       show.getFullPathName());
+            EXPECT_FALSE (app.getSettingsFolder().getChildFile ("ProjectLoad.xml").exists());
+        }
+
+        if (juce::String (c.name) == "named")
+        {
+            ui::pumpMessages (300);
+            EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("app-started.png")));
+        }
+    }
+}
+
+// Every way to quit ends the program cleanly: exit code 0, the clean-run
+// marker cleared, the audio settings written and the debug log gone. The
+// close button also stores where the window was.
+TEST_F (AppProcessTest, EveryWayToQuitEndsCleanly)
+{
+    enum class Way
+    {
+        closeButton,
+        ctrlQ,
+        sigint,
+        sigterm
+    };
+
+    const std::pair<Way, const char*> ways[] = {
+        { Way::closeButton, "close button" }, { Way::ctrlQ, "Ctrl+Q" }, { Way::sigint, "SIGINT" }, { Way::sigterm, "SIGTERM" }
+    };
+
+    const auto folder = makeFolder ("quit");
+
+    for (const auto& [way, name] : ways)
+    {
+        SCOPED_TRACE (name);
+        AppProcess app (folder.getChildFile (juce::String (name).removeCharacters (" +")));
+        const auto window = startAndWait (app);
+        ASSERT_NE (window, 0ul);
+        ASSERT_TRUE (waitForLogLine (app, "Start-up complete"));
+
+        const auto geometry = readWindowGeometry (window);
+
+        switch (way)
+        {
+            case Way::closeButton:
+                ui::clickAt (geometry.x + geometry.width - windowBorder - 15, geometry.y + windowBorder + titleBarHeight / 2);
+                break;
+            case Way::ctrlQ:
+                ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
+                ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (window), "key", "--clearmodifiers", "ctrl+q" });
+                break;
+            case Way::sigint: app.sendSignal (SIGINT); break;
+            case Way::sigterm: app.sendSignal (SIGTERM); break;
+        }
+
+        EXPECT_EQ (app.waitForExit (15000), 0) << app.getOutput();
+
+        const auto values = app.readSettings();
+        EXPECT_TRUE (values.containsKey ("APPRUNNING"));
+        EXPECT_EQ (values["APPRUNNING"], "");
+        EXPECT_TRUE (app.getSettingsFolder().getChildFile ("AudioMidiSettings.xml").existsAsFile());
+        EXPECT_FALSE (getDebugLog (app).exists());
+
+        if (way == Way::closeButton)
+        {
+            EXPECT_EQ (values["MainWindowFullScreen"], "0");
+            EXPECT_EQ (values["MainWindowStateString"].upToFirstOccurrenceOf (" frame", false, false),
+                       juce::String (geometry.x) + " " + juce::String (geometry.y) + " " + juce::String (geometry.width) + " "
+                           + juce::String (geometry.height));
+        }
+    }
+}
+
+// A killed program leaves its traces: the next start counts the crash and cuts
+// the old debug log to its last 128 KB before its own start block.
+TEST_F (AppProcessTest, AKilledRunIsCountedAndItsLogKept)
+{
+    AppProcess app (makeFolder ("killed"));
+    ASSERT_NE (startAndWait (app), 0ul);
+    ASSERT_TRUE (waitForLogLine (app, "Start-up complete"));
+
+    // More than is kept, in lines of 100 bytes.
+    {
+        juce::FileOutputStream log (getDebugLog (app));
+        ASSERT_TRUE (log.openedOk());
+
+        for (int line = 0; line < 2000; ++line)
+            log << juce::String (line).paddedLeft ('0', 8) << juce::String::repeatedString ("x", 91) << "\n";
+    }
+
+    const auto before = getDebugLog (app).loadFileAsString();
+    ASSERT_GT (before.getNumBytesAsUTF8(), 131072u);
+
+    app.killNow();
+    EXPECT_EQ (app.readSettings()["APPRUNNING"], "1");
+
+    ASSERT_NE (startAndWait (app), 0ul);
+    ASSERT_TRUE (waitForLogLine (app, "Start-up complete"));
+    EXPECT_EQ (app.readSettings()["CrashCounter"], "1");
+
+    const auto after = getDebugLog (app).loadFileAsString();
+    const auto blockStart = after.indexOf ("\r\n**********");
+    ASSERT_GT (blockStart, 0) << "no start block";
+    EXPECT_TRUE (after.substring (blockStart).contains ("DebugLog"));
+
+    const auto kept = after.substring (0, blockStart);
+    EXPECT_LE (kept.getNumBytesAsUTF8(), 131072u);
+    EXPECT_GT (kept.getNumBytesAsUTF8(), 131072u - 100u);
+    EXPECT_TRUE (before.endsWith (kept));
+}
+
+// Killed while a plug-in hangs in the start-up load: the next start does not
+// reopen the project that may have brought it down.
+TEST_F (AppProcessTest, AKillDuringALoadStopsTheReopening)
+{
+    const auto folder = makeFolder ("hanging-load");
+    AppProcess app (folder.getChildFile ("home"));
+    const auto show = folder.getChildFile ("Hanging.rack2");
+
+    {
+        projecttest::ProjectRig rig;
+        rig.addFreeGain();
+        ASSERT_TRUE (rig.project().doSaveProject (show, false, false));
+    }
+
+    // The hanger's entry in the project and in the program's list of known
+    // plug-ins.
+    const auto hanger = testplugins::describeWithoutScanning (testplugins::Kind::hanger);
+    {
+        juce::String error;
+        auto root = ProjectStream::read (show, error);
+        ASSERT_TRUE (root.isValid()) << error;
+        auto entry = root.getChildWithName ("Plugins").getChild (0);
+        entry.setProperty ("pluginTypeId", hanger.createIdentifierString(), nullptr);
+        entry.setProperty ("pluginTypeName", hanger.name, nullptr);
+        ASSERT_TRUE (SafeValueTreeFile::write (root, show, error)) << error;
+
+        juce::KnownPluginList known;
+        known.addType (hanger);
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile list (app.getSettingsFolder().getChildFile ("PluginsX64.xml"), options);
+        list.setValue ("KnownPluginList", known.createXml()->toString());
+        app.getSettingsFolder().createDirectory();
+        ASSERT_TRUE (list.save());
+    }
+
+    writeSettings (app, [] { juce::StringPairArray v; v.set ("OpenProjectOnStartup", "1"); return v; }());
+    writeRecentProjects (app, show);
+
+    ASSERT_NE (startAndWait (app, { show.getFullPathName() }), 0ul);
+    const auto stepFile = app.getSettingsFolder().getChildFile ("ProjectLoad.xml");
+    ASSERT_TRUE (ui::pumpUntil ([&] { return stepFile.loadFileAsString().contains ("plugin Kestrum Test Hanger"); }, 15000))
+        << getDebugLog (app).loadFileAsString();
+    ASSERT_EQ (app.readSettings()["PROJECTLOADING"], "1");
+    app.killNow();
+
+    ASSERT_NE (startAndWait (app), 0ul);
+    ASSERT_TRUE (waitForLogLine (app, "Start-up complete"));
+
+    const auto values = app.readSettings();
+    EXPECT_TRUE (values.containsKey ("OpenProjectOnStartup"));
+    EXPECT_EQ (values["OpenProjectOnStartup"], "");
+    EXPECT_EQ (values["CrashCounter"], "1");
+    EXPECT_FALSE (getDebugLog (app).loadFileAsString().fromLastOccurrenceOf ("DebugLog", false, false).contains ("loadProject"));
+}
+
+// A second program hands its command line to the running one and ends: a
+// relative path from its own working folder opens there, and the second one
+// touches none of the first one's files. With "AllowMulitpleInstances" both run.
+TEST_F (AppProcessTest, ASecondInstanceHandsOverItsCommandLine)
+{
+    const auto folder = makeFolder ("instances");
+    const auto show = makeProjectWithSnapshots (folder.getChildFile ("shows/My Show.rack2"));
+    const auto home = folder.getChildFile ("home");
+
+    {
+        AppProcess first (home), second (home);
+        writeSettings (first, {});
+        ASSERT_NE (startAndWait (first), 0ul);
+        ASSERT_TRUE (waitForLogLine (first, "Start-up complete"));
+
+        ASSERT_TRUE (second.start ({ "My Show.rack2" }, show.getParentDirectory()));
+        EXPECT_EQ (second.waitForExit (10000), 0) << second.getOutput();
+
+        EXPECT_TRUE (waitForLogLine (first, "loadProject - done"));
+        EXPECT_TRUE (first.isRunning());
+        EXPECT_EQ (juce::XmlDocument::parse (first.getSettingsFolder().getChildFile ("RecentProjects.xml"))
+                       ->getChildByName ("ProjectFile")->getStringAttribute ("file"),
+                   show.getFullPathName());
+
+        // The second one opened no log of its own (which would cut and mark
+        // the first one's) and did not delete it at its end.
+        EXPECT_EQ (countOccurrences (getDebugLog (first).loadFileAsString(), "DebugLog"), 1);
+        EXPECT_TRUE (first.getSettingsFolder().getChildFile ("instance.sock").exists());
+    }
+
+    writeSettings (AppProcess (home), [] { juce::StringPairArray v; v.set ("AllowMulitpleInstances", "1"); return v; }());
+    AppProcess first (home), second (home);
+    ASSERT_NE (startAndWait (first), 0ul);
+    ASSERT_NE (startAndWait (second), 0ul);
+    EXPECT_TRUE (first.isRunning());
+    EXPECT_EQ (visibleWindowsOf (first.getPid()).size(), 1);
+}
+
+// The window comes back where it was, maximised when it was, and in full-screen
+// mode (with the window manager's hint) when it was closed in it.
+TEST_F (AppProcessTest, TheWindowReturnsAsItWasClosed)
+{
+    struct Case
+    {
+        const char* stateString;
+        const char* fullScreen;
+        juce::Rectangle<int> bounds;
+        int border; // around the title bar: thin when maximised
+    };
+
+    const Case cases[] = { { "150 100 900 700", "0", { 150, 100, 900, 700 }, windowBorder },
+                           { "fs 150 100 900 700", "0", { 0, 0, 1280, 1024 }, 1 },
+                           { "150 100 900 700", "1", { 0, 0, 1280, 1024 }, 0 } };
+
+    const auto folder = makeFolder ("window-state");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.stateString) + ", full screen " + c.fullScreen);
+        AppProcess app (folder.getNonexistentChildFile ("case", ""));
+        writeSettings (app, [&] { juce::StringPairArray v; v.set ("MainWindowStateString", c.stateString); v.set ("MainWindowFullScreen", c.fullScreen); return v; }());
+
+        const auto window = startAndWait (app);
+        ASSERT_NE (window, 0ul);
+        ASSERT_TRUE (waitForLogLine (app, "Start-up complete"));
+        ui::pumpMessages (200);
+
+        const auto geometry = readWindowGeometry (window);
+        EXPECT_EQ (geometry.toRectangle(), c.bounds);
+        EXPECT_EQ (ui::readWindowProperty (window, "_NET_WM_STATE").contains ("_NET_WM_STATE_FULLSCREEN"),
+                   juce::String (c.fullScreen) == "1");
+
+        // Full screen leaves no title bar, so no close button: Ctrl+Q quits.
+        if (juce::String (c.fullScreen) == "1")
+            ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (window), "key", "--clearmodifiers", "ctrl+q" });
+        else
+            ui::clickAt (geometry.x + geometry.width - c.border - 15, geometry.y + c.border + titleBarHeight / 2);
+
+        EXPECT_EQ (app.waitForExit (15000), 0);
+
+        const auto values = app.readSettings();
+        // A maximised window keeps the framework's own idea of its normal
+        // bounds; what returns is that it was maximised.
+        const auto stored = values["MainWindowStateString"];
+
+        if (juce::String (c.stateString).startsWith ("fs "))
+            EXPECT_TRUE (stored.startsWith ("fs ")) << stored;
+        else
+            EXPECT_EQ (stored.upToFirstOccurrenceOf (" frame", false, false), c.stateString);
+        EXPECT_EQ (values["MainWindowFullScreen"], c.fullScreen);
+    }
+}

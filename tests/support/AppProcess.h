@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <sys/types.h>
+
+// The built program started as a user starts it: on the suite's display, with
+// the test's JACK server (a JackServer must exist), in a home folder of its
+// own whose settings folder the test reads. The process is killed, if it
+// still runs, when this goes. Its output goes to "output.log" in the home.
+class AppProcess
+{
+public:
+    // configHome is what XDG_CONFIG_HOME is set to: the home itself by
+    // default, none when "unset", or any text (also a relative one).
+    explicit AppProcess (const juce::File& home, const juce::String& configHome = "home");
+    ~AppProcess();
+
+    // Starts the program with these arguments in that working folder (the
+    // home when none is given); false when it could not be started.
+    bool start (const juce::StringArray& arguments = {}, const juce::File& workingFolder = {});
+
+    bool isRunning();
+    pid_t getPid() const noexcept { return pid; }
+
+    // The X window id of its visible main window, or 0 when none showed
+    // within the limit (or the program ended).
+    unsigned long waitForWindow (int limitMs = 20000);
+
+    // The exit code once it has ended; -1 when it still runs after the limit,
+    // -(signal) when a signal ended it.
+    int waitForExit (int limitMs = 15000);
+
+    void sendSignal (int signalNumber);
+
+    // Kills it at once (SIGKILL) and waits for it to be gone.
+    void killNow();
+
+    const juce::File& getHome() const noexcept { return home; }
+
+    // The program's settings folder (as the program computes it from the
+    // environment given) and its "settings.xml" read as a property map.
+    juce::File getSettingsFolder() const { return settingsFolder; }
+    juce::StringPairArray readSettings() const;
+
+    // What the program printed so far, for failure messages.
+    juce::String getOutput() const;
+
+    static juce::File getExecutable();
+
+private:
+    juce::File home;
+    juce::File settingsFolder;
+    juce::String configHome;
+    pid_t pid = -1;
+    int exitStatus = 0;
+    bool ended = false;
+
+    JUCE_DECLARE_NON_COPYABLE (AppProcess)
+};
+
+// Where an X window is on the screen and its size, as xwininfo reports it.
+struct WindowGeometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    juce::Rectangle<int> toRectangle() const { return { x, y, width, height }; }
+};
+
+WindowGeometry readWindowGeometry (unsigned long windowId);
