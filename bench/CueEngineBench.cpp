@@ -204,7 +204,7 @@ void benchGoToAction (bool quick)
     auto* list = manager.addCueList();
     auto* cue = new StampingCue();
     list->insertCue (cue, 0, false);
-    cue->getMidiTrigger().getMessage() = juce::MidiMessage::controllerEvent (1, 20, 127);
+    cue->getMidiTrigger().setMessage (juce::MidiMessage::controllerEvent (1, 20, 127));
     cue->setMidiTriggerActive (true);
 
     Samples trigger ((size_t) rounds), reference ((size_t) rounds);
