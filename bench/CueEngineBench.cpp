@@ -349,7 +349,7 @@ void benchGoToAction (bool quick)
     auto* cue = new StampingCue();
     cue->setCueNumber ("3");
     list->insertCue (cue, 0, false);
-    cue->getMidiTrigger().getMessage() = juce::MidiMessage::controllerEvent (1, 20, 127);
+    cue->getMidiTrigger().setMessage (juce::MidiMessage::controllerEvent (1, 20, 127));
     cue->setMidiTriggerActive (true);
     cue->getOscTrigger().setAddress ("/bench/go");
     cue->setOscTriggerActive (true);
