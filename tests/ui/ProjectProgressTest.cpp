@@ -48,8 +48,8 @@ TEST (ProjectProgressWindow, ShowsTheStepsAndAMovingBarWhileALoadKeepsTheMessage
         ASSERT_TRUE (rig.project().doSaveProject (file, true, false));
         ASSERT_TRUE (rig.project().closeProject());
 
-        // Screenshots from inside the load: at the first showing of each step
-        // name, and once more well into the plug-ins.
+        // Screenshots from inside the load, at the first showings of its first
+        // step names (each screenshot takes a while: three are enough).
         const auto showProgress = ProjectDialogs::showProgress;
         juce::StringArray steps;
         juce::Array<juce::File> shots;
@@ -60,7 +60,7 @@ TEST (ProjectProgressWindow, ShowsTheStepsAndAMovingBarWhileALoadKeepsTheMessage
             const auto firstOfItsName = ! steps.contains (step);
             steps.add (step);
 
-            if (step.isNotEmpty() && shots.size() < 5 && (firstOfItsName || steps.size() == 40))
+            if (step.isNotEmpty() && shots.size() < 3 && firstOfItsName)
             {
                 const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("project-load-" + juce::String (shots.size() + 1) + ".png");
 
