@@ -133,7 +133,7 @@ TEST_F (CueTiming, AGoReachesItsActionBeforeTheNextTick)
     auto* cue = new TickStampingCue (manager);
     cue->setCueNumber ("3");
     list.insertCue (cue, 0, false);
-    cue->getMidiTrigger().getMessage() = controller (1, 20, 127);
+    cue->getMidiTrigger().setMessage (controller (1, 20, 127));
     cue->setMidiTriggerActive (true);
     cue->getOscTrigger().setAddress ("/show/go");
     cue->setOscTriggerActive (true);
