@@ -557,7 +557,7 @@ void benchGoToSound (bool quick)
         auto* cue = new StampingAudioCue();
         cue->setAudioFile (*data, file.getFullPathName());
         list->insertCue (cue, 0, false);
-        cue->getMidiTrigger().getMessage() = juce::MidiMessage::controllerEvent (1, 21, 127);
+        cue->getMidiTrigger().setMessage (juce::MidiMessage::controllerEvent (1, 21, 127));
         cue->setMidiTriggerActive (true);
 
         Samples toSound ((size_t) rounds), toBlock ((size_t) rounds);
