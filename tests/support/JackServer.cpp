@@ -59,9 +59,14 @@ JackServer::JackServer (bool realtime)
     setenv ("JACK_NO_START_SERVER", "1", 1);
 
     // A real-time server that does not come up is tried once more without
-    // real-time scheduling, as scripts/run.sh does.
-    for (const bool asRealtime : { realtime, false })
+    // real-time scheduling, as scripts/run.sh does. A server that exits at
+    // once may have met another one still leaving the machine's JACK
+    // registry: it is tried again after a pause.
+    for (const bool asRealtime : { realtime, false, false, false })
     {
+        if (pid < 0 && problem == "jackd exited at start" && ! asRealtime)
+            juce::Thread::sleep (500);
+
         // A long client timeout: on a loaded machine the server would otherwise
         // drop a test's client, and with it the device's channels, after 500 ms.
         pid = spawnQuietly ({ "jackd", asRealtime ? "--realtime" : "--no-realtime", "-t", "10000", "-n", name.toStdString(),
@@ -97,7 +102,7 @@ JackServer::JackServer (bool realtime)
             juce::Thread::sleep (50);
         }
 
-        if (pid > 0 || ! asRealtime)
+        if (pid > 0 || (! asRealtime && problem != "jackd exited at start"))
             return; // still starting after the wait, or nothing left to try
     }
 }
