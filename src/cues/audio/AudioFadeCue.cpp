@@ -176,6 +176,17 @@ void stopAudioCuesIn (const CueGroup& group)
             stopAudioCuesIn (*inner);
     }
 }
+
+// A cue still in its pre-wait has no player playing yet: its run ends here,
+// or it would start playing after the stop.
+bool endRunIfStillWaiting (AudioCue& cue)
+{
+    if (! cue.getRunningFlag() || cue.isActionBegun())
+        return false;
+
+    cue.stop();
+    return true;
+}
 } // namespace
 
 bool AudioStopCue::tick (CueListManager* manager, DataModule* dataModule)
@@ -186,12 +197,23 @@ bool AudioStopCue::tick (CueListManager* manager, DataModule* dataModule)
 
     if (auto* audioCue = dynamic_cast<AudioCue*> (found))
     {
-        // A cue still in its pre-wait has no player playing yet: its run ends
-        // here, or it would start playing after the stop.
-        if (audioCue->getRunningFlag() && ! audioCue->isActionBegun())
-            audioCue->stop();
-        else if (auto* player = audioCue->getPlayer())
-            player->finishAndStop();
+        // Under the cue engine's lock, so that the timer is not halfway
+        // through stepping the cue's wait when it ends.
+        bool ended = false;
+
+        if (manager != nullptr)
+        {
+            const juce::ScopedLock hold (manager->getLock());
+            ended = endRunIfStillWaiting (*audioCue);
+        }
+        else
+        {
+            ended = endRunIfStillWaiting (*audioCue);
+        }
+
+        if (! ended)
+            if (auto* player = audioCue->getPlayer())
+                player->finishAndStop();
     }
     else if (auto* group = dynamic_cast<CueGroup*> (found))
     {

@@ -83,6 +83,18 @@ void CueList::stepRunningCues (bool onlyUnstepped)
     {
         auto* cue = runningCues.getUnchecked (i);
 
+        // A cue stopped from elsewhere (a stop cue, or its group stopped)
+        // leaves: stepping it would start its pre-wait over again.
+        if (! cue->getRunningFlag())
+        {
+            if (onlyUnstepped)
+                ++i;
+            else
+                runningCues.remove (i);
+
+            continue;
+        }
+
         if (! onlyUnstepped || ! cue->hasBeenStepped())
             cue->process (&manager, dataModule);
 
