@@ -2,6 +2,7 @@
 #include "cues/audio/AudioCue.h"
 #include "cues/audio/AudioCuePlayer.h"
 #include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
 #include "control/stored/ObjectIds.h"
 
 namespace
