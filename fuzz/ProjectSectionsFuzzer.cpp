@@ -34,6 +34,7 @@
 namespace
 {
 DataModule* data = nullptr;
+juce::ScopedJuceInitialiser_GUI* framework = nullptr;  // held here so leak checks see it reachable
 juce::File workFolder;
 
 void keepOscOnLoopback (juce::ValueTree tree, int depth)
@@ -151,7 +152,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // The framework, the settings and the rig live as long as the process and
     // are never torn down: the rig's threads and timers would outlast a
     // framework destroyed at exit.
-    new juce::ScopedJuceInitialiser_GUI();
+    framework = new juce::ScopedJuceInitialiser_GUI();
     appSettings = createSettingsStore().release();
     settings::setValue ("silentProjectLoad", true);
 
