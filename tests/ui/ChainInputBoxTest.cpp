@@ -117,6 +117,11 @@ TEST (ChainInputBox, TogglesFollowTheChain)
         EXPECT_NE (rig.button (name).getToggleState(), before) << name;
     }
 
+    // An edited name renames the chain.
+    auto* nameLabel = childNamed<juce::Label> (rig.header, "chainNameLabel");
+    nameLabel->setText ("Lead", juce::sendNotificationSync);
+    EXPECT_EQ (chain.getName(), "Lead");
+
     ChainInputBox bare (rig.chains(), rig.selection());
     auto* bareBypass = childNamed<IconButton> (bare, "bypassButton");
     bareBypass->triggerClick();

@@ -253,6 +253,10 @@ TEST (ChainPlugBox, ListenDoesNothingInSoloInPlaceMode)
     rig.show (chain);
     auto* listen = childNamed<IconButton> (*rig.strip.getBox (0), "listenButton");
 
+    // An edited name renames the plug-in.
+    childNamed<juce::Label> (*rig.strip.getBox (0), "plugNameLabel")->setText ("Lead Gain", juce::sendNotificationSync);
+    EXPECT_EQ (plugin->getName(), "Lead Gain");
+
     rig.data().getProject()->setUseSIPmode (true);
     listen->triggerClick();
     ui::pumpMessages (20);
