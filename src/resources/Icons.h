@@ -9,8 +9,13 @@
 // ("title-close", "alert-warning", "power", ...). Message thread.
 namespace Icons
 {
-// A fresh drawable for the named icon, or null when there is no such icon.
+// A fresh drawable for the named icon, or null when there is no such icon:
+// a copy of the one parsed at the first request for that name.
 std::unique_ptr<juce::Drawable> create (const juce::String& name);
+
+// The parsed icon itself, to be copied (IconButton::setImages copies what it
+// is given); null when there is no such icon. Valid until shut-down.
+const juce::Drawable* get (const juce::String& name);
 
 // The named icon drawn to fit an ARGB image of the given size (transparent
 // where the drawing leaves it); an empty image when there is no such icon.

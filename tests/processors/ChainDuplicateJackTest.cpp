@@ -249,9 +249,61 @@ struct SilenceCounter : TestProcessor
 
     using TestProcessor::processBlock;
 
+    // Message thread: counts the next blocks as they pass (a time limit
+    // keeps a stopped device from holding it up).
+    void watchBlocks (int blocks)
+    {
+        const auto start = watchedBlocks.load();
+        watching = true;
+
+        for (int i = 0; i < 400 && watchedBlocks.load() < start + blocks; ++i)
+            juce::Thread::sleep (2);
+
+        watching = false;
+    }
+
     std::atomic<bool> watching { false };
     std::atomic<int> watchedBlocks { 0 }, silentBlocks { 0 };
 };
+
+// A steady signal into the chain and a counter after it, once the chain
+// sounds; null (with a failure) when it never does.
+std::shared_ptr<SilenceCounter> soundThrough (AudioCore& core, ProcessorChain& chain)
+{
+    auto& router = *core.getRouter();
+    auto source = std::make_shared<TestProcessor> (2, 0.0f);
+    source->constantToAdd = 0.5f;
+    auto counter = std::make_shared<SilenceCounter>();
+    router.addNode (source, 100);
+    router.addNode (counter, 101);
+    const auto chainId = (std::uint32_t) chain.getProcessorId();
+    EXPECT_TRUE (router.addConnection (100, chainId, 0, 0, true));
+    EXPECT_TRUE (router.addConnection (chainId, 101, 0, 0, true));
+    core.resumeProcessing();
+
+    for (int i = 0; i < 200 && counter->lastInputPeak.load() == 0.0f; ++i)
+        drainMessages (10);
+
+    EXPECT_GT (counter->lastInputPeak.load(), 0.0f) << "the chain never sounded";
+    return counter->lastInputPeak.load() > 0.0f ? counter : nullptr;
+}
+
+// A VST3 gain plug-in at full gain, at the end of the chain.
+std::shared_ptr<PluginContainer> addGain (DataModule& data, ProcessorChain& chain)
+{
+    const auto gainType = testplugins::describe (testplugins::Kind::gain);
+    data.getPluginManager()->getKnownPlugins().addType (gainType);
+    std::shared_ptr<PluginContainer> plugin;
+    data.addPlugin (plugin, gainType, 0, false, &chain);
+
+    if (plugin != nullptr)
+    {
+        chain.insertPlugin (plugin, -1);
+        plugin->getPluginParameters()[0]->setValue (1.0f);
+    }
+
+    return plugin;
+}
 
 // Told by the data module once the copy has its plug-in and its state, but
 // before it joins a chain: it watches the chain's audio for a few blocks
@@ -266,13 +318,7 @@ struct CopyWatcher : ProcessorAddRemoveListener
 
     void processorInserted (KsProcessorBase*) override
     {
-        const auto start = counter.watchedBlocks.load();
-        counter.watching = true;
-
-        for (int i = 0; i < 400 && counter.watchedBlocks.load() < start + 4; ++i)
-            juce::Thread::sleep (5);
-
-        counter.watching = false;
+        counter.watchBlocks (4);
         ++copies;
     }
 
@@ -285,33 +331,12 @@ struct CopyWatcher : ProcessorAddRemoveListener
 // the chain keeps sounding while the copy is instantiated and given its state.
 TEST_F (ChainDuplicateOnJack, APluginIsCopiedWithoutSilencingItsChain)
 {
-    auto& router = *core.getRouter();
     auto chain = makeStereoChain ("Vox");
     auto other = makeStereoChain ("Choir");
-
-    const auto gainType = testplugins::describe (testplugins::Kind::gain);
-    data->getPluginManager()->getKnownPlugins().addType (gainType);
-    std::shared_ptr<PluginContainer> plugin;
-    data->addPlugin (plugin, gainType, 0, false, chain.get());
+    auto plugin = addGain (*data, *chain);
     ASSERT_NE (plugin, nullptr);
-    chain->insertPlugin (plugin, -1);
-    plugin->getPluginParameters()[0]->setValue (1.0f);
-
-    // A steady signal into the chain, and a counter after it.
-    auto source = std::make_shared<TestProcessor> (2, 0.0f);
-    source->constantToAdd = 0.5f;
-    auto counter = std::make_shared<SilenceCounter>();
-    router.addNode (source, 100);
-    router.addNode (counter, 101);
-    const auto chainId = (std::uint32_t) chain->getProcessorId();
-    ASSERT_TRUE (router.addConnection (100, chainId, 0, 0, true));
-    ASSERT_TRUE (router.addConnection (chainId, 101, 0, 0, true));
-    core.resumeProcessing();
-
-    for (int i = 0; i < 200 && counter->lastInputPeak.load() == 0.0f; ++i)
-        drainMessages (10);
-
-    ASSERT_GT (counter->lastInputPeak.load(), 0.0f) << "the chain never sounded";
+    auto counter = soundThrough (core, *chain);
+    ASSERT_NE (counter, nullptr);
 
     CopyWatcher watcher (*counter);
     data->addProcessorAddRemoveListener (&watcher);
@@ -337,6 +362,75 @@ TEST_F (ChainDuplicateOnJack, APluginIsCopiedWithoutSilencingItsChain)
     EXPECT_EQ (other->getNumPlugins(), 1);
 
     data->removeProcessorAddRemoveListener (&watcher);
+    core.suspendProcessing();
+    core.closeAudioDevice();
+}
+
+namespace
+{
+// A view of the chains: at every notification it watches the chain's audio
+// for two blocks, as a view rebuilding its plug-in boxes keeps the message
+// thread there. Told inside the chain's lock, it would count silent blocks.
+struct ListeningView : ksProcessorListener
+{
+    explicit ListeningView (SilenceCounter& c) : counter (c) {}
+
+    void processorChanged (KsProcessorBase*) override { watch(); }
+    void pluginListChanged (KsProcessorBase*, int) override { watch(); }
+    void processorIOChanged (KsProcessorBase*) override { watch(); }
+
+    void watch()
+    {
+        counter.watchBlocks (2);
+        ++notifications;
+    }
+
+    SilenceCounter& counter;
+    int notifications = 0;
+};
+} // namespace
+
+// Copying a plug-in inside its chain and copying or moving it into another
+// chain tell the listeners of both chains only after the chain's lock is
+// released: a view answering them keeps no chain silent.
+TEST_F (ChainDuplicateOnJack, ListenersAreToldWhileTheChainSounds)
+{
+    auto chain = makeStereoChain ("Vox");
+    auto other = makeStereoChain ("Choir");
+    auto plugin = addGain (*data, *chain);
+    auto second = addGain (*data, *chain);
+    ASSERT_NE (second, nullptr);
+    auto counter = soundThrough (core, *chain);
+    ASSERT_NE (counter, nullptr);
+
+    ListeningView view (*counter);
+    chain->addProcessorListener (&view);
+    other->addProcessorListener (&view);
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "a copy inside the chain", [&] { chain->movePlugin (0, plugin.get(), true); } },
+        { "a move inside the chain", [&] { chain->movePlugin (0, second.get(), false); } },
+        { "a copy into another chain", [&] { chain->transferPlugin (plugin.get(), *other, true, 0); } },
+        { "a move into another chain", [&] { chain->transferPlugin (second.get(), *other, false, 0); } },
+    };
+
+    for (const auto& [what, change] : changes)
+    {
+        counter->watchedBlocks = 0;
+        counter->silentBlocks = 0;
+        view.notifications = 0;
+        change();
+
+        EXPECT_GT (view.notifications, 0) << what;
+        EXPECT_GE (counter->watchedBlocks.load(), 2 * view.notifications) << what;
+        EXPECT_EQ (counter->silentBlocks.load(), 0) << what << ": a listener was told while the chain was silent";
+    }
+
+    EXPECT_EQ (chain->getNumPlugins(), 2);
+    EXPECT_EQ (other->getNumPlugins(), 2);
+
+    chain->removeProcessorListener (&view);
+    other->removeProcessorListener (&view);
     core.suspendProcessing();
     core.closeAudioDevice();
 }

@@ -166,8 +166,16 @@ void TestAudioDevice::runOneBlock()
         ++callbacks;
     }
 
+    bool silent = true;
+
     for (int ch = 0; ch < outputs.getNumChannels(); ++ch)
+    {
         lastOutputs.copyFrom (ch, 0, outputs, ch, 0, bufferSize);
+        silent = silent && outputs.getMagnitude (ch, 0, bufferSize) == 0.0f;
+    }
+
+    if (silent && callback != nullptr)
+        ++silentBlocks;
 }
 
 float TestAudioDevice::getLastOutputSample (int channel) const

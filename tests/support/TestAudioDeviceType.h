@@ -25,6 +25,8 @@ public:
     void runBlocks (int n);
     void setFreeRunning (bool);
     int getNumCallbacks() const noexcept { return callbacks.load(); }
+    // The callbacks whose output was silent on every channel.
+    int getNumSilentBlocks() const noexcept { return silentBlocks.load(); }
     float getLastOutputSample (int channel) const;
     bool lastOutputWasSilent() const;
 
@@ -63,7 +65,7 @@ private:
 
     juce::AudioIODeviceCallback* callback = nullptr;
     juce::AudioBuffer<float> inputs, outputs, lastOutputs;
-    std::atomic<int> callbacks { 0 };
+    std::atomic<int> callbacks { 0 }, silentBlocks { 0 };
 
     mutable std::mutex lock;
     std::condition_variable wake, done;

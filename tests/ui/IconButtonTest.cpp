@@ -320,3 +320,27 @@ TEST (Icons, EveryCompiledInIconDraws)
     EXPECT_EQ (Icons::create ("no-such-icon"), nullptr);
     EXPECT_FALSE (Icons::createImage ("no-such-icon", 16, 14).isValid());
 }
+
+// The small insert buttons of a chain strip: the icon alone, on whatever the
+// strip shows behind it.
+TEST_F (ButtonFixture, WithoutBackgroundOnlyTheIconIsDrawn)
+{
+    button.setImages (Icons::get ("add"), nullptr, nullptr);
+    button.noBackground = true;
+    button.setSize (17, 17);
+    EXPECT_FALSE (button.isOpaque());
+
+    const auto image = ui::paintComponent (button);
+    EXPECT_TRUE (pixelIs (image, 0, 0, juce::Colours::transparentBlack)) << "no frame";
+    EXPECT_TRUE (pixelIs (image, 1, 8, juce::Colours::transparentBlack)) << "no fill";
+    EXPECT_LT (ui::countInRow (image, 8, 0, 17, juce::Colours::transparentBlack), 14) << "the plus is there";
+
+    // Icons are parsed once; each request hands out a copy of its own.
+    auto first = Icons::create ("add");
+    auto second = Icons::create ("add");
+    ASSERT_NE (first, nullptr);
+    EXPECT_NE (first.get(), second.get());
+    EXPECT_NE (first.get(), Icons::get ("add"));
+    EXPECT_EQ (Icons::get ("add"), Icons::get ("add"));
+    EXPECT_EQ (Icons::get ("no-such-icon"), nullptr);
+}

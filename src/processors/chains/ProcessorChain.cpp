@@ -384,49 +384,47 @@ void ProcessorChain::movePlugin (int newIndex, PluginContainer* plugin, bool cop
 
     // The copy is made before the lock is taken: instantiating a plug-in and
     // giving it the source's state can take longer than a block, and the
-    // chain is silent for as long as its lock is held.
-    std::shared_ptr<PluginContainer> duplicate;
-
+    // chain is silent for as long as its lock is held. insertPlugin takes the
+    // lock only for the insertion itself.
     if (copy)
     {
+        std::shared_ptr<PluginContainer> duplicate;
         dataModule.duplicatePlugin (duplicate, plugin, false, this);
 
-        if (duplicate == nullptr)
-            return;
+        if (duplicate != nullptr)
+        {
+            insertPlugin (duplicate, newIndex);
+            duplicate->sendIOChanged();
+        }
+
+        return;
     }
 
     {
         const GatedLock::ScopedLockType sl (configLock);
         const auto count = getNumPlugins();
 
-        if (copy)
+        // A plug-in of another chain (or none) moves nothing here.
+        const auto found = std::find_if (plugins.begin(), plugins.end(), [plugin] (auto& p) { return p.get() == plugin; });
+
+        if (plugin == nullptr || found == plugins.end())
+            return;
+
+        const auto current = (int) (found - plugins.begin());
+        const auto target = newIndex < 0 ? count - 1 : juce::jmin (newIndex, count - 1);
+
+        if (target != current)
         {
-            insertPlugin (duplicate, newIndex);
-            updateLatency();
-            duplicate->sendIOChanged();
-        }
-        else
-        {
-            // A plug-in of another chain (or none) moves nothing here.
-            const auto found = std::find_if (plugins.begin(), plugins.end(), [plugin] (auto& p) { return p.get() == plugin; });
-
-            if (plugin == nullptr || found == plugins.end())
-                return;
-
-            const auto current = (int) (found - plugins.begin());
-            const auto target = newIndex < 0 ? count - 1 : juce::jmin (newIndex, count - 1);
-
-            if (target != current)
-            {
-                auto moving = *found;
-                plugins.erase (found);
-                plugins.insert (plugins.begin() + target, moving);
-            }
+            auto moving = *found;
+            plugins.erase (found);
+            plugins.insert (plugins.begin() + target, moving);
         }
 
         updatePluginLayouts();
     }
 
+    // Listeners are told only once the lock is released: a view rebuilding
+    // its plug-in boxes in answer would otherwise keep the chain silent.
     sendPluginListChanged (pluginOrderChanged);
     sendProcessorChanged();
 }
@@ -442,7 +440,7 @@ void ProcessorChain::transferPlugin (PluginContainer* plugin, ProcessorChain& ta
     if (moving == nullptr)
         return;
 
-    // As in movePlugin: the copy is made before this chain's lock is taken.
+    // As in movePlugin: the copy is made before any lock is taken.
     if (copy)
     {
         std::shared_ptr<PluginContainer> duplicate;
@@ -450,20 +448,17 @@ void ProcessorChain::transferPlugin (PluginContainer* plugin, ProcessorChain& ta
         moving = duplicate;
     }
 
+    // Each step locks only its own chain, and only while the list changes;
+    // the listeners of both chains hear of it afterwards, while both sound.
+    // Between the two steps the plug-in is in neither list, so neither chain
+    // runs it.
+    if (! copy)
+        removePlugin (moving);
+
+    if (moving != nullptr)
     {
-        const GatedLock::ScopedLockType sl (configLock);
-
-        if (! copy)
-        {
-            moving->removeProcessorListener (this);
-            removePlugin (moving);
-        }
-
-        if (moving != nullptr)
-        {
-            target.insertPlugin (moving, index);
-            target.sendPluginListChanged (pluginsMovedIn);
-        }
+        target.insertPlugin (moving, index);
+        target.sendPluginListChanged (pluginsMovedIn);
     }
 
     updateLatency();

@@ -145,7 +145,7 @@ void IconButton::placeIcon()
 void IconButton::updateShape()
 {
     roundedCorners = (getWidth() > 30 && getHeight() > 30) || roundShape;
-    setOpaque (! roundedCorners);
+    setOpaque (! roundedCorners && ! noBackground);
 }
 
 float IconButton::getCornerRadius() const noexcept
@@ -156,6 +156,10 @@ float IconButton::getCornerRadius() const noexcept
 
 void IconButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
+    // The icon is a child component and draws itself.
+    if (noBackground)
+        return;
+
     auto colour = findColour (getToggleState() ? backgroundOnColourId : backgroundColourId);
     const auto captionColour = ReadableInk::on (colour);
 

@@ -27,6 +27,9 @@ public:
     float imageMargin = 0.0f;
     bool roundShape = false;
     bool iconAboveText = false;
+    // Only the icon is drawn: no background, no frame, never opaque (the
+    // small insert buttons between plug-in boxes). Set before the size.
+    bool noBackground = false;
 
     // Derived on every resize: a button over 30 px in both directions, or a
     // circular one, has a rounded shape and paints only part of its area.
