@@ -100,6 +100,20 @@ PluginManagerComp::~PluginManagerComp()
     table.reset();
 }
 
+juce::DialogWindow* PluginManagerComp::showDialog (PluginManager* manager, juce::Component* centreAround)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (new PluginManagerComp (manager));
+    options.dialogTitle = TRANS ("Plugin Manager");
+    options.dialogBackgroundColour = UiColours::dialogBackground;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = true;
+    options.useBottomRightCornerResizer = false;
+    options.componentToCentreAround = centreAround;
+    return options.launchAsync();
+}
+
 void PluginManagerComp::addColumns()
 {
     using Header = juce::TableHeaderComponent;

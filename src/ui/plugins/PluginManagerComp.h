@@ -39,6 +39,12 @@ public:
     explicit PluginManagerComp (PluginManager*);
     ~PluginManagerComp() override;
 
+    // Shows a new window on the manager in the modal "Plugin Manager" dialog
+    // (escape closes it; the framework's own title bar; resizable without a
+    // corner resizer; centred on the given component), which owns it and
+    // deletes it when it closes. Returns at once with the dialog.
+    static juce::DialogWindow* showDialog (PluginManager*, juce::Component* centreAround);
+
     //==============================================================================
     int getNumRows() override;
     void paintRowBackground (juce::Graphics&, int rowNumber, int width, int height, bool rowIsSelected) override;
