@@ -2,6 +2,7 @@
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/plugins/PluginContainer.h"
+#include "processors/plugins/PluginListFile.h"
 #include "processors/plugins/PluginManager.h"
 #include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
@@ -229,6 +230,61 @@ TEST_F (PluginManagerTest, ARefusedListFileIsKeptAsideNotOverwritten)
 
     EXPECT_EQ (settingsFile ("PluginsX64.refused.xml").loadFileAsString(), damaged);
     EXPECT_TRUE (readPluginListValue ("KnownPluginList").contains (lv2Types()[0].fileOrIdentifier));
+}
+
+TEST_F (PluginManagerTest, AListTheScannerWroteMeanwhileIsNeverOverwritten)
+{
+    juce::KnownPluginList before;
+    before.addType (lv2Types()[0]);
+    writePluginListFile (&before);
+
+    juce::KnownPluginList scanned;
+    scanned.addType (lv2Types()[0]);
+    scanned.addType (lv2Types()[2]);
+
+    {
+        auto model = makeModel();
+        auto& manager = *model->getPluginManager();
+        manager.getKnownPlugins().addType (lv2Types()[1]);
+
+        // A scanner that outlived its window writes its list now.
+        ASSERT_TRUE (PluginListFile::update (PluginListFile::getDefaultFile(), [&] (juce::PropertiesFile& file)
+                                             { file.setValue (PluginListFile::knownListKey, scanned.createXml().get()); }));
+
+        // Noting a recent plug-in writes that value alone, not the list read earlier.
+        juce::String error;
+        auto container = manager.createPluginContainer (lv2Types()[0], 48000.0, 256, error);
+        ASSERT_NE (container, nullptr) << error;
+        EXPECT_TRUE (readPluginListValue ("KnownPluginList").contains (lv2Types()[2].fileOrIdentifier));
+        EXPECT_EQ (readPluginListValue ("RecentPlugin0"), lv2Types()[0].createIdentifierString());
+    }
+
+    const auto written = readPluginListValue ("KnownPluginList");
+    EXPECT_TRUE (written.contains (lv2Types()[2].fileOrIdentifier)) << "the scanner's list was overwritten";
+    EXPECT_FALSE (written.contains (lv2Types()[1].fileOrIdentifier));
+}
+
+TEST_F (PluginManagerTest, AListThatCannotBeReadLeavesTheOneInMemory)
+{
+    juce::KnownPluginList stored;
+    stored.addType (lv2Types()[0]);
+    stored.addType (lv2Types()[1]);
+    writePluginListFile (&stored);
+
+    auto model = makeModel();
+    auto& manager = *model->getPluginManager();
+    ASSERT_EQ (manager.getKnownPlugins().getNumTypes(), 2);
+
+    for (const auto* value : { "<OTHER/>", "<KNOWNPLUGINS><PLUGIN" })
+    {
+        SCOPED_TRACE (value);
+        juce::StringPairArray values;
+        values.set ("KnownPluginList", value);
+        writePluginListFile (nullptr, values);
+
+        manager.loadKnownPluginList();
+        EXPECT_EQ (manager.getKnownPlugins().getNumTypes(), 2);
+    }
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/files/FileStamp.h"
+
 #include <juce_core/juce_core.h>
 
 #include <set>
@@ -30,16 +32,6 @@ public:
     const juce::File& getFile() const noexcept { return file; }
 
 private:
-    struct FileStamp
-    {
-        bool exists = false;
-        juce::int64 size = 0, inode = 0, device = 0;
-        juce::int64 modifiedNs = 0, changedNs = 0;
-
-        bool operator== (const FileStamp&) const noexcept;
-    };
-
-    static FileStamp stampOf (const juce::File&);
     void reload();
 
     const juce::File file;

@@ -1,6 +1,7 @@
 #include "processors/plugins/PluginManager.h"
 
 #include "processors/plugins/PluginContainer.h"
+#include "processors/plugins/PluginListFile.h"
 #include "processors/plugins/ThumbnailDbAccess.h"
 #include "app/AppSettings.h"
 #include "project/ProjectDialogs.h"
@@ -10,13 +11,17 @@
 
 namespace
 {
-constexpr const char* knownPluginListKey = "KnownPluginList";
 constexpr const char* recentPluginKeyPrefix = "RecentPlugin";
 
-// A list file that cannot be read safely is kept aside under this name, so
-// that the next save (at the latest when the program ends) does not destroy
-// what the user may still want back.
-constexpr const char* refusedListFileName = "PluginsX64.refused.xml";
+// The form the list file gives a value back in once it has stored it as an
+// element, so that the text read back compares equal to the text written.
+juce::String knownListText (const juce::KnownPluginList& list)
+{
+    if (auto xml = list.createXml())
+        return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+    return {};
+}
 } // namespace
 
 PluginManager::PluginManager (DataModule& d)
@@ -35,16 +40,19 @@ PluginManager::PluginManager (DataModule& d)
 
 PluginManager::~PluginManager()
 {
-    if (pluginListFile != nullptr)
-    {
-        if (auto xml = knownPlugins.createXml())
-            pluginListFile->setValue (knownPluginListKey, xml->toString());
+    // The list as this program last read or wrote it goes back only when it
+    // changed here and nobody (a scanner that outlived its window) wrote a
+    // newer one in the meantime.
+    const auto text = knownListText (knownPlugins);
 
-        const juce::ScopedLock lock (pluginListFile->getLock());
-
-        if (! pluginListFile->saveIfNeeded())
-            writeToDebugLog (juce::String (pluginListFileName) + " could not be written");
-    }
+    if (text != lastSyncedKnownList)
+        PluginListFile::update (PluginListFile::getDefaultFile(), [&] (juce::PropertiesFile& file)
+        {
+            if (file.getValue (PluginListFile::knownListKey) == lastSyncedKnownList)
+                file.setValue (PluginListFile::knownListKey, text);
+            else
+                writeToDebugLog (juce::String (pluginListFileName) + ": the known list changed on disk; the older one here was not written");
+        });
 
     imageThread.reset();
     plugins.clear();
@@ -54,44 +62,57 @@ PluginManager::~PluginManager()
 //==============================================================================
 std::unique_ptr<juce::PropertiesFile> PluginManager::openPluginListFile()
 {
-    const auto file = getSettingsFolderFile (pluginListFileName);
-
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.millisecondsBeforeSaving = 3000;
-
-    // A list that cannot be read safely is moved aside and the list starts
-    // empty instead: a rescan brings the plug-ins back.
-    juce::String refusal;
-    auto store = SafeXmlFile::openPropertiesFile (file, options, refusedListFileName, refusal, maxPluginListFileBytes);
-
-    if (refusal.isNotEmpty())
-        writeToDebugLog (juce::String (pluginListFileName) + " was not read (" + refusal + ")");
-
-    return store;
+    return PluginListFile::open (PluginListFile::getDefaultFile());
 }
 
 void PluginManager::loadKnownPluginList()
 {
     pluginListFile = openPluginListFile();
 
-    const auto text = pluginListFile->getValue (knownPluginListKey);
+    // A list that cannot be read leaves the one in memory as it was: the
+    // types already known stay usable.
+    const auto text = pluginListFile->getValue (PluginListFile::knownListKey);
 
     if (text.isNotEmpty())
     {
         juce::String error;
+        auto xml = SafeXmlFile::parse (text, error);
 
-        if (auto xml = SafeXmlFile::parse (text, error))
+        if (xml != nullptr && xml->hasTagName ("KNOWNPLUGINS"))
+        {
             knownPlugins.recreateFromXml (*xml);
+            lastSyncedKnownList = text;
+        }
         else
-            writeToDebugLog (juce::String (pluginListFileName) + ": the known plug-in list was not read (" + error + ")");
+        {
+            writeToDebugLog (juce::String (pluginListFileName) + ": the known plug-in list was not read ("
+                             + (error.isNotEmpty() ? error : juce::String ("not a known-plug-in list")) + ")");
+        }
     }
 
     removeMissingPlugins();
     loadRecentPlugins();
     sendChangeMessage();
+}
+
+bool PluginManager::savePluginLists (const juce::XmlElement* failedList)
+{
+    const auto text = knownListText (knownPlugins);
+
+    const auto written = PluginListFile::update (PluginListFile::getDefaultFile(), [&] (juce::PropertiesFile& file)
+    {
+        file.setValue (PluginListFile::knownListKey, text);
+
+        if (failedList != nullptr)
+            file.setValue (PluginListFile::failedListKey, failedList);
+        else
+            file.removeValue (PluginListFile::failedListKey);
+    });
+
+    if (written)
+        lastSyncedKnownList = text;
+
+    return written;
 }
 
 void PluginManager::removeMissingPlugins()
@@ -211,13 +232,11 @@ void PluginManager::addToRecentPlugins (const juce::PluginDescription& descripti
 
 void PluginManager::saveRecentPlugins()
 {
-    for (int i = 0; i < recentPlugins.size(); ++i)
-        pluginListFile->setValue (recentPluginKeyPrefix + juce::String (i), recentPlugins[i]);
-
-    const juce::ScopedLock lock (pluginListFile->getLock());
-
-    if (! pluginListFile->saveIfNeeded())
-        writeToDebugLog (juce::String (pluginListFileName) + " could not be written");
+    PluginListFile::update (PluginListFile::getDefaultFile(), [this] (juce::PropertiesFile& file)
+    {
+        for (int i = 0; i < recentPlugins.size(); ++i)
+            file.setValue (recentPluginKeyPrefix + juce::String (i), recentPlugins[i]);
+    });
 }
 
 //==============================================================================

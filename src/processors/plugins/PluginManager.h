@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processors/plugins/HiddenPluginList.h"
+#include "processors/plugins/PluginListFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,7 +19,9 @@ class thumbnailDbAccess;
 // created plug-ins live in "PluginsX64.xml" of the settings folder (the name
 // is the one every installation has always used). The known list is read at
 // construction and whenever the plug-in manager window asks, and written back
-// at destruction; the recent list is written whenever it changes.
+// at destruction when it changed here (never over a newer list that a scanner
+// wrote meanwhile); the recent list is written whenever it changes. See
+// PluginListFile for how two processes share the file.
 //
 // Formats: LV2 then VST3. The first place is the one VST2 holds where VST2
 // hosting exists, so stored format positions and menu ids keep their numbers.
@@ -43,9 +46,15 @@ public:
     std::unique_ptr<juce::PropertiesFile> openPluginListFile();
     void removeMissingPlugins();
 
+    // Writes the known list and the failed list (none removes the value) into
+    // the list file at once. Only while no scan runs: the scanner owns both
+    // lists until it ends.
+    bool savePluginLists (const juce::XmlElement* failedList);
+
     juce::KnownPluginList& getKnownPlugins() noexcept { return knownPlugins; }
     juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
     juce::PropertiesFile* getPluginListFile() const noexcept { return pluginListFile.get(); }
+    juce::File getHiddenPluginsFile() const { return hiddenPlugins.getFile(); }
 
     // A known type with exactly this descriptive name and format name.
     std::unique_ptr<juce::PluginDescription> findPluginDescription (const juce::String& descriptiveName,
@@ -93,14 +102,12 @@ public:
     juce::Array<PluginContainer*> getPluginsWithControllableType (const juce::String& typeId) const;
     void removePluginFromList (const std::shared_ptr<PluginContainer>&);
 
-    static constexpr const char* pluginListFileName = "PluginsX64.xml";
+    static constexpr const char* pluginListFileName = PluginListFile::fileName;
     static constexpr const char* hiddenPluginsFileName = "HiddenPlugins.xml";
     static constexpr const char* thumbnailFolderName = "Thumbnails";
     static constexpr int maxRecentPlugins = 5;
 
-    // A known list of a few thousand types is a few megabytes; anything far
-    // beyond is not one.
-    static constexpr juce::int64 maxPluginListFileBytes = 64 * 1024 * 1024;
+    static constexpr juce::int64 maxPluginListFileBytes = PluginListFile::maxBytes;
 
 private:
     void addToRecentPlugins (const juce::PluginDescription&);
@@ -109,7 +116,11 @@ private:
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;
+    // The list file as last read. No value is ever set on it (every write
+    // goes through PluginListFile::update), so it never saves old values.
     std::unique_ptr<juce::PropertiesFile> pluginListFile;
+    // The known list's text as this program last read or wrote it.
+    juce::String lastSyncedKnownList;
     DataModule& dataModule;
     std::vector<std::shared_ptr<PluginContainer>> plugins;
     juce::StringArray recentPlugins;
