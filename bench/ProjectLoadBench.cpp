@@ -1,9 +1,10 @@
 // A project of 1, 16, 64 and 256 chains of 4 VST3 gain plug-ins: its load,
 // against building the same rig through the model's own calls in the same
 // run, and its save, its close and opening it again over itself, each against
-// the load. A close used to cost 54 ms per plug-in, fourteen times its load:
-// closing, or opening a project over an open one, should cost no more than
-// the load the user waits for anyway. The growth exponent over the rig sizes
+// the load. A close used to cost 54 ms per plug-in, fourteen times its load,
+// and later still 3 ms, one and a half times, while each plug-in's teardown
+// waited for its own message thread: closing, or opening a project over an
+// open one, should cost no more than the load the user waits for anyway. The growth exponent over the rig sizes
 // shows whether a step grows faster than the rig. The median of several
 // rounds of each is printed beside its reference and target; a figure beyond
 // its target is reported "missed" and fails the run.

@@ -9,6 +9,7 @@
 #include "processors/chains/ChainManager.h"
 #include "processors/midi/MidiProperties.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
+#include "processors/plugins/PluginComponentRelease.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/chains/ProcessorChain.h"
 #include "processors/plugins/PluginManager.h"
@@ -532,6 +533,23 @@ DataModule::RemovalBatch::~RemovalBatch()
     // Released after the wait: their destructors may post messages of their own.
     auto removed = std::move (data.removedInBatch);
     data.removedInBatch.clear();
+
+    // Each plug-in's instance is deleted here, on the message thread; its
+    // component's last reference goes on a worker while the next one is
+    // deleted.
+    PluginComponentRelease lastReferences;
+
+    for (auto& processor : removed)
+    {
+        if (auto* container = dynamic_cast<PluginContainerBase*> (processor.get()))
+            if (processor.use_count() == 1 && container->getPluginInstance() != nullptr)
+                lastReferences.keep (*container->getPluginInstance());
+
+        processor.reset();
+        lastReferences.handOver();
+    }
+
+    lastReferences.finish();
 }
 
 void DataModule::keepUntilSettled (std::shared_ptr<KsProcessorBase> processor)

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 using namespace projecttest;
 
 TEST (ProjectLifecycle, CloseAsksToSaveChangesOnlyWhenItShouldAndCancelKeepsEverything)
@@ -82,6 +86,68 @@ TEST (ProjectLifecycle, ASavedProjectOpensAgainWithItsPluginsChainsAndFile)
     EXPECT_FALSE (getSettingsFolderFile (ProjectLoadLogger::fileName).exists());
     EXPECT_FALSE (rig.settings.get().getBoolValue ("PROJECTLOADING")) << "the start-up marker goes with a completed load";
     EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
+}
+
+namespace
+{
+    // The ids of the process's threads. A plug-in built with JUCE runs a
+    // message thread of its own for as long as any of its instances lives,
+    // so a thread that came with the plug-ins and goes with the last of them
+    // shows that they were really destroyed.
+    std::set<juce::String> threadIds()
+    {
+        std::set<juce::String> ids;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            ids.insert (task.getFileName());
+
+        return ids;
+    }
+
+    std::set<juce::String> without (const std::set<juce::String>& a, const std::set<juce::String>& b)
+    {
+        std::set<juce::String> result;
+        std::set_difference (a.begin(), a.end(), b.begin(), b.end(), std::inserter (result, result.end()));
+        return result;
+    }
+} // namespace
+
+TEST (ProjectLifecycle, ClosingDestroysEveryPluginItRemovedAndSparesOneStillHeld)
+{
+    const auto before = threadIds();
+    ProjectRig rig;
+    rig.addFreeGain();
+
+    for (int i = 0; i < 12; ++i)
+        rig.addGainInChain();
+
+    auto held = rig.addFreeGain();
+    const auto cameWithPlugins = without (threadIds(), before);
+    ASSERT_FALSE (cameWithPlugins.empty());
+
+    rig.user.closeAnswer = Answer::no;
+    ASSERT_TRUE (rig.project().closeProject());
+    EXPECT_EQ (rig.numPlugins(), 0);
+    EXPECT_EQ (rig.numChains(), 0);
+
+    // Held elsewhere, the plug-in outlives the close, keeps its threads and
+    // still plays.
+    const auto afterClose = threadIds();
+    const auto stillThere = without (cameWithPlugins, without (cameWithPlugins, afterClose));
+    ASSERT_FALSE (stillThere.empty());
+    ASSERT_NE (held->getPluginInstance(), nullptr);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    held->getPluginInstance()->prepareToPlay (48000.0, 64);
+    held->getPluginInstance()->processBlock (buffer, midi);
+    held->getPluginInstance()->releaseResources();
+
+    // With the last instance gone, the plug-in's own message thread ends;
+    // a component the close kept a reference to would keep it running.
+    held.reset();
+    rig.chain.reset();
+    EXPECT_FALSE (without (stillThere, threadIds()).empty()) << "a removed plug-in was never destroyed";
 }
 
 TEST (ProjectLifecycle, AnOldProjectKeepsItsCompatibilityGainFlagWhenSavedAgain)
