@@ -7,6 +7,7 @@
 #include "control/ProgramActionControl.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
+#include "ui/plugins/PluginManagerComp.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
@@ -47,11 +48,26 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
 
 UiComponent::~UiComponent()
 {
+    // The dialog shows the model's plug-in lists: it goes before the model.
+    if (pluginManagerWindow != nullptr)
+        delete pluginManagerWindow.getComponent();
+
     dataModule->getControllerManager()->setProgramActions (nullptr);
 
     auto* project = dataModule->getProject();
     project->setShell (nullptr);
     project->setUiComponent (nullptr);
+}
+
+void UiComponent::showPluginManager()
+{
+    if (pluginManagerWindow != nullptr)
+    {
+        pluginManagerWindow->toFront (true);
+        return;
+    }
+
+    pluginManagerWindow = PluginManagerComp::showDialog (dataModule->getPluginManager(), this);
 }
 
 void UiComponent::handleCommandLine (const juce::String& commandLine)

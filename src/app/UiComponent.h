@@ -60,6 +60,10 @@ public:
     // defaults; false (and logged) when the file could not be written.
     bool saveKeyMappings();
 
+    // Opens the "Plugin Manager" dialog over the main window, or brings the
+    // open one to the front.
+    void showPluginManager();
+
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -109,6 +113,7 @@ private:
     DataModule::Ptr dataModule;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::Component> statusView;
+    juce::Component::SafePointer<juce::DialogWindow> pluginManagerWindow;  // owns itself; closed with this component
     juce::Component* centre = nullptr;
     int viewMode = 1;
 

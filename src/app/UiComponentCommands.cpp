@@ -68,8 +68,8 @@ bool UiComponent::isCommandAvailable (juce::CommandID id) const
         case zoomInWireView:
         case zoomOutWireView: return getViewForMode (getViewModeOf (wireView)) != nullptr;
 
-        // The dockable panels, the option and controller windows, the plug-in
-        // manager and the performance monitor are not part of the program yet.
+        // The dockable panels, the option and controller windows and the
+        // performance monitor are not part of the program yet.
         case audioRoutingPanel:
         case midiPanel:
         case snapshotPanel:
@@ -79,7 +79,6 @@ bool UiComponent::isCommandAvailable (juce::CommandID id) const
         case globalSnapshotsPanel:
         case transportPanel:
         case workspacePanel:
-        case pluginManager:
         case controllerSetup:
         case controllerMapping:
         case audioMidiOptions:
@@ -163,6 +162,8 @@ bool UiComponent::perform (const InvocationInfo& info)
         case stepDown:
         case firePreviousCue:
         case goToTop: performCueCommand (id); break;
+
+        case pluginManager: showPluginManager(); break;
 
         case quickAssign:
         {

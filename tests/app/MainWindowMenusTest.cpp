@@ -17,6 +17,7 @@
 #include "project/files/ProjectStream.h"
 #include "support/JackServer.h"
 #include "support/UiTestHarness.h"
+#include "ui/plugins/PluginManagerComp.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
 #include <gtest/gtest.h>
@@ -364,4 +365,36 @@ TEST (MainWindow, KeepsTheUsersKeyMappings)
     }
 
     file.deleteFile();
+}
+
+// "Plugin Manager" from the Options menu's command opens one dialog over the
+// main window; asking again brings that one forward instead of a second.
+TEST (MainWindow, ThePluginManagerCommandOpensOneDialog)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    const auto findDialogs = [] {
+        juce::Array<juce::DialogWindow*> found;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+                if (dialog->getName() == "Plugin Manager" && dynamic_cast<PluginManagerComp*> (dialog->getContentComponent()) != nullptr)
+                    found.add (dialog);
+
+        return found;
+    };
+
+    ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::pluginManager, false));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return findDialogs().size() == 1 && findDialogs()[0]->isShowing(); }));
+    EXPECT_TRUE (rig.commands.invokeDirectly (AppCommands::pluginManager, false));
+    ui::pumpMessages (300);
+    EXPECT_EQ (findDialogs().size(), 1);
+
+    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-manager.png");
+    ASSERT_TRUE (ui::takeScreenshot (screenshot));
+    const auto bounds = findDialogs()[0]->getScreenBounds();
+    EXPECT_TRUE (rig.window->getScreenBounds().contains (bounds.getCentre()));
 }
