@@ -227,5 +227,5 @@ TEST (PatchGridView, ClickedCellsCarryTheHardwareInputThroughAChainToTheSecondOu
     ui::runTool ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y) });
     ASSERT_TRUE (ui::pumpUntil ([&] { return matrix.getHoverCell() == resting; }));
     ui::pumpMessages (200);
-    ASSERT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("patch-grid.png")));
+    ASSERT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("patch-grid-view.png")));
 }
