@@ -8,6 +8,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
 #include "ui/plugins/PluginManagerComp.h"
+#include "ui/routing/patchgrid/PatchGridView.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
@@ -35,6 +36,8 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
 
     if (statusView != nullptr)
         addChildComponent (*statusView);
+
+    patchGrid = std::make_unique<PatchGridView> (*dataModule);
 
     setTooltipsEnabled (settings::getBool ("EnableToolTips", true));
 
@@ -95,10 +98,19 @@ void UiComponent::handleCommandLine (const juce::String& commandLine)
 }
 
 //==============================================================================
-juce::Component* UiComponent::getViewForMode (int) const
+juce::Component* UiComponent::getViewForMode (int mode) const
 {
     // Each main view answers for its mode here once it exists.
-    return nullptr;
+    return mode == 3 ? patchGrid.get() : nullptr;
+}
+
+void UiComponent::refreshPatchGrid()
+{
+    if (patchGrid != nullptr)
+    {
+        patchGrid->refreshHardwareNodes();
+        patchGrid->sortNodes();
+    }
 }
 
 void UiComponent::setViewMode (int mode)

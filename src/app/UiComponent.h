@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class PatchGridView;
 class PluginContainer;
 class ProgramActionControl;
 
@@ -37,6 +38,9 @@ public:
 
     // The main view of a mode, or null while it has none.
     juce::Component* getViewForMode (int mode) const;
+
+    // The patch grid, the main view of mode 3.
+    PatchGridView* getPatchGrid() const noexcept { return patchGrid.get(); }
 
     // What fills the centre now.
     juce::Component* getCentreComponent() const noexcept { return centre; }
@@ -97,6 +101,9 @@ public:
     // KsProject::Shell
     void setTakingInput (bool shouldTakeInput) override { setEnabled (shouldTakeInput); }
     void setMetersRunning (bool shouldRun) override;
+    // After a load or a device change: the patch grid reads the hardware
+    // channels again and puts its labels in the chains' order.
+    void refreshPatchGrid() override;
 
 private:
     void setCentreComponent (juce::Component*);
@@ -111,6 +118,7 @@ private:
     std::unique_ptr<ProgramActionControl> programActions;
 
     DataModule::Ptr dataModule;
+    std::unique_ptr<PatchGridView> patchGrid; // after the model, so it goes first
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::Component> statusView;
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerWindow;  // owns itself; closed with this component

@@ -42,6 +42,9 @@ public:
         virtual ~Shell() = default;
         virtual void setTakingInput (bool shouldTakeInput) = 0;
         virtual void setMetersRunning (bool shouldRun) = 0;
+        // The end of a load: views that list the hardware channels and the
+        // chains read them again, in the loaded order.
+        virtual void refreshPatchGrid() {}
     };
 
     void setShell (Shell* newShell) noexcept { shell = newShell; }

@@ -194,6 +194,12 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     core.resumeProcessing();
     ProjectDialogs::showProgress ({});
     leftOut.finish (root.getChildWithName ("GlobalSnapshot"), settings::getBool ("silentProjectLoad", false));
+
+    // The chains came in their stored list order and took their view order
+    // afterwards; the device may have brought other channels.
+    if (shell != nullptr)
+        shell->refreshPatchGrid();
+
     loadLogger.finish();
     writeToDebugLog ("loadProject - done");
     setLoadingMarker (false);

@@ -12,6 +12,7 @@
 #include "project/ProjectRig.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
+#include "ui/routing/patchgrid/PatchGridView.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
 
     const juce::Array<juce::CommandID> notBuilt {
         0x100501, 0x100502, 0x100510, 0x100530, 0x100531, 0x100540, 0x100545, 0x100550, 0x100551, 0x100552,
-        0x100553, 0x100560, 0x100561, 0x100562, 0x100564, 0x100565, 0x101001, 0x101002, 0x101003, 0x101004, 0x101500,
+        0x100553, 0x100560, 0x100561, 0x100562, 0x100564, 0x100565, 0x101001, 0x101002, 0x101004, 0x101500,
         0x101501
     };
 
@@ -233,15 +234,57 @@ TEST (MainComponentCommands, ViewModesTickTheirCommandAndKeepTheStatusViewWithou
         { 3, { 0x101003 } }, { 0, {} }, { 2, { 0x101002 } }, { 5, {} }, { 4, { 0x101004 } }, { 1, { 0x101001 } },
     };
 
+    juce::Component* view = status;
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.mode);
         rig.ui->setViewMode (c.mode);
         EXPECT_EQ (rig.ui->getViewMode(), c.mode);
         EXPECT_EQ (rig.tickedCommands(), c.ticked);
-        EXPECT_EQ (rig.ui->getCentreComponent(), status);
-        EXPECT_TRUE (status->isVisible());
+
+        // Mode 3 has its view, the patch grid; the others keep the status
+        // view, and a mode out of range changes nothing.
+        if (c.mode >= 1 && c.mode <= 4)
+            view = c.mode == 3 ? static_cast<juce::Component*> (rig.ui->getPatchGrid()) : status;
+
+        EXPECT_EQ (rig.ui->getCentreComponent(), view);
+        EXPECT_TRUE (view->isVisible());
+        EXPECT_EQ (view->getBounds(), rig.ui->getLocalBounds());
+        EXPECT_EQ (status->isVisible(), view == status);
     }
+}
+
+TEST (MainComponentCommands, APatchGridFollowsTheLoadedChainOrderAndChannels)
+{
+    CommandRig rig;
+    rig.data->getProject()->setShell (rig.ui.get()); // as the main window does
+    auto* chains = rig.data->getAudioCore()->getChainManager();
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+
+    // Chains listed A, B, C but shown C, B, A in the chains view.
+    for (auto name : { "A", "B", "C" })
+        chains->createChain (name)->changeBusesLayout (stereo);
+
+    for (int i = 0; i < 3; ++i)
+        chains->getChain (i)->setViewOrder (2 - i);
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("patch-grid-order", ".rack2");
+    ASSERT_TRUE (rig.data->getProject()->saveCopyTo (file));
+    rig.user.closeAnswer = projecttest::Answer::no; // the rig as it stands is not saved again
+    rig.data->getProject()->openProject (file);
+    ASSERT_EQ (rig.data->getProject()->getProjectFile(), file) << "the project was loaded";
+    file.deleteFile();
+    ASSERT_EQ (chains->getNumChains(), 3);
+
+    auto& columns = rig.ui->getPatchGrid()->getColumnArea();
+    auto columnOf = [&] (int listIndex) { return columns.getIndexOf (chains->getChain (listIndex)->getProcessorId(), 0); };
+    EXPECT_EQ (columnOf (2), 2);
+    EXPECT_EQ (columnOf (1), 4);
+    EXPECT_EQ (columnOf (0), 6);
+    EXPECT_EQ (rig.ui->getPatchGrid()->getRowArea().getHardwareNode()->getNumChannels(), 2);
 }
 
 TEST (MainComponentCommands, GlobalSnapshotRecallNeverWrapsAround)
