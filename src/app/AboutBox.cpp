@@ -88,16 +88,3 @@ juce::String AboutBox::makeVersionLine (const juce::String& version, const juce:
     return version + " - 64 bit" + " Compiled " + buildDate + " - " + juce::String (logicalCpus) + " Cores, "
          + juce::String (toGigabytes (memoryMiB)) + "GB Ram";
 }
-
-void AboutBox::launch (juce::Component* centreAround)
-{
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (new AboutBox());
-    options.dialogTitle = "About";
-    options.componentToCentreAround = centreAround;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
-    options.launchAsync();
-}

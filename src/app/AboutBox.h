@@ -27,11 +27,6 @@ public:
     // firmware has taken its share) reads 16.
     static int toGigabytes (int memoryMiB);
 
-    // Opens the "About" dialog around the component (native title bar,
-    // Escape closes it) without waiting; the dialog owns the box and goes
-    // when "Ok", Escape or its close button ends it.
-    static void launch (juce::Component* centreAround);
-
 private:
     juce::Label labelAppName;
     juce::Label labelVersion;

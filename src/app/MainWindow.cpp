@@ -2,6 +2,7 @@
 #include "app/AppServices.h"
 #include "app/AppSettings.h"
 #include "app/CrashReport.h"
+#include "app/KeyMappingsFile.h"
 #include "app/UiComponent.h"
 #include "engine/AudioCore.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
@@ -99,14 +100,22 @@ ApplicationWindow::ApplicationWindow()
     setContentOwned (uiComponent, true);
     dataModule->getProject()->setUiComponent (uiComponent);
     dataModule->getProject()->setShell (uiComponent);
+    setMenuBar (uiComponent);
 
     centreWithSize (getWidth(), getHeight());
     restoreWindowStateFromString (appSettings->getValue ("MainWindowStateString"));
     setVisible (true);
 
-    // Key presses anywhere in the window reach the commands.
+    // Key presses anywhere in the window reach the commands; the main
+    // component has registered them all by now, so the user's own keys can
+    // go over their defaults.
     if (commandManager != nullptr)
+    {
+        commandManager->registerAllCommandsForTarget (this);
+        commandManager->setFirstCommandTarget (this);
         addKeyListener (commandManager->getKeyMappings());
+        KeyMappingsFile::restore (*commandManager->getKeyMappings());
+    }
 
     dataModule->getProject()->doCloseProject();
     dataModule->getAudioCore()->resumeProcessing();
@@ -129,7 +138,14 @@ ApplicationWindow::~ApplicationWindow()
         updater->setRunning (false);
 
     if (commandManager != nullptr)
+    {
         removeKeyListener (commandManager->getKeyMappings());
+
+        if (commandManager->getFirstCommandTarget (0) == this)
+            commandManager->setFirstCommandTarget (nullptr);
+    }
+
+    setMenuBar (nullptr);
 
     // The window lets go of the model first; the content's reference is then
     // the last one, so the model goes (saving the audio settings) with it.
@@ -168,6 +184,17 @@ void ApplicationWindow::updateCrashMarkers (juce::PropertiesFile& store)
 
     store.setValue ("APPRUNNING", true);
     store.saveIfNeeded();
+}
+
+juce::ApplicationCommandTarget* ApplicationWindow::getNextCommandTarget()
+{
+    return uiComponent;
+}
+
+void ApplicationWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    if (uiComponent != nullptr)
+        uiComponent->getCommandInfo (id, info);
 }
 
 void ApplicationWindow::closeButtonPressed()

@@ -17,13 +17,21 @@ class UiComponent;
 // main component, restores its place on the screen and its full-screen mode,
 // leaves an empty project and starts audio processing. Its close button
 // stores where it was and asks the application to quit.
-class ApplicationWindow : public ksMainWindow
+// It is the command manager's first target: it declares no command and hands
+// every one on to the main component.
+class ApplicationWindow : public ksMainWindow,
+                          public juce::ApplicationCommandTarget
 {
 public:
     ApplicationWindow();
     ~ApplicationWindow() override;
 
     void closeButtonPressed() override;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>&) override {}
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override { return false; }
 
     DataModule* getDataModule() const noexcept { return dataModule.get(); }
     UiComponent* getUiComponent() const noexcept { return uiComponent; }

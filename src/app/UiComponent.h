@@ -5,11 +5,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The main window's content: for now the engine's status view, sized to 80 %
-// of the main display's user area. It opens the project named on a command
-// line, and takes no input while a close tears the rig down under it.
-// Message thread.
+class PluginContainer;
+class ProgramActionControl;
+
+// The main window's content and the hub of the user interface: the main
+// command target (its own commands), the main window's menu bar model and the
+// owner of the main views, one of which fills the centre by view mode. A mode
+// whose view is not there keeps the engine's status view in the centre.
+// It opens the project named on a command line, and takes no input while a
+// close tears the rig down under it. Message thread.
 class UiComponent : public juce::Component,
+                    public juce::ApplicationCommandTarget,
+                    public juce::MenuBarModel,
                     public KsProject::Shell
 {
 public:
@@ -22,18 +29,91 @@ public:
     // Anything else opens nothing.
     void handleCommandLine (const juce::String& commandLine);
 
+    //==============================================================================
+    // View modes: 1 chains, 2 live cue list, 3 patch grid, 4 wire view. Any
+    // other value is stored and changes nothing else.
+    void setViewMode (int mode);
+    int getViewMode() const noexcept { return viewMode; }
+
+    // The main view of a mode, or null while it has none.
+    juce::Component* getViewForMode (int mode) const;
+
+    // What fills the centre now.
+    juce::Component* getCentreComponent() const noexcept { return centre; }
+
+    // Windowed and full-screen mode of the main window; nothing when this is
+    // not the main window's content.
+    void toggleFullScreen();
+    bool isFullScreen() const;
+
+    // A tooltip window exists exactly while tooltips are enabled.
+    void setTooltipsEnabled (bool enabled);
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+
+    ProgramActionControl* getProgramActions() const noexcept { return programActions.get(); }
+    DataModule* getDataModule() const noexcept { return dataModule.get(); }
+
+    // The first item of the processor selection when it is a plug-in, or null.
+    PluginContainer* getSelectedPlugin() const;
+
+    // The user's key mappings into "KeyCommands.xml", as differences from the
+    // defaults; false (and logged) when the file could not be written.
+    bool saveKeyMappings();
+
+    //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
+
+    // Whether what a command opens or acts on exists in this build of the
+    // user interface; a command without it shows disabled.
+    bool isCommandAvailable (juce::CommandID) const;
+
+    // MenuBarModel
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    // Opens the about box in its dialog and returns at once.
+    void showAbout();
+
+    // The plain menu items.
+    enum MenuItemIds
+    {
+        addPluginItem = 10,
+        addPluginBeforeItem = 11,
+        addPluginAfterItem = 12,
+        firstRecentProjectItem = 100,
+        lastRecentProjectItem = 129,
+        aboutItem = 1001
+    };
 
     // KsProject::Shell
     void setTakingInput (bool shouldTakeInput) override { setEnabled (shouldTakeInput); }
     void setMetersRunning (bool shouldRun) override;
 
-    DataModule* getDataModule() const noexcept { return dataModule.get(); }
-
 private:
+    void setCentreComponent (juce::Component*);
+    juce::Component* getTopLevelMainWindow() const;
+    bool performCueCommand (juce::CommandID);
+    bool performGlobalSnapshotCommand (juce::CommandID);
+    void addPluginFromMenu (int itemId);
+    juce::Rectangle<int> getAddPluginAnchor() const;
+
+    // Goes last: controllers reach it only through the controller manager's
+    // weak reference, which is empty once the model has gone.
+    std::unique_ptr<ProgramActionControl> programActions;
+
     DataModule::Ptr dataModule;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::Component> statusView;
+    juce::Component* centre = nullptr;
+    int viewMode = 1;
 
     JUCE_DECLARE_NON_COPYABLE (UiComponent)
 };

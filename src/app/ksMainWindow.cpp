@@ -21,6 +21,32 @@ ksMainWindow::~ksMainWindow()
         mainWindow = nullptr;
 }
 
+void ksMainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+
+    if (auto* maximise = getMaximiseButton())
+        maximise->setToggleState (isFullScreen(), juce::dontSendNotification);
+
+    if (auto* menuBar = getMenuBarComponent())
+    {
+        const auto y = isFullScreen() || isInFullScreenMode() ? menuY : menuY + 4;
+        menuBar->setBounds (menuX, y, menuWidth, menuHeight);
+    }
+}
+
+juce::BorderSize<int> ksMainWindow::getContentComponentBorder()
+{
+    // The framework adds the menu bar's height below the title bar; here the
+    // menu bar takes no room of its own.
+    auto border = getBorderThickness();
+
+    if (! isUsingNativeTitleBar())
+        border.setTop (border.getTop() + juce::jmin (getHeight() - 4, getTitleBarHeight()));
+
+    return border;
+}
+
 bool ksMainWindow::isInFullScreenMode() const
 {
     return juce::Desktop::getInstance().getKioskModeComponent() == this;

@@ -20,7 +20,18 @@ public:
     // True while the window is the desktop's kiosk-mode component.
     bool isInFullScreenMode() const;
 
+    // The menu bar lies inside the title bar, right of the window's icon.
+    void resized() override;
+    juce::BorderSize<int> getContentComponentBorder() override;
+
     static constexpr int titleBarHeight = 23;
+
+    // Where the menu bar sits in the title bar: menuY while the window is
+    // maximised or full screen, 4 px lower otherwise.
+    int menuHeight = 20;
+    int menuX = 40;
+    int menuY = 2;
+    int menuWidth = 390;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ksMainWindow)
 };

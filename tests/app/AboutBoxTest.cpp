@@ -1,6 +1,8 @@
 #include "app/AboutBox.h"
 #include "app/ApplicationLooks.h"
 #include "app/BuildDate.h"
+#include "app/UiComponent.h"
+#include "AppWindowRig.h"
 #include "support/UiTestHarness.h"
 
 #include <gtest/gtest.h>
@@ -99,17 +101,20 @@ TEST (AboutBox, ShowsItsPartsReadablyInTheirPlaces)
     ui::saveImage (image, "about-box.png");
 }
 
-// The dialog as the Help menu opens it, on screen, and "Ok" clicked there.
-TEST (AboutBox, TheDialogShowsOnScreenAndOkClosesIt)
+// Help "About" in the main window opens the box in its dialog, on screen,
+// and "Ok" clicked there closes it.
+TEST (AboutBox, HelpAboutOpensItAndOkClosesIt)
 {
     KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
 
-    ApplicationLooks looks;
-    juce::Component owner;
-    owner.setSize (900, 700);
-    ui::TestWindow window (owner, nullptr, { 100, 100 });
+    const auto help = rig.ui().getMenuForIndex (5, "Help");
+    juce::PopupMenu::MenuItemIterator items (help);
+    ASSERT_TRUE (items.next());
+    EXPECT_EQ (items.getItem().itemID, (int) UiComponent::aboutItem);
+    EXPECT_TRUE (items.getItem().isEnabled);
 
-    AboutBox::launch (&owner);
+    rig.ui().menuItemSelected (UiComponent::aboutItem, 5);
     ASSERT_TRUE (ui::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
 
     auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
@@ -124,9 +129,7 @@ TEST (AboutBox, TheDialogShowsOnScreenAndOkClosesIt)
     EXPECT_GE (box->getWidth(), 600);
     EXPECT_GE (box->getHeight(), 320);
 
-    dialog->toFront (true);
     ui::pumpMessages (400);
-
     const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("about.png");
     ASSERT_TRUE (ui::takeScreenshot (screenshot));
     const auto screen = juce::ImageFileFormat::loadFrom (screenshot);

@@ -1,3 +1,4 @@
+#include "AppWindowRig.h"
 #include "app/AppSettings.h"
 #include "app/ApplicationLooks.h"
 #include "app/Kestrum2Application.h"
@@ -177,46 +178,6 @@ TEST (ApplicationWindow, TheStatusSaysWhetherTheAudioThreadRunsRealtime)
     }
 }
 
-namespace
-{
-// The main window on the private JACK server, with the program's looks and
-// meter updater, as the application builds it.
-struct AppWindowRig
-{
-    AppWindowRig()
-    {
-        folder.createDirectory();
-        user.closeAnswer = projecttest::Answer::no;
-    }
-
-    ~AppWindowRig()
-    {
-        window.reset();
-        folder.deleteRecursively();
-    }
-
-    KsProject& project() { return *window->getDataModule()->getProject(); }
-
-    projecttest::ScriptedUser user;
-    JackServer jack;
-    ApplicationLooks looks;
-    MeterUpdater meters;
-    std::unique_ptr<ApplicationWindow> window = std::make_unique<ApplicationWindow>();
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("app-projects-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "");
-};
-
-int countSavedSnapshots (const juce::File& file)
-{
-    juce::String error;
-    int count = 0;
-
-    for (const auto& child : ProjectStream::read (file, error).getChildWithName ("GlobalSnapshots"))
-        count += child.hasType ("GlobalSnapshot") ? 1 : 0;
-
-    return count;
-}
-} // namespace
 
 // The main component gives the model its global snapshot list: a project
 // opened and saved again keeps its global snapshots.

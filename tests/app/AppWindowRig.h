@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "app/ApplicationLooks.h"
+#include "app/MainWindow.h"
+#include "app/UiComponent.h"
+#include "project/ProjectRig.h"
+#include "project/files/ProjectStream.h"
+#include "support/JackServer.h"
+#include "support/UiTestHarness.h"
+#include "ui/toolkit/meters/MeterUpdater.h"
+
+// The main window on the private JACK server, with the program's looks, meter
+// updater and command manager, as the application builds it, in front; and a
+// folder of its own for the projects a test saves.
+struct AppWindowRig
+{
+    AppWindowRig()
+    {
+        previousManager = commandManager;
+        commandManager = &commands;
+        user.closeAnswer = projecttest::Answer::no;
+        folder.createDirectory();
+        window = std::make_unique<ApplicationWindow>();
+        window->toFront (true);
+        ui::pumpMessages (200);
+    }
+
+    ~AppWindowRig()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        window.reset();
+        commandManager = previousManager;
+        folder.deleteRecursively();
+    }
+
+    KsProject& project() { return *window->getDataModule()->getProject(); }
+    UiComponent& ui() { return *window->getUiComponent(); }
+    DataModule& data() { return *window->getDataModule(); }
+
+    projecttest::ScriptedUser user;
+    JackServer jack;
+    ApplicationLooks looks;
+    MeterUpdater meters;
+    juce::ApplicationCommandManager* previousManager = nullptr;
+    juce::ApplicationCommandManager commands;
+    std::unique_ptr<ApplicationWindow> window;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("app-projects-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "");
+};
+
+// The global snapshots a saved project file holds.
+inline int countSavedSnapshots (const juce::File& file)
+{
+    juce::String error;
+    int count = 0;
+
+    for (const auto& child : ProjectStream::read (file, error).getChildWithName ("GlobalSnapshots"))
+        count += child.hasType ("GlobalSnapshot") ? 1 : 0;
+
+    return count;
+}
