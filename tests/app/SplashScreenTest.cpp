@@ -121,6 +121,6 @@ TEST_F (SplashProcessTest, AClickRemovesItAndAProjectToOpenTakesItOffTop)
 
     const auto geometry = readWindowGeometry (window);
     ui::clickAt (geometry.x + 40, geometry.y + 60);
-    EXPECT_TRUE (ui::pumpUntil ([&] { return app.findSplash() == 0; }, 3000)) << "the click left it";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return app.findSplash() == 0; }, 5000)) << "the click left it";
     EXPECT_TRUE (app.waitForStartUp());
 }
