@@ -1,10 +1,17 @@
-# Script mode: writes OUTPUT, a C++ source defining EmbeddedIcons::all() over
-# the files listed in FILES (";"-separated), each named by its file name
-# without extension.
+# Script mode: writes OUTPUT, a C++ source defining NAMESPACE::all() (declared
+# in HEADER) over the files listed in FILES (";"-separated), each named by its
+# file name without extension. NAMESPACE and HEADER default to the icons'.
 #
 #   cmake -DOUTPUT=out.cpp -DFILES="a.svg;b.svg" -P EmbedFiles.cmake
 
-set(body "// Generated at build time from src/resources/icons; do not edit.\n#include \"resources/EmbeddedIcons.h\"\n\nnamespace\n{\n")
+if(NOT NAMESPACE)
+    set(NAMESPACE EmbeddedIcons)
+endif()
+if(NOT HEADER)
+    set(HEADER resources/EmbeddedIcons.h)
+endif()
+
+set(body "// Generated at build time from src/resources; do not edit.\n#include \"${HEADER}\"\n\nnamespace\n{\n")
 set(entries "")
 set(index 0)
 
@@ -19,7 +26,7 @@ foreach(file IN LISTS FILES)
     math(EXPR index "${index} + 1")
 endforeach()
 
-string(APPEND body "}\n\nconst std::vector<EmbeddedIcons::File>& EmbeddedIcons::all()\n{\n    static const std::vector<File> files {\n${entries}    };\n    return files;\n}\n")
+string(APPEND body "}\n\nconst std::vector<${NAMESPACE}::File>& ${NAMESPACE}::all()\n{\n    static const std::vector<File> files {\n${entries}    };\n    return files;\n}\n")
 
 file(WRITE "${OUTPUT}.tmp" "${body}")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -23,6 +23,8 @@ packages=(
     # user-interface tests: a font metric-compatible with Arial, window
     # properties (xprop, xwininfo) and driving real windows under Xvfb
     fonts-liberation x11-utils xdotool
+    # reading the crash archive the program writes
+    unzip
 )
 
 missing=()

@@ -2,6 +2,9 @@
 #include "app/AppServices.h"
 #include "app/AppSettings.h"
 #include "app/ApplicationLooks.h"
+#include "app/CrashReport.h"
+#include "app/CrashSignals.h"
+#include "app/KsSplashScreen.h"
 #include "app/MainWindow.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
@@ -10,6 +13,8 @@
 #include "engine/AudioCore.h"
 #include "project/KsProject.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
+
+#include <unistd.h>
 
 namespace
 {
@@ -72,9 +77,15 @@ void Kestrum2Application::initialise (const juce::String&)
     debugLogger = logger.get();
     juce::Logger::setCurrentLogger (logger.get());
 
+    crashSignals = std::make_unique<CrashSignals> (CrashReport::getSignalReportFile());
+
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
 
     looks = std::make_unique<ApplicationLooks>();
+
+    // It deletes itself once its timer runs (below); until then the pointer
+    // follows it.
+    splash = new KsSplashScreen();
 
     commands = std::make_unique<juce::ApplicationCommandManager>();
     commandManager = commands.get();
@@ -90,11 +101,22 @@ void Kestrum2Application::initialise (const juce::String&)
 
     window = std::make_unique<ApplicationWindow>();
 
+    if (splash != nullptr)
+    {
+        // A project that opens at start brings its own windows, which the
+        // splash must not cover. Otherwise it goes back in front of the main
+        // window, which was mapped after it.
+        splash->keepInFront (! settings::getBool ("OpenProjectOnStartup", false));
+
+        splash->deleteAfterDelay (juce::RelativeTime::seconds (splashSeconds), true);
+    }
+
     undo = std::make_unique<juce::UndoManager>();
     undoManager = undo.get();
 
     window->getUiComponent()->handleCommandLine (commandLine);
-    writeToDebugLog ("Start-up complete");
+    // The process id ties this run's lines to a crash report of its own.
+    writeToDebugLog ("Start-up complete, process " + juce::String ((int) ::getpid()));
 }
 
 void Kestrum2Application::shutdown()
@@ -111,6 +133,7 @@ void Kestrum2Application::shutdown()
         meters->setRunning (false);
 
     quitSignals.reset();
+    delete splash.getComponent();
 
     // The window goes while the log is still open: a crash while the model
     // tears down leaves its trace.
@@ -131,6 +154,7 @@ void Kestrum2Application::shutdown()
     logger.reset();
 
     getDebugLogFile().deleteFile();
+    crashSignals.reset();
 
     // Last: until now a second program must not start on these files.
     instance.reset();

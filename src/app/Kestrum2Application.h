@@ -6,6 +6,8 @@
 
 class ApplicationLooks;
 class ApplicationWindow;
+class CrashSignals;
+class KsSplashScreen;
 class MeterUpdater;
 class QuitSignals;
 class SingleInstance;
@@ -43,13 +45,18 @@ public:
     // How long the quit lets messages run after audio has stopped.
     static constexpr int quitGraceMs = 4000;
 
+    // How long the splash screen stays at least, from its creation.
+    static constexpr double splashSeconds = 6.0;
+
 private:
     bool initialised = false;
     bool quitting = false;
     std::unique_ptr<SingleInstance> instance;
     std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<CrashSignals> crashSignals;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<ApplicationLooks> looks;
+    juce::Component::SafePointer<KsSplashScreen> splash;
     std::unique_ptr<juce::ApplicationCommandManager> commands;
     std::unique_ptr<MeterUpdater> meters;
     std::unique_ptr<juce::UndoManager> undo;

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/AppServices.h"
 #include "app/AppSettings.h"
+#include "app/CrashReport.h"
 #include "app/KeyMappingsFile.h"
 #include "app/UiComponent.h"
 #include "engine/AudioCore.h"
@@ -119,6 +120,12 @@ ApplicationWindow::ApplicationWindow()
     dataModule->getProject()->doCloseProject();
     dataModule->getAudioCore()->resumeProcessing();
     setFullScreenMode (*this, appSettings->getBoolValue ("MainWindowFullScreen", false));
+
+    // The run before ended without a clean quit: its traces are gathered
+    // before anything of this run's can change them. A window built outside
+    // the application (in a test) belongs to no run of the program.
+    if (previousRunCrashed && juce::JUCEApplication::getInstance() != nullptr)
+        CrashReport::run();
 
     // The level meters refresh only while there is a window to show them.
     if (auto* updater = MeterUpdater::getInstance())

@@ -87,6 +87,9 @@ public:
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
+    // Opens the about box in its dialog and returns at once.
+    void showAbout();
+
     // The plain menu items.
     enum MenuItemIds
     {

@@ -1,5 +1,7 @@
+#include "app/AboutBox.h"
 #include "app/AppCommands.h"
 #include "app/AppServices.h"
+#include "app/DialogLauncher.h"
 #include "app/UiComponent.h"
 #include "processors/plugins/PluginContainer.h"
 
@@ -91,8 +93,7 @@ juce::PopupMenu UiComponent::getMenuForIndex (int topLevelMenuIndex, const juce:
             break;
 
         case helpMenu:
-            // The about box is not part of the program yet.
-            menu.addItem (aboutItem, "About", false);
+            menu.addItem (aboutItem, "About");
             break;
 
         default: break;
@@ -113,6 +114,17 @@ void UiComponent::menuItemSelected (int menuItemID, int topLevelMenuIndex)
         if (menuItemID == addPluginItem || menuItemID == addPluginBeforeItem || menuItemID == addPluginAfterItem)
             addPluginFromMenu (menuItemID);
     }
+    else if (topLevelMenuIndex == helpMenu)
+    {
+        if (menuItemID == aboutItem)
+            showAbout();
+    }
+}
+
+void UiComponent::showAbout()
+{
+    // The one dialog with the system's own title bar.
+    DialogLauncher::launch ({ "About", this, true }, std::make_unique<AboutBox>());
 }
 
 juce::Rectangle<int> UiComponent::getAddPluginAnchor() const

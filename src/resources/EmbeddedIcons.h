@@ -1,18 +1,14 @@
 #pragma once
 
-#include <cstddef>
+#include "resources/EmbeddedFile.h"
+
 #include <vector>
 
-// The SVG files of src/resources/icons, turned into byte arrays at build time
-// (cmake/EmbedFiles.cmake writes the definition).
+// The SVG files of src/resources/icons (cmake/EmbedFiles.cmake writes the
+// definition).
 namespace EmbeddedIcons
 {
-struct File
-{
-    const char* name;
-    const void* data;
-    size_t size;
-};
+using File = EmbeddedFile;
 
 const std::vector<File>& all();
 } // namespace EmbeddedIcons

@@ -98,24 +98,17 @@ int countOccurrences (const juce::String& text, const juce::String& part)
     return count;
 }
 
-juce::StringArray visibleWindowsOf (pid_t pid)
+// The crash report after a killed run asks nothing (its own tests answer it).
+juce::StringPairArray withoutCrashQuestion()
 {
-    return juce::StringArray::fromLines (ui::runTool ({ "xdotool", "search", "--onlyvisible", "--pid", juce::String (pid) }).trim());
+    juce::StringPairArray values;
+    values.set ("AskForCrashInfo", "0");
+    return values;
 }
 
-class AppProcessTest : public ::testing::Test
+class AppProcessTest : public AppProcessTestBase
 {
 protected:
-    void SetUp() override
-    {
-        KS_REQUIRE_DISPLAY();
-
-        if (! AppProcess::getExecutable().existsAsFile())
-            GTEST_SKIP() << "the program is not built (KESTRUM_BUILD_APP is off)";
-
-        ASSERT_TRUE (jack.isRunning()) << jack.getProblem();
-    }
-
     // The window, once the program has shown it; fails the test otherwise.
     unsigned long startAndWait (AppProcess& app, const juce::StringArray& arguments = {}, const juce::File& folder = {})
     {
@@ -124,8 +117,6 @@ protected:
         EXPECT_NE (window, 0ul) << app.getOutput();
         return window;
     }
-
-    JackServer jack;
 };
 } // namespace
 
@@ -309,9 +300,10 @@ TEST_F (AppProcessTest, AKilledRunIsCountedAndItsLogKept)
 
     app.killNow();
     EXPECT_EQ (app.readSettings()["APPRUNNING"], "1");
+    ASSERT_TRUE (app.changeSettings (withoutCrashQuestion()));
 
     ASSERT_NE (startAndWait (app), 0ul);
-    ASSERT_TRUE (waitForLogLine (app, "Start-up complete"));
+    ASSERT_TRUE (app.waitForStartUp());
     EXPECT_EQ (app.readSettings()["CrashCounter"], "1");
 
     const auto after = getDebugLog (app).loadFileAsString();
@@ -370,9 +362,10 @@ TEST_F (AppProcessTest, AKillDuringALoadStopsTheReopening)
         << getDebugLog (app).loadFileAsString();
     ASSERT_EQ (app.readSettings()["PROJECTLOADING"], "1");
     app.killNow();
+    ASSERT_TRUE (app.changeSettings (withoutCrashQuestion()));
 
     ASSERT_NE (startAndWait (app), 0ul);
-    ASSERT_TRUE (waitForLogLine (app, "Start-up complete"));
+    ASSERT_TRUE (app.waitForStartUp());
 
     const auto values = app.readSettings();
     EXPECT_TRUE (values.containsKey ("OpenProjectOnStartup"));
@@ -416,7 +409,7 @@ TEST_F (AppProcessTest, ASecondInstanceHandsOverItsCommandLine)
     ASSERT_NE (startAndWait (first), 0ul);
     ASSERT_NE (startAndWait (second), 0ul);
     EXPECT_TRUE (first.isRunning());
-    EXPECT_EQ (visibleWindowsOf (first.getPid()).size(), 1);
+    EXPECT_EQ (first.findMainWindows().size(), 1);
 }
 
 // The window comes back where it was, maximised when it was, and in full-screen

@@ -1,4 +1,5 @@
 #include "AppProcess.h"
+#include "support/UiTestHarness.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -127,14 +128,54 @@ unsigned long AppProcess::waitForWindow (int limitMs)
 
     while (juce::Time::getMillisecondCounter() < end && isRunning())
     {
-        const auto found = runAndRead ({ "xdotool", "search", "--onlyvisible", "--pid", juce::String (pid) });
-        const auto id = found.trim().upToFirstOccurrenceOf ("\n", false, false).getLargeIntValue();
+        const auto windows = findMainWindows();
 
-        if (id > 0)
-            return (unsigned long) id;
+        if (! windows.isEmpty())
+            return windows.getFirst();
 
         juce::Thread::sleep (100);
     }
+
+    return 0;
+}
+
+juce::Array<unsigned long> AppProcess::findWindowsNamed (const juce::String& title) const
+{
+    juce::Array<unsigned long> windows;
+
+    if (pid <= 0)
+        return windows;
+
+    const auto found = runAndRead ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", "^" + title + "$" });
+
+    for (const auto& line : juce::StringArray::fromLines (found.trim()))
+        if (const auto id = line.getLargeIntValue(); id > 0)
+            windows.add ((unsigned long) id);
+
+    return windows;
+}
+
+namespace
+{
+    // The splash screen is named as the main window, but keeps off the task bar.
+    bool isSplash (unsigned long window)
+    {
+        return runAndRead ({ "xprop", "-id", juce::String (window), "_NET_WM_STATE" }).contains ("_NET_WM_STATE_SKIP_TASKBAR");
+    }
+} // namespace
+
+juce::Array<unsigned long> AppProcess::findMainWindows() const
+{
+    auto windows = findWindowsNamed ("Kestrum");
+    windows.removeIf ([] (unsigned long window) { return isSplash (window); });
+    return windows;
+}
+
+unsigned long AppProcess::findSplash() const
+{
+    for (const auto window : findWindowsNamed ("Kestrum"))
+        if (isSplash (window))
+            return window;
 
     return 0;
 }
@@ -184,6 +225,51 @@ juce::StringPairArray AppProcess::readSettings() const
     return values;
 }
 
+bool AppProcess::changeSettings (const juce::StringPairArray& values) const
+{
+    const auto file = settingsFolder.getChildFile ("settings.xml");
+    auto xml = juce::XmlDocument::parse (file);
+
+    if (xml == nullptr)
+        xml = std::make_unique<juce::XmlElement> ("PROPERTIES");
+
+    for (const auto& key : values.getAllKeys())
+    {
+        auto* value = xml->getChildByAttribute ("name", key);
+
+        if (value == nullptr)
+        {
+            value = xml->createNewChildElement ("VALUE");
+            value->setAttribute ("name", key);
+        }
+
+        value->setAttribute ("val", values[key]);
+    }
+
+    file.getParentDirectory().createDirectory();
+    return xml->writeTo (file);
+}
+
+bool AppProcess::waitForLogLine (const juce::String& text, int limitMs) const
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (getDebugLog().loadFileAsString().contains (text))
+            return true;
+
+        juce::Thread::sleep (50);
+    }
+
+    return false;
+}
+
+bool AppProcess::waitForStartUp (int limitMs) const
+{
+    return pid > 0 && waitForLogLine ("Start-up complete, process " + juce::String (pid), limitMs);
+}
+
 juce::String AppProcess::getOutput() const
 {
     return home.getChildFile ("output.log").loadFileAsString();
@@ -208,4 +294,14 @@ WindowGeometry readWindowGeometry (unsigned long windowId)
     geometry.width = valueOf ("Width");
     geometry.height = valueOf ("Height");
     return geometry;
+}
+
+void AppProcessTestBase::SetUp()
+{
+    KS_REQUIRE_DISPLAY();
+
+    if (! AppProcess::getExecutable().existsAsFile())
+        GTEST_SKIP() << "the program is not built (KESTRUM_BUILD_APP is off)";
+
+    ASSERT_TRUE (jack.isRunning()) << jack.getProblem();
 }

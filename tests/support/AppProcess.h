@@ -1,6 +1,9 @@
 #pragma once
 
+#include "support/JackServer.h"
+
 #include <juce_graphics/juce_graphics.h>
+#include <gtest/gtest.h>
 
 #include <sys/types.h>
 
@@ -23,9 +26,16 @@ public:
     bool isRunning();
     pid_t getPid() const noexcept { return pid; }
 
-    // The X window id of its visible main window, or 0 when none showed
-    // within the limit (or the program ended).
+    // The X window id of its visible main window (not the splash screen nor
+    // a dialog), or 0 when none showed within the limit (or the program ended).
     unsigned long waitForWindow (int limitMs = 20000);
+
+    // Its visible windows with that title; its main windows (at most one
+    // unless something went wrong), which the splash screen is not; and the
+    // splash screen while it shows (0 otherwise).
+    juce::Array<unsigned long> findWindowsNamed (const juce::String& title) const;
+    juce::Array<unsigned long> findMainWindows() const;
+    unsigned long findSplash() const;
 
     // The exit code once it has ended; -1 when it still runs after the limit,
     // -(signal) when a signal ended it.
@@ -42,6 +52,18 @@ public:
     // environment given) and its "settings.xml" read as a property map.
     juce::File getSettingsFolder() const { return settingsFolder; }
     juce::StringPairArray readSettings() const;
+
+    // Changes keys of "settings.xml" (written when it is missing) while the
+    // program is not running; the other keys stay.
+    bool changeSettings (const juce::StringPairArray& values) const;
+
+    // The program's debug log, and a wait until it holds the text.
+    juce::File getDebugLog() const { return settingsFolder.getChildFile ("CrashLogs/debuglog.log"); }
+    bool waitForLogLine (const juce::String& text, int limitMs = 15000) const;
+
+    // Waits until this run (not one before it, whose lines a crash leaves in
+    // the log) has logged the end of its start-up.
+    bool waitForStartUp (int limitMs = 20000) const;
 
     // What the program printed so far, for failure messages.
     juce::String getOutput() const;
@@ -67,3 +89,13 @@ struct WindowGeometry
 };
 
 WindowGeometry readWindowGeometry (unsigned long windowId);
+
+// Tests of the built program: they skip without a display or when the
+// program is not built, and run it on a private JACK server.
+class AppProcessTestBase : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    JackServer jack;
+};

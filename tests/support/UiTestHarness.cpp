@@ -241,6 +241,33 @@ double strongestContrast (const juce::Image& image, juce::Rectangle<int> area, j
     return best;
 }
 
+::testing::AssertionResult labelTextFits (juce::Label& label)
+{
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+
+    juce::AttributedString text;
+    text.append (label.getText(), font);
+    text.setWordWrap (juce::AttributedString::byWord);
+
+    juce::TextLayout layout;
+    layout.createLayout (text, (float) area.getWidth());
+
+    for (int i = 0; i < layout.getNumLines(); ++i)
+        if (layout.getLine (i).getLineBoundsX().getLength() > (float) area.getWidth() + 0.5f)
+            return ::testing::AssertionFailure() << label.getName() << ": line " << i << " is wider than " << area.getWidth();
+
+    // The framework draws as many lines as whole font heights fit.
+    const auto linesShown = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
+
+    if (layout.getNumLines() > linesShown)
+        return ::testing::AssertionFailure() << label.getName() << " \"" << label.getText() << "\" needs "
+                                             << layout.getNumLines() << " lines of " << font.getHeight()
+                                             << " px, " << area.getWidth() << " × " << area.getHeight() << " shows " << linesShown;
+
+    return ::testing::AssertionSuccess();
+}
+
 juce::Image sideBySide (const juce::Array<juce::Image>& images, juce::Colour background, int gap)
 {
     int width = gap, height = 0;

@@ -32,6 +32,11 @@ juce::File saveImage (const juce::Image&, const juce::String& fileName);
 // background: how readable the text or symbol drawn there is at its core.
 double strongestContrast (const juce::Image&, juce::Rectangle<int> area, juce::Colour background);
 
+// Passes when the label's text, wrapped at the width inside its border in the
+// font its look draws it with, fits that area whole: nothing cut off, nothing
+// squeezed onto fewer lines.
+::testing::AssertionResult labelTextFits (juce::Label&);
+
 // Images side by side, top-aligned, with a gap of the background between them.
 juce::Image sideBySide (const juce::Array<juce::Image>&, juce::Colour background, int gap = 8);
 

@@ -89,4 +89,27 @@ bool set (juce::Component& window, const juce::StringArray& stateNames, bool on)
     return false;
 #endif
 }
+
+bool raise (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+
+    if (peer == nullptr)
+        return false;
+
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    XRaiseWindow (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+    XFlush (display);
+    XCloseDisplay (display);
+    return true;
+#else
+    peer->toFront (false);
+    return true;
+#endif
+}
 } // namespace NativeWindowState

@@ -13,4 +13,9 @@ namespace NativeWindowState
 // already mapped, by asking the manager as it expects. False, changing
 // nothing, when the component has no native window or no display is there.
 bool set (juce::Component& window, const juce::StringArray& stateNames, bool on);
+
+// Puts the component's native window above the program's other windows.
+// The framework's toFront only asks a window manager to do it; without one
+// (a bare X server) nothing restacks. False when there is no native window.
+bool raise (juce::Component& window);
 } // namespace NativeWindowState
