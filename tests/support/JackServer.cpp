@@ -49,22 +49,39 @@ namespace
 
 JackServer::JackServer (bool realtime)
 {
-    // A fixed-length name: libjack's clients corrupt memory when the server's
-    // name is 24, 40 or 56 characters long.
-    char buffer[32];
-    std::snprintf (buffer, sizeof (buffer), "kt-%07d-%07d", (int) (getpid() % 10000000),
-                   juce::Random::getSystemRandom().nextInt (10000000));
-    name = buffer;
-    setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
+
+    // The names come from a small pool, never a fresh random one: JACK's
+    // registry has room for eight servers and frees the place of a server that
+    // died without leaving it (killed, or its test ended by a timeout) only
+    // when a new server of the same name registers. With fresh names a few
+    // killed servers filled the registry and every later server failed to
+    // start. A name a live server still answers to is passed over. The names
+    // have a fixed length: libjack's clients corrupt memory when the server's
+    // name is 24, 40 or 56 characters long.
+    constexpr int poolSize = 6;
+    const auto firstSlot = (int) (getpid() % poolSize);
 
     // A real-time server that does not come up is tried once more without
     // real-time scheduling, as scripts/run.sh does. A server that exits at
-    // once may have met another one still leaving the machine's JACK
-    // registry: it is tried again after a pause.
-    for (const bool asRealtime : { realtime, false, false, false })
+    // once may have met another one still leaving the registry: the next
+    // attempt takes the next name after a pause.
+    for (int attempt = 0; attempt < poolSize + 1; ++attempt)
     {
-        if (pid < 0 && problem == "jackd exited at start" && ! asRealtime)
+        const bool asRealtime = realtime && attempt == 0;
+        char buffer[32];
+        std::snprintf (buffer, sizeof (buffer), "kt-%07d-%07d", 0, (firstSlot + attempt) % poolSize);
+        name = buffer;
+
+        if (runQuietly ({ "jack_lsp", "-s", name.toStdString() }) == 0)
+        {
+            problem = "every JACK server name of the tests is in use";
+            continue; // another test binary's live server
+        }
+
+        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+
+        if (pid < 0 && problem == "jackd exited at start")
             juce::Thread::sleep (500);
 
         // A long client timeout: on a loaded machine the server would otherwise
@@ -81,7 +98,7 @@ JackServer::JackServer (bool realtime)
         problem = "jackd did not become ready";
 
         // Ready once a client can list its ports.
-        for (int attempt = 0; attempt < 300; ++attempt)
+        for (int wait = 0; wait < 300; ++wait)
         {
             if (runQuietly ({ "jack_lsp", "-s", name.toStdString() }) == 0)
             {
@@ -102,8 +119,8 @@ JackServer::JackServer (bool realtime)
             juce::Thread::sleep (50);
         }
 
-        if (pid > 0 || (! asRealtime && problem != "jackd exited at start"))
-            return; // still starting after the wait, or nothing left to try
+        if (pid > 0)
+            return; // still starting after the wait
     }
 }
 

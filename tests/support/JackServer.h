@@ -6,8 +6,9 @@
 
 // A private JACK server with the dummy backend (48 kHz, 256 samples, two in and
 // two out), started for one test binary and stopped with it. The server gets a
-// unique name, which becomes the default server of this process, so the tests
-// never meet a user's server and libjack never starts one of its own.
+// name no other live server has (from a small pool of the tests' own), which
+// becomes the default server of this process, so the tests never meet a
+// user's server and libjack never starts one of its own.
 //
 // With `realtime` the server runs real-time, as scripts/run.sh starts it where
 // the system allows: its clients' process threads then run SCHED_FIFO. A
