@@ -12,11 +12,14 @@
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
+#include "processors/plugins/PluginListFile.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "project/ProjectRig.h"
 #include "project/files/ProjectStream.h"
 #include "support/JackServer.h"
+#include "support/TestPlugins.h"
 #include "support/UiTestHarness.h"
+#include "ui/PluginManagerRows.h"
 #include "ui/plugins/PluginManagerComp.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
@@ -367,6 +370,23 @@ TEST (MainWindow, KeepsTheUsersKeyMappings)
     file.deleteFile();
 }
 
+namespace
+{
+// The plug-in manager dialogs on the desktop.
+juce::Array<juce::DialogWindow*> findDialogs()
+{
+    juce::Array<juce::DialogWindow*> found;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            if (dialog->getName() == "Plugin Manager" && dynamic_cast<PluginManagerComp*> (dialog->getContentComponent()) != nullptr)
+                found.add (dialog);
+
+    return found;
+}
+} // namespace
+
 // "Plugin Manager" from the Options menu's command opens one dialog over the
 // main window; asking again brings that one forward instead of a second.
 TEST (MainWindow, ThePluginManagerCommandOpensOneDialog)
@@ -375,26 +395,65 @@ TEST (MainWindow, ThePluginManagerCommandOpensOneDialog)
     AppWindowRig rig;
     ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
 
-    const auto findDialogs = [] {
-        juce::Array<juce::DialogWindow*> found;
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
-                if (dialog->getName() == "Plugin Manager" && dynamic_cast<PluginManagerComp*> (dialog->getContentComponent()) != nullptr)
-                    found.add (dialog);
-
-        return found;
-    };
-
     ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::pluginManager, false));
     ASSERT_TRUE (ui::pumpUntil ([&] { return findDialogs().size() == 1 && findDialogs()[0]->isShowing(); }));
     EXPECT_TRUE (rig.commands.invokeDirectly (AppCommands::pluginManager, false));
     ui::pumpMessages (300);
     EXPECT_EQ (findDialogs().size(), 1);
 
-    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-manager.png");
+    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-manager-empty.png");
     ASSERT_TRUE (ui::takeScreenshot (screenshot));
     const auto bounds = findDialogs()[0]->getScreenBounds();
     EXPECT_TRUE (rig.window->getScreenBounds().contains (bounds.getCentre()));
+}
+
+// The dialog in the running main window after a user's VST3 scan over the test
+// plug-ins in ~/.vst3: the program's own scanner survives the crasher and the
+// hanger, whose rows stand out in the crash colour.
+TEST (MainWindow, ThePluginManagerShowsAVst3ScanWithItsCrashedRows)
+{
+    KS_REQUIRE_DISPLAY();
+    const auto scanner = juce::File (KESTRUM_APP_EXECUTABLE).getSiblingFile ("PluginScannerX64");
+
+    if (! scanner.existsAsFile())
+        GTEST_SKIP() << "the program is not built";
+
+    ASSERT_EQ (testplugins::linkIntoUserVst3Folder().size(), 6u);
+    {
+        AppWindowRig rig;
+        ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+        ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::pluginManager, false));
+        ASSERT_TRUE (ui::pumpUntil ([&] { return findDialogs().size() == 1 && findDialogs()[0]->isShowing(); }));
+        auto* dialog = findDialogs()[0];
+        auto& manager = *dynamic_cast<PluginManagerComp*> (dialog->getContentComponent());
+
+        // The test's own binary has no scanner beside it; the program's does.
+        manager.setScannerExecutable (scanner);
+        manager.setScanTiming (50, 1500);
+
+        // A real click on the scan button; its menu's second line is VST3.
+        ui::whenModal ([] (juce::Component& menu)
+        {
+            for (const auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+                ui::pressKey (menu, juce::KeyPress (key));
+        }, 10000, dialog);
+        const auto button = ui::screenCentreOf (manager.getScanButton());
+        ui::clickAt (button.x, button.y);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return manager.isScanning(); }, 10000));
+        ASSERT_TRUE (ui::pumpUntil ([&] { return ! manager.isScanning(); }, 30000));
+        EXPECT_EQ (manager.getRows().getNumChildren(), 6);
+        ui::pumpMessages (300);
+
+        const auto file = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-manager.png");
+        ASSERT_TRUE (ui::takeScreenshot (file));
+        const auto crashed = rowsDrawnIn (juce::ImageFileFormat::loadFrom (file), manager, "Crashed", juce::Colour (0xfff300ff));
+        EXPECT_EQ (crashed.total, 2);
+        EXPECT_EQ (crashed.drawn, 2);
+    }
+
+    // Later tests in this binary start from an empty plug-in list again.
+    testplugins::userVst3Folder().deleteRecursively();
+
+    for (const auto* name : { PluginListFile::fileName, PluginListFile::refusedFileName })
+        getSettingsFolderFile (name).deleteFile();
 }

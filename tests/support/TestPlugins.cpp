@@ -122,4 +122,29 @@ std::unique_ptr<juce::AudioPluginInstance> createLv2 (const juce::String& uri, d
     juce::String error;
     return format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
 }
+
+juce::File userVst3Folder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+}
+
+std::map<Kind, juce::String> linkIntoUserVst3Folder()
+{
+    std::map<Kind, juce::String> linked;
+    userVst3Folder().deleteRecursively();
+
+    if (! userVst3Folder().createDirectory())
+        return linked;
+
+    for (const auto kind : { Kind::gain, Kind::latency, Kind::midi, Kind::sidechain, Kind::crasher, Kind::hanger })
+    {
+        const auto bundle = getBundle (kind);
+        const auto link = userVst3Folder().getChildFile (bundle.getFileName());
+
+        if (bundle.createSymbolicLink (link, true))
+            linked[kind] = link.getFullPathName();
+    }
+
+    return linked;
+}
 } // namespace testplugins

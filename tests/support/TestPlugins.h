@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 
 // The project's own VST3 test plug-ins (built from tests/plugins/) and the
@@ -37,6 +38,14 @@ juce::PluginDescription describeWithoutScanning (Kind);
 // changes (latency, parameters set by a program) on the message thread: run
 // juce::MessageManager::getInstance()->runDispatchLoopUntil before reading them.
 std::unique_ptr<juce::AudioPluginInstance> create (Kind, double sampleRate = 48000.0, int blockSize = 512);
+
+// ~/.vst3, where a scan looks for a user's VST3 plug-ins (the test's own home).
+juce::File userVst3Folder();
+
+// Every test bundle, the crasher and the hanger too, linked into a fresh
+// userVst3Folder(): kind to the path a scan sees. Missing kinds could not be
+// linked. Delete the folder when done: later scans in the binary would see them.
+std::map<Kind, juce::String> linkIntoUserVst3Folder();
 
 // An installed LV2 plug-in (for example "http://gareus.org/oss/lv2/balance")
 // loaded through juce::LV2PluginFormat, not yet prepared; nullptr when it is

@@ -69,8 +69,8 @@ namespace
     class ModalWaiter : private juce::Timer
     {
     public:
-        ModalWaiter (std::function<void (juce::Component&)> a, int timeoutMs)
-            : action (std::move (a)), deadline (juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs)
+        ModalWaiter (std::function<void (juce::Component&)> a, int timeoutMs, const juce::Component* over)
+            : action (std::move (a)), passOver (over), deadline (juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs)
         {
             startTimer (10);
         }
@@ -78,7 +78,9 @@ namespace
     private:
         void timerCallback() override
         {
-            if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            auto* modal = juce::Component::getCurrentlyModalComponent();
+
+            if (modal != nullptr && modal != passOver)
             {
                 // Let the modal component finish showing before acting on it.
                 if (modal->isShowing() || ! modal->isOnDesktop())
@@ -100,14 +102,15 @@ namespace
         }
 
         std::function<void (juce::Component&)> action;
+        const juce::Component* passOver;
         juce::uint32 deadline;
     };
 }
 
-void whenModal (std::function<void (juce::Component& modal)> action, int timeoutMs)
+void whenModal (std::function<void (juce::Component& modal)> action, int timeoutMs, const juce::Component* passOver)
 {
     auto a = std::move (action);
-    juce::MessageManager::callAsync ([a, timeoutMs] { new ModalWaiter (a, timeoutMs); });
+    juce::MessageManager::callAsync ([a, timeoutMs, passOver] { new ModalWaiter (a, timeoutMs, passOver); });
 }
 
 juce::Button* findButton (juce::Component& root, const juce::String& textOrName)

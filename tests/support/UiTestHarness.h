@@ -57,8 +57,11 @@ int countInColumn (const juce::Image&, int x, int fromY, int toY, juce::Colour, 
 // Posts a callback that waits (on the message thread, between the loop's
 // messages) for a modal component to appear and then runs the action on it.
 // Call it just before the code that runs the modal loop. If no modal component
-// appears within timeoutMs the test fails and nothing is pressed.
-void whenModal (std::function<void (juce::Component& modal)> action, int timeoutMs = 10000);
+// appears within timeoutMs the test fails and nothing is pressed. A component
+// that is modal already (a dialog whose menu the test opens) can be passed
+// over.
+void whenModal (std::function<void (juce::Component& modal)> action, int timeoutMs = 10000,
+                const juce::Component* passOver = nullptr);
 
 // The first button below the component whose text (or, lacking text, name)
 // is the given one, or null.

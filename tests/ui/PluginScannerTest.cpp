@@ -1,3 +1,4 @@
+#include "PluginManagerRows.h"
 #include "PluginManagerWindowRig.h"
 
 #include "support/TestPlugins.h"
@@ -45,34 +46,6 @@ protected:
         return subjects;
     }
 
-    static juce::File vst3Folder()
-    {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
-    }
-
-    // Every VST3 test plug-in linked into ~/.vst3, where a user's plug-ins
-    // are found: bundle kind to the path the scan sees.
-    std::map<testplugins::Kind, juce::String> linkTestPlugins()
-    {
-        using testplugins::Kind;
-        std::map<Kind, juce::String> linked;
-        vst3Folder().deleteRecursively();
-
-        if (! vst3Folder().createDirectory())
-            return linked;
-
-        for (const auto kind : { Kind::gain, Kind::latency, Kind::midi, Kind::sidechain, Kind::crasher, Kind::hanger })
-        {
-            const auto bundle = testplugins::getBundle (kind);
-            const auto link = vst3Folder().getChildFile (bundle.getFileName());
-
-            if (bundle.createSymbolicLink (link, true))
-                linked[kind] = link.getFullPathName();
-        }
-
-        return linked;
-    }
-
     juce::String statusOf (const juce::String& subject) const
     {
         const auto subjects = rowSubjects();
@@ -105,7 +78,7 @@ TEST_F (RealScannerTest, AnLv2ScanGivesOneRowPerInstalledPlugin)
 TEST_F (RealScannerTest, AVst3ScanSurvivesTheCrasherAndTheHanger)
 {
     using testplugins::Kind;
-    const auto linked = linkTestPlugins();
+    const auto linked = testplugins::linkIntoUserVst3Folder();
     ASSERT_EQ (linked.size(), 6u);
 
     // The hanger is ended once the list file has stood still this long.
@@ -125,14 +98,14 @@ TEST_F (RealScannerTest, AVst3ScanSurvivesTheCrasherAndTheHanger)
     EXPECT_TRUE (window->getCloseButton().isEnabled());
     EXPECT_EQ (manager().getKnownPlugins().getNumTypes(), 4);
 
-    vst3Folder().deleteRecursively();
+    testplugins::userVst3Folder().deleteRecursively();
 }
 
 TEST_F (RealScannerTest, TheDialogAfterAVst3ScanShowsTheCrashedRowsInTheirColour)
 {
     KS_REQUIRE_DISPLAY();
     using testplugins::Kind;
-    ASSERT_EQ (linkTestPlugins().size(), 6u);
+    ASSERT_EQ (testplugins::linkIntoUserVst3Folder().size(), 6u);
 
     KestrumLook look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
@@ -157,30 +130,14 @@ TEST_F (RealScannerTest, TheDialogAfterAVst3ScanShowsTheCrashedRowsInTheirColour
     ASSERT_TRUE (screen.isValid());
 
     // Both crashed rows are drawn in the crash colour on the real screen.
-    auto& table = shown->getTable();
-    int crashedRows = 0;
-
-    for (int row = 0; row < shown->getRows().getNumChildren(); ++row)
-    {
-        if (shown->getRows().getChild (row)["status"].toString() != "Crashed")
-            continue;
-
-        ++crashedRows;
-        const auto area = table.localAreaToGlobal (table.getRowPosition (row, true));
-        int coloured = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            coloured += ui::countInRow (screen, y, area.getX(), area.getRight(), juce::Colour (0xfff300ff), 8);
-
-        EXPECT_GT (coloured, 20) << "row " << row;
-    }
-
-    EXPECT_EQ (crashedRows, 2);
+    const auto crashed = rowsDrawnIn (screen, *shown, "Crashed", juce::Colour (0xfff300ff));
+    EXPECT_EQ (crashed.total, 2);
+    EXPECT_EQ (crashed.drawn, 2);
 
     // Close ends the dialog, which deletes the window.
     shown->getCloseButton().triggerClick();
     ASSERT_TRUE (ui::pumpUntil ([&] { return dialog == nullptr; }));
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    vst3Folder().deleteRecursively();
+    testplugins::userVst3Folder().deleteRecursively();
 }

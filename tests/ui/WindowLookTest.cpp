@@ -66,6 +66,10 @@ TEST (KestrumLook, OtherWindowsShowTheirNameOnTheLightenedInactiveBar)
     EXPECT_GT (markedPixels (image, titleWidth / 4, inactive), 40) << "the name is written";
     EXPECT_EQ (markedPixels (image, 0, inactive), markedPixels (image, titleWidth / 4, inactive))
         << "centred: nothing in the first quarter";
+
+    // Readable from a distance on the bar, active or not.
+    for (const auto bar : { UiColours::titleBar, inactive })
+        EXPECT_GE (ui::strongestContrast (image, { 0, 0, titleWidth, titleHeight - 1 }, bar), 4.5) << bar.toDisplayString (false);
 }
 
 TEST (KestrumLook, ActiveMainWindowHasTheDarkerTitleBar)

@@ -21,6 +21,9 @@ namespace
         return nullptr;
     }
 
+    // The grey of the title-bar glyphs (the button icons), also the window name's.
+    const juce::Colour titleInk { 0xffd2d2d2 };
+
     // Title-bar buttons are 16 x 14 glyphs shown at their own size.
     juce::Image titleButtonImage (const char* name) { return Icons::createImage (name, 16, 14); }
 }
@@ -89,7 +92,9 @@ void HalvornLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& windo
         usedWidth -= iconWidth;
     }
 
-    g.setColour (UiColours::titleBar.contrasting (1.0f).darker (0.4f));
+    // The name in the light grey of the title-bar buttons' glyphs: the old
+    // darkened white read about 3:1 on the bar, too faint from a stage.
+    g.setColour (titleInk);
     g.setFont (font);
     g.drawText (window.getName(), x, 0, usedWidth, h, juce::Justification::centredLeft, true);
 }
