@@ -116,8 +116,9 @@ class TimedManager : public CueListManager
 {
 public:
     TimedManager (DataModule* data, size_t capacity)
-        : CueListManager (data), durations (capacity), lateness (capacity), passStarts (capacity * 2)
+        : CueListManager (data, false), durations (capacity), lateness (capacity), passStarts (capacity * 2)
     {
+        startProcessing();
     }
 
     ~TimedManager() override { stopProcessing(); }

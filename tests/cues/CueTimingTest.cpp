@@ -18,7 +18,7 @@ namespace
 // Counts the 5 ms ticks and notes how the timer thread is scheduled.
 struct CountingManager : public CueListManager
 {
-    CountingManager() : CueListManager (nullptr) {}
+    CountingManager() : CueListManager (nullptr, false) { startProcessing(); }
     ~CountingManager() override { stopProcessing(); }
 
     void hiResTimerCallback() override

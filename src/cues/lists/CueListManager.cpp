@@ -14,10 +14,13 @@ bool askToDelete (const juce::String& question)
 }
 } // namespace
 
-CueListManager::CueListManager (DataModule* dataModuleToUse)
+CueListManager::CueListManager (DataModule* dataModuleToUse) : CueListManager (dataModuleToUse, true) {}
+
+CueListManager::CueListManager (DataModule* dataModuleToUse, bool startNow)
     : askName (askForName), confirmDelete (askToDelete), dataModule (dataModuleToUse)
 {
-    startProcessing();
+    if (startNow)
+        startProcessing();
 }
 
 CueListManager::~CueListManager()

@@ -124,12 +124,20 @@ public:
     std::function<bool (const juce::String& title, const juce::String& label, juce::String& name)> askName;
     std::function<bool (const juce::String& question)> confirmDelete;
 
-    // Timer thread: the 5 ms tick.
+    // Timer thread: the 5 ms tick. A class that overrides it or the prompt
+    // pass is built with the protected constructor and calls
+    // `startProcessing` at the end of its own: a timer started by this class's
+    // constructor would tick into an object still being built.
     virtual void hiResTimerCallback();
 
     // Timer thread, between ticks: the prompt pass (see above).
     virtual void promptPass();
 
+protected:
+    // With startNow false the timer waits for `startProcessing`.
+    CueListManager (DataModule*, bool startNow);
+
+public:
     // Any thread, never blocks: asks the timer thread for a prompt pass (a GO
     // arrived or a cue was fired).
     void wakeTimer() noexcept { timer.wake(); }
