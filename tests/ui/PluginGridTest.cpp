@@ -311,10 +311,11 @@ TEST (RecentPluginsComp, ShowsTheKnownRecentPluginsAndAClickEndsTheBox)
     EXPECT_EQ (grid.getCell (2)->getTint(), PluginGrid::PluginGridCell::tintFor (PluginGrid::PluginGridCell::abbreviate (gain.descriptiveName), look));
 
     juce::CallOutBox box (strip, { 300, 300, 10, 10 }, nullptr);
-    ui::whenModal ([&] (juce::Component&)
+    ui::whenModal ([&] (juce::Component& modal)
     {
         const auto at = ui::screenCentreOf (*grid.getCell (1));
         ui::clickAt (at.x, at.y);
+        pickertest::expectClosed (modal);
     });
     EXPECT_EQ (box.runModalLoop(), 0);
     ASSERT_TRUE (grid.hasChosenPlugin());

@@ -253,11 +253,12 @@ TEST (PluginListTree, ATileClickIsKeptAcrossARebuild)
     const auto expected = grid->getCell (0)->getDescription().descriptiveName;
 
     juce::CallOutBox box (*fixture.tree, { 300, 300, 10, 10 }, nullptr);
-    ui::whenModal ([&] (juce::Component&)
+    ui::whenModal ([&] (juce::Component& modal)
     {
         ui::pumpMessages (100);
         const auto at = ui::screenCentreOf (*grid->getCell (0));
         ui::clickAt (at.x, at.y);
+        pickertest::expectClosed (modal);
     });
     EXPECT_EQ (box.runModalLoop(), 1);
     ASSERT_TRUE (fixture.tree->hasChosenPlugin());

@@ -189,13 +189,7 @@ TEST (PluginMenuComponent, ReturnPicksTheFirstMatchInTheCallOut)
             ui::pumpMessages (100);
             ui::typeKeys (picker, { "g", "a", "i", "n", "Return" });
 
-            // Never hang: a box still open is a failure that says why.
-            if (! ui::pumpUntil ([&] { return ! box.isCurrentlyModal(); }, 3000))
-            {
-                ADD_FAILURE() << "still open; field \"" << picker.getSearchField().getText() << "\", focus "
-                              << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("none"));
-                box.exitModalState (0);
-            }
+            pickertest::expectClosed (box);
         });
         box.runModalLoop();
     }
@@ -219,6 +213,7 @@ TEST (PluginMenuComponent, ReturnPicksTheFirstMatchInTheCallOut)
             ui::pumpMessages (100);
             stillOpen = modal.isCurrentlyModal();
             ui::pressKey (modal, juce::KeyPress (juce::KeyPress::escapeKey));
+            pickertest::expectClosed (modal);
         });
         box.runModalLoop();
     }

@@ -6,6 +6,7 @@
 #include "project/DataModule.h"
 #include "support/TemporarySettings.h"
 #include "support/TestPlugins.h"
+#include "support/UiTestHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,17 @@ inline bool writeTruncatedJpeg (const juce::File& file)
     whole.loadFileAsData (data);
     whole.deleteFile();
     return file.replaceWithData (data.getData(), data.getSize() / 2);
+}
+
+// After the action that should close the modal box: a box still open fails
+// the test and is ended with -1, so nothing hangs.
+inline void expectClosed (juce::Component& modal)
+{
+    if (! ui::pumpUntil ([&] { return ! modal.isCurrentlyModal(); }, 3000))
+    {
+        ADD_FAILURE() << "the call-out box stayed open";
+        modal.exitModalState (-1);
+    }
 }
 
 // A model without an audio device whose plug-in manager knows the given
