@@ -6,8 +6,10 @@
 #include "control/ControllerManager.h"
 #include "control/ProgramActionControl.h"
 #include "processors/plugins/PluginContainer.h"
+#include "processors/plugins/PluginManager.h"
 #include "processors/plugins/pluginSelection.h"
 #include "ui/plugins/PluginManagerComp.h"
+#include "ui/plugins/PluginMenuComponent.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
@@ -39,6 +41,10 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
 
     patchGrid = std::make_unique<PatchGridView> (*dataModule);
 
+    rebuildPluginMenu();
+    dataModule->getPluginManager()->addChangeListener (&pluginManagerWatch);
+    dataModule->pluginChooser = [this] (juce::Rectangle<int> screenArea) { return choosePlugin (screenArea); };
+
     setTooltipsEnabled (settings::getBool ("EnableToolTips", true));
 
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -55,6 +61,10 @@ UiComponent::~UiComponent()
     if (pluginManagerWindow != nullptr)
         delete pluginManagerWindow.getComponent();
 
+    dataModule->pluginChooser = nullptr;
+    dataModule->getPluginManager()->removeChangeListener (&pluginManagerWatch);
+    pluginMenu.reset();
+
     dataModule->getControllerManager()->setProgramActions (nullptr);
 
     auto* project = dataModule->getProject();
@@ -64,6 +74,10 @@ UiComponent::~UiComponent()
 
 void UiComponent::showPluginManager()
 {
+    // The picker would otherwise stay open over the lists the dialog changes.
+    if (pluginChooserBox != nullptr && juce::Component::getCurrentlyModalComponent() == pluginChooserBox)
+        pluginChooserBox->exitModalState (0);
+
     if (pluginManagerWindow != nullptr)
     {
         pluginManagerWindow->toFront (true);
@@ -71,6 +85,60 @@ void UiComponent::showPluginManager()
     }
 
     pluginManagerWindow = PluginManagerComp::showDialog (dataModule->getPluginManager(), this);
+}
+
+void UiComponent::rebuildPluginMenu()
+{
+    // The open call-out box holds the picker by reference: it is replaced
+    // once the box has gone.
+    if (pluginChooserBox != nullptr)
+    {
+        pluginMenuOutdated = true;
+        return;
+    }
+
+    pluginMenuOutdated = false;
+    pluginMenu = std::make_unique<PluginMenuComponent> (dataModule.get(), *dataModule->getPluginManager());
+}
+
+std::unique_ptr<juce::PluginDescription> UiComponent::choosePlugin (juce::Rectangle<int> screenArea)
+{
+    if (pluginMenu == nullptr || pluginChooserBox != nullptr)
+        return {};
+
+    pluginMenu->resetChoice();
+
+    const auto* window = getTopLevelComponent();
+    pluginMenu->setSize (juce::roundToInt (window->getWidth() * 0.6), juce::roundToInt (window->getHeight() * 0.7));
+
+    std::unique_ptr<juce::PluginDescription> chosen;
+    {
+        juce::CallOutBox box (*pluginMenu, screenArea, nullptr);
+        pluginChooserBox = &box;
+
+        // Typing goes straight into the search field.
+        juce::MessageManager::callAsync ([field = juce::Component::SafePointer<juce::TextEditor> (&pluginMenu->getSearchField())]
+        {
+            if (field != nullptr && field->isShowing())
+                field->grabKeyboardFocus();
+        });
+
+        // Whatever is chosen when the box closes is taken, however it closed.
+        box.runModalLoop();
+
+        if (auto* description = pluginMenu->getSelectedPlugin())
+            chosen = std::make_unique<juce::PluginDescription> (*description);
+
+        // The box stays a moment longer, so the rest of the click that closed
+        // it lands on the box and not on the window below.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        pluginChooserBox = nullptr;
+    }
+
+    if (pluginMenuOutdated)
+        rebuildPluginMenu();
+
+    return chosen;
 }
 
 void UiComponent::handleCommandLine (const juce::String& commandLine)

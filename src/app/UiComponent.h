@@ -5,8 +5,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+
 class PatchGridView;
 class PluginContainer;
+class PluginMenuComponent;
 class ProgramActionControl;
 
 // The main window's content and the hub of the user interface: the main
@@ -68,6 +72,12 @@ public:
     // open one to the front.
     void showPluginManager();
 
+    // The plug-in picker, built anew whenever the plug-in manager's lists
+    // change; while the chooser shows it, the new one is built once the
+    // call-out box has closed.
+    void rebuildPluginMenu();
+    PluginMenuComponent* getPluginMenu() const noexcept { return pluginMenu.get(); }
+
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -115,6 +125,14 @@ private:
     bool performGlobalSnapshotCommand (juce::CommandID);
     void addPluginFromMenu (int itemId);
     juce::Rectangle<int> getAddPluginAnchor() const;
+    std::unique_ptr<juce::PluginDescription> choosePlugin (juce::Rectangle<int> screenArea);
+
+    struct ChangeCallback : public juce::ChangeListener
+    {
+        explicit ChangeCallback (std::function<void()> f) : callback (std::move (f)) {}
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { callback(); }
+        std::function<void()> callback;
+    };
 
     // Goes last: controllers reach it only through the controller manager's
     // weak reference, which is empty once the model has gone.
@@ -125,6 +143,10 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::Component> statusView;
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerWindow;  // owns itself; closed with this component
+    std::unique_ptr<PluginMenuComponent> pluginMenu;
+    ChangeCallback pluginManagerWatch { [this] { rebuildPluginMenu(); } };
+    juce::CallOutBox* pluginChooserBox = nullptr; // while the chooser runs
+    bool pluginMenuOutdated = false;
     juce::Component* centre = nullptr;
     int viewMode = 1;
 

@@ -144,7 +144,7 @@ TEST (MainWindow, MenusListTheirItemsInOrder)
     EXPECT_EQ (describe (0), "100010 New Project; -; 100011 Open Project; 100014 Close Project; Recent Projects []; -; "
                              "100012 Save Project; 100013 Save As; 100017 Save As Template; 100016 Rename Project; -; "
                              "100531 Project Options (off); 100015 Exit");
-    EXPECT_EQ (describe (1), "a Add Plugin (off); 100700 Duplicate selected plugin; 100701 Remove selected plugin");
+    EXPECT_EQ (describe (1), "a Add Plugin; 100700 Duplicate selected plugin; 100701 Remove selected plugin");
     EXPECT_EQ (describe (2), "100501 Hardware Controllers Setup (off); 100502 Map Controllers (off)");
     EXPECT_EQ (describe (3), "Plugin Editors [100550 Plugin Audio Routing (off), 100551 Plugin Midi Panel (off), "
                              "100552 Plugin Snapshot Panel (off), 100553 Plugin Preset List (off)]; "

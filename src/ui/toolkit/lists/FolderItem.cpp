@@ -58,7 +58,11 @@ void FolderItem::paintItem (juce::Graphics& g, int width, int height)
     g.setColour (ReadableInk::on (background));
     // A long name ends in an ellipsis inside the row, not past its edge.
     g.drawText (name, 23, 0, juce::jmax (0, width - 23 - 2), height, juce::Justification::centredLeft, true);
+    paintOpenCloseMark (g);
+}
 
+void FolderItem::paintOpenCloseMark (juce::Graphics& g) const
+{
     // The marks are shapes in their alpha; they take the same ink as the name.
     if (isOpen())
         g.drawImageTransformed (folderMark (true), juce::AffineTransform::translation (4.0f, 4.0f), true);

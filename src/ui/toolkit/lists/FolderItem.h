@@ -37,6 +37,10 @@ public:
     void createNewFolder (juce::String folderName);
     void renameFolder();
 
+protected:
+    // The open or closed mark at the row's left, in the current colour.
+    void paintOpenCloseMark (juce::Graphics&) const;
+
 private:
     bool isInsideOrIs (const juce::TreeViewItem* candidate) const;
 
