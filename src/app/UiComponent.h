@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class KSPanelManager;
+class ksMainWindow;
 class PatchGridView;
 class PluginContainer;
 class ProgramActionControl;
@@ -41,6 +43,9 @@ public:
 
     // The patch grid, the main view of mode 3.
     PatchGridView* getPatchGrid() const noexcept { return patchGrid.get(); }
+
+    // The docking frame around the centre, with the side panels.
+    KSPanelManager* getPanelManager() const noexcept { return panelManager.get(); }
 
     // What fills the centre now.
     juce::Component* getCentreComponent() const noexcept { return centre; }
@@ -111,6 +116,7 @@ public:
 private:
     void setCentreComponent (juce::Component*);
     juce::Component* getTopLevelMainWindow() const;
+    void leaveFullScreen (ksMainWindow&);
     bool performCueCommand (juce::CommandID);
     bool performGlobalSnapshotCommand (juce::CommandID);
     void addPluginFromMenu (int itemId);
@@ -127,6 +133,9 @@ private:
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerWindow;  // owns itself; closed with this component
     juce::Component* centre = nullptr;
     int viewMode = 1;
+
+    // Its panels read the model: they go before it.
+    std::unique_ptr<KSPanelManager> panelManager;
 
     JUCE_DECLARE_NON_COPYABLE (UiComponent)
 };
