@@ -64,12 +64,13 @@ struct CommandRig
         return info != nullptr && (fresh.flags & juce::ApplicationCommandInfo::isTicked) != 0;
     }
 
+    // Leaving out the panel commands, which tick while their panel shows.
     juce::Array<juce::CommandID> tickedCommands()
     {
         juce::Array<juce::CommandID> ticked;
 
         for (const auto& entry : AppCommands::getTable())
-            if (isTicked (entry.id))
+            if (AppCommands::getPanelIdOf (entry.id) == 0 && isTicked (entry.id))
                 ticked.add (entry.id);
 
         return ticked;
