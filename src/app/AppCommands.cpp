@@ -111,4 +111,21 @@ int getViewModeOf (juce::CommandID id)
         default: return 0;
     }
 }
+
+int getPanelIdOf (juce::CommandID id)
+{
+    switch (id)
+    {
+        case audioRoutingPanel: return 100;
+        case midiPanel: return 110;
+        case snapshotPanel: return 120;
+        case presetPanel: return 140;
+        case navigatorPanel: return 600;
+        case cueListPanel: return 610;
+        case globalSnapshotsPanel: return 620;
+        case transportPanel: return 640;
+        case workspacePanel: return 650;
+        default: return 0;
+    }
+}
 } // namespace AppCommands

@@ -86,4 +86,7 @@ bool describe (juce::CommandID, juce::ApplicationCommandInfo&);
 
 // The view mode a view-mode command switches to (1 to 4), or 0.
 int getViewModeOf (juce::CommandID);
+
+// The id of the dockable panel a panel command shows and hides, or 0.
+int getPanelIdOf (juce::CommandID);
 } // namespace AppCommands

@@ -1,6 +1,7 @@
 #include "app/UiComponent.h"
 #include "app/AppServices.h"
 #include "app/AppSettings.h"
+#include "app/KSPanelManager.h"
 #include "app/KeyMappingsFile.h"
 #include "app/ksMainWindow.h"
 #include "control/ControllerManager.h"
@@ -29,15 +30,17 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
     // written: a project opened and saved again would lose them.
     dataModule->createGlobalSnapshotList (this);
 
+    // Floating panels become windows owned by the main window around this.
+    panelManager = std::make_unique<KSPanelManager> (*dataModule);
+    panelManager->setWindowAnchor (this);
+    addAndMakeVisible (*panelManager);
+
     if (commandManager != nullptr)
         commandManager->registerAllCommandsForTarget (this);
 
     // No view sets exist yet to recall from a controller.
     programActions = std::make_unique<ProgramActionControl> (*this, nullptr, dataModule->getControllerManager());
     dataModule->getControllerManager()->setProgramActions (programActions.get());
-
-    if (statusView != nullptr)
-        addChildComponent (*statusView);
 
     patchGrid = std::make_unique<PatchGridView> (*dataModule);
 
@@ -206,13 +209,9 @@ void UiComponent::setCentreComponent (juce::Component* component)
     centre = component;
 
     if (centre != nullptr)
-    {
-        if (centre->getParentComponent() != this)
-            addChildComponent (*centre);
-
         centre->setVisible (true);
-        resized();
-    }
+
+    panelManager->setMainComponent (centre);
 }
 
 juce::Component* UiComponent::getTopLevelMainWindow() const
@@ -236,11 +235,34 @@ void UiComponent::toggleFullScreen()
 
     // Full screen: nothing can drag the window off its display.
     const auto goFullScreen = ! window->isInFullScreenMode();
-    window->setDraggable (! goFullScreen);
-    setFullScreenMode (*window, goFullScreen);
+
+    if (goFullScreen)
+    {
+        window->setDraggable (false);
+        setFullScreenMode (*window, true);
+    }
+    else
+    {
+        leaveFullScreen (*window);
+    }
 
     if (commandManager != nullptr)
         commandManager->commandStatusChanged();
+}
+
+void UiComponent::leaveFullScreen (ksMainWindow& window)
+{
+    // Floating panels and icon-view floaters are windows of their own above
+    // the full-screen window: they are brought in while the window changes
+    // and put back as they were from the layout saved just before.
+    juce::ValueTree panels ("panels");
+    panelManager->saveLayout (panels);
+    panelManager->dockFloatingPanels();
+
+    window.setDraggable (true);
+    setFullScreenMode (window, false);
+
+    panelManager->restoreLayout (panels);
 }
 
 void UiComponent::setTooltipsEnabled (bool enabled)
@@ -278,8 +300,9 @@ void UiComponent::paint (juce::Graphics& g)
 
 void UiComponent::resized()
 {
-    if (centre != nullptr)
-        centre->setBounds (getLocalBounds());
+    // The top 30 px are the view bar's.
+    if (panelManager != nullptr)
+        panelManager->setBounds (0, 30, getWidth(), getHeight() - 30);
 }
 
 void UiComponent::setMetersRunning (bool shouldRun)

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class KSPanelManager;
+class ksMainWindow;
 class PatchGridView;
 class PluginContainer;
 class PluginMenuComponent;
@@ -45,6 +47,9 @@ public:
 
     // The patch grid, the main view of mode 3.
     PatchGridView* getPatchGrid() const noexcept { return patchGrid.get(); }
+
+    // The docking frame around the centre, with the side panels.
+    KSPanelManager* getPanelManager() const noexcept { return panelManager.get(); }
 
     // What fills the centre now.
     juce::Component* getCentreComponent() const noexcept { return centre; }
@@ -121,6 +126,7 @@ public:
 private:
     void setCentreComponent (juce::Component*);
     juce::Component* getTopLevelMainWindow() const;
+    void leaveFullScreen (ksMainWindow&);
     bool performCueCommand (juce::CommandID);
     bool performGlobalSnapshotCommand (juce::CommandID);
     void addPluginFromMenu (int itemId);
@@ -149,6 +155,9 @@ private:
     bool pluginMenuOutdated = false;
     juce::Component* centre = nullptr;
     int viewMode = 1;
+
+    // Its panels read the model: they go before it.
+    std::unique_ptr<KSPanelManager> panelManager;
 
     JUCE_DECLARE_NON_COPYABLE (UiComponent)
 };

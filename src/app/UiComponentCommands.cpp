@@ -1,5 +1,6 @@
 #include "app/AppCommands.h"
 #include "app/AppServices.h"
+#include "app/KSPanelManager.h"
 #include "app/UiComponent.h"
 #include "control/ControllerManager.h"
 #include "cues/lists/CueListManager.h"
@@ -8,6 +9,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
+#include "ui/dock/DockablePanelComponent.h"
 
 using namespace AppCommands;
 
@@ -49,7 +51,11 @@ void UiComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandIn
         case patchView:
         case wireView: ticked = viewMode == getViewModeOf (id); break;
         case quickAssign: ticked = dataModule->getControllerManager()->isLearnMode(); break;
-        default: break;
+
+        default:
+            if (auto* panel = panelManager->getPanelForCommand (id))
+                ticked = panel->isVisible();
+            break;
     }
 
     info.setTicked (ticked);
@@ -68,8 +74,6 @@ bool UiComponent::isCommandAvailable (juce::CommandID id) const
         case zoomInWireView:
         case zoomOutWireView: return getViewForMode (getViewModeOf (wireView)) != nullptr;
 
-        // The dockable panels, the option and controller windows and the
-        // performance monitor are not part of the program yet.
         case audioRoutingPanel:
         case midiPanel:
         case snapshotPanel:
@@ -78,7 +82,10 @@ bool UiComponent::isCommandAvailable (juce::CommandID id) const
         case cueListPanel:
         case globalSnapshotsPanel:
         case transportPanel:
-        case workspacePanel:
+        case workspacePanel: return panelManager->getPanelForCommand (id) != nullptr;
+
+        // The option and controller windows and the performance monitor are
+        // not part of the program yet.
         case controllerSetup:
         case controllerMapping:
         case audioMidiOptions:
@@ -125,6 +132,20 @@ bool UiComponent::perform (const InvocationInfo& info)
 
         case midiPanic: dataModule->midiPanic(); break;
         case fullScreen: toggleFullScreen(); break;
+
+        case audioRoutingPanel:
+        case midiPanel:
+        case snapshotPanel:
+        case presetPanel:
+        case navigatorPanel:
+        case cueListPanel:
+        case globalSnapshotsPanel:
+        case transportPanel:
+        case workspacePanel:
+            // A docked panel's column stacks its shown panels again.
+            if (auto* panel = panelManager->getPanelForCommand (id))
+                panel->toggleVisibility();
+            break;
 
         case duplicatePlugin:
             if (auto* plugin = getSelectedPlugin())

@@ -3,11 +3,13 @@
 #include "app/AppServices.h"
 #include "app/ApplicationLooks.h"
 #include "app/MainWindow.h"
+#include "app/KSPanelManager.h"
 #include "app/UiComponent.h"
 #include "project/ProjectRig.h"
 #include "project/files/ProjectStream.h"
 #include "support/JackServer.h"
 #include "support/UiTestHarness.h"
+#include "ui/dock/DockAreaComponent.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
 // The main window on the private JACK server, with the program's looks, meter
@@ -59,4 +61,19 @@ inline int countSavedSnapshots (const juce::File& file)
         count += child.hasType ("GlobalSnapshot") ? 1 : 0;
 
     return count;
+}
+
+// Where the main view stands: below the 30-px top bar, between the panel
+// manager's two columns, in the main component's coordinates.
+inline juce::Rectangle<int> centreArea (UiComponent& ui)
+{
+    auto& panels = *ui.getPanelManager();
+    const auto left = panels.getLeftArea().getRight();
+    return { left, 30, panels.getRightArea().getX() - left, ui.getHeight() - 30 };
+}
+
+// Where a component stands in the main component's coordinates.
+inline juce::Rectangle<int> boundsInMainComponent (UiComponent& ui, juce::Component& component)
+{
+    return ui.getLocalArea (&component, component.getLocalBounds());
 }

@@ -1,3 +1,4 @@
+#include "AppWindowRig.h"
 #include "app/AppCommands.h"
 #include "app/AppServices.h"
 #include "app/UiComponent.h"
@@ -63,12 +64,13 @@ struct CommandRig
         return info != nullptr && (fresh.flags & juce::ApplicationCommandInfo::isTicked) != 0;
     }
 
+    // Leaving out the panel commands, which tick while their panel shows.
     juce::Array<juce::CommandID> tickedCommands()
     {
         juce::Array<juce::CommandID> ticked;
 
         for (const auto& entry : AppCommands::getTable())
-            if (isTicked (entry.id))
+            if (AppCommands::getPanelIdOf (entry.id) == 0 && isTicked (entry.id))
                 ticked.add (entry.id);
 
         return ticked;
@@ -172,8 +174,7 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
 
     const juce::Array<juce::CommandID> notBuilt {
         0x100501, 0x100502, 0x100510, 0x100530, 0x100531, 0x100540, 0x100545, 0x100550, 0x100551, 0x100552,
-        0x100553, 0x100560, 0x100561, 0x100562, 0x100564, 0x100565, 0x101001, 0x101002, 0x101004, 0x101500,
-        0x101501
+        0x100553, 0x100560, 0x100561, 0x100562, 0x100565, 0x101001, 0x101002, 0x101004, 0x101500, 0x101501
     };
 
     for (const auto& entry : AppCommands::getTable())
@@ -224,7 +225,7 @@ TEST (MainComponentCommands, ViewModesTickTheirCommandAndKeepTheStatusViewWithou
     EXPECT_EQ (rig.ui->getViewMode(), 1);
     EXPECT_EQ (rig.tickedCommands(), juce::Array<juce::CommandID> (0x101001));
     EXPECT_TRUE (status->isVisible());
-    EXPECT_EQ (status->getBounds(), rig.ui->getLocalBounds());
+    EXPECT_EQ (boundsInMainComponent (*rig.ui, *status), centreArea (*rig.ui));
 
     const struct
     {
@@ -250,7 +251,7 @@ TEST (MainComponentCommands, ViewModesTickTheirCommandAndKeepTheStatusViewWithou
 
         EXPECT_EQ (rig.ui->getCentreComponent(), view);
         EXPECT_TRUE (view->isVisible());
-        EXPECT_EQ (view->getBounds(), rig.ui->getLocalBounds());
+        EXPECT_EQ (boundsInMainComponent (*rig.ui, *view), centreArea (*rig.ui));
         EXPECT_EQ (status->isVisible(), view == status);
     }
 }

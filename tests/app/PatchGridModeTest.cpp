@@ -45,7 +45,7 @@ TEST (MainComponent, PatchViewShowsThePatchGridOfTheRig)
     ASSERT_TRUE (ui::pumpUntil ([&] { return grid->isShowing(); }));
     EXPECT_EQ (rig.ui().getViewMode(), 3);
     EXPECT_EQ (rig.ui().getCentreComponent(), grid);
-    EXPECT_EQ (grid->getBounds(), rig.ui().getLocalBounds());
+    EXPECT_EQ (boundsInMainComponent (rig.ui(), *grid), centreArea (rig.ui()));
 
     // The pointer on the cell from Guitar R into Keys R.
     auto& matrix = grid->getXpointArea();

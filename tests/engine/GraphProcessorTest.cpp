@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
+#include <limits>
 
 namespace
 {
@@ -70,6 +72,28 @@ TEST (GraphProcessor, StartsAt120BpmIn44AndIgnoresNonPositiveValues)
     }
 
     gp.removeChangeListener (&changes);
+}
+
+TEST (GraphProcessor, RefusesTemposThatAreNotFinite)
+{
+    // "1e39" typed as a tempo overflows single precision to infinity; a
+    // damaged project or a cue may carry infinity or NaN as well.
+    const double refused[] = { (double) std::strtof ("1e39", nullptr), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+
+    GraphProcessor gp;
+    gp.setTempo (97.0);
+
+    for (auto bpm : refused)
+    {
+        gp.setTempo (bpm);
+        gp.setTempoAndTimeSignature (bpm, 3, 4);
+        EXPECT_EQ (gp.getTempo(), 97.0) << bpm;
+        EXPECT_EQ (*gp.getPosition()->getBpm(), 97.0) << bpm;
+    }
+
+    gp.setTempo (1.0e6);
+    EXPECT_EQ (gp.getTempo(), 1.0e6);
 }
 
 TEST (GraphProcessor, BarStartFollowsTheMetre)

@@ -116,9 +116,18 @@ void GraphProcessor::rewind()
     sendChangeMessage();
 }
 
+namespace
+{
+    // Every caller (a typed entry, a tempo cue, a loaded project, a snapshot)
+    // ends here: an infinite tempo would reach every plug-in through the play
+    // head and turn its beat positions into nonsense, so it is refused like
+    // zero. NaN fails the comparison as well.
+    bool isUsableTempo (double bpm) noexcept { return std::isfinite (bpm) && bpm > 0.0; }
+}
+
 void GraphProcessor::setTempo (double bpm)
 {
-    if (bpm > 0.0)
+    if (isUsableTempo (bpm))
     {
         changeMetre ([bpm] (Metre& m) { m.tempo = bpm; });
     }
@@ -153,7 +162,7 @@ void GraphProcessor::setTempoAndTimeSignature (double bpm, int numerator, int de
     // the signature is not.
     const bool validSignature = numerator > 0 && denominator > 0;
 
-    if (bpm > 0.0)
+    if (isUsableTempo (bpm))
     {
         changeMetre ([&] (Metre& m)
         {

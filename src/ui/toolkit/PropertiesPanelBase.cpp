@@ -8,6 +8,10 @@ PropertiesPanelBase::PropertiesPanelBase (DataModule* data)
 {
     setOpaque (true);
 
+    // A click into the panel takes the focus there, so the command keys reach
+    // the key mappings below.
+    setWantsKeyboardFocus (true);
+
     // The key listener list dies with the component, so there is nothing to
     // take back in the destructor.
     if (commandManager != nullptr)

@@ -5,8 +5,9 @@
 class DataModule;
 
 // The base of the docked side panels: opaque, filled with the panel colour,
-// and listening to the program's command key mappings so that shortcuts keep
-// working while a panel has the keyboard focus. Message thread.
+// taking the keyboard focus when clicked, and listening to the program's
+// command key mappings so that shortcuts keep working while a panel has the
+// keyboard focus. Message thread.
 class PropertiesPanelBase : public juce::Component
 {
 public:

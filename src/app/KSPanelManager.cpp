@@ -1,0 +1,38 @@
+#include "app/KSPanelManager.h"
+#include "app/AppCommands.h"
+#include "app/TransportPanel.h"
+#include "resources/Icons.h"
+#include "ui/dock/DockAreaComponent.h"
+#include "ui/dock/DockablePanelComponent.h"
+
+KSPanelManager::KSPanelManager (DataModule& data)
+    : dataModule (data)
+{
+    // The panels in their order down each column; a panel's line goes at its
+    // place here, so the columns keep this order whichever panel came first.
+    transportPanel = addDockedPanel (new TransportPanel (&dataModule), "Play", 640, "Transport & Tempo", right, true);
+}
+
+KSPanelManager::~KSPanelManager() = default;
+
+DockablePanelComponent* KSPanelManager::addDockedPanel (juce::Component* content, const juce::String& iconName, int panelId,
+                                                        const juce::String& title, Side side, bool rolledUp)
+{
+    // The panel keeps its own copy of the icon.
+    auto icon = Icons::create (iconName);
+    auto* panel = addPanel (content, icon.get(), panelId, title);
+    (side == left ? getLeftArea() : getRightArea()).addPanel (panel);
+
+    if (rolledUp)
+        panel->setRolledUp (true);
+
+    // The panel already listens to the command keys (a DockablePanelComponent
+    // does), so shortcuts work while the focus is anywhere inside it.
+    return panel;
+}
+
+DockablePanelComponent* KSPanelManager::getPanelForCommand (juce::CommandID id) const
+{
+    const auto panelId = AppCommands::getPanelIdOf (id);
+    return panelId != 0 ? getPanelById (panelId) : nullptr;
+}
