@@ -5,9 +5,12 @@
 #include "app/ksMainWindow.h"
 #include "control/ControllerManager.h"
 #include "control/ProgramActionControl.h"
+#include "engine/AudioCore.h"
+#include "processors/chains/ChainManager.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
 #include "ui/plugins/PluginManagerComp.h"
+#include "ui/routing/chains/ChainSettingsComp.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
@@ -38,6 +41,11 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
         addChildComponent (*statusView);
 
     patchGrid = std::make_unique<PatchGridView> (*dataModule);
+
+    // The chain manager asks the user through the chain settings dialog; a
+    // caller that answers it itself (a test) keeps its own answer.
+    if (auto* chains = dataModule->getAudioCore()->getChainManager(); ! chains->runChainSettingsDialog)
+        chains->runChainSettingsDialog = &ChainSettingsComp::showModal;
 
     setTooltipsEnabled (settings::getBool ("EnableToolTips", true));
 
