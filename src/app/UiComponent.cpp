@@ -6,11 +6,14 @@
 #include "app/ksMainWindow.h"
 #include "control/ControllerManager.h"
 #include "control/ProgramActionControl.h"
+#include "engine/AudioCore.h"
+#include "processors/chains/ChainManager.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginManager.h"
 #include "processors/plugins/pluginSelection.h"
 #include "ui/plugins/PluginManagerComp.h"
 #include "ui/plugins/PluginMenuComponent.h"
+#include "ui/routing/chains/ChainSettingsComp.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
@@ -47,6 +50,10 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
     rebuildPluginMenu();
     dataModule->getPluginManager()->addChangeListener (&pluginManagerWatch);
     dataModule->pluginChooser = [this] (juce::Rectangle<int> screenArea) { return choosePlugin (screenArea); };
+    // The chain manager asks the user through the chain settings dialog; a
+    // caller that answers it itself (a test) keeps its own answer.
+    if (auto* chains = dataModule->getAudioCore()->getChainManager(); ! chains->runChainSettingsDialog)
+        chains->runChainSettingsDialog = &ChainSettingsComp::showModal;
 
     setTooltipsEnabled (settings::getBool ("EnableToolTips", true));
 
