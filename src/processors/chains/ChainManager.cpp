@@ -10,6 +10,8 @@
 #include "project/ProjectDialogs.h"
 #include "ui/routing/ChainSettingsComp.h"
 
+#include <algorithm>
+
 ChainManager::ChainManager (AudioEngine::Router& r, DataModule& d) : router (r), dataModule (d)
 {
     runChainSettingsDialog = [] (ChainSettingsValues& values, DataModule* data, bool addMode)
@@ -71,6 +73,30 @@ ProcessorChain* ChainManager::getPreviousChain (ProcessorChain* chain) const
             return c.get();
 
     return chains.back().get();
+}
+
+bool ChainManager::renumberViewOrders()
+{
+    std::vector<ProcessorChain*> ordered;
+
+    for (auto& c : chains)
+        ordered.push_back (c.get());
+
+    std::stable_sort (ordered.begin(), ordered.end(),
+                      [] (const ProcessorChain* a, const ProcessorChain* b) { return a->getViewOrder() < b->getViewOrder(); });
+
+    bool changed = false;
+
+    for (size_t i = 0; i < ordered.size(); ++i)
+    {
+        if (ordered[i]->getViewOrder() != (int) i)
+        {
+            ordered[i]->setViewOrder ((int) i);
+            changed = true;
+        }
+    }
+
+    return changed;
 }
 
 //==============================================================================
@@ -297,6 +323,9 @@ void ChainManager::loadChains (const juce::ValueTree& chainsTree, ProjectLoadLog
     for (const auto& chainTree : chainsTree)
         createChain ("tmp", {}, true, chainTree, true, logger);
 
+    // The stored orders are kept as they are when they are already dense;
+    // otherwise a save writes them back renumbered.
+    renumberViewOrders();
     sendChangeMessage();
 }
 
