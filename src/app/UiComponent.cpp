@@ -7,7 +7,9 @@
 #include "control/ProgramActionControl.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
+#include "engine/AudioCore.h"
 #include "ui/plugins/PluginManagerComp.h"
+#include "ui/routing/chains/ChainViewComp.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
@@ -38,6 +40,8 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
         addChildComponent (*statusView);
 
     patchGrid = std::make_unique<PatchGridView> (*dataModule);
+    chainView = std::make_unique<ChainViewComp> (*dataModule, *dataModule->getAudioCore()->getChainManager());
+    dataModule->moveChainInViews = [this] (ProcessorChain* chain, int index) { moveChain (chain, index); };
 
     setTooltipsEnabled (settings::getBool ("EnableToolTips", true));
 
@@ -56,6 +60,7 @@ UiComponent::~UiComponent()
         delete pluginManagerWindow.getComponent();
 
     dataModule->getControllerManager()->setProgramActions (nullptr);
+    dataModule->moveChainInViews = nullptr;
 
     auto* project = dataModule->getProject();
     project->setShell (nullptr);
@@ -101,7 +106,21 @@ void UiComponent::handleCommandLine (const juce::String& commandLine)
 juce::Component* UiComponent::getViewForMode (int mode) const
 {
     // Each main view answers for its mode here once it exists.
-    return mode == 3 ? patchGrid.get() : nullptr;
+    switch (mode)
+    {
+        case 1: return chainView.get();
+        case 3: return patchGrid.get();
+        default: return nullptr;
+    }
+}
+
+void UiComponent::moveChain (ProcessorChain* chain, int newIndex)
+{
+    if (chainView != nullptr)
+        chainView->moveChain (chain, newIndex);
+
+    if (patchGrid != nullptr)
+        patchGrid->sortNodes();
 }
 
 void UiComponent::refreshPatchGrid()
