@@ -14,6 +14,7 @@
 #include "ui/plugins/PluginManagerComp.h"
 #include "ui/plugins/PluginMenuComponent.h"
 #include "ui/routing/chains/ChainSettingsComp.h"
+#include "ui/routing/chains/ChainViewComp.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
@@ -46,6 +47,8 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
     dataModule->getControllerManager()->setProgramActions (programActions.get());
 
     patchGrid = std::make_unique<PatchGridView> (*dataModule);
+    chainView = std::make_unique<ChainViewComp> (*dataModule, *dataModule->getAudioCore()->getChainManager());
+    dataModule->moveChainInViews = [this] (ProcessorChain* chain, int index) { moveChain (chain, index); };
 
     rebuildPluginMenu();
     dataModule->getPluginManager()->addChangeListener (&pluginManagerWatch);
@@ -76,6 +79,7 @@ UiComponent::~UiComponent()
     pluginMenu.reset();
 
     dataModule->getControllerManager()->setProgramActions (nullptr);
+    dataModule->moveChainInViews = nullptr;
 
     auto* project = dataModule->getProject();
     project->setShell (nullptr);
@@ -179,7 +183,21 @@ void UiComponent::handleCommandLine (const juce::String& commandLine)
 juce::Component* UiComponent::getViewForMode (int mode) const
 {
     // Each main view answers for its mode here once it exists.
-    return mode == 3 ? patchGrid.get() : nullptr;
+    switch (mode)
+    {
+        case 1: return chainView.get();
+        case 3: return patchGrid.get();
+        default: return nullptr;
+    }
+}
+
+void UiComponent::moveChain (ProcessorChain* chain, int newIndex)
+{
+    if (chainView != nullptr)
+        chainView->moveChain (chain, newIndex);
+
+    if (patchGrid != nullptr)
+        patchGrid->sortNodes();
 }
 
 void UiComponent::refreshPatchGrid()

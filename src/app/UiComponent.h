@@ -10,6 +10,7 @@
 
 class KSPanelManager;
 class ksMainWindow;
+class ChainViewComp;
 class PatchGridView;
 class PluginContainer;
 class PluginMenuComponent;
@@ -50,6 +51,12 @@ public:
 
     // The docking frame around the centre, with the side panels.
     KSPanelManager* getPanelManager() const noexcept { return panelManager.get(); }
+    // The chains view, the main view of mode 1.
+    ChainViewComp* getChainView() const noexcept { return chainView.get(); }
+
+    // A chain moved by the user: its row in the chains view goes to the
+    // index and the patch grid puts its labels in the new chain order.
+    void moveChain (ProcessorChain*, int newIndex);
 
     // What fills the centre now.
     juce::Component* getCentreComponent() const noexcept { return centre; }
@@ -146,6 +153,7 @@ private:
 
     DataModule::Ptr dataModule;
     std::unique_ptr<PatchGridView> patchGrid; // after the model, so it goes first
+    std::unique_ptr<ChainViewComp> chainView; // likewise
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::Component> statusView;
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerWindow;  // owns itself; closed with this component

@@ -570,6 +570,12 @@ void DataModule::removePlugin (KsProcessorBase* processor, bool ask)
     removePluginContainer (pluginManager->getSharedPlugin (dynamic_cast<PluginContainer*> (processor)), ask);
 }
 
+void DataModule::refreshChainViews (ProcessorChain* chain, int index)
+{
+    if (chain != nullptr && moveChainInViews)
+        moveChainInViews (chain, index);
+}
+
 void DataModule::duplicateProcessor (std::shared_ptr<PluginContainer>& out, KsProcessorBase* source)
 {
     out.reset();

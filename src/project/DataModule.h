@@ -138,6 +138,14 @@ public:
     UiComponent* getUiComponent() const noexcept { return uiComponent; }
 
     // Processors entering and leaving the project; called last registered first.
+    // After the user moved a chain to another place (the navigator's chain
+    // drop): the chains view puts the chain's row at the index and renumbers
+    // the view orders, and the patch grid re-sorts its labels. The main user
+    // interface installs moveChainInViews; without it nothing shows chains
+    // and nothing happens.
+    void refreshChainViews (ProcessorChain*, int index);
+    std::function<void (ProcessorChain*, int index)> moveChainInViews;
+
     void addProcessorAddRemoveListener (ProcessorAddRemoveListener*);
     void removeProcessorAddRemoveListener (ProcessorAddRemoveListener*);
     void sendProcessorInserted (KsProcessorBase*);

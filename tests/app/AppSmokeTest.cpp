@@ -98,6 +98,9 @@ TEST (ApplicationWindow, ShowsTheProgramsLookOnScreen)
     ApplicationLooks looks;
     auto window = std::make_unique<ApplicationWindow>();
     window->toFront (true);
+    // The engine's status fills the centre of a view mode whose view is not
+    // built yet (the live cue list's).
+    window->getUiComponent()->setViewMode (2);
     ui::pumpMessages (500);
 
     const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("main-window.png");

@@ -13,6 +13,7 @@
 #include "project/ProjectRig.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
+#include "ui/routing/chains/ChainViewComp.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
 
     const juce::Array<juce::CommandID> notBuilt {
         0x100501, 0x100502, 0x100510, 0x100530, 0x100531, 0x100540, 0x100545, 0x100550, 0x100551, 0x100552,
-        0x100553, 0x100560, 0x100561, 0x100562, 0x100565, 0x101001, 0x101002, 0x101004, 0x101500, 0x101501
+        0x100553, 0x100560, 0x100561, 0x100562, 0x100565, 0x101002, 0x101004, 0x101500, 0x101501
     };
 
     for (const auto& entry : AppCommands::getTable())
@@ -220,10 +221,18 @@ TEST (MainComponentCommands, EveryCommandSucceedsWithNothingToActOn)
 TEST (MainComponentCommands, ViewModesTickTheirCommandAndKeepTheStatusViewWithoutTheirView)
 {
     CommandRig rig;
+    auto* chains = rig.ui->getChainView();
+    ASSERT_NE (chains, nullptr);
+    EXPECT_EQ (rig.ui->getViewMode(), 1);
+    EXPECT_EQ (rig.ui->getCentreComponent(), chains);
+    EXPECT_EQ (rig.tickedCommands(), juce::Array<juce::CommandID> (0x101001));
+    EXPECT_TRUE (chains->isVisible());
+    EXPECT_EQ (boundsInMainComponent (*rig.ui, *chains), centreArea (*rig.ui));
+
+    rig.ui->setViewMode (2);
     auto* status = rig.ui->getCentreComponent();
     ASSERT_NE (status, nullptr);
-    EXPECT_EQ (rig.ui->getViewMode(), 1);
-    EXPECT_EQ (rig.tickedCommands(), juce::Array<juce::CommandID> (0x101001));
+    EXPECT_NE (status, chains);
     EXPECT_TRUE (status->isVisible());
     EXPECT_EQ (boundsInMainComponent (*rig.ui, *status), centreArea (*rig.ui));
 
@@ -244,10 +253,13 @@ TEST (MainComponentCommands, ViewModesTickTheirCommandAndKeepTheStatusViewWithou
         EXPECT_EQ (rig.ui->getViewMode(), c.mode);
         EXPECT_EQ (rig.tickedCommands(), c.ticked);
 
-        // Mode 3 has its view, the patch grid; the others keep the status
-        // view, and a mode out of range changes nothing.
+        // Modes 1 and 3 have their views, the chains view and the patch
+        // grid; the others keep the status view, and a mode out of range
+        // changes nothing.
         if (c.mode >= 1 && c.mode <= 4)
-            view = c.mode == 3 ? static_cast<juce::Component*> (rig.ui->getPatchGrid()) : status;
+            view = c.mode == 3   ? static_cast<juce::Component*> (rig.ui->getPatchGrid())
+                   : c.mode == 1 ? static_cast<juce::Component*> (chains)
+                                 : status;
 
         EXPECT_EQ (rig.ui->getCentreComponent(), view);
         EXPECT_TRUE (view->isVisible());

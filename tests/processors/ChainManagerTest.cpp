@@ -726,6 +726,49 @@ TEST (ChainManager, DamagedProjectChainsLoadWithoutClashes)
     EXPECT_EQ (chains.getChain (1)->getName(), "Existing");
 }
 
+// Stored view orders with gaps or repeats come back as 0 to n - 1, by stored
+// order and then by list order, so that every chain has its own row.
+TEST (ChainManager, LoadedViewOrdersWithGapsOrRepeatsAreRenumbered)
+{
+    const struct
+    {
+        std::vector<int> stored, expected;
+    } cases[] = {
+        { { 0, 1, 2 }, { 0, 1, 2 } },
+        { { 2, 0, 1 }, { 2, 0, 1 } },
+        { { 0, 5, 9 }, { 0, 1, 2 } },
+        { { 1, 1, 0 }, { 1, 2, 0 } },
+        { { 3, 3, 3 }, { 0, 1, 2 } },
+        { { -4, 7, 2 }, { 0, 2, 1 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        auto& chains = rig.chains();
+
+        for (int i = 0; i < 3; ++i)
+            chains.createChain ("Chain " + juce::String (i));
+
+        juce::ValueTree saved ("Chains");
+        chains.saveChains (saved);
+        chains.removeAllChains();
+        drainMessages();
+
+        for (int i = 0; i < 3; ++i)
+            saved.getChild (i).setProperty ("ChainViewOrder", c.stored[(size_t) i], nullptr);
+
+        chains.loadChains (saved, nullptr);
+        ASSERT_EQ (chains.getNumChains(), 3);
+
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (chains.getChain (i)->getViewOrder(), c.expected[(size_t) i])
+                << "stored " << c.stored[0] << " " << c.stored[1] << " " << c.stored[2] << ", chain " << i;
+
+        EXPECT_FALSE (chains.renumberViewOrders()) << "already dense";
+    }
+}
+
 TEST (ChainManager, ChainMenuSavesAChainToAFileAndLoadsItIntoAnother)
 {
     Rig rig;

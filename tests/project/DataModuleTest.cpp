@@ -381,3 +381,20 @@ TEST (DataModule, ADuplicatedPluginGetsTheDefaultPatch)
 
     core.closeAudioDevice();
 }
+
+// A chain moved in the navigator reaches the chains view through the seam the
+// main user interface installs; without one it is nothing but a no-op.
+TEST (DataModule, RefreshChainViewsGoesThroughTheInstalledSeamOnly)
+{
+    LookupRig rig;
+    rig.data->refreshChainViews (rig.chain.get(), 0);
+
+    std::vector<std::pair<ProcessorChain*, int>> moves;
+    rig.data->moveChainInViews = [&] (ProcessorChain* chain, int index) { moves.emplace_back (chain, index); };
+    rig.data->refreshChainViews (rig.chain.get(), 3);
+    rig.data->refreshChainViews (nullptr, 1);
+
+    ASSERT_EQ (moves.size(), 1u);
+    EXPECT_EQ (moves[0].first, rig.chain.get());
+    EXPECT_EQ (moves[0].second, 3);
+}

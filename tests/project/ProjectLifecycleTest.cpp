@@ -525,3 +525,40 @@ TEST (ProjectLifecycle, GlobalSnapshotsComeBackWithTheirIdsAndNoneIsRecalled)
     ASSERT_EQ (rig.numPlugins(), 1);
     EXPECT_EQ (rig.data->getPluginManager()->getPlugin (0)->getProcessorId(), pluginId);
 }
+
+// Plug-ins moved, copied or handed to another chain change the rig the
+// project saves, though no change message reaches it: each marks the project
+// changed, so that closing asks to save.
+TEST (ProjectLifecycle, PluginsRearrangedInAndBetweenChainsMarkTheProjectChanged)
+{
+    ProjectRig rig;
+    auto first = rig.addGainInChain();
+    auto second = rig.addGainInChain();
+    auto other = rig.data->getAudioCore()->getChainManager()->createChain ("Other");
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    auto& chain = *rig.chain;
+
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        { "moved inside its chain", [&] { chain.movePlugin (1, first.get(), false); } },
+        { "copied inside its chain", [&] { chain.movePlugin (0, first.get(), true); } },
+        { "moved into another chain", [&] { chain.transferPlugin (first.get(), *other, false, -1); } },
+        { "copied into another chain", [&] { chain.transferPlugin (second.get(), *other, true, 0); } },
+    };
+
+    for (const auto& [what, edit] : edits)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (rig.project().doSaveProject (rig.file ("show.rack2"), true, false));
+        ASSERT_FALSE (rig.project().hasUnsavedChanges());
+
+        edit();
+        EXPECT_TRUE (rig.project().hasUnsavedChanges()) << what;
+    }
+
+    // A move to where the plug-in already stands changes nothing.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("show.rack2"), true, false));
+    chain.movePlugin (chain.indexOfPlugin (second.get()), second.get(), false);
+    EXPECT_FALSE (rig.project().hasUnsavedChanges());
+}

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // Chains of the VST3 test plug-ins in a data module whose engine runs on the
 // suite's test device at 48 kHz, as the chain strip meets them.
 struct ChainStripRig
@@ -115,3 +117,44 @@ struct ChangeCounter : ksProcessorListener
     void processorChanged (KsProcessorBase*) override { ++changes; }
     int changes = 0;
 };
+
+// Presses at a point of the screen, moves the pointer in steps of the given
+// offsets, checking between moves, and releases there (with Ctrl held when
+// asked).
+inline void pressAndMove (juce::Point<int> from, std::initializer_list<juce::Point<int>> path,
+                          const std::function<void (int step)>& afterEachStep = {})
+{
+    ui::runTool ({ "xdotool", "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" });
+    ui::pumpMessages (100);
+    int step = 0;
+
+    for (auto offset : path)
+    {
+        const auto p = from + offset;
+        ui::runTool ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y) });
+        ui::pumpMessages (80);
+
+        if (afterEachStep)
+            afterEachStep (step);
+
+        ++step;
+    }
+}
+
+inline void release (bool withCtrl)
+{
+    if (withCtrl)
+        ui::runTool ({ "xdotool", "keydown", "ctrl" });
+
+    ui::pumpMessages (60);
+    ui::runTool ({ "xdotool", "mouseup", "1" });
+    ui::pumpMessages (150);
+
+    if (withCtrl)
+        ui::runTool ({ "xdotool", "keyup", "ctrl" });
+
+    // The drag image fades out in a window of its own, which must be gone
+    // before the display connection closes.
+    ui::pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
+    ui::pumpMessages (100);
+}

@@ -61,46 +61,6 @@ struct StripRig : ChainStripRig
     ChainAreaComp strip { data() };
 };
 
-// Presses at a point of the screen, moves the pointer in steps of the given
-// offsets, checking between moves, and releases there (with Ctrl held when
-// asked).
-void pressAndMove (juce::Point<int> from, std::initializer_list<juce::Point<int>> path,
-                   const std::function<void (int step)>& afterEachStep = {})
-{
-    ui::runTool ({ "xdotool", "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" });
-    ui::pumpMessages (100);
-    int step = 0;
-
-    for (auto offset : path)
-    {
-        const auto p = from + offset;
-        ui::runTool ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y) });
-        ui::pumpMessages (80);
-
-        if (afterEachStep)
-            afterEachStep (step);
-
-        ++step;
-    }
-}
-
-void release (bool withCtrl)
-{
-    if (withCtrl)
-        ui::runTool ({ "xdotool", "keydown", "ctrl" });
-
-    ui::pumpMessages (60);
-    ui::runTool ({ "xdotool", "mouseup", "1" });
-    ui::pumpMessages (150);
-
-    if (withCtrl)
-        ui::runTool ({ "xdotool", "keyup", "ctrl" });
-
-    // The drag image fades out in a window of its own, which must be gone
-    // before the display connection closes.
-    ui::pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
-    ui::pumpMessages (100);
-}
 } // namespace
 
 TEST (ChainAreaComp, InsertButtonsStandBeforeBetweenAndAfterTheBoxes)

@@ -9,6 +9,8 @@
 #include "project/DataModule.h"
 #include "project/ProjectDialogs.h"
 
+#include <algorithm>
+
 ChainManager::ChainManager (AudioEngine::Router& r, DataModule& d) : router (r), dataModule (d)
 {
     askYesNo = [] (const juce::String& title, const juce::String& message) { return ProjectDialogs::askQuestion (title, message); };
@@ -67,6 +69,30 @@ ProcessorChain* ChainManager::getPreviousChain (ProcessorChain* chain) const
             return c.get();
 
     return chains.back().get();
+}
+
+bool ChainManager::renumberViewOrders()
+{
+    std::vector<ProcessorChain*> ordered;
+
+    for (auto& c : chains)
+        ordered.push_back (c.get());
+
+    std::stable_sort (ordered.begin(), ordered.end(),
+                      [] (const ProcessorChain* a, const ProcessorChain* b) { return a->getViewOrder() < b->getViewOrder(); });
+
+    bool changed = false;
+
+    for (size_t i = 0; i < ordered.size(); ++i)
+    {
+        if (ordered[i]->getViewOrder() != (int) i)
+        {
+            ordered[i]->setViewOrder ((int) i);
+            changed = true;
+        }
+    }
+
+    return changed;
 }
 
 //==============================================================================
@@ -301,6 +327,9 @@ void ChainManager::loadChains (const juce::ValueTree& chainsTree, ProjectLoadLog
     for (const auto& chainTree : chainsTree)
         createChain ("tmp", {}, true, chainTree, true, logger);
 
+    // The stored orders are kept as they are when they are already dense;
+    // otherwise a save writes them back renumbered.
+    renumberViewOrders();
     sendChangeMessage();
 }
 

@@ -44,6 +44,12 @@ public:
     ProcessorChain* getNextChain (ProcessorChain*) const;
     ProcessorChain* getPreviousChain (ProcessorChain*) const;
 
+    // The chains view shows chain i in row i and next/previous step by one:
+    // view orders with gaps or repeats (a stored project may hold them) would
+    // leave a chain unshown. Renumbers them 0 to n - 1, by view order and
+    // then by list order; true when any changed.
+    bool renumberViewOrders();
+
     //==============================================================================
     // Creates a chain at the device's rate and block size (48 kHz and 512
     // samples without a device), appends it to the display order and adds it to

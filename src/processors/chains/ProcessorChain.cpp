@@ -9,6 +9,7 @@
 #include "engine/graph/Router.h"
 #include "engine/nodeplayer/Node.h"
 #include "project/DataModule.h"
+#include "project/KsProject.h"
 
 namespace
 {
@@ -394,6 +395,7 @@ void ProcessorChain::movePlugin (int newIndex, PluginContainer* plugin, bool cop
         if (duplicate != nullptr)
         {
             insertPlugin (duplicate, newIndex);
+            markProjectChanged();
             duplicate->sendIOChanged();
         }
 
@@ -423,10 +425,19 @@ void ProcessorChain::movePlugin (int newIndex, PluginContainer* plugin, bool cop
         updatePluginLayouts();
     }
 
+    // The project hears of no plug-in list change by itself.
+    markProjectChanged();
+
     // Listeners are told only once the lock is released: a view rebuilding
     // its plug-in boxes in answer would otherwise keep the chain silent.
     sendPluginListChanged (pluginOrderChanged);
     sendProcessorChanged();
+}
+
+void ProcessorChain::markProjectChanged()
+{
+    if (auto* project = dataModule.getProject())
+        project->setChanged();
 }
 
 void ProcessorChain::transferPlugin (PluginContainer* plugin, ProcessorChain& target, bool copy, int index)
@@ -458,6 +469,7 @@ void ProcessorChain::transferPlugin (PluginContainer* plugin, ProcessorChain& ta
     if (moving != nullptr)
     {
         target.insertPlugin (moving, index);
+        markProjectChanged();
         target.sendPluginListChanged (pluginsMovedIn);
     }
 

@@ -203,6 +203,7 @@ private:
     // after the first, the signal has the chain's output width.
     static BusesLayout layoutForPlugin (BusesLayout chainLayout, int position, int numPlugins);
     void updatePluginLayouts();
+    void markProjectChanged();
     void updatePluginLayout (PluginContainer&, int position);
     void updateChannelWidth();
     void integratePlugin (PluginContainer&);
