@@ -5,9 +5,11 @@
 #include "app/ksMainWindow.h"
 #include "control/ControllerManager.h"
 #include "control/ProgramActionControl.h"
+#include "control/osc/OscRemoteHost.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
 #include "ui/plugins/PluginManagerComp.h"
+#include "ui/plugins/PluginWindowManager.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
@@ -27,11 +29,26 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
     // written: a project opened and saved again would lose them.
     dataModule->createGlobalSnapshotList (this);
 
+    // The plug-in windows and their view sets, the first of which (id 1) is
+    // recalled at once; the model reaches them through the data module.
+    pluginWindowManager = std::make_unique<PluginWindowManager> (*dataModule, this);
+    pluginWindowManager->addViewSet (false);
+    pluginWindowManager->recallViewSet (0);
+    pluginWindowManager->getViewSet (0)->setId (1);
+    pluginWindowManager->addChangeListener (dataModule->getProject());
+    dataModule->addProcessorAddRemoveListener (pluginWindowManager.get());
+    dataModule->getProcessorSelection()->addChangeListener (dataModule->getProject());
+    dataModule->setPluginWindows (pluginWindowManager.get());
+    installOscViewSets (pluginWindowManager.get());
+
     if (commandManager != nullptr)
         commandManager->registerAllCommandsForTarget (this);
 
-    // No view sets exist yet to recall from a controller.
-    programActions = std::make_unique<ProgramActionControl> (*this, nullptr, dataModule->getControllerManager());
+    programActions = std::make_unique<ProgramActionControl> (*this, [this] (int index)
+    {
+        if (pluginWindowManager != nullptr)
+            pluginWindowManager->recallViewSet (index);
+    }, dataModule->getControllerManager());
     dataModule->getControllerManager()->setProgramActions (programActions.get());
 
     if (statusView != nullptr)
@@ -57,9 +74,53 @@ UiComponent::~UiComponent()
 
     dataModule->getControllerManager()->setProgramActions (nullptr);
 
+    // The windows close while their plug-ins exist; the model stops reaching
+    // the manager before it goes.
+    installOscViewSets (nullptr);
+    dataModule->setPluginWindows (nullptr);
+    dataModule->removeProcessorAddRemoveListener (pluginWindowManager.get());
+    dataModule->getProcessorSelection()->removeChangeListener (dataModule->getProject());
+    pluginWindowManager->removeChangeListener (dataModule->getProject());
+
+    if (auto* active = pluginWindowManager->getActiveViewSet())
+        active->hideAllWindows();
+
     auto* project = dataModule->getProject();
     project->setShell (nullptr);
     project->setUiComponent (nullptr);
+}
+
+void UiComponent::installOscViewSets (PluginWindowManager* manager)
+{
+    auto& host = OscRemoteHost::get();
+
+    if (manager == nullptr)
+    {
+        host.numViewSets = nullptr;
+        host.viewSetName = nullptr;
+        host.activeViewSet = nullptr;
+        host.recallViewSet = nullptr;
+        host.viewSetEvents = nullptr; // controllers that took it keep it until they go
+        return;
+    }
+
+    host.numViewSets = [manager] { return manager->getNumViewSets(); };
+    host.viewSetName = [manager] (int index)
+    {
+        auto* set = manager->getViewSet (index);
+        return set != nullptr ? set->getName() : juce::String();
+    };
+    host.activeViewSet = [manager] { return manager->getActiveViewSetIndex(); };
+    host.recallViewSet = [manager] (int index) { manager->recallViewSet (index); };
+
+    // Controllers made from now on listen for the whole of their life, and
+    // the manager outlives them: it goes after the model.
+    host.viewSetEvents = manager;
+}
+
+void UiComponent::resetViewSets()
+{
+    pluginWindowManager->clearViewSets();
 }
 
 void UiComponent::showPluginManager()
@@ -166,10 +227,16 @@ void UiComponent::toggleFullScreen()
     if (window == nullptr)
         return;
 
+    // The plug-in windows close while the main window changes its size and
+    // open again over it afterwards, as they stood.
+    pluginWindowManager->hideAllPluginWindows();
+
     // Full screen: nothing can drag the window off its display.
     const auto goFullScreen = ! window->isInFullScreenMode();
     window->setDraggable (! goFullScreen);
     setFullScreenMode (*window, goFullScreen);
+
+    pluginWindowManager->showAllPluginWindows();
 
     if (commandManager != nullptr)
         commandManager->commandStatusChanged();
