@@ -1,6 +1,7 @@
 #include "PluginWindowRig.h"
 #include "../processors/TestPluginInstance.h"
 #include "app/AppSettings.h"
+#include "control/ControllerManager.h"
 #include "control/maps/ControllerTransformOptions.h"
 #include "ui/routing/chains/ChainPlugBox.h"
 #include "ui/toolkit/looks/UiColours.h"
@@ -235,9 +236,15 @@ TEST (PluginWindows, OpenAsOwnedWindowsWithTheEditorBelowTheHeader)
     EXPECT_EQ (plugin->getEditorPosition(), window->getPosition()) << "the plug-in remembers where its window stands";
     EXPECT_EQ (rig.manager->getSelectedProcessor(), plugin) << "a press on the header selects";
 
+    // Touch'n Turn lets go of a parameter whose editor closes.
+    auto* controllers = rig.data().getControllerManager();
+    controllers->setTouchedParameter (plugin, 1, 0.5f);
+    ASSERT_FLOAT_EQ (controllers->getTouchedParameterValue(), 0.5f);
+
     rig.manager->closePluginWindow (plugin);
     EXPECT_EQ (rig.manager->getPluginWindow (plugin), nullptr);
     EXPECT_FALSE (plugin->isEditorShown());
+    EXPECT_EQ (controllers->getTouchedParameterValue(), 0.0f);
 }
 
 TEST (PluginWindows, APluginWithoutAnEditorGetsAnEmptyWindow)
