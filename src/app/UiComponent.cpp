@@ -8,6 +8,7 @@
 #include "control/ProgramActionControl.h"
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
+#include "control/osc/OscRemoteHost.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginManager.h"
 #include "processors/plugins/pluginSelection.h"
@@ -15,6 +16,7 @@
 #include "ui/plugins/PluginMenuComponent.h"
 #include "ui/routing/chains/ChainSettingsComp.h"
 #include "ui/routing/chains/ChainViewComp.h"
+#include "ui/plugins/PluginWindowManager.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
@@ -38,12 +40,26 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
     panelManager = std::make_unique<KSPanelManager> (*dataModule);
     panelManager->setWindowAnchor (this);
     addAndMakeVisible (*panelManager);
+    // The plug-in windows and their view sets, the first of which (id 1) is
+    // recalled at once; the model reaches them through the data module.
+    pluginWindowManager = std::make_unique<PluginWindowManager> (*dataModule, this);
+    pluginWindowManager->addViewSet (false);
+    pluginWindowManager->recallViewSet (0);
+    pluginWindowManager->getViewSet (0)->setId (1);
+    pluginWindowManager->addChangeListener (dataModule->getProject());
+    dataModule->addProcessorAddRemoveListener (pluginWindowManager.get());
+    dataModule->getProcessorSelection()->addChangeListener (dataModule->getProject());
+    dataModule->setPluginWindows (pluginWindowManager.get());
+    installOscViewSets (pluginWindowManager.get());
 
     if (commandManager != nullptr)
         commandManager->registerAllCommandsForTarget (this);
 
-    // No view sets exist yet to recall from a controller.
-    programActions = std::make_unique<ProgramActionControl> (*this, nullptr, dataModule->getControllerManager());
+    programActions = std::make_unique<ProgramActionControl> (*this, [this] (int index)
+    {
+        if (pluginWindowManager != nullptr)
+            pluginWindowManager->recallViewSet (index);
+    }, dataModule->getControllerManager());
     dataModule->getControllerManager()->setProgramActions (programActions.get());
 
     patchGrid = std::make_unique<PatchGridView> (*dataModule);
@@ -81,9 +97,53 @@ UiComponent::~UiComponent()
     dataModule->getControllerManager()->setProgramActions (nullptr);
     dataModule->moveChainInViews = nullptr;
 
+    // The windows close while their plug-ins exist; the model stops reaching
+    // the manager before it goes.
+    installOscViewSets (nullptr);
+    dataModule->setPluginWindows (nullptr);
+    dataModule->removeProcessorAddRemoveListener (pluginWindowManager.get());
+    dataModule->getProcessorSelection()->removeChangeListener (dataModule->getProject());
+    pluginWindowManager->removeChangeListener (dataModule->getProject());
+
+    if (auto* active = pluginWindowManager->getActiveViewSet())
+        active->hideAllWindows();
+
     auto* project = dataModule->getProject();
     project->setShell (nullptr);
     project->setUiComponent (nullptr);
+}
+
+void UiComponent::installOscViewSets (PluginWindowManager* manager)
+{
+    auto& host = OscRemoteHost::get();
+
+    if (manager == nullptr)
+    {
+        host.numViewSets = nullptr;
+        host.viewSetName = nullptr;
+        host.activeViewSet = nullptr;
+        host.recallViewSet = nullptr;
+        host.viewSetEvents = nullptr; // controllers that took it keep it until they go
+        return;
+    }
+
+    host.numViewSets = [manager] { return manager->getNumViewSets(); };
+    host.viewSetName = [manager] (int index)
+    {
+        auto* set = manager->getViewSet (index);
+        return set != nullptr ? set->getName() : juce::String();
+    };
+    host.activeViewSet = [manager] { return manager->getActiveViewSetIndex(); };
+    host.recallViewSet = [manager] (int index) { manager->recallViewSet (index); };
+
+    // Controllers made from now on listen for the whole of their life, and
+    // the manager outlives them: it goes after the model.
+    host.viewSetEvents = manager;
+}
+
+void UiComponent::resetViewSets()
+{
+    pluginWindowManager->clearViewSets();
 }
 
 void UiComponent::showPluginManager()
@@ -258,6 +318,10 @@ void UiComponent::toggleFullScreen()
     if (window == nullptr)
         return;
 
+    // The plug-in windows close while the main window changes its size and
+    // open again over it afterwards, as they stood.
+    pluginWindowManager->hideAllPluginWindows();
+
     // Full screen: nothing can drag the window off its display.
     const auto goFullScreen = ! window->isInFullScreenMode();
 
@@ -270,6 +334,8 @@ void UiComponent::toggleFullScreen()
     {
         leaveFullScreen (*window);
     }
+
+    pluginWindowManager->showAllPluginWindows();
 
     if (commandManager != nullptr)
         commandManager->commandStatusChanged();

@@ -14,6 +14,7 @@ class ChainViewComp;
 class PatchGridView;
 class PluginContainer;
 class PluginMenuComponent;
+class PluginWindowManager;
 class ProgramActionControl;
 
 // The main window's content and the hub of the user interface: the main
@@ -71,6 +72,11 @@ public:
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
 
     ProgramActionControl* getProgramActions() const noexcept { return programActions.get(); }
+    PluginWindowManager* getPluginWindowManager() const noexcept { return pluginWindowManager.get(); }
+
+    // Every plug-in window closes and the view sets give way to one new,
+    // empty set.
+    void resetViewSets();
     DataModule* getDataModule() const noexcept { return dataModule.get(); }
 
     // The first item of the processor selection when it is a plug-in, or null.
@@ -132,6 +138,7 @@ public:
 
 private:
     void setCentreComponent (juce::Component*);
+    static void installOscViewSets (PluginWindowManager*);
     juce::Component* getTopLevelMainWindow() const;
     void leaveFullScreen (ksMainWindow&);
     bool performCueCommand (juce::CommandID);
@@ -150,6 +157,10 @@ private:
     // Goes last: controllers reach it only through the controller manager's
     // weak reference, which is empty once the model has gone.
     std::unique_ptr<ProgramActionControl> programActions;
+
+    // Outlives the model: remote controllers listen to its view-set messages
+    // until they go with the model. Unhooked from the model first.
+    std::unique_ptr<PluginWindowManager> pluginWindowManager;
 
     DataModule::Ptr dataModule;
     std::unique_ptr<PatchGridView> patchGrid; // after the model, so it goes first

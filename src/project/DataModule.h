@@ -22,6 +22,7 @@ class MidiHandler;
 class PluginContainer;
 class PluginManager;
 class ProcessorAddRemoveListener;
+class PluginWindowHost;
 class ProcessorChain;
 class ProjectLoadLogger;
 class UiComponent;
@@ -88,6 +89,15 @@ public:
     // snapshots, the cue engine stopped and the controllers back to their
     // default map. Audio processing stays suspended.
     void clearAll();
+
+    // The plug-in editor windows of the main user interface, which installs
+    // them while it exists; null without one (the model alone).
+    void setPluginWindows (PluginWindowHost* windows) noexcept { pluginWindows = windows; }
+    PluginWindowHost* getPluginWindows() const noexcept { return pluginWindows; }
+
+    // Opens, or with close closes, the plug-in's editor window; nothing
+    // without a user interface.
+    void showPluginWindow (KsProcessorBase*, bool close);
 
     // The processor becomes the only one selected; or leaves the selection.
     void selectProcessor (KsProcessorBase*);
@@ -253,6 +263,7 @@ private:
     // Global snapshots; declared after the audio core, so the list leaves the
     // MIDI inputs before the engine goes.
     UiComponent* uiComponent = nullptr;
+    PluginWindowHost* pluginWindows = nullptr;
     std::unique_ptr<GlobalSnapshotList> globalSnapshots;
 
     JUCE_DECLARE_NON_COPYABLE (DataModule)

@@ -1,4 +1,5 @@
 #include "project/DataModule.h"
+#include "project/PluginWindowHost.h"
 #include "project/KsProject.h"
 #include "app/AppSettings.h"
 #include "control/ControllerManager.h"
@@ -43,6 +44,17 @@ void DataModule::selectProcessor (KsProcessorBase* processor)
 {
     if (processor != nullptr)
         processorSelection->selectOnly (processor);
+}
+
+void DataModule::showPluginWindow (KsProcessorBase* processor, bool close)
+{
+    if (pluginWindows == nullptr)
+        return;
+
+    if (close)
+        pluginWindows->closePluginWindow (processor);
+    else
+        pluginWindows->showPluginWindow (processor);
 }
 
 void DataModule::deselectProcessor (KsProcessorBase* processor)

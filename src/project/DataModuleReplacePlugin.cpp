@@ -1,4 +1,5 @@
 #include "project/DataModule.h"
+#include "project/PluginWindowHost.h"
 #include "project/ProjectDialogs.h"
 #include "app/AppSettings.h"
 #include "engine/AudioCore.h"
@@ -21,6 +22,12 @@ void DataModule::replacePlugin (KsProcessorBase* old, std::unique_ptr<juce::Plug
         && ! ProjectDialogs::askYesNo ("Do you want to replace the selected plugin?", "Do you want to replace the selected plugin?"))
         return;
 
+    // An open editor closes now and opens again on the replacement.
+    const auto reopenWindow = pluginWindows != nullptr && pluginWindows->isPluginWindowOpen (oldPlugin.get());
+
+    if (reopenWindow)
+        pluginWindows->closePluginWindow (oldPlugin.get());
+
     // Pending user-interface work lets go of the old plug-in first.
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
         mm->runDispatchLoopUntil (50);
@@ -35,6 +42,11 @@ void DataModule::replacePlugin (KsProcessorBase* old, std::unique_ptr<juce::Plug
     processorSettingsContainer settings;
     settings.captureFrom (*oldPlugin);
     settings.applyTo (*replacement, true);
+
+    // Before the old plug-in leaves: its removal would drop its places in
+    // the view sets, which pass to the replacement instead.
+    if (pluginWindows != nullptr)
+        pluginWindows->replaceProcessor (oldPlugin.get(), replacement.get());
 
     if (auto* chain = oldPlugin->getOwnerChain(); chain != nullptr && oldPlugin->isInsideChain())
     {
@@ -67,6 +79,9 @@ void DataModule::replacePlugin (KsProcessorBase* old, std::unique_ptr<juce::Plug
         replacement->sendIOChanged();
         replacement->suspend (false);
     }
+
+    if (reopenWindow && pluginWindows != nullptr)
+        pluginWindows->showPluginWindow (replacement.get());
 
     processorListeners.call ([&replacement] (ProcessorAddRemoveListener* l) { l->processorReplaced (replacement.get()); });
     writeToDebugLog ("Replacing plugin - DONE!");

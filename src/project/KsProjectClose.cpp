@@ -1,4 +1,5 @@
 #include "project/KsProject.h"
+#include "project/PluginWindowHost.h"
 #include "project/AutoSave.h"
 #include "project/DataModule.h"
 #include "project/ProjectDialogs.h"
@@ -178,6 +179,14 @@ bool KsProject::copyBackupBesideOriginal (const juce::File& backup, const juce::
 bool KsProject::doCloseProject()
 {
     writeToDebugLog ("doCloseProject");
+
+    // The windows close before their plug-ins go; one empty view set stays.
+    if (auto* windows = dataModule->getPluginWindows())
+    {
+        windows->hideAllPluginWindows();
+        windows->clearViewSets();
+        windows->deliverPendingChanges();
+    }
 
     dataModule->getProcessorSelection()->deselectAll();
     dataModule->getProcessorSelection()->dispatchPendingMessages();

@@ -1,4 +1,5 @@
 #include "project/KsProject.h"
+#include "project/PluginWindowHost.h"
 #include "project/DataModule.h"
 #include "project/ProjectDialogs.h"
 #include "project/files/ProjectStream.h"
@@ -121,9 +122,17 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     core.getChainManager()->loadChains (root.getChildWithName ("Chains"), &loadLogger);
     writeToDebugLog ("Chains loaded");
 
-    // The view sets and workspaces belong to the user interface, which reads
-    // its sections itself; the steps are still logged for a crash trace.
+    // The view sets, once the plug-ins they arrange exist; no window opens
+    // until a set is recalled. Workspaces belong to the user interface, which
+    // reads its section itself; the step is still logged for a crash trace.
     loadLogger.setLastAction ("PluginWindowManager");
+
+    if (auto* windows = data.getPluginWindows())
+    {
+        windows->loadFromValueTree (root.getChildWithName ("WindowManager"));
+        windows->deliverPendingChanges();
+    }
+
     loadLogger.setLastAction ("Workspaces");
 
     core.loadTempoSettings (root.getChildWithName ("TempoAndSync"));

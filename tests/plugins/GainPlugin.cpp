@@ -5,10 +5,33 @@
 // "Kestrum Test Gain": output = input × "Gain". Ten "Aux" parameters without
 // any effect give the host a parameter list to page through, three programs
 // set the gain, and a free "note" that only the state carries makes a state
-// round-trip observable. Mono, stereo and eight channels are accepted on the
+// round-trip observable. Its small editor of a fixed size gives editor
+// windows something real to hold. Mono, stereo and eight channels are accepted on the
 // main buses so that bus-layout code has something to probe.
 namespace
 {
+class GainEditor final : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr int width = 360;
+    static constexpr int height = 120;
+
+    explicit GainEditor (juce::AudioProcessor& owner)
+        : juce::AudioProcessorEditor (owner)
+    {
+        setResizable (false, false);
+        setSize (width, height);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff202a33));
+        g.setColour (juce::Colour (0xffe8f0f5));
+        g.setFont (20.0f);
+        g.drawText ("Kestrum Test Gain", getLocalBounds().reduced (12), juce::Justification::centred);
+    }
+};
+
 struct Program
 {
     const char* name;
@@ -44,6 +67,9 @@ public:
     {
         buffer.applyGain (gain->get());
     }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return new GainEditor (*this); }
 
     int getNumPrograms() override { return (int) programs.size(); }
     int getCurrentProgram() override { return currentProgram; }

@@ -419,6 +419,12 @@ bool PluginContainer::setParameterValue (juce::int32 parameterId, float value, C
     {
         // The editor windows belong to the main user interface; without one
         // there is no window to show or hide.
+        if (getDataModule().getPluginWindows() != nullptr)
+        {
+            const auto show = transform != nullptr ? transform->getSwitchState (value, editorShown) : value > 0.0f;
+            getDataModule().showPluginWindow (this, ! show);
+        }
+
         return true;
     }
 

@@ -1,6 +1,7 @@
 #include "project/files/ProjectStream.h"
 #include "project/DataModule.h"
 #include "project/KsProject.h"
+#include "project/PluginWindowHost.h"
 #include "project/AutoSave.h"
 #include "project/LeftOutParts.h"
 #include "project/files/SafeValueTreeFile.h"
@@ -96,6 +97,8 @@ juce::ValueTree create (DataModule& data, const Header& header)
             data.getCueListManager()->saveToValueTree (section);
         else if (name == "HardwareControllers")
             data.getControllerManager()->saveToProject (section);
+        else if (name == "WindowManager" && data.getPluginWindows() != nullptr)
+            data.getPluginWindows()->saveToValueTree (section);
         else if (isCarried (name) && header.carriedSections.getChildWithName (type).isValid())
             section = header.carriedSections.getChildWithName (type).createCopy();
 

@@ -5,6 +5,7 @@
 #include "processors/plugins/pluginSelection.h"
 #include "project/DataModule.h"
 #include "project/KsProject.h"
+#include "project/PluginWindowHost.h"
 #include "resources/Icons.h"
 #include "ui/toolkit/looks/UiColours.h"
 
@@ -51,8 +52,8 @@ ChainPlugBox::ChainPlugBox (pluginSelection& processorSelection)
     addButton (listenButton, "listen", nullptr, UiColours::attention);
     addButton (optionsButton, "settings", nullptr, {});
 
-    // Editor windows belong to the plug-in window manager; until it is there
-    // the button cannot open one.
+    // Editor windows belong to the plug-in window manager; without one (the
+    // model alone) the button cannot open any.
     viewButton.setEnabled (false);
 
     addAndMakeVisible (inputMeter);
@@ -159,6 +160,7 @@ void ChainPlugBox::processorChanged (KsProcessorBase*)
     audioMuteButton.setToggleState (shown->isAudioMuted(), juce::dontSendNotification);
     midiMuteButton.setToggleState (shown->isMidiMuted(), juce::dontSendNotification);
     viewButton.setToggleState (shown->isEditorShown(), juce::dontSendNotification);
+    viewButton.setEnabled (shown->getDataModule().getPluginWindows() != nullptr);
     isolateButton.setToggleState (shown->isIsolated(), juce::dontSendNotification);
     listenButton.setToggleState (shown->isListening(), juce::dontSendNotification);
 }
@@ -209,6 +211,15 @@ void ChainPlugBox::buttonClicked (juce::Button* button)
     }
     else if (button == &optionsButton)
         p->showContextMenu (this);
+    else if (button == &viewButton)
+        toggleEditorWindow();
+}
+
+void ChainPlugBox::toggleEditorWindow()
+{
+    if (auto* p = plugin.get())
+        if (auto* windows = p->getDataModule().getPluginWindows())
+            windows->togglePluginWindow (p);
 }
 
 //==============================================================================
@@ -236,8 +247,7 @@ void ChainPlugBox::mouseDrag (const juce::MouseEvent& e)
 
 void ChainPlugBox::mouseDoubleClick (const juce::MouseEvent&)
 {
-    // Opening and closing the editor window is the plug-in window manager's;
-    // the box does nothing until there is one.
+    toggleEditorWindow();
 }
 
 bool ChainPlugBox::isInterestedInDragSource (const SourceDetails& details)

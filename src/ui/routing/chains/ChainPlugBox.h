@@ -59,6 +59,7 @@ public:
 
 private:
     void addButton (IconButton&, const char* normalIcon, const char* onIcon, juce::Colour onColour);
+    void toggleEditorWindow();
 
     juce::WeakReference<PluginContainer> plugin;
     pluginSelection& selection;

@@ -1,0 +1,72 @@
+#include "ui/plugins/PluginUIWindow.h"
+
+#include "app/AppServices.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/plugins/pluginSelection.h"
+#include "project/DataModule.h"
+#include "ui/plugins/PluginHeaderWindow.h"
+#include "ui/toolkit/looks/UiColours.h"
+#include "ui/toolkit/windows/OwnedWindow.h"
+
+PluginUIWindow::PluginUIWindow (PluginContainer& plugin, juce::Component* owner, PluginHeaderWindow& header)
+    : juce::ResizableWindow (plugin.getName() + "UI", UiColours::panelBackground, false),
+      processor (plugin),
+      headerWindow (header)
+{
+    setSize (400, 300);
+    setUsingNativeTitleBar (true);
+
+    if (auto* instance = plugin.getPluginInstance())
+    {
+        juce::AudioProcessorEditor* editor = instance->getActiveEditor();
+
+        if (editor == nullptr)
+        {
+            const juce::ScopedLock lock (instance->getCallbackLock());
+            editor = instance->createEditorIfNeeded();
+        }
+
+        if (editor != nullptr)
+            setContentOwned (editor, true);
+    }
+
+    addToDesktop (getDesktopWindowStyleFlags());
+
+    if (owner != nullptr)
+        OwnedWindow::attach (*this, *owner);
+
+    if (commandManager != nullptr)
+        addKeyListener (commandManager->getKeyMappings());
+
+    setVisible (true);
+}
+
+PluginUIWindow::~PluginUIWindow()
+{
+    // The editor goes while its plug-in still exists.
+    clearContentComponent();
+}
+
+int PluginUIWindow::ownedWindowStyleFlags (int resizableWindowFlags)
+{
+    // Off the task bar and without a title bar; the owner is set on the
+    // native window afterwards (OwnedWindow::attach), never through a flag.
+    return resizableWindowFlags & ~(juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasTitleBar
+                                    | juce::ComponentPeer::windowIsResizable);
+}
+
+int PluginUIWindow::getDesktopWindowStyleFlags() const
+{
+    return ownedWindowStyleFlags (juce::ResizableWindow::getDesktopWindowStyleFlags());
+}
+
+juce::AudioProcessorEditor* PluginUIWindow::getEditor() const
+{
+    return dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent());
+}
+
+void PluginUIWindow::focusGained (FocusChangeType)
+{
+    headerWindow.toFront (false);
+    processor.getDataModule().getProcessorSelection()->selectOnly (&processor);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "processors/ProcessorAddRemoveListener.h"
+#include "project/PluginWindowHost.h"
+#include "ui/plugins/ViewSet.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+class DataModule;
+class KsProcessorBase;
+class PluginContainer;
+class pluginSelection;
+
+// The one owner of every plug-in editor window, of the view sets that arrange
+// them and the way to the processor selection. Window operations act on the
+// active view set. It follows plug-ins that are inserted (their window opens
+// 500 ms later), replaced and removed (their windows close and their items
+// go before the plug-in does).
+//
+// Action messages for remote clients: "ViewSetAdded", "ViewSetRemoved",
+// "ViewSetRecalled", "ViewSetRename", "ViewSetsClear". Its change message
+// says that the view sets or the window layout changed. Message thread only.
+class PluginWindowManager : public juce::ActionBroadcaster,
+                            public juce::ChangeBroadcaster,
+                            public ProcessorAddRemoveListener,
+                            public PluginWindowHost,
+                            private juce::Timer
+{
+public:
+    // owner: a component inside the window that plug-in windows stay in front
+    // of; the main window when null.
+    explicit PluginWindowManager (DataModule&, juce::Component* owner = nullptr);
+    ~PluginWindowManager() override;
+
+    DataModule& getDataModule() const noexcept { return dataModule; }
+    juce::Component* getOwnerWindow() const;
+
+    //==============================================================================
+    // Windows of the active view set.
+    void showPluginWindow (KsProcessorBase*) override;
+    void closePluginWindow (KsProcessorBase*) override;
+    void togglePluginWindow (KsProcessorBase*) override;
+    bool isPluginWindowOpen (KsProcessorBase*) const override;
+    void hideAllPluginWindows() override;
+    void showAllPluginWindows();
+    void toggleAllPluginWindows();
+    void sendAllWindowsToBack();
+    void bringAllWindowsToFront();
+    bool areAllWindowsHidden() const noexcept { return allWindowsHidden; }
+    PluginHeaderWindow* getPluginWindow (KsProcessorBase*) const;
+    void replaceProcessor (KsProcessorBase* old, KsProcessorBase* replacement) override;
+
+    //==============================================================================
+    // The selection: the data module's, which the model uses too.
+    pluginSelection& getSelection() const;
+    KsProcessorBase* getSelectedProcessor() const;
+    void setSelectedProcessor (KsProcessorBase*);
+
+    //==============================================================================
+    // View sets.
+    ViewSet* addViewSet (bool recall);
+    void cloneViewSet (ViewSet& source);
+    void removeViewSet (ViewSet*);
+    void renameViewSet (ViewSet*, const juce::String& name);
+    void moveViewSet (ViewSet*, int newIndex);
+    void clearViewSets() override;
+    void recallViewSet (int index) override;
+    void recallViewSetById (int id) override;
+    ViewSet* getViewSet (int index) const noexcept;
+    int getNumViewSets() const noexcept { return (int) viewSets.size(); }
+    ViewSet* getActiveViewSet() const noexcept { return activeViewSet; }
+    int getActiveViewSetIndex() const noexcept;
+    int getActiveViewSetId() const noexcept;
+    void loadFromValueTree (const juce::ValueTree&) override;
+    void saveToValueTree (juce::ValueTree&) override;
+    void deliverPendingChanges() override { dispatchPendingMessages(); }
+
+    //==============================================================================
+    // ProcessorAddRemoveListener
+    void processorAdded (std::shared_ptr<KsProcessorBase>) override {}
+    void processorRemoved (KsProcessorBase*) override;
+    void processorInserted (KsProcessorBase*) override;
+
+    // The plug-in whose window the insertion timer will open, or null.
+    KsProcessorBase* getPendingProcessor() const noexcept { return pendingProcessor; }
+    static constexpr int openDelayMs = 500;
+
+private:
+    void timerCallback() override;
+    int indexOf (const ViewSet*) const;
+    bool isIdInUse (int id) const;
+
+    DataModule& dataModule;
+    juce::Component::SafePointer<juce::Component> owner;
+    std::vector<std::unique_ptr<ViewSet>> viewSets;
+    ViewSet* activeViewSet = nullptr;
+    bool allWindowsHidden = false;
+    KsProcessorBase* pendingProcessor = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginWindowManager)
+};
