@@ -9,6 +9,7 @@
 #include "processors/plugins/pluginSelection.h"
 #include "ui/plugins/PluginManagerComp.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
+#include "ui/routing/wire/WireView.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
@@ -38,6 +39,7 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
         addChildComponent (*statusView);
 
     patchGrid = std::make_unique<PatchGridView> (*dataModule);
+    wireView = std::make_unique<WireView> (*dataModule);
 
     setTooltipsEnabled (settings::getBool ("EnableToolTips", true));
 
@@ -101,7 +103,33 @@ void UiComponent::handleCommandLine (const juce::String& commandLine)
 juce::Component* UiComponent::getViewForMode (int mode) const
 {
     // Each main view answers for its mode here once it exists.
-    return mode == 3 ? patchGrid.get() : nullptr;
+    switch (mode)
+    {
+        case 3: return patchGrid.get();
+        case 4: return wireView.get();
+        default: return nullptr;
+    }
+}
+
+GraphView* UiComponent::getGraphView() const
+{
+    return wireView != nullptr ? &wireView->getGraphView() : nullptr;
+}
+
+bool UiComponent::saveNodePositions (juce::ValueTree& wireViewTree)
+{
+    auto* graph = getGraphView();
+
+    if (graph != nullptr)
+        graph->saveNodePositions (wireViewTree);
+
+    return graph != nullptr;
+}
+
+void UiComponent::loadNodePositions (const juce::ValueTree& wireViewTree)
+{
+    if (auto* graph = getGraphView())
+        graph->loadNodePositions (wireViewTree);
 }
 
 void UiComponent::refreshPatchGrid()

@@ -5,9 +5,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class GraphView;
 class PatchGridView;
 class PluginContainer;
 class ProgramActionControl;
+class WireView;
 
 // The main window's content and the hub of the user interface: the main
 // command target (its own commands), the main window's menu bar model and the
@@ -41,6 +43,10 @@ public:
 
     // The patch grid, the main view of mode 3.
     PatchGridView* getPatchGrid() const noexcept { return patchGrid.get(); }
+
+    // The wire view, the main view of mode 4, and its graph.
+    WireView* getWireView() const noexcept { return wireView.get(); }
+    GraphView* getGraphView() const;
 
     // What fills the centre now.
     juce::Component* getCentreComponent() const noexcept { return centre; }
@@ -107,6 +113,8 @@ public:
     // After a load or a device change: the patch grid reads the hardware
     // channels again and puts its labels in the chains' order.
     void refreshPatchGrid() override;
+    bool saveNodePositions (juce::ValueTree&) override;
+    void loadNodePositions (const juce::ValueTree&) override;
 
 private:
     void setCentreComponent (juce::Component*);
@@ -122,6 +130,7 @@ private:
 
     DataModule::Ptr dataModule;
     std::unique_ptr<PatchGridView> patchGrid; // after the model, so it goes first
+    std::unique_ptr<WireView> wireView;       // likewise
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::Component> statusView;
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerWindow;  // owns itself; closed with this component

@@ -8,6 +8,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
+#include "ui/routing/wire/GraphView.h"
 
 using namespace AppCommands;
 
@@ -47,7 +48,7 @@ void UiComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandIn
         case chainsView:
         case liveCueListView:
         case patchView:
-        case wireView: ticked = viewMode == getViewModeOf (id); break;
+        case AppCommands::wireView: ticked = viewMode == getViewModeOf (id); break;
         case quickAssign: ticked = dataModule->getControllerManager()->isLearnMode(); break;
         default: break;
     }
@@ -63,10 +64,10 @@ bool UiComponent::isCommandAvailable (juce::CommandID id) const
         case chainsView:
         case liveCueListView:
         case patchView:
-        case wireView: return getViewForMode (getViewModeOf (id)) != nullptr;
+        case AppCommands::wireView: return getViewForMode (getViewModeOf (id)) != nullptr;
 
         case zoomInWireView:
-        case zoomOutWireView: return getViewForMode (getViewModeOf (wireView)) != nullptr;
+        case zoomOutWireView: return getViewForMode (getViewModeOf (AppCommands::wireView)) != nullptr;
 
         // The dockable panels, the option and controller windows and the
         // performance monitor are not part of the program yet.
@@ -147,9 +148,13 @@ bool UiComponent::perform (const InvocationInfo& info)
         case chainsView:
         case liveCueListView:
         case patchView:
-        case wireView: setViewMode (getViewModeOf (id)); break;
+        case AppCommands::wireView: setViewMode (getViewModeOf (id)); break;
 
         case addNewChain: core->getChainManager()->addNewChain(); break;
+
+        // About the graph's own origin, as Alt+wheel on it zooms.
+        case zoomInWireView: getGraphView()->zoomIn(); break;
+        case zoomOutWireView: getGraphView()->zoomOut(); break;
 
         case addGlobalSnapshot:
         case updateGlobalSnapshot:
