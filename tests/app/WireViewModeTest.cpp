@@ -64,6 +64,11 @@ TEST (MainComponent, WireViewShowsTheRigAsNodesAndWiresAndKeepsThePositionsInThe
     EXPECT_EQ (&graph, &wireView->getGraphView());
     ASSERT_TRUE (ui::pumpUntil ([&] { return graph.getNumConnectors() == 6; }));
 
+    // The device opened before the view was made: the hardware nodes still
+    // show its channels.
+    EXPECT_EQ (graph.getNodeForId ((int) hardwareInputNodeId)->getOutputPins().size(), 2);
+    EXPECT_EQ (graph.getNodeForId ((int) hardwareOutputNodeId)->getInputPins().size(), 2);
+
     // Somewhere the wires do not cross: the chains to the right of the inputs.
     graph.getNodeForId ((int) v)->setTopLeftPosition (300, 60);
     graph.getNodeForId ((int) g)->setTopLeftPosition (520, 300);

@@ -277,6 +277,12 @@ void GraphView::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     else if (source == &router)
     {
+        // The hardware channels may have changed without a device message
+        // (a device opened before the view existed, channels switched on).
+        for (int i = 0; i < juce::jmin (2, nodes.size()); ++i)
+            if (! nodes[i]->pinsMatchProcessor())
+                nodes[i]->updatePins();
+
         rebuildConnectors();
     }
     else if (source == core)

@@ -94,6 +94,20 @@ void NodeBase::updatePins()
     repaint();
 }
 
+bool NodeBase::pinsMatchProcessor() const
+{
+    const auto p = getProcessor();
+
+    if (p == nullptr)
+        return true;
+
+    auto* base = getProcessorBase();
+    const auto inputs = (base == nullptr || base->hasAudioInputPins() ? p->getTotalNumInputChannels() : 0)
+                      + (p->acceptsMidi() ? 1 : 0);
+    const auto outputs = p->getTotalNumOutputChannels() + (p->producesMidi() ? 1 : 0);
+    return inputPins.size() == inputs && outputPins.size() == outputs;
+}
+
 void NodeBase::setSubtitle (const juce::String& text)
 {
     subtitle = text;

@@ -54,6 +54,8 @@ public:
 
     // Recreates the pins from the processor's channels and fits the height.
     void updatePins();
+    // Whether the pins are still those of the processor's channels.
+    bool pinsMatchProcessor() const;
 
     void setSubtitle (const juce::String&);
     const juce::String& getSubtitle() const noexcept { return subtitle; }
