@@ -18,6 +18,7 @@
 #include "ui/routing/chains/ChainViewComp.h"
 #include "ui/plugins/PluginWindowManager.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
+#include "ui/routing/wire/WireView.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
@@ -73,6 +74,7 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
     // caller that answers it itself (a test) keeps its own answer.
     if (auto* chains = dataModule->getAudioCore()->getChainManager(); ! chains->runChainSettingsDialog)
         chains->runChainSettingsDialog = &ChainSettingsComp::showModal;
+    wireView = std::make_unique<WireView> (*dataModule);
 
     setTooltipsEnabled (settings::getBool ("EnableToolTips", true));
 
@@ -247,6 +249,7 @@ juce::Component* UiComponent::getViewForMode (int mode) const
     {
         case 1: return chainView.get();
         case 3: return patchGrid.get();
+        case 4: return wireView.get();
         default: return nullptr;
     }
 }
@@ -258,6 +261,27 @@ void UiComponent::moveChain (ProcessorChain* chain, int newIndex)
 
     if (patchGrid != nullptr)
         patchGrid->sortNodes();
+}
+
+GraphView* UiComponent::getGraphView() const
+{
+    return wireView != nullptr ? &wireView->getGraphView() : nullptr;
+}
+
+bool UiComponent::saveNodePositions (juce::ValueTree& wireViewTree)
+{
+    auto* graph = getGraphView();
+
+    if (graph != nullptr)
+        graph->saveNodePositions (wireViewTree);
+
+    return graph != nullptr;
+}
+
+void UiComponent::loadNodePositions (const juce::ValueTree& wireViewTree)
+{
+    if (auto* graph = getGraphView())
+        graph->loadNodePositions (wireViewTree);
 }
 
 void UiComponent::refreshPatchGrid()

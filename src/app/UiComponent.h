@@ -11,11 +11,13 @@
 class KSPanelManager;
 class ksMainWindow;
 class ChainViewComp;
+class GraphView;
 class PatchGridView;
 class PluginContainer;
 class PluginMenuComponent;
 class PluginWindowManager;
 class ProgramActionControl;
+class WireView;
 
 // The main window's content and the hub of the user interface: the main
 // command target (its own commands), the main window's menu bar model and the
@@ -58,6 +60,9 @@ public:
     // A chain moved by the user: its row in the chains view goes to the
     // index and the patch grid puts its labels in the new chain order.
     void moveChain (ProcessorChain*, int newIndex);
+    // The wire view, the main view of mode 4, and its graph.
+    WireView* getWireView() const noexcept { return wireView.get(); }
+    GraphView* getGraphView() const;
 
     // What fills the centre now.
     juce::Component* getCentreComponent() const noexcept { return centre; }
@@ -135,6 +140,8 @@ public:
     // After a load or a device change: the patch grid reads the hardware
     // channels again and puts its labels in the chains' order.
     void refreshPatchGrid() override;
+    bool saveNodePositions (juce::ValueTree&) override;
+    void loadNodePositions (const juce::ValueTree&) override;
 
 private:
     void setCentreComponent (juce::Component*);
@@ -165,6 +172,7 @@ private:
     DataModule::Ptr dataModule;
     std::unique_ptr<PatchGridView> patchGrid; // after the model, so it goes first
     std::unique_ptr<ChainViewComp> chainView; // likewise
+    std::unique_ptr<WireView> wireView;       // likewise
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::Component> statusView;
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerWindow;  // owns itself; closed with this component

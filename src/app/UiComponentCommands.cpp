@@ -10,6 +10,7 @@
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "ui/dock/DockablePanelComponent.h"
+#include "ui/routing/wire/GraphView.h"
 
 using namespace AppCommands;
 
@@ -49,7 +50,7 @@ void UiComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandIn
         case chainsView:
         case liveCueListView:
         case patchView:
-        case wireView: ticked = viewMode == getViewModeOf (id); break;
+        case AppCommands::wireView: ticked = viewMode == getViewModeOf (id); break;
         case quickAssign: ticked = dataModule->getControllerManager()->isLearnMode(); break;
 
         default:
@@ -69,10 +70,10 @@ bool UiComponent::isCommandAvailable (juce::CommandID id) const
         case chainsView:
         case liveCueListView:
         case patchView:
-        case wireView: return getViewForMode (getViewModeOf (id)) != nullptr;
+        case AppCommands::wireView: return getViewForMode (getViewModeOf (id)) != nullptr;
 
         case zoomInWireView:
-        case zoomOutWireView: return getViewForMode (getViewModeOf (wireView)) != nullptr;
+        case zoomOutWireView: return getViewForMode (getViewModeOf (AppCommands::wireView)) != nullptr;
 
         case audioRoutingPanel:
         case midiPanel:
@@ -168,9 +169,13 @@ bool UiComponent::perform (const InvocationInfo& info)
         case chainsView:
         case liveCueListView:
         case patchView:
-        case wireView: setViewMode (getViewModeOf (id)); break;
+        case AppCommands::wireView: setViewMode (getViewModeOf (id)); break;
 
         case addNewChain: core->getChainManager()->addNewChain(); break;
+
+        // About the graph's own origin, as Alt+wheel on it zooms.
+        case zoomInWireView: getGraphView()->zoomIn(); break;
+        case zoomOutWireView: getGraphView()->zoomOut(); break;
 
         case addGlobalSnapshot:
         case updateGlobalSnapshot:

@@ -84,7 +84,7 @@ juce::PopupMenu UiComponent::getMenuForIndex (int topLevelMenuIndex, const juce:
             addCommands (editors, { audioRoutingPanel, midiPanel, snapshotPanel, presetPanel });
             menu.addSubMenu ("Plugin Editors", editors);
             addCommands (menu, { navigatorPanel, globalSnapshotsPanel, cueListPanel, transportPanel, workspacePanel, 0,
-                                 chainsView, patchView, wireView, liveCueListView, 0, fullScreen });
+                                 chainsView, patchView, AppCommands::wireView, liveCueListView, 0, fullScreen });
             break;
         }
 

@@ -45,9 +45,15 @@ public:
         // The end of a load: views that list the hardware channels and the
         // chains read them again, in the loaded order.
         virtual void refreshPatchGrid() {}
+        // The wire view's node positions, the project's "WireView" section:
+        // false while there is no wire view, and a save then writes back what
+        // the loaded file held.
+        virtual bool saveNodePositions (juce::ValueTree&) { return false; }
+        virtual void loadNodePositions (const juce::ValueTree&) {}
     };
 
     void setShell (Shell* newShell) noexcept { shell = newShell; }
+    Shell* getShell() const noexcept { return shell; }
 
     // The file name without extension; "No Project" while untitled or when
     // the file has gone from disk.

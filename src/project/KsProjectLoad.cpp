@@ -201,6 +201,10 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     }
 
     core.resumeProcessing();
+
+    if (shell != nullptr)
+        shell->loadNodePositions (root.getChildWithName ("WireView"));
+
     ProjectDialogs::showProgress ({});
     leftOut.finish (root.getChildWithName ("GlobalSnapshot"), settings::getBool ("silentProjectLoad", false));
 

@@ -175,7 +175,7 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
 
     const juce::Array<juce::CommandID> notBuilt {
         0x100501, 0x100502, 0x100510, 0x100530, 0x100531, 0x100540, 0x100545, 0x100550, 0x100551, 0x100552,
-        0x100553, 0x100560, 0x100561, 0x100562, 0x100565, 0x101002, 0x101004, 0x101500, 0x101501
+        0x100553, 0x100560, 0x100561, 0x100562, 0x100565, 0x101002
     };
 
     for (const auto& entry : AppCommands::getTable())
@@ -253,13 +253,11 @@ TEST (MainComponentCommands, ViewModesTickTheirCommandAndKeepTheStatusViewWithou
         EXPECT_EQ (rig.ui->getViewMode(), c.mode);
         EXPECT_EQ (rig.tickedCommands(), c.ticked);
 
-        // Modes 1 and 3 have their views, the chains view and the patch
-        // grid; the others keep the status view, and a mode out of range
-        // changes nothing.
+        // Modes 1, 3 and 4 have their views, the chains view, the patch grid
+        // and the wire view; the others keep the status view, and a mode out
+        // of range changes nothing.
         if (c.mode >= 1 && c.mode <= 4)
-            view = c.mode == 3   ? static_cast<juce::Component*> (rig.ui->getPatchGrid())
-                   : c.mode == 1 ? static_cast<juce::Component*> (chains)
-                                 : status;
+            view = rig.ui->getViewForMode (c.mode) != nullptr ? rig.ui->getViewForMode (c.mode) : status;
 
         EXPECT_EQ (rig.ui->getCentreComponent(), view);
         EXPECT_TRUE (view->isVisible());

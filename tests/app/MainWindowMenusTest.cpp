@@ -150,7 +150,7 @@ TEST (MainWindow, MenusListTheirItemsInOrder)
                              "100552 Plugin Snapshot Panel (off), 100553 Plugin Preset List (off)]; "
                              "100560 Navigator (off); 100562 Global Snapshots Panel (off); 100561 Cue List Panel (off); "
                              "100564 Transport Panel (ticked); 100565 Workspace Panel (off); -; "
-                             "101001 Chains (ticked); 101003 Patch View; 101004 Wire View (off); "
+                             "101001 Chains (ticked); 101003 Patch View; 101004 Wire View; "
                              "101002 Live Cue List (off); -; 100499 Full Screen");
     EXPECT_EQ (describe (4), "100510 Audio & Midi Options (off); 100500 Plugin Manager; 100530 Program Options (off); "
                              "100531 Project Options (off); 100540 Keyboard Shortcuts (off)");

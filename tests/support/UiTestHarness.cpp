@@ -311,6 +311,32 @@ void clickAt (int x, int y, int mouseButton, int clicks)
                "click", "--repeat", juce::String (clicks), juce::String (mouseButton) });
 }
 
+void dragWithPointer (juce::Point<int> from, juce::Point<int> to, int steps, const std::function<void()>& beforeRelease)
+{
+    // Without --sync where the pointer may already be: xdotool would wait
+    // for a move that never comes.
+    runTool ({ "xdotool", "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" });
+    pumpMessages (100);
+
+    for (int step = 1; step <= steps; ++step)
+    {
+        const auto p = from + (to - from) * step / steps;
+        runTool ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y) });
+        pumpMessages (60);
+    }
+
+    if (beforeRelease)
+        beforeRelease();
+
+    runTool ({ "xdotool", "mouseup", "1" });
+    pumpMessages (100);
+
+    // The framework fades the drag image out in a window of its own; one
+    // still fading when the process ends is torn down after the display
+    // connection has closed, and crashes there.
+    pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
+}
+
 TestWindow::TestWindow (juce::Component& content, juce::LookAndFeel* look, juce::Point<int> topLeft)
     : window ("Test", juce::Colours::black, 0)
 {

@@ -129,6 +129,12 @@ void clickAt (int x, int y, int mouseButton = 1, int clicks = 1);
 // The centre of the component on the screen.
 juce::Point<int> screenCentreOf (juce::Component&);
 
+// Presses the left button at from, moves to `to` in steps as a hand would,
+// and releases it there (beforeRelease runs while the button is still down);
+// then waits until the framework has no drag image fading out any more.
+void dragWithPointer (juce::Point<int> from, juce::Point<int> to, int steps = 6,
+                      const std::function<void()>& beforeRelease = {});
+
 // A real window with the framework's own title bar showing the component
 // (not owned) at its present size, under the look when one is given. It is
 // on screen, in front, when the constructor returns.

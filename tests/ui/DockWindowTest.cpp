@@ -13,31 +13,6 @@ namespace
         return (unsigned long) value.fromLastOccurrenceOf ("0x", false, false).getHexValue64();
     }
 
-    // Presses the left button at from, moves to `to` in steps as a hand
-    // would, and releases it there.
-    void dragWithPointer (juce::Point<int> from, juce::Point<int> to, int steps = 6)
-    {
-        // Without --sync where the pointer may already be: xdotool would wait
-        // for a move that never comes.
-        ui::runTool ({ "xdotool", "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" });
-        ui::pumpMessages (100);
-
-        for (int step = 1; step <= steps; ++step)
-        {
-            const auto p = from + (to - from) * step / steps;
-            ui::runTool ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y) });
-            ui::pumpMessages (60);
-        }
-
-        ui::runTool ({ "xdotool", "mouseup", "1" });
-        ui::pumpMessages (100);
-
-        // The framework fades the drag image out in a window of its own; one
-        // still fading when the process ends is torn down after the display
-        // connection has closed, and crashes there.
-        ui::pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
-    }
-
     // Whether the X server shows the component's window: a press sent before
     // it is mapped goes to the window below.
     bool isViewable (juce::Component& c)
@@ -70,7 +45,7 @@ namespace
         // and while it has it a new drag of the same panel is refused.
         void drag (juce::Point<int> from, juce::Point<int> to, int steps = 6)
         {
-            dragWithPointer (from, to, steps);
+            ui::dragWithPointer (from, to, steps);
             ui::pumpUntil ([this]
                            { return ! host->left().isDragAndDropActive() && ! host->right().isDragAndDropActive(); });
         }
@@ -128,7 +103,7 @@ TEST (DockTearOff, APanelTornOffIntoTheMiddleOfAWideWindowFloatsWhereReleased)
     ui::TestWindow shown (host.manager, nullptr, { 0, 0 });
 
     const auto release = host.centre.getScreenBounds().getCentre();
-    dragWithPointer (titleBarOf (*a), release);
+    ui::dragWithPointer (titleBarOf (*a), release);
     ui::pumpUntil ([&] { return ! host.left().isDragAndDropActive() && ! host.right().isDragAndDropActive(); });
 
     ASSERT_TRUE (ui::pumpUntil ([&] { return a->isOnDesktop(); })) << "docked in column " << (a->getDockArea() == &host.right() ? "right" : "left");

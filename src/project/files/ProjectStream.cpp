@@ -54,6 +54,21 @@ namespace
         }
     }
 
+    // The wire view writes its node positions; while there is none, the
+    // loaded file's go back as they were.
+    void writeWireView (DataModule& data, const Header& header, juce::ValueTree& section)
+    {
+        auto* shell = data.getProject()->getShell();
+
+        if (shell != nullptr && shell->saveNodePositions (section))
+            return;
+
+        const auto carried = header.carriedSections.getChildWithName ("WireView");
+
+        if (carried.isValid())
+            section = carried.createCopy();
+    }
+
     // The rig as it stands, recalled as the project's last state at load.
     void writeCurrentState (DataModule& data, juce::ValueTree& tree)
     {
@@ -99,6 +114,8 @@ juce::ValueTree create (DataModule& data, const Header& header)
             data.getControllerManager()->saveToProject (section);
         else if (name == "WindowManager" && data.getPluginWindows() != nullptr)
             data.getPluginWindows()->saveToValueTree (section);
+        else if (name == "WireView")
+            writeWireView (data, header, section);
         else if (isCarried (name) && header.carriedSections.getChildWithName (type).isValid())
             section = header.carriedSections.getChildWithName (type).createCopy();
 

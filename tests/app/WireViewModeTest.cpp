@@ -1,0 +1,135 @@
+#include "AppWindowRig.h"
+#include "app/AppCommands.h"
+#include "engine/AudioCore.h"
+#include "engine/graph/Router.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/chains/ProcessorChain.h"
+#include "processors/plugins/PluginContainer.h"
+#include "support/TestPlugins.h"
+#include "ui/routing/wire/WireColours.h"
+#include "ui/routing/wire/WireView.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace AudioEngine;
+
+std::shared_ptr<ProcessorChain> addStereoChain (ChainManager& chains, const juce::String& name)
+{
+    auto chain = chains.createChain (name);
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    chain->changeBusesLayout (stereo);
+    return chain;
+}
+} // namespace
+
+// "Wire View" in the running main window: the graph of two chains and a free
+// plug-in with their wires fills the centre, the zoom commands scale it, and
+// the node positions go into the project and come back with it.
+TEST (MainComponent, WireViewShowsTheRigAsNodesAndWiresAndKeepsThePositionsInTheProject)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    auto& chains = *rig.data().getAudioCore()->getChainManager();
+    auto& router = *rig.data().getAudioCore()->getRouter();
+    auto vocals = addStereoChain (chains, "Vocals");
+    auto guitar = addStereoChain (chains, "Guitar");
+    std::shared_ptr<PluginContainer> plugin;
+    rig.data().addPlugin (plugin, testplugins::describe (testplugins::Kind::midi), 0, true, nullptr);
+    ASSERT_NE (plugin, nullptr);
+    plugin->suspend (false);
+    const auto v = (std::uint32_t) vocals->getProcessorId();
+    const auto g = (std::uint32_t) guitar->getProcessorId();
+    const auto p = (std::uint32_t) plugin->getProcessorId();
+
+    ASSERT_TRUE (router.addConnection (hardwareInputNodeId, v, 0, 0, true));
+    ASSERT_TRUE (router.addConnection (hardwareInputNodeId, v, 1, 1, true));
+    ASSERT_TRUE (router.addConnection (v, g, 0, 0, true));
+    ASSERT_TRUE (router.addConnection (v, hardwareOutputNodeId, 1, 1, true));
+    ASSERT_TRUE (router.addConnection (g, hardwareOutputNodeId, 0, 0, true));
+    ASSERT_TRUE (router.addConnection (p, v, midiChannelIndex, midiChannelIndex, true));
+
+    ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::wireView, false));
+    auto* wireView = rig.ui().getWireView();
+    ASSERT_NE (wireView, nullptr);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return wireView->isShowing(); }));
+    EXPECT_EQ (rig.ui().getViewMode(), 4);
+    EXPECT_EQ (rig.ui().getCentreComponent(), wireView);
+    auto& graph = *rig.ui().getGraphView();
+    EXPECT_EQ (&graph, &wireView->getGraphView());
+    ASSERT_TRUE (ui::pumpUntil ([&] { return graph.getNumConnectors() == 6; }));
+
+    // The device opened before the view was made: the hardware nodes still
+    // show its channels.
+    EXPECT_EQ (graph.getNodeForId ((int) hardwareInputNodeId)->getOutputPins().size(), 2);
+    EXPECT_EQ (graph.getNodeForId ((int) hardwareOutputNodeId)->getInputPins().size(), 2);
+
+    // Somewhere the wires do not cross: the chains to the right of the inputs.
+    graph.getNodeForId ((int) v)->setTopLeftPosition (300, 60);
+    graph.getNodeForId ((int) g)->setTopLeftPosition (520, 300);
+    graph.getNodeForId ((int) p)->setTopLeftPosition (300, 330);
+    graph.getNodeForId ((int) hardwareOutputNodeId)->setTopLeftPosition (760, 480);
+    graph.updateConnectors();
+
+    // The zoom buttons carry their commands' descriptions.
+    auto* zoomIn = ui::findButton (*wireView, "Zoom In Button");
+    ASSERT_NE (zoomIn, nullptr);
+    EXPECT_EQ (zoomIn->getTooltip(), "Zoom In Wire View");
+    ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::zoomInWireView, false));
+    EXPECT_FLOAT_EQ (graph.getTransform().mat00, 1.1f);
+    ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::zoomOutWireView, false));
+    EXPECT_NEAR (graph.getTransform().mat00, 0.99f, 1.0e-5f);
+    graph.setTransform ({});
+    graph.updateSize();
+    ui::pumpMessages (300);
+
+    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("wire-view.png");
+    ASSERT_TRUE (ui::takeScreenshot (png));
+    const auto shot = juce::ImageFileFormat::loadFrom (png);
+    const auto empty = graph.getScreenPosition() + juce::Point<int> (1000, 150);
+    EXPECT_TRUE (ui::pixelIs (shot, empty.x, empty.y, WireColours::background));
+
+    // A point in the middle of the wire from Vocals into Guitar.
+    for (int i = 0; i < graph.getNumConnectors(); ++i)
+    {
+        auto& wire = *graph.getConnector (i);
+
+        if (wire.getSourceNode() == (int) v && wire.getDestinationNode() == (int) g)
+        {
+            const auto middle = graph.getScreenPosition() + ((wire.getSourceEnd() + wire.getDestinationEnd()) / 2.0f).roundToInt();
+            int found = 0;
+
+            for (int dx = -3; dx <= 3; ++dx)
+                found += ui::countInColumn (shot, middle.x + dx, middle.y - 8, middle.y + 8, WireColours::audio, 8);
+
+            EXPECT_GT (found, 0);
+        }
+    }
+
+    // Saved, moved, reopened: the saved places come back.
+    const auto file = rig.folder.getChildFile ("Wired.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (file, true, false));
+    graph.getNodeForId ((int) v)->setTopLeftPosition (40, 600);
+    rig.project().openProject (file);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return chains.getNumChains() == 2; }));
+    ui::pumpMessages (200);
+
+    auto* reopened = chains.getChainById ((int) v);
+    ASSERT_NE (reopened, nullptr);
+    auto* node = rig.ui().getGraphView()->getNodeForId ((int) v);
+    ASSERT_NE (node, nullptr);
+    EXPECT_EQ (node->getPosition(), juce::Point<int> (300, 60));
+    EXPECT_EQ (rig.ui().getGraphView()->getNodeForId ((int) g)->getPosition(), juce::Point<int> (520, 300));
+    EXPECT_FALSE (rig.project().hasUnsavedChanges());
+
+    // A node dragged by the user marks the project changed.
+    const auto grip = node->getScreenPosition() + juce::Point<int> (150, node->getHeight() - 6);
+    ui::dragWithPointer (grip, grip + juce::Point<int> (40, 30));
+    EXPECT_EQ (node->getPosition(), juce::Point<int> (340, 90));
+    EXPECT_TRUE (rig.project().hasUnsavedChanges());
+}
