@@ -114,8 +114,6 @@ ChainSettingsComp::ChainSettingsComp (ChainSettingsValues& record, DataModule* d
     multiChainSelector.setName ("multiChainSelector");
     addAndMakeVisible (multiChainSelector);
     okCancelButtons.setName ("okCancelButtons");
-    // Return takes the settings, as in any dialog.
-    okCancelButtons.getOkButton().addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
     addAndMakeVisible (okCancelButtons);
 
     layout.inputBuses = values.inputBuses;
