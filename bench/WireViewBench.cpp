@@ -24,6 +24,7 @@
 #include "ui/routing/wire/GraphView.h"
 
 #include "BenchEnvironment.h"
+#include "BenchTiming.h"
 #include "BenchTargets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,25 +41,6 @@ constexpr int numChains = 64;
 constexpr int pluginsPerChain = 4;
 constexpr int numHardwareChannels = 16;
 constexpr int numConnections = 300;
-
-// The median of `runs` timed calls, in milliseconds; `prepare` runs untimed
-// before each.
-template <typename Prepare, typename Step>
-double medianMs (int runs, Prepare&& prepare, Step&& step)
-{
-    std::vector<double> ms;
-
-    for (int i = 0; i < runs; ++i)
-    {
-        prepare (i);
-        const auto start = Clock::now();
-        step (i);
-        ms.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
-    }
-
-    std::sort (ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
 
 struct Rig
 {

@@ -43,7 +43,7 @@ TEST (MainComponent, ChainsViewShowsTheRigsChainsAndTakesDrops)
     EXPECT_EQ (rig.ui().getViewMode(), 1);
     EXPECT_EQ (rig.ui().getCentreComponent(), view);
     EXPECT_TRUE (view->isShowing());
-    EXPECT_EQ (view->getBounds(), rig.ui().getLocalBounds());
+    EXPECT_EQ (boundsInMainComponent (rig.ui(), *view), centreArea (rig.ui()));
 
     juce::ApplicationCommandInfo info (AppCommands::chainsView);
     rig.ui().getCommandInfo (AppCommands::chainsView, info);

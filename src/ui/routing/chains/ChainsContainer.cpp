@@ -29,10 +29,13 @@ ChainsContainer::ChainsContainer (ChainManager& manager, DataModule& data)
     addChainButton.setColour (IconButton::backgroundColourId, gapColour);
     addChainButton.setOpaque (false);
 
-    // The command's description and keys become the tooltip, and its
-    // enabled state the button's.
-    if (commandManager != nullptr)
-        addChainButton.setCommandToTrigger (commandManager, AppCommands::addNewChain, true);
+    // Runs the chain manager directly rather than the command: a button tied
+    // to a command flashes whenever the command's key is pressed, and a flash
+    // that begins just as the chain settings window runs its modal loop left
+    // that window deaf to clicks and keys.
+    addChainButton.onClick = [this] { chainManager.addNewChain(); };
+
+    addChainButton.setTooltip (TRANS ("Add a new chain to the project"));
 
     addChainButton.setSize (addButtonSize, addButtonSize);
     addAndMakeVisible (addChainButton);
