@@ -14,6 +14,7 @@
 #include "processors/plugins/pluginSelection.h"
 #include "ui/plugins/PluginManagerComp.h"
 #include "ui/plugins/PluginMenuComponent.h"
+#include "ui/routing/chains/ChainSettingsComp.h"
 #include "ui/routing/chains/ChainViewComp.h"
 #include "ui/plugins/PluginWindowManager.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
@@ -69,6 +70,10 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
     rebuildPluginMenu();
     dataModule->getPluginManager()->addChangeListener (&pluginManagerWatch);
     dataModule->pluginChooser = [this] (juce::Rectangle<int> screenArea) { return choosePlugin (screenArea); };
+    // The chain manager asks the user through the chain settings dialog; a
+    // caller that answers it itself (a test) keeps its own answer.
+    if (auto* chains = dataModule->getAudioCore()->getChainManager(); ! chains->runChainSettingsDialog)
+        chains->runChainSettingsDialog = &ChainSettingsComp::showModal;
     wireView = std::make_unique<WireView> (*dataModule);
 
     setTooltipsEnabled (settings::getBool ("EnableToolTips", true));

@@ -10,7 +10,6 @@
 #include "processors/plugins/pluginSelection.h"
 #include "project/DataModule.h"
 #include "support/TestPlugins.h"
-#include "ui/routing/ChainSettingsComp.h"
 
 #include <gtest/gtest.h>
 
@@ -541,41 +540,39 @@ TEST (ChainManager, NewIdsAvoidPluginsInsideChains)
 }
 
 //==============================================================================
-TEST (ChainSettingsDialog, GivesBackTheRecordItWasOpenedWith)
+// The model has no dialog of its own: until a user interface answers, the
+// settings questions come back as Cancel.
+TEST (ChainManager, WithoutADialogTheSettingsQuestionsAnswerCancel)
 {
     Rig rig;
+    ASSERT_FALSE (rig.chains().runChainSettingsDialog) << "the model must not open a window itself";
 
-    ChainSettingsValues values;
-    values.name = "Keys";
-    values.inputBuses = buses (2);
-    values.outputBuses = buses (1);
-    values.muteAffectsInput = true;
-    values.delayMode = ProcessorChain::delayAutomatic;
-    values.adcGroup = 4;
-    values.manualDelayMs = 12.5f;
-    values.numberOfChains = 3;
-    values.firstInputChannel = 5;
-    values.firstOutputChannel = -1;
+    rig.chains().addNewChain();
+    drainMessages();
+    EXPECT_EQ (rig.chains().getNumChains(), 0);
+    EXPECT_EQ (rig.listener.changeMessages, 0);
 
-    for (bool addMode : { false, true })
-    {
-        auto edited = values;
-        ChainSettingsComp dialog (edited, rig.data.get(), addMode);
-        dialog.writeValues();
+    auto chain = rig.chains().createChain ("A");
+    rig.chains().showChainSettings (chain.get());
+    rig.chains().handleChainMenuResult (chain.get(), ChainManager::settingsItem, nullptr);
+    EXPECT_EQ (chain->getName(), "A");
+}
 
-        EXPECT_EQ (edited.name, values.name);
-        EXPECT_EQ (edited.inputBuses, values.inputBuses);
-        EXPECT_EQ (edited.outputBuses, values.outputBuses);
-        EXPECT_EQ (edited.muteAffectsInput, values.muteAffectsInput);
-        EXPECT_EQ (edited.delayMode, values.delayMode);
-        EXPECT_EQ (edited.adcGroup, values.adcGroup);
-        EXPECT_FLOAT_EQ (edited.manualDelayMs, values.manualDelayMs);
-        EXPECT_EQ (edited.numberOfChains, values.numberOfChains);
-        EXPECT_EQ (edited.firstInputChannel, values.firstInputChannel);
-        EXPECT_EQ (edited.firstOutputChannel, values.firstOutputChannel);
-        EXPECT_EQ (edited.inputNodeId, addMode ? (int) hardwareInputNodeId : 0);
-        EXPECT_EQ (edited.outputNodeId, addMode ? (int) hardwareOutputNodeId : 0);
-    }
+// A side without a node is no patch: it neither connects nor takes away what
+// the chain is already patched from.
+TEST (ChainManager, ConnectingToNoNodeLeavesTheChainsPatchAlone)
+{
+    Rig rig;
+    auto chain = rig.chains().createChain ("A");
+    chain->changeBusesLayout ({ buses (2), buses (2) });
+    rig.chains().connectChainToNodes (chain.get(), (int) hardwareInputNodeId, (int) hardwareOutputNodeId, 4, 6);
+    ASSERT_EQ (rig.connectionsOf (*chain, true).size(), 2);
+    ASSERT_EQ (rig.connectionsOf (*chain, false).size(), 2);
+
+    rig.chains().connectChainToNodes (chain.get(), 0, 0, 0, 0);
+
+    EXPECT_EQ (rig.connectionsOf (*chain, true).size(), 2);
+    EXPECT_EQ (rig.connectionsOf (*chain, false).size(), 2);
 }
 
 //==============================================================================

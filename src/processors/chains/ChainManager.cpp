@@ -8,15 +8,11 @@
 #include "engine/graph/Router.h"
 #include "project/DataModule.h"
 #include "project/ProjectDialogs.h"
-#include "ui/routing/ChainSettingsComp.h"
 
 #include <algorithm>
 
 ChainManager::ChainManager (AudioEngine::Router& r, DataModule& d) : router (r), dataModule (d)
 {
-    runChainSettingsDialog = [] (ChainSettingsValues& values, DataModule* data, bool addMode)
-    { return ChainSettingsComp::showModal (values, data, addMode); };
-
     askYesNo = [] (const juce::String& title, const juce::String& message) { return ProjectDialogs::askQuestion (title, message); };
 }
 
@@ -279,6 +275,14 @@ void ChainManager::connectChainToNodes (ProcessorChain* chain, int sourceNodeId,
 
     const auto chainId = (std::uint32_t) chain->getProcessorId();
     const auto numChannels = chain->getChannelCountOfBus (true, 0);
+
+    // Node 0 is no node: the router would take a connection from it for
+    // "disconnect", which would strip the chain's present patch.
+    if (sourceNodeId == 0)
+        firstInputChannel = -1;
+
+    if (destinationNodeId == 0)
+        firstOutputChannel = -1;
 
     // The first input bus bounds both sides: a mono-in, stereo-out chain gets
     // one connection each way.

@@ -78,7 +78,7 @@ public:
 
     // Connects node channels to the chain's first input bus channels and the
     // chain's channels to the destination, from the given first channels; -1
-    // leaves that side unconnected.
+    // or node 0 leaves that side unconnected.
     void connectChainToNodes (ProcessorChain*, int sourceNodeId, int destinationNodeId,
                               int firstInputChannel, int firstOutputChannel);
 
@@ -127,13 +127,16 @@ public:
     // batch tools) answers them here instead.
 
     // The chain settings dialog (add mode for new chains) editing the record in
-    // place; the result is the dialog's modal result, 1 for OK.
+    // place; the result is the dialog's modal result, 1 for OK. The model has
+    // no dialog of its own: the user interface installs one, and while none
+    // is installed every question is answered Cancel.
     std::function<int (ChainSettingsValues&, DataModule*, bool addMode)> runChainSettingsDialog;
 
     // A question box with "Yes" and "No": true for "Yes".
     std::function<bool (const juce::String& title, const juce::String& message)> askYesNo;
 
 private:
+    int askChainSettings (ChainSettingsValues&, DataModule*, bool addMode);
     void removeFromList (ProcessorChain*);
     static int readStoredChainId (const juce::ValueTree& chainTree);
 

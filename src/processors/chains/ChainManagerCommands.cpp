@@ -40,7 +40,7 @@ void ChainManager::addNewChain()
     values.outputBuses.add (juce::AudioChannelSet::mono());
     values.name = "Chain";
 
-    if (runChainSettingsDialog (values, &dataModule, true) != 1)
+    if (askChainSettings (values, &dataModule, true) != 1)
         return;
 
     const auto layout = layoutOf (values);
@@ -87,7 +87,7 @@ void ChainManager::showChainSettings (ProcessorChain* chain)
 
     auto values = chain->captureSettings();
 
-    if (runChainSettingsDialog (values, nullptr, false) != 1)
+    if (askChainSettings (values, nullptr, false) != 1)
         return;
 
     {
@@ -96,6 +96,13 @@ void ChainManager::showChainSettings (ProcessorChain* chain)
     }
 
     chain->sendProcessorChanged();
+}
+
+int ChainManager::askChainSettings (ChainSettingsValues& values, DataModule* module, bool addMode)
+{
+    // The model draws no dialogs: without a user interface to ask, the
+    // answer is Cancel.
+    return runChainSettingsDialog != nullptr ? runChainSettingsDialog (values, module, addMode) : 0;
 }
 
 //==============================================================================

@@ -1,0 +1,286 @@
+#include "AppWindowRig.h"
+#include "engine/AudioCore.h"
+#include "engine/AudioHardwareProcessor.h"
+#include "engine/graph/Router.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/chains/ProcessorChain.h"
+#include "ui/routing/chains/ChainSettingsComp.h"
+
+#include <gtest/gtest.h>
+
+// The "Chain Settings" window as a user meets it in the running main window:
+// opened by the add-chain key and by the chain menu, filled in with real key
+// strokes and clicks on the real menus.
+namespace
+{
+// What a user does while a modal loop runs: each step waits for what it needs
+// on screen, then acts. A timer drives the steps, so they go on inside any
+// nested loop. A step that waits too long fails the test and closes whatever
+// is open, so nothing hangs.
+class UserScript : private juce::Timer
+{
+public:
+    struct Step
+    {
+        juce::String what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    explicit UserScript (std::vector<Step> s) : steps (std::move (s))
+    {
+        deadline = juce::Time::getMillisecondCounter() + 30000;
+        startTimer (40);
+    }
+
+    ~UserScript() override { stopTimer(); }
+
+    bool isDone() const { return next >= steps.size(); }
+    bool hasFailed() const { return failed; }
+
+private:
+    void timerCallback() override
+    {
+        if (isDone())
+            return stopTimer();
+
+        auto& step = steps[next];
+
+        if (step.ready())
+        {
+            ++next;
+            step.act();
+            return;
+        }
+
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            stopTimer();
+            failed = true;
+            ADD_FAILURE() << "the user got stuck at: " << step.what;
+            juce::PopupMenu::dismissAllActiveMenus();
+
+            for (int i = 0; i < 8; ++i)
+                if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                    modal->exitModalState (0);
+        }
+    }
+
+    std::vector<Step> steps;
+    size_t next = 0;
+    juce::uint32 deadline = 0;
+    bool failed = false;
+};
+
+template <typename T>
+T* childNamed (juce::Component& root, const juce::String& name, int which = 0)
+{
+    for (auto* c : root.getChildren())
+        if (auto* found = dynamic_cast<T*> (c); found != nullptr && c->getName() == name && which-- == 0)
+            return found;
+
+    return nullptr;
+}
+
+// The open "Chain Settings" window's content, or null.
+ChainSettingsComp* findDialog()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            if (window->getName() == "Chain Settings" && window->isShowing())
+                return ui::findChild<ChainSettingsComp> (*window);
+
+    return nullptr;
+}
+
+// The item with that text in an open pop-up menu, found as a screen reader
+// finds it.
+juce::Component* findMenuItem (const juce::String& text, juce::Component* within = nullptr)
+{
+    if (within == nullptr)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* c = desktop.getComponent (i);
+            auto* handler = c->isShowing() ? c->getAccessibilityHandler() : nullptr;
+
+            if (handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
+                if (auto* item = findMenuItem (text, c))
+                    return item;
+        }
+
+        return nullptr;
+    }
+
+    for (auto* c : within->getChildren())
+    {
+        if (auto* handler = c->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+            return c;
+
+        if (auto* item = findMenuItem (text, c))
+            return item;
+    }
+
+    return nullptr;
+}
+
+void click (juce::Component& c)
+{
+    const auto p = ui::screenCentreOf (c);
+    ui::clickAt (p.x, p.y);
+}
+
+// A menu takes no click in its first moments (against a click that opened
+// it): the user looks before choosing.
+void clickMenuItem (const juce::String& text)
+{
+    ui::pumpMessages (400);
+
+    if (auto* item = findMenuItem (text))
+        click (*item);
+}
+
+void keys (const juce::StringArray& names)
+{
+    juce::StringArray command { "xdotool", "key", "--delay", "30" };
+    command.addArray (names);
+    ui::runTool (command);
+}
+
+juce::Slider& slider (ChainSettingsComp& d, int which) { return *childNamed<juce::Slider> (d, "sideChainSilder", which); }
+} // namespace
+
+TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    auto& chains = *rig.data().getAudioCore()->getChainManager();
+    auto& router = *rig.data().getAudioCore()->getRouter();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return router.getHardwareInputProcessor()->getTotalNumOutputChannels() >= 2; }));
+    const auto inputName = router.getHardwareInputChannelName (0);
+    const auto outputName = router.getHardwareOutputChannelName (0);
+
+    // Escape first: the window closes and no chain comes.
+    {
+        juce::Component::SafePointer<ChainSettingsComp> dialog;
+        UserScript user ({
+            { "the window opens", [&] { return (dialog = findDialog()) != nullptr; },
+              [&] { click (*childNamed<juce::TextEditor> (*dialog, "nameEditor")); } },
+            { "the name has the focus", [&] { return childNamed<juce::TextEditor> (*dialog, "nameEditor")->hasKeyboardFocus (false); },
+              [&] { keys ({ "ctrl+a", "E", "Escape" }); } },
+        });
+
+        ui::typeKeys (rig.ui(), { "ctrl+c" });
+        ASSERT_TRUE (ui::pumpUntil ([&] { return user.isDone() && findDialog() == nullptr; }, 40000));
+        ui::pumpMessages (100);
+        EXPECT_EQ (chains.getNumChains(), 0);
+    }
+
+    // Add: a name, "Stereo" from the combo, a 2-channel side chain, the first
+    // input and output from the channel menus, OK.
+    {
+        juce::Component::SafePointer<ChainSettingsComp> dialog;
+        juce::Label* inputLabel = nullptr;
+        juce::Label* outputLabel = nullptr;
+        auto combo = [&]() -> juce::ComboBox& { return *childNamed<juce::ComboBox> (*dialog, "comboMainInput"); };
+        auto clickItem = [] (const juce::String& text) { clickMenuItem (text); };
+        const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("chain-settings.png");
+
+        UserScript user ({
+            { "the window opens", [&] { return (dialog = findDialog()) != nullptr; },
+              [&]
+              {
+                  inputLabel = childNamed<juce::Label> (dialog->getMultipleChainsSelector(), "labelInput");
+                  outputLabel = childNamed<juce::Label> (dialog->getMultipleChainsSelector(), "labelOutput");
+                  click (*childNamed<juce::TextEditor> (*dialog, "nameEditor"));
+              } },
+            { "the name has the focus", [&] { return childNamed<juce::TextEditor> (*dialog, "nameEditor")->hasKeyboardFocus (false); },
+              [&] { keys ({ "ctrl+a", "B", "a", "s", "s" }); } },
+            { "the name is typed", [&] { return childNamed<juce::TextEditor> (*dialog, "nameEditor")->getText() == "Bass"; },
+              [&] { click (combo()); } },
+            { "the layout menu opens", [&] { return findMenuItem ("Stereo") != nullptr; }, [&] { clickItem ("Stereo"); } },
+            { "Stereo is chosen", [&] { return combo().getText() == "Stereo"; },
+              [&] { click (*ui::findButton (slider (*dialog, 0), "+")); } },
+            { "the side chain goes to 1", [&] { return slider (*dialog, 0).getValue() == 1.0; },
+              [&] { click (*ui::findButton (slider (*dialog, 0), "+")); } },
+            { "the side chain goes to 2", [&] { return slider (*dialog, 0).getValue() == 2.0; }, [&] { click (*inputLabel); } },
+            { "the input menu opens", [&] { return findMenuItem (inputName) != nullptr; }, [&] { clickItem (inputName); } },
+            { "the input is chosen", [&] { return inputLabel->getText() == inputName; }, [&] { click (*outputLabel); } },
+            { "the output menu opens", [&] { return findMenuItem (outputName) != nullptr; }, [&] { clickItem (outputName); } },
+            { "the output is chosen", [&] { return outputLabel->getText() == outputName; },
+              [&]
+              {
+                  // The closed menu fades out first.
+                  // The closed menu fades out first; the screen has no
+                  // compositor to restore what lay under it.
+                  ui::pumpUntil ([&] { return findMenuItem (outputName) == nullptr; });
+                  ui::pumpMessages (300);
+                  dialog->getTopLevelComponent()->repaint();
+                  ui::pumpMessages (300);
+                  EXPECT_TRUE (ui::takeScreenshot (png));
+                  click (*ui::findButton (*dialog, "OK"));
+              } },
+        });
+
+        ui::typeKeys (rig.ui(), { "ctrl+c" });
+        ASSERT_TRUE (ui::pumpUntil ([&] { return user.isDone() && chains.getNumChains() == 1; }, 40000));
+        ASSERT_FALSE (user.hasFailed());
+
+        auto& chain = *chains.getChain (0);
+        EXPECT_EQ (chain.getName(), "Bass");
+        EXPECT_EQ (chain.getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+        EXPECT_EQ (chain.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+        ASSERT_EQ (chain.getBusCount (true), 2);
+        EXPECT_EQ (chain.getChannelLayoutOfBus (true, 1), juce::AudioChannelSet::discreteChannels (2));
+
+        const auto id = (std::uint32_t) chain.getProcessorId();
+
+        for (int c : { 0, 1 })
+        {
+            EXPECT_TRUE (router.isConnected (AudioEngine::hardwareInputNodeId, c, id, c)) << c;
+            EXPECT_TRUE (router.isConnected (id, c, AudioEngine::hardwareOutputNodeId, c)) << c;
+        }
+
+        // The picture of the dialog in add mode, filled in.
+        const auto shot = juce::ImageFileFormat::loadFrom (png);
+        ASSERT_TRUE (shot.isValid());
+    }
+
+    // Edit through the chain menu's "Settings": a new name and an aux bus.
+    {
+        auto chain = chains.getChainPointer (0);
+        juce::Component::SafePointer<ChainSettingsComp> dialog;
+
+        UserScript user ({
+            { "the chain menu opens", [&] { return findMenuItem ("Settings") != nullptr; }, [&] { clickMenuItem ("Settings"); } },
+            { "the window opens", [&] { return (dialog = findDialog()) != nullptr; },
+              [&]
+              {
+                  EXPECT_FALSE (dialog->getMultipleChainsSelector().isVisible());
+                  click (*childNamed<juce::TextEditor> (*dialog, "nameEditor"));
+              } },
+            { "the name has the focus", [&] { return childNamed<juce::TextEditor> (*dialog, "nameEditor")->hasKeyboardFocus (false); },
+              [&] { keys ({ "ctrl+a", "L", "e", "a", "d" }); } },
+            { "the name is typed", [&] { return childNamed<juce::TextEditor> (*dialog, "nameEditor")->getText() == "Lead"; },
+              [&] { click (*ui::findButton (slider (*dialog, 1), "+")); } },
+            { "the aux bus goes to 1", [&] { return slider (*dialog, 1).getValue() == 1.0; },
+              [&] { click (*ui::findButton (*dialog, "OK")); } },
+        });
+
+        chains.showChainMenu (chain.get(), nullptr);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return user.isDone() && findDialog() == nullptr; }, 40000));
+        ASSERT_FALSE (user.hasFailed());
+
+        EXPECT_EQ (chain->getName(), "Lead");
+        ASSERT_EQ (chain->getBusCount (false), 2);
+        EXPECT_EQ (chain->getChannelLayoutOfBus (false, 1), juce::AudioChannelSet::discreteChannels (1));
+        EXPECT_EQ (chain->getChannelLayoutOfBus (true, 1), juce::AudioChannelSet::discreteChannels (2));
+        EXPECT_EQ (chains.getNumChains(), 1);
+    }
+}
