@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ksMainWindow.h"
+#include "app/QueuedWindowEventsPump.h"
 #include "project/DataModule.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,5 +50,6 @@ private:
     std::unique_ptr<juce::PropertiesFile> settingsStore;
     DataModule::Ptr dataModule;
     UiComponent* uiComponent = nullptr; // owned as the window's content
+    QueuedWindowEventsPump queuedEventsPump;
     bool previousRunCrashed = false;
 };

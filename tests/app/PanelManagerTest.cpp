@@ -92,7 +92,9 @@ TEST (PanelManager, StandsBelowTheTopBarWithThePanelsInTheirOrder)
         EXPECT_EQ (panel->isRolledUp(), place.rolledUp);
 
         if (place.rolledUp)
+        {
             EXPECT_EQ (panel->getHeight(), DockablePanelComponent::titleBarHeight);
+        }
     }
 
     EXPECT_EQ (idsInColumn (panels->getLeftArea()), expected[0]);

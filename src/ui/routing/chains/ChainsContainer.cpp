@@ -29,10 +29,7 @@ ChainsContainer::ChainsContainer (ChainManager& manager, DataModule& data)
     addChainButton.setColour (IconButton::backgroundColourId, gapColour);
     addChainButton.setOpaque (false);
 
-    // Runs the chain manager directly rather than the command: a button tied
-    // to a command flashes whenever the command's key is pressed, and a flash
-    // that begins just as the chain settings window runs its modal loop left
-    // that window deaf to clicks and keys.
+    // The view belongs to this chain manager, so the button asks it directly.
     addChainButton.onClick = [this] { chainManager.addNewChain(); };
 
     addChainButton.setTooltip (TRANS ("Add a new chain to the project"));
