@@ -66,9 +66,13 @@ JackServer::JackServer (bool realtime)
     // real-time scheduling, as scripts/run.sh does. A server that exits at
     // once may have met another one still leaving the registry: the next
     // attempt takes the next name after a pause.
+    // Only a real-time server that failed turns the request into one without:
+    // a name taken by another binary's server says nothing about real-time.
+    bool realtimeFailed = false;
+
     for (int attempt = 0; attempt < poolSize + 1; ++attempt)
     {
-        const bool asRealtime = realtime && attempt == 0;
+        const bool asRealtime = realtime && ! realtimeFailed;
         char buffer[32];
         std::snprintf (buffer, sizeof (buffer), "kt-%07d-%07d", 0, (firstSlot + attempt) % poolSize);
         name = buffer;
@@ -113,6 +117,7 @@ JackServer::JackServer (bool realtime)
             {
                 pid = -1;
                 problem = "jackd exited at start";
+                realtimeFailed = realtimeFailed || asRealtime;
                 break;
             }
 
