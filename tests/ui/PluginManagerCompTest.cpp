@@ -1,6 +1,7 @@
 #include "PluginManagerWindowRig.h"
 
 #include "project/files/SafeXmlFile.h"
+#include "ui/plugins/PluginListTree.h"
 #include "support/UiTestHarness.h"
 #include "ui/toolkit/looks/KestrumLook.h"
 #include "ui/toolkit/looks/UiColours.h"
@@ -26,6 +27,29 @@ juce::PluginDescription makeType (const juce::String& name, const juce::String& 
     type.numOutputChannels = 2;
     type.uniqueId = type.deprecatedUid = name.hashCode();
     return type;
+}
+
+// The plug-ins the picker's list offers for a search, in list form.
+juce::StringArray namesInPicker (DataModule& model, const juce::String& search)
+{
+    PluginListTree tree (&model, *model.getPluginManager());
+    tree.setThumbnailView (false);
+    tree.rebuildTree (search);
+
+    juce::StringArray names;
+    std::function<void (juce::TreeViewItem&)> walk = [&] (juce::TreeViewItem& item)
+    {
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+        {
+            if (auto* row = dynamic_cast<PluginListTree::PluginListItem*> (item.getSubItem (i)))
+                names.add (row->getDescription().descriptiveName);
+
+            walk (*item.getSubItem (i));
+        }
+    };
+
+    walk (*tree.getRootItem());
+    return names;
 }
 
 class PluginManagerCompTest : public PluginManagerWindowRig
@@ -183,6 +207,7 @@ TEST_F (PluginManagerCompTest, HideShowWritesTheHiddenListThatThePickerReads)
     const auto type = *manager().getKnownPlugins().getTypeForFile ("/opt/plugins/Delta.vst3");
     auto& table = window->getTable();
 
+    ASSERT_EQ (namesInPicker (*model, "D"), juce::StringArray ({ "Delta Delay" }));
     table.selectRow (rowNamed ("Delta Delay"));
     window->hideShowSelectedPlugins();
 
@@ -197,10 +222,12 @@ TEST_F (PluginManagerCompTest, HideShowWritesTheHiddenListThatThePickerReads)
     ui::pumpMessages (50);
     const auto row = rowNamed ("Delta Delay");
     EXPECT_EQ (window->getCellText (row, 2), "Hidden") << "rebuilt from the hidden list";
+    EXPECT_TRUE (namesInPicker (*model, "D").isEmpty()) << "the picker drops a hidden plug-in";
 
     table.selectRow (row);
     window->hideShowSelectedPlugins();
     EXPECT_FALSE (manager().isPluginHidden (type));
+    EXPECT_EQ (namesInPicker (*model, "D"), juce::StringArray ({ "Delta Delay" }));
 }
 
 TEST_F (PluginManagerCompTest, OpenPluginFolderHandsTheFolderOverAsOneArgument)
