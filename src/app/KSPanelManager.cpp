@@ -2,14 +2,16 @@
 #include "app/AppCommands.h"
 #include "app/TransportPanel.h"
 #include "resources/Icons.h"
+#include "ui/plugins/PluginNavigator.h"
 #include "ui/dock/DockAreaComponent.h"
 #include "ui/dock/DockablePanelComponent.h"
 
-KSPanelManager::KSPanelManager (DataModule& data)
-    : dataModule (data)
+KSPanelManager::KSPanelManager (PluginWindowManager& windows, DataModule& data)
+    : pluginWindowManager (windows), dataModule (data)
 {
     // The panels in their order down each column; a panel's line goes at its
     // place here, so the columns keep this order whichever panel came first.
+    navigatorPanel = addDockedPanel (new PluginNavigator (&dataModule, &pluginWindowManager), "Navigator", 600, "Navigator", right, false);
     transportPanel = addDockedPanel (new TransportPanel (&dataModule), "Play", 640, "Transport & Tempo", right, true);
 }
 

@@ -10,6 +10,7 @@
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "ui/dock/DockablePanelComponent.h"
+#include "ui/plugins/PluginWindowManager.h"
 #include "ui/routing/wire/GraphView.h"
 
 using namespace AppCommands;
@@ -32,12 +33,18 @@ void UiComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     for (const auto& entry : AppCommands::getTable())
         commands.add (entry.id);
+
+    // Registered after the main ones, so a key both claim stays with those.
+    pluginWindowManager->getAllCommands (commands);
 }
 
 void UiComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
     if (! AppCommands::describe (id, info))
+    {
+        pluginWindowManager->getCommandInfo (id, info);
         return;
+    }
 
     auto* core = dataModule->getAudioCore();
     bool ticked = false;
@@ -104,7 +111,7 @@ bool UiComponent::perform (const InvocationInfo& info)
     const auto id = info.commandID;
 
     if (AppCommands::find (id) == nullptr)
-        return false;
+        return pluginWindowManager->perform (info);
 
     // A command whose view or window is not there (isCommandAvailable) shows
     // disabled and is never invoked; called directly it does nothing.

@@ -77,3 +77,22 @@ inline juce::Rectangle<int> boundsInMainComponent (UiComponent& ui, juce::Compon
 {
     return ui.getLocalArea (&component, component.getLocalBounds());
 }
+
+// Passes when the registered command holds exactly the given key (or none,
+// for an invalid key press).
+inline ::testing::AssertionResult hasOnlyKey (juce::ApplicationCommandManager& commands, juce::CommandID id, const juce::KeyPress& key)
+{
+    const auto assigned = commands.getKeyMappings()->getKeyPressesAssignedToCommand (id);
+    const auto expected = key.isValid() ? juce::Array<juce::KeyPress> { key } : juce::Array<juce::KeyPress>();
+
+    if (assigned == expected)
+        return ::testing::AssertionSuccess();
+
+    juce::StringArray texts;
+
+    for (const auto& k : assigned)
+        texts.add (k.getTextDescription());
+
+    return ::testing::AssertionFailure() << "keys: [" << texts.joinIntoString (", ") << "], expected "
+                                         << (key.isValid() ? key.getTextDescription() : juce::String ("none"));
+}

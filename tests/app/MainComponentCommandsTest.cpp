@@ -109,7 +109,9 @@ TEST (MainComponentCommands, AreRegisteredInOrderWithTheirTextsAndKeys)
 
     juce::Array<juce::CommandID> all;
     rig.ui->getAllCommands (all);
-    ASSERT_EQ (all.size(), 51);
+    // The plug-in window manager's 27 follow the main component's own.
+    ASSERT_EQ (all.size(), 51 + 27);
+    all.removeRange (51, 27);
     EXPECT_EQ (all, expectedOrder);
 
     // The manager holds them in registration order, as the shortcut editor lists them.
@@ -139,8 +141,6 @@ TEST (MainComponentCommands, AreRegisteredInOrderWithTheirTextsAndKeys)
         { 0x101400, "Quick Assign", "Controllers", juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0) },
     };
 
-    auto* keys = rig.commands.getKeyMappings();
-
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
@@ -148,18 +148,7 @@ TEST (MainComponentCommands, AreRegisteredInOrderWithTheirTextsAndKeys)
         ASSERT_NE (info, nullptr);
         EXPECT_EQ (info->shortName, juce::String (row.name));
         EXPECT_EQ (info->categoryName, juce::String (row.category));
-
-        const auto assigned = keys->getKeyPressesAssignedToCommand (row.id);
-
-        if (row.key.isValid())
-        {
-            ASSERT_EQ (assigned.size(), 1);
-            EXPECT_EQ (assigned[0], row.key) << assigned[0].getTextDescription();
-        }
-        else
-        {
-            EXPECT_TRUE (assigned.isEmpty());
-        }
+        EXPECT_TRUE (hasOnlyKey (rig.commands, row.id, row.key));
     }
 
     EXPECT_EQ (rig.commands.getCommandForID (0x100903)->description,
@@ -175,7 +164,7 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
 
     const juce::Array<juce::CommandID> notBuilt {
         0x100501, 0x100502, 0x100510, 0x100530, 0x100531, 0x100540, 0x100545, 0x100550, 0x100551, 0x100552,
-        0x100553, 0x100560, 0x100561, 0x100562, 0x100565, 0x101002
+        0x100553, 0x100561, 0x100562, 0x100565, 0x101002
     };
 
     for (const auto& entry : AppCommands::getTable())

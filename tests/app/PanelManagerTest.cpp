@@ -125,12 +125,13 @@ TEST (PanelManager, APanelCommandShowsAndHidesItsPanelAndRestacksTheColumn)
     below->setSize (200, 80);
     panels.getRightArea().addPanel (below);
     const auto belowStart = below->getY();
+    const auto transportTop = transport->getY(); // below the panels above it
     EXPECT_EQ (belowStart, transport->getBottom() + DockAreaComponent::panelGap);
 
     // Closed with its close button, as a user closes it.
     ui::clickAt (ui::screenCentreOf (transport->getCloseButton()).x, ui::screenCentreOf (transport->getCloseButton()).y);
     ASSERT_TRUE (ui::pumpUntil ([&] { return ! transport->isVisible(); }));
-    EXPECT_EQ (below->getY(), 0);
+    EXPECT_EQ (below->getY(), transportTop);
     EXPECT_FALSE (isTicked (rig, AppCommands::transportPanel));
 
     const auto viewMenu = juce::PopupMenu (rig.ui().getMenuForIndex (3, "View"));
@@ -142,14 +143,14 @@ TEST (PanelManager, APanelCommandShowsAndHidesItsPanelAndRestacksTheColumn)
     ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::transportPanel, false));
     EXPECT_TRUE (transport->isShowing());
     EXPECT_TRUE (transport->isDocked());
-    EXPECT_EQ (transport->getY(), 0);
+    EXPECT_EQ (transport->getY(), transportTop);
     EXPECT_EQ (below->getY(), belowStart);
     EXPECT_TRUE (isTicked (rig, AppCommands::transportPanel));
     EXPECT_TRUE (findViewMenuItem (rig.ui().getMenuForIndex (3, "View"), AppCommands::transportPanel)->isTicked);
 
     ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::transportPanel, false));
     EXPECT_FALSE (transport->isVisible());
-    EXPECT_EQ (below->getY(), 0);
+    EXPECT_EQ (below->getY(), transportTop);
     EXPECT_FALSE (isTicked (rig, AppCommands::transportPanel));
 
     // The commands of panels that do not exist yet stay disabled and do nothing.

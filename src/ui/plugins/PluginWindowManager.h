@@ -20,6 +20,12 @@ class pluginSelection;
 // 500 ms later), replaced and removed (their windows close and their items
 // go before the plug-in does).
 //
+// It is also the target of the plug-in window commands (the selected
+// plug-in's window and states, its snapshots, view sets, stacking and moving
+// the selection through chains and plug-ins), which the main component
+// registers and answers for on its behalf, so that their keys work in the
+// main window and in every plug-in window.
+//
 // Action messages for remote clients: "ViewSetAdded", "ViewSetRemoved",
 // "ViewSetRecalled", "ViewSetRename", "ViewSetsClear". Its change message
 // says that the view sets or the window layout changed. Message thread only.
@@ -27,6 +33,7 @@ class PluginWindowManager : public juce::ActionBroadcaster,
                             public juce::ChangeBroadcaster,
                             public ProcessorAddRemoveListener,
                             public PluginWindowHost,
+                            public juce::ApplicationCommandTarget,
                             private juce::Timer
 {
 public:
@@ -77,6 +84,45 @@ public:
     void loadFromValueTree (const juce::ValueTree&) override;
     void saveToValueTree (juce::ValueTree&) override;
     void deliverPendingChanges() override { dispatchPendingMessages(); }
+
+    //==============================================================================
+    // Commands. Each reports success for its own ids, also when there is
+    // nothing to act on; the first selected processor is the one acted on.
+    enum CommandIds : juce::CommandID
+    {
+        showHideSelectedPlugin = 0x100600,
+        toggleProcessingOfSelected = 0x100807,
+        toggleBypassOfSelected = 0x100808,
+        toggleAudioMuteOfSelected = 0x100809,
+        toggleMidiMuteOfSelected = 0x10080A,
+        toggleIsolateOfSelected = 0x10080B,
+        updateActiveSnapshot = 0x100800,
+        createPluginSnapshot = 0x100802,
+        renameActiveSnapshot = 0x100801,
+        addNewViewSet = 0x1001650,
+        togglePluginWindows = 0x100660,
+        sendAllToBack = 0x100661,
+        sendAllToFront = 0x100662,
+        selectNextChainCommand = 0x100803,
+        selectPreviousChainCommand = 0x100804,
+        selectNextPluginCommand = 0x100805,
+        selectPreviousPluginCommand = 0x100806,
+        recallFirstViewSet = 0x100651, // to 0x10065A for view set 10
+        numViewSetRecallCommands = 10
+    };
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
+
+    // The selection moves by chains' view order and within a chain by the
+    // plug-ins' order; next plug-in past a chain's last one goes to the
+    // chain, whose next plug-in is its first one again.
+    void selectNextChain();
+    void selectPreviousChain();
+    void selectNextPlugin();
+    void selectPreviousPlugin();
 
     //==============================================================================
     // ProcessorAddRemoveListener
