@@ -474,6 +474,10 @@ TEST (TopBar, Screenshot)
     KS_REQUIRE_DISPLAY();
     AppWindowRig rig;
     ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    // Wide enough that the call-out under the status bar leaves the three
+    // view-set buttons in sight.
+    rig.window->setBounds (4, 20, 1272, 760);
     auto& manager = *rig.ui().getPluginWindowManager();
     manager.renameViewSet (manager.getViewSet (0), "Stage");
     manager.renameViewSet (manager.addViewSet (false), "Drums");
