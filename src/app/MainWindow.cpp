@@ -53,36 +53,6 @@ juce::StringArray describeEngineStatus (DataModule& data)
     return lines;
 }
 
-namespace
-{
-    // Shows what the engine is doing until the real main component exists.
-    class EngineStatusComponent : public juce::Component,
-                                  private juce::Timer
-    {
-    public:
-        explicit EngineStatusComponent (DataModule& d) : data (d)
-        {
-            setSize (640, 360);
-            startTimerHz (4);
-        }
-
-        void paint (juce::Graphics& g) override
-        {
-            g.fillAll (UiColours::windowBackground);
-            g.setColour (juce::Colours::white);
-            g.setFont (18.0f);
-
-            const auto lines = describeEngineStatus (data);
-            g.drawMultiLineText (lines.joinIntoString ("\n"), 24, 48, getWidth() - 48);
-        }
-
-    private:
-        void timerCallback() override { repaint(); }
-
-        DataModule& data;
-    };
-}
-
 ApplicationWindow::ApplicationWindow()
     : ksMainWindow ("Kestrum", juce::Colour (0xffd3d3d3), juce::DocumentWindow::allButtons)
 {
@@ -96,7 +66,7 @@ ApplicationWindow::ApplicationWindow()
 
     dataModule = new DataModule();
 
-    uiComponent = new UiComponent (dataModule, std::make_unique<EngineStatusComponent> (*dataModule));
+    uiComponent = new UiComponent (dataModule);
     setContentOwned (uiComponent, true);
     dataModule->getProject()->setUiComponent (uiComponent);
     dataModule->getProject()->setShell (uiComponent);

@@ -6,9 +6,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The lines of the engine's status the main window shows: the running device,
-// its format, whether its audio thread runs real-time, the processing threads
-// and the load; or that no device is open and why. Message thread.
+// The lines of the engine's status: the running device, its format, whether
+// its audio thread runs real-time, the processing threads and the load; or
+// that no device is open and why. For diagnostics: the status bar shows the
+// load, buffer and rate. Message thread.
 juce::StringArray describeEngineStatus (DataModule&);
 
 class UiComponent;

@@ -10,6 +10,18 @@
 #include <cmath>
 #include <limits>
 
+// A number too large for single precision becomes infinite (which the
+// transport refuses) rather than an undefined conversion.
+double readTypedTempo (const juce::String& text)
+{
+    const auto value = text.getDoubleValue();
+
+    if (std::abs (value) > (double) std::numeric_limits<float>::max())
+        return std::copysign (std::numeric_limits<double>::infinity(), value);
+
+    return (double) (float) value;
+}
+
 juce::String formatTransportTime (double seconds)
 {
     if (! std::isfinite (seconds))
@@ -34,19 +46,6 @@ namespace
 
     // The small captions on the readouts' backdrop.
     const juce::Colour captionColour { 0xffc4c4c4 };
-
-    // A typed tempo as single precision takes it: a number too large for
-    // that becomes infinite (which the transport refuses) rather than an
-    // undefined conversion.
-    double readTempo (const juce::String& text)
-    {
-        const auto value = text.getDoubleValue();
-
-        if (std::abs (value) > (double) std::numeric_limits<float>::max())
-            return std::copysign (std::numeric_limits<double>::infinity(), value);
-
-        return (double) (float) value;
-    }
 
     void setUpLabel (juce::Label& label, float fontHeight, juce::Justification justification, bool editable,
                      juce::Colour text, juce::Colour textWhenEditing)
@@ -178,7 +177,7 @@ void TransportPanel::labelTextChanged (juce::Label* label)
     const auto text = label->getText();
 
     if (label == &tempoLabel)
-        graphProcessor.setTempo (readTempo (text));
+        graphProcessor.setTempo (readTypedTempo (text));
     else if (label == &upperTimeLabel)
         graphProcessor.setTimeSignatureNumerator (text.getIntValue());
     else if (label == &lowerTimeLabel)

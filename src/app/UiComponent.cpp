@@ -3,6 +3,8 @@
 #include "app/AppSettings.h"
 #include "app/KSPanelManager.h"
 #include "app/KeyMappingsFile.h"
+#include "app/ViewBar.h"
+#include "app/ViewSetBar.h"
 #include "app/ksMainWindow.h"
 #include "control/ControllerManager.h"
 #include "control/ProgramActionControl.h"
@@ -22,8 +24,8 @@
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
-UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component> status)
-    : dataModule (std::move (data)), statusView (std::move (status))
+UiComponent::UiComponent (DataModule::Ptr data)
+    : dataModule (std::move (data))
 {
     // The message thread keeps its normal priority: on Linux a thread may
     // not take back a priority it gave up, and the audio runs on threads of
@@ -53,6 +55,15 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
     panelManager = std::make_unique<KSPanelManager> (*pluginWindowManager, *dataModule);
     panelManager->setWindowAnchor (this);
     addAndMakeVisible (*panelManager);
+
+    viewBar = std::make_unique<ViewBar> (*dataModule);
+    addAndMakeVisible (*viewBar);
+    dataModule->getProcessorSelection()->addChangeListener (viewBar.get());
+
+    // At the top of the centre column, at its own height, above the main view.
+    viewSetBar = std::make_unique<ViewSetBar> (*pluginWindowManager);
+    viewSetBar->setSize (500, 30);
+    panelManager->setTopComponent (viewSetBar.get());
 
     if (commandManager != nullptr)
         commandManager->registerAllCommandsForTarget (this);
@@ -89,6 +100,9 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
 
 UiComponent::~UiComponent()
 {
+    // The view-set bar goes before the panel manager, which lays it out.
+    panelManager->setTopComponent (nullptr);
+
     // The dialog shows the model's plug-in lists: it goes before the model.
     if (pluginManagerWindow != nullptr)
         delete pluginManagerWindow.getComponent();
@@ -302,7 +316,7 @@ void UiComponent::setViewMode (int mode)
         return;
 
     auto* view = getViewForMode (mode);
-    setCentreComponent (view != nullptr ? view : statusView.get());
+    setCentreComponent (view);
 
     if (commandManager != nullptr)
         commandManager->commandStatusChanged();
@@ -416,7 +430,9 @@ void UiComponent::paint (juce::Graphics& g)
 
 void UiComponent::resized()
 {
-    // The top 30 px are the view bar's.
+    if (viewBar != nullptr)
+        viewBar->setBounds (0, 0, getWidth(), 30);
+
     if (panelManager != nullptr)
         panelManager->setBounds (0, 30, getWidth(), getHeight() - 30);
 }

@@ -17,12 +17,14 @@ class PluginContainer;
 class PluginMenuComponent;
 class PluginWindowManager;
 class ProgramActionControl;
+class ViewBar;
+class ViewSetBar;
 class WireView;
 
 // The main window's content and the hub of the user interface: the main
 // command target (its own commands), the main window's menu bar model and the
-// owner of the main views, one of which fills the centre by view mode. A mode
-// whose view is not there keeps the engine's status view in the centre.
+// owner of the main views, one of which fills the centre by view mode, below
+// the view bar. A mode whose view is not there leaves the centre empty.
 // It opens the project named on a command line, and takes no input while a
 // close tears the rig down under it. Message thread.
 class UiComponent : public juce::Component,
@@ -31,7 +33,7 @@ class UiComponent : public juce::Component,
                     public KsProject::Shell
 {
 public:
-    UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component> statusView);
+    explicit UiComponent (DataModule::Ptr data);
     ~UiComponent() override;
 
     // Quotes removed, an existing file named there is opened (a relative
@@ -64,7 +66,12 @@ public:
     WireView* getWireView() const noexcept { return wireView.get(); }
     GraphView* getGraphView() const;
 
-    // What fills the centre now.
+    // The 30-px strip at the top: selection, status and view-mode buttons.
+    ViewBar* getViewBar() const noexcept { return viewBar.get(); }
+    // The view-set buttons above the main view.
+    ViewSetBar* getViewSetBar() const noexcept { return viewSetBar.get(); }
+
+    // What fills the centre now, or null.
     juce::Component* getCentreComponent() const noexcept { return centre; }
 
     // Windowed and full-screen mode of the main window; nothing when this is
@@ -174,7 +181,6 @@ private:
     std::unique_ptr<ChainViewComp> chainView; // likewise
     std::unique_ptr<WireView> wireView;       // likewise
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
-    std::unique_ptr<juce::Component> statusView;
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerWindow;  // owns itself; closed with this component
     std::unique_ptr<PluginMenuComponent> pluginMenu;
     ChangeCallback pluginManagerWatch { [this] { rebuildPluginMenu(); } };
@@ -185,6 +191,8 @@ private:
 
     // Its panels read the model: they go before it.
     std::unique_ptr<KSPanelManager> panelManager;
+    std::unique_ptr<ViewBar> viewBar; // likewise
+    std::unique_ptr<ViewSetBar> viewSetBar;
 
     JUCE_DECLARE_NON_COPYABLE (UiComponent)
 };

@@ -98,8 +98,8 @@ TEST (ApplicationWindow, ShowsTheProgramsLookOnScreen)
     ApplicationLooks looks;
     auto window = std::make_unique<ApplicationWindow>();
     window->toFront (true);
-    // The engine's status fills the centre of a view mode whose view is not
-    // built yet (the live cue list's).
+    // A view mode whose view is not built yet (the live cue list's) leaves
+    // the centre empty.
     window->getUiComponent()->setViewMode (2);
     ui::pumpMessages (500);
 
@@ -123,13 +123,18 @@ TEST (ApplicationWindow, ShowsTheProgramsLookOnScreen)
     EXPECT_TRUE (ui::pixelIs (screen, origin.x + 10, origin.y + window->getHeight() - 20,
                               UiColours::windowBackground, 4));
 
-    // The engine's status is written in the content: text appears at all.
+    // The top bar's texts are written: text appears at all.
+    auto* content = window->getUiComponent();
+    const auto top = content->getScreenBounds().withHeight (30);
     auto written = 0;
 
-    for (int y = origin.y + 40; y < origin.y + 140; ++y)
-        written += ui::countInRow (screen, y, origin.x, origin.x + 400, juce::Colours::white, 16);
+    for (int y = top.getY(); y < top.getBottom(); ++y)
+        written += ui::countInRow (screen, y, top.getX(), top.getRight(), juce::Colours::white, 16);
 
     EXPECT_GT (written, 100);
+
+    const auto centre = content->getScreenBounds().getCentre();
+    EXPECT_TRUE (ui::pixelIs (screen, centre.x, centre.y, UiColours::windowBackground, 4)) << "the empty centre";
 
     window.reset();
 }

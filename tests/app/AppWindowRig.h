@@ -63,13 +63,14 @@ inline int countSavedSnapshots (const juce::File& file)
     return count;
 }
 
-// Where the main view stands: below the 30-px top bar, between the panel
-// manager's two columns, in the main component's coordinates.
+// Where the main view stands: below the 30-px view bar and the 30-px view-set
+// bar, between the panel manager's two columns, in the main component's
+// coordinates.
 inline juce::Rectangle<int> centreArea (UiComponent& ui)
 {
     auto& panels = *ui.getPanelManager();
     const auto left = panels.getLeftArea().getRight();
-    return { left, 30, panels.getRightArea().getX() - left, ui.getHeight() - 30 };
+    return { left, 60, panels.getRightArea().getX() - left, ui.getHeight() - 60 };
 }
 
 // Where a component stands in the main component's coordinates.

@@ -42,7 +42,7 @@ struct CommandRig
         ProjectDialogs::askTemplate = [] (juce::String&, juce::String&) { return false; };
         core.getChainManager()->runChainSettingsDialog = [] (ChainSettingsValues&, DataModule*, bool) { return 0; };
 
-        ui = std::make_unique<UiComponent> (data, std::make_unique<juce::Component>());
+        ui = std::make_unique<UiComponent> (data);
         data->getGlobalSnapshotList()->askForName = [] (const juce::String&, const juce::String&, juce::String&) { return false; };
     }
 
@@ -207,7 +207,7 @@ TEST (MainComponentCommands, EveryCommandSucceedsWithNothingToActOn)
     rig.perform (AppCommands::startStopTransport);
 }
 
-TEST (MainComponentCommands, ViewModesTickTheirCommandAndKeepTheStatusViewWithoutTheirView)
+TEST (MainComponentCommands, ViewModesTickTheirCommandAndLeaveTheCentreEmptyWithoutTheirView)
 {
     CommandRig rig;
     auto* chains = rig.ui->getChainView();
@@ -218,12 +218,10 @@ TEST (MainComponentCommands, ViewModesTickTheirCommandAndKeepTheStatusViewWithou
     EXPECT_TRUE (chains->isVisible());
     EXPECT_EQ (boundsInMainComponent (*rig.ui, *chains), centreArea (*rig.ui));
 
+    // The live cue list is not built: its mode shows nothing in the centre.
     rig.ui->setViewMode (2);
-    auto* status = rig.ui->getCentreComponent();
-    ASSERT_NE (status, nullptr);
-    EXPECT_NE (status, chains);
-    EXPECT_TRUE (status->isVisible());
-    EXPECT_EQ (boundsInMainComponent (*rig.ui, *status), centreArea (*rig.ui));
+    EXPECT_EQ (rig.ui->getCentreComponent(), nullptr);
+    EXPECT_FALSE (chains->isVisible());
 
     const struct
     {
@@ -233,7 +231,7 @@ TEST (MainComponentCommands, ViewModesTickTheirCommandAndKeepTheStatusViewWithou
         { 3, { 0x101003 } }, { 0, {} }, { 2, { 0x101002 } }, { 5, {} }, { 4, { 0x101004 } }, { 1, { 0x101001 } },
     };
 
-    juce::Component* view = status;
+    juce::Component* view = nullptr;
 
     for (const auto& c : cases)
     {
@@ -243,15 +241,25 @@ TEST (MainComponentCommands, ViewModesTickTheirCommandAndKeepTheStatusViewWithou
         EXPECT_EQ (rig.tickedCommands(), c.ticked);
 
         // Modes 1, 3 and 4 have their views, the chains view, the patch grid
-        // and the wire view; the others keep the status view, and a mode out
+        // and the wire view; mode 2 leaves the centre empty, and a mode out
         // of range changes nothing.
         if (c.mode >= 1 && c.mode <= 4)
-            view = rig.ui->getViewForMode (c.mode) != nullptr ? rig.ui->getViewForMode (c.mode) : status;
+            view = rig.ui->getViewForMode (c.mode);
 
         EXPECT_EQ (rig.ui->getCentreComponent(), view);
-        EXPECT_TRUE (view->isVisible());
-        EXPECT_EQ (boundsInMainComponent (*rig.ui, *view), centreArea (*rig.ui));
-        EXPECT_EQ (status->isVisible(), view == status);
+
+        for (int mode = 1; mode <= 4; ++mode)
+        {
+            if (auto* other = rig.ui->getViewForMode (mode))
+            {
+                EXPECT_EQ (other->isVisible(), other == view) << mode;
+            }
+        }
+
+        if (view != nullptr)
+        {
+            EXPECT_EQ (boundsInMainComponent (*rig.ui, *view), centreArea (*rig.ui));
+        }
     }
 }
 

@@ -67,7 +67,7 @@ TEST (PanelManager, StandsBelowTheTopBarWithThePanelsInTheirOrder)
     EXPECT_EQ (panels->getBounds(), juce::Rectangle<int> (0, 30, ui.getWidth(), ui.getHeight() - 30));
     EXPECT_EQ (panels->getWindowAnchor(), &ui);
 
-    // The status view stands in the centre while chains have no view.
+    // The start-up view (the chains') in the centre, below the view-set bar.
     auto* centre = ui.getCentreComponent();
     ASSERT_NE (centre, nullptr);
     EXPECT_EQ (panels->getMainComponent(), centre);

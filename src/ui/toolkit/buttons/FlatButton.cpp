@@ -38,7 +38,9 @@ void FlatButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButton
         g.setColour (findColour (getToggleState() ? textColourOnId : textColourOffId)
                          .withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
         g.setFont ((float) (h / 3));
-        g.drawText (cornerText, g.getClipBounds().withTrimmedRight (3).withTrimmedBottom (1),
+        // The button's own corner: a partial repaint's clip area would put
+        // the text in the corner of that area instead.
+        g.drawText (cornerText, getLocalBounds().withTrimmedRight (3).withTrimmedBottom (1),
                     juce::Justification::bottomRight, true);
     }
 }

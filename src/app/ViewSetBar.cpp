@@ -1,0 +1,235 @@
+#include "app/ViewSetBar.h"
+#include "app/AppServices.h"
+#include "app/ViewSetGrid.h"
+#include "resources/Icons.h"
+#include "ui/plugins/PluginWindowManager.h"
+#include "ui/toolkit/looks/UiColours.h"
+
+namespace
+{
+    // The window manager's commands the two buttons stand for.
+    constexpr juce::CommandID togglePluginWindowsCommand = 0x100660;
+    constexpr juce::CommandID addViewSetCommand = 0x1001650;
+}
+
+ViewSetBar::ViewSetBar (PluginWindowManager& manager)
+    : pluginWindowManager (manager)
+{
+    viewToggleButton.setName ("viewToggleButton");
+    auto greenEye = Icons::create ("Eye");
+
+    if (greenEye != nullptr)
+        greenEye->replaceColour (juce::Colours::white, UiColours::accent);
+
+    const auto* eye = Icons::get ("Eye");
+    viewToggleButton.setImages (greenEye.get(), eye, eye);
+    viewToggleButton.setColour (IconButton::backgroundOnColourId, UiColours::attention);
+    addAndMakeVisible (viewToggleButton);
+
+    addViewSetButton.setName ("addViewSetButton");
+    addViewSetButton.setBounds (0, 0, iconButtonWidth, 29);
+    addViewSetButton.setImages (Icons::get ("Plus"), nullptr, nullptr);
+    addViewSetButton.setColour (IconButton::backgroundColourId, UiColours::accent);
+    addAndMakeVisible (addViewSetButton);
+
+    dropDownButton.setName ("dropDownButton");
+    dropDownButton.setImages (Icons::get ("ExpandDown"), nullptr, nullptr);
+    dropDownButton.addListener (this);
+    addAndMakeVisible (dropDownButton);
+
+    // Until the window manager's commands are registered the two buttons
+    // show disabled; they follow the commands from then on.
+    if (commandManager != nullptr)
+    {
+        viewToggleButton.setCommandToTrigger (commandManager, togglePluginWindowsCommand, true);
+        addViewSetButton.setCommandToTrigger (commandManager, addViewSetCommand, true);
+    }
+    else
+    {
+        viewToggleButton.setEnabled (false);
+        addViewSetButton.setEnabled (false);
+    }
+
+    pluginWindowManager.addChangeListener (this);
+    rebuildButtons();
+    updateButtonStates();
+}
+
+ViewSetBar::~ViewSetBar()
+{
+    pluginWindowManager.removeChangeListener (this);
+    dropDownButton.removeListener (this);
+}
+
+void ViewSetBar::rebuildButtons()
+{
+    const auto count = pluginWindowManager.getNumViewSets();
+
+    if (viewSetButtons.size() > count)
+        viewSetButtons.removeRange (count, viewSetButtons.size() - count);
+
+    while (viewSetButtons.size() < count)
+    {
+        auto* button = viewSetButtons.add (new FlatButton ("button", {}, juce::translate ("Recall View Set, right click for options")));
+        addAndMakeVisible (button);
+        button->setColour (juce::TextButton::buttonOnColourId, UiColours::buttonOn);
+        button->addListener (this);
+        button->addMouseListener (this, false);
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        viewSetButtons[i]->setButtonText (pluginWindowManager.getViewSet (i)->getName());
+        viewSetButtons[i]->setCornerText (juce::String (i + 1));
+    }
+
+    resized();
+    viewToggleButton.toFront (false);
+    dropDownButton.toFront (false);
+}
+
+void ViewSetBar::updateButtonStates()
+{
+    for (int i = 0; i < viewSetButtons.size(); ++i)
+    {
+        if (auto* set = pluginWindowManager.getViewSet (i))
+            viewSetButtons[i]->setButtonText (set->getName());
+
+        viewSetButtons[i]->setToggleState (false, juce::dontSendNotification);
+    }
+
+    if (auto* active = viewSetButtons[pluginWindowManager.getActiveViewSetIndex()])
+        active->setToggleState (true, juce::dontSendNotification);
+}
+
+void ViewSetBar::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (viewSetButtons.size() != pluginWindowManager.getNumViewSets())
+        rebuildButtons();
+
+    updateButtonStates();
+}
+
+void ViewSetBar::buttonClicked (juce::Button* button)
+{
+    if (button == &dropDownButton)
+    {
+        showViewSetGrid();
+        return;
+    }
+
+    if (const auto index = viewSetButtons.indexOf (dynamic_cast<FlatButton*> (button)); index >= 0)
+        pluginWindowManager.recallViewSet (index);
+}
+
+void ViewSetBar::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+    {
+        const auto index = viewSetButtons.indexOf (dynamic_cast<FlatButton*> (e.eventComponent));
+
+        juce::PopupMenu menu;
+        menu.addItem (1, juce::translate ("Rename View Set"));
+        menu.addItem (4, juce::translate ("Renumber View Set"));
+        menu.addItem (2, juce::translate ("Clone View Set"));
+        menu.addItem (3, juce::translate ("Delete View Set"));
+        performMenuItem (index, menu.showAt (e.eventComponent));
+    }
+
+    if (e.eventComponent == this)
+        showViewSetGrid();
+}
+
+std::optional<juce::String> ViewSetBar::askForText (const juce::String& title, const juce::String& label,
+                                                    const juce::String& text)
+{
+    juce::AlertWindow window (title, {}, juce::MessageBoxIconType::NoIcon);
+    window.addTextEditor ("namebox", text, label);
+    window.addButton (juce::translate ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window.addButton (juce::translate ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    if (window.runModalLoop() != 1)
+        return std::nullopt;
+
+    return window.getTextEditorContents ("namebox");
+}
+
+void ViewSetBar::performMenuItem (int index, int result)
+{
+    auto* set = pluginWindowManager.getViewSet (index);
+
+    if (set == nullptr)
+        return;
+
+    const auto id = set->getId();
+
+    switch (result)
+    {
+        case 1:
+            // Through the manager, so the project counts the new name as a
+            // change and remote clients learn it.
+            if (const auto name = askForText (juce::translate ("Rename View Set"), juce::translate ("View Set Name:"), set->getName()))
+            {
+                if (auto* renamed = findViewSetById (pluginWindowManager, id))
+                    pluginWindowManager.renameViewSet (renamed, *name);
+
+                updateButtonStates();
+            }
+            break;
+
+        case 4:
+            // Text that starts with no number reads as 0, a position before
+            // the first, which the manager takes as the last.
+            if (const auto number = askForText (juce::translate ("Change View Set Number"), juce::translate ("New number:"),
+                                                juce::String (index + 1)))
+            {
+                if (auto* moved = findViewSetById (pluginWindowManager, id))
+                    pluginWindowManager.moveViewSet (moved, number->getIntValue() - 1);
+
+                rebuildButtons();
+                updateButtonStates();
+            }
+            break;
+
+        case 2:
+            pluginWindowManager.cloneViewSet (*set);
+            rebuildButtons();
+            updateButtonStates();
+            break;
+
+        case 3:
+            pluginWindowManager.removeViewSet (set);
+            rebuildButtons();
+            updateButtonStates();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void ViewSetBar::showViewSetGrid()
+{
+    auto grid = std::make_unique<ViewSetGrid> (pluginWindowManager);
+    const auto width = getWidth();
+    const auto columns = juce::jmax (1, width / ViewSetGrid::gridCellWidth);
+    const auto rows = juce::jmax (1, (grid->getNumChildComponents() + columns - 1) / columns);
+    grid->setSize (width, rows * ViewSetGrid::gridCellHeight);
+
+    juce::CallOutBox::launchAsynchronously (std::move (grid), getScreenBounds(), nullptr);
+}
+
+void ViewSetBar::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    viewToggleButton.setBounds (w - iconButtonWidth, 0, iconButtonWidth, 29);
+    dropDownButton.setBounds (w - 2 * iconButtonWidth, 0, iconButtonWidth, 29);
+
+    for (int i = 0; i < viewSetButtons.size(); ++i)
+        viewSetButtons[i]->setBounds (iconButtonWidth + viewSetButtonWidth * i, 0, viewSetButtonWidth, h);
+}
+
+void ViewSetBar::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff323232));
+}
