@@ -1,6 +1,7 @@
 #include "app/KSPanelManager.h"
 #include "app/AppCommands.h"
 #include "app/TransportPanel.h"
+#include "ui/panels/GlobalSnapshotsPanel.h"
 #include "resources/Icons.h"
 #include "ui/dock/DockAreaComponent.h"
 #include "ui/dock/DockablePanelComponent.h"
@@ -10,6 +11,7 @@ KSPanelManager::KSPanelManager (DataModule& data)
 {
     // The panels in their order down each column; a panel's line goes at its
     // place here, so the columns keep this order whichever panel came first.
+    globalSnapshotsPanel = addDockedPanel (new GlobalSnapshotsPanel (&dataModule), "GlobalSnapshot", 620, "Global Snapshots", right, false);
     transportPanel = addDockedPanel (new TransportPanel (&dataModule), "Play", 640, "Transport & Tempo", right, true);
 }
 

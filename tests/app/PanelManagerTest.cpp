@@ -118,7 +118,9 @@ TEST (PanelManager, APanelCommandShowsAndHidesItsPanelAndRestacksTheColumn)
     auto* transport = panels.transportPanel;
     ASSERT_NE (transport, nullptr);
 
-    // A panel below it in the same column shows the re-stacking.
+    // A panel below it in the same column shows the re-stacking; panels
+    // above it stay where they are.
+    const auto transportTop = transport->getY();
     auto* below = panels.addPanel (nullptr, nullptr, 9001, "Below");
     below->setSize (200, 80);
     panels.getRightArea().addPanel (below);
@@ -128,7 +130,7 @@ TEST (PanelManager, APanelCommandShowsAndHidesItsPanelAndRestacksTheColumn)
     // Closed with its close button, as a user closes it.
     ui::clickAt (ui::screenCentreOf (transport->getCloseButton()).x, ui::screenCentreOf (transport->getCloseButton()).y);
     ASSERT_TRUE (ui::pumpUntil ([&] { return ! transport->isVisible(); }));
-    EXPECT_EQ (below->getY(), 0);
+    EXPECT_EQ (below->getY(), transportTop);
     EXPECT_FALSE (isTicked (rig, AppCommands::transportPanel));
 
     const auto viewMenu = juce::PopupMenu (rig.ui().getMenuForIndex (3, "View"));
@@ -140,14 +142,14 @@ TEST (PanelManager, APanelCommandShowsAndHidesItsPanelAndRestacksTheColumn)
     ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::transportPanel, false));
     EXPECT_TRUE (transport->isShowing());
     EXPECT_TRUE (transport->isDocked());
-    EXPECT_EQ (transport->getY(), 0);
+    EXPECT_EQ (transport->getY(), transportTop);
     EXPECT_EQ (below->getY(), belowStart);
     EXPECT_TRUE (isTicked (rig, AppCommands::transportPanel));
     EXPECT_TRUE (findViewMenuItem (rig.ui().getMenuForIndex (3, "View"), AppCommands::transportPanel)->isTicked);
 
     ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::transportPanel, false));
     EXPECT_FALSE (transport->isVisible());
-    EXPECT_EQ (below->getY(), 0);
+    EXPECT_EQ (below->getY(), transportTop);
     EXPECT_FALSE (isTicked (rig, AppCommands::transportPanel));
 
     // The commands of panels that do not exist yet stay disabled and do nothing.
