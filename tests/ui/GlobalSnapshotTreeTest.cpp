@@ -2,6 +2,7 @@
 #include "project/ProjectDialogs.h"
 #include "ui/panels/GlobalSnapshotFilterDialog.h"
 #include "ui/panels/GlobalSnapshotTree.h"
+#include "ui/panels/GlobalSnapshotTriggerEditor.h"
 #include "ui/panels/GlobalSnapshotsPanel.h"
 #include "ui/toolkit/lists/FolderItem.h"
 #include "ui/toolkit/looks/UiColours.h"
@@ -293,4 +294,43 @@ TEST (GlobalSnapshotTree, PlacesTheFilterDialogBesideItself)
 
         dialog.closeButtonPressed();
     }
+}
+
+// The trigger editor reaches the model, and its box closes on the message
+// loop, when the model may have gone too: it lets go of the model with the tree.
+TEST (GlobalSnapshotTree, TheTriggerEditorOpensOnTheRowAndGoesWithTheTree)
+{
+    KS_REQUIRE_DISPLAY();
+    TreeRig rig;
+    auto* verse = rig.addSnapshot ("Verse");
+    auto window = std::make_unique<ui::TestWindow> (*rig.tree);
+    rig.tree->showTriggerEditor (nullptr, verse);
+
+    juce::Component::SafePointer<juce::CallOutBox> box;
+    ASSERT_TRUE (ui::pumpUntil ([&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* found = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
+                box = found;
+
+        return box != nullptr;
+    }));
+
+    auto* editor = ui::findChild<GlobalSnapshotTriggerEditor> (*box);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getBounds().getWidth(), 152);
+    EXPECT_EQ (editor->triggerLabel.getText(), "No Trigger Set");
+
+    rig.list().setTrigger (juce::MidiMessage::controllerEvent (1, 7, 127), verse);
+    editor->refresh();
+    EXPECT_EQ (editor->triggerLabel.getText(), "Controller 7 - 127");
+
+    // The tree goes first: the editor lets go of the model at once and its
+    // buttons reach nothing, until the box closes on the message loop.
+    window.reset();
+    rig.tree.reset();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (editor->triggerLabel.getText(), "No Trigger Set");
+    editor->buttonClicked (&editor->clearButton);
+    EXPECT_EQ (rig.list().getNumTriggers(), 1);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return box == nullptr; }));
 }

@@ -47,8 +47,16 @@ GlobalSnapshotTree::~GlobalSnapshotTree()
     if (snapshotList != nullptr)
         snapshotList->removeListener (this);
 
+    // The box closes later, on the message loop, when the model may have gone
+    // too: its editor lets go of the model now.
     if (auto* box = triggerBox.getComponent())
+    {
+        for (auto* child : box->getChildren())
+            if (auto* editor = dynamic_cast<GlobalSnapshotTriggerEditor*> (child))
+                editor->detachFromModel();
+
         box->dismiss();
+    }
 
     setRootItem (nullptr);
     copiedFilterSource = nullptr;

@@ -43,17 +43,30 @@ GlobalSnapshotTriggerEditor::GlobalSnapshotTriggerEditor (DataModule* data, Glob
 
 GlobalSnapshotTriggerEditor::~GlobalSnapshotTriggerEditor()
 {
-    closeMessageEditor();
+    detachFromModel();
+}
 
-    if (auto* list = dataModule->getGlobalSnapshotList())
+void GlobalSnapshotTriggerEditor::detachFromModel()
+{
+    closeMessageEditor();
+    stopLearning();
+
+    if (auto* list = getList())
         list->removeListener (this);
 
-    stopLearning();
+    dataModule = nullptr;
+    snapshot = nullptr;
+    refresh();
+}
+
+GlobalSnapshotList* GlobalSnapshotTriggerEditor::getList() const
+{
+    return dataModule != nullptr ? dataModule->getGlobalSnapshotList() : nullptr;
 }
 
 void GlobalSnapshotTriggerEditor::refresh()
 {
-    auto* list = dataModule->getGlobalSnapshotList();
+    auto* list = getList();
     // The list's null means "triggers whose snapshot is gone": never ask it that.
     auto* trigger = list != nullptr && snapshot != nullptr ? list->findTrigger (snapshot.get()) : nullptr;
 
@@ -80,7 +93,7 @@ void GlobalSnapshotTriggerEditor::paint (juce::Graphics& g)
 
 void GlobalSnapshotTriggerEditor::buttonClicked (juce::Button* button)
 {
-    auto* list = dataModule->getGlobalSnapshotList();
+    auto* list = getList();
 
     if (list == nullptr || snapshot == nullptr)
         return;
@@ -108,7 +121,7 @@ juce::CallOutBox* GlobalSnapshotTriggerEditor::getMessageEditorBox() const { ret
 
 void GlobalSnapshotTriggerEditor::openMessageEditor()
 {
-    auto* trigger = dataModule->getGlobalSnapshotList()->findTrigger (snapshot.get());
+    auto* trigger = getList() != nullptr ? getList()->findTrigger (snapshot.get()) : nullptr;
 
     if (trigger == nullptr)
         return;
@@ -140,7 +153,7 @@ void GlobalSnapshotTriggerEditor::closeMessageEditor()
 
 void GlobalSnapshotTriggerEditor::midiLearned (const juce::MidiMessage& message, int)
 {
-    auto* list = dataModule->getGlobalSnapshotList();
+    auto* list = getList();
 
     if (list == nullptr || snapshot == nullptr)
         return;
@@ -158,7 +171,7 @@ void GlobalSnapshotTriggerEditor::changeListenerCallback (juce::ChangeBroadcaste
         return;
     }
 
-    auto* list = dataModule->getGlobalSnapshotList();
+    auto* list = getList();
 
     // A change that arrives after the trigger went is dropped, not turned into
     // a new trigger.

@@ -7,6 +7,7 @@
 
 class DataModule;
 class GlobalSnapshot;
+class GlobalSnapshotList;
 class MidiMessageEditor;
 
 // The small pop-up in which the performer sets the MIDI message that recalls
@@ -34,6 +35,11 @@ public:
     // Shows the snapshot's trigger, or "No Trigger Set" with only Learn.
     void refresh();
 
+    // Lets go of the model for good (its owner goes before this box closes):
+    // the message editor closes, learning stops, and nothing is reached any
+    // more.
+    void detachFromModel();
+
     void resized() override;
     void paint (juce::Graphics&) override;
     void buttonClicked (juce::Button*) override;
@@ -53,6 +59,7 @@ public:
     juce::TextButton clearButton { "clearButton" };
 
 private:
+    GlobalSnapshotList* getList() const;
     // Lets go of the copy, then closes the message editor's call-out.
     void closeMessageEditor();
     void openMessageEditor();
