@@ -91,7 +91,7 @@ TEST (MainComponent, WireViewShowsTheRigAsNodesAndWiresAndKeepsThePositionsInThe
     const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("wire-view.png");
     ASSERT_TRUE (ui::takeScreenshot (png));
     const auto shot = juce::ImageFileFormat::loadFrom (png);
-    const auto empty = graph.getScreenPosition() + juce::Point<int> (1000, 150);
+    const auto empty = graph.getScreenPosition() + juce::Point<int> (700, 150); // left of the side panels
     EXPECT_TRUE (ui::pixelIs (shot, empty.x, empty.y, WireColours::background));
 
     // A point in the middle of the wire from Vocals into Guitar.
