@@ -1,6 +1,7 @@
 #include "app/KSPanelManager.h"
 #include "app/AppCommands.h"
 #include "app/TransportPanel.h"
+#include "ui/panels/GlobalSnapshotsPanel.h"
 #include "resources/Icons.h"
 #include "ui/plugins/PluginNavigator.h"
 #include "ui/dock/DockAreaComponent.h"
@@ -12,6 +13,7 @@ KSPanelManager::KSPanelManager (PluginWindowManager& windows, DataModule& data)
     // The panels in their order down each column; a panel's line goes at its
     // place here, so the columns keep this order whichever panel came first.
     navigatorPanel = addDockedPanel (new PluginNavigator (&dataModule, &pluginWindowManager), "Navigator", 600, "Navigator", right, false);
+    globalSnapshotsPanel = addDockedPanel (new GlobalSnapshotsPanel (&dataModule), "GlobalSnapshot", 620, "Global Snapshots", right, false);
     transportPanel = addDockedPanel (new TransportPanel (&dataModule), "Play", 640, "Transport & Tempo", right, true);
 }
 

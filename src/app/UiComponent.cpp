@@ -14,6 +14,8 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginManager.h"
 #include "processors/plugins/pluginSelection.h"
+#include "ui/dock/DockablePanelComponent.h"
+#include "ui/panels/GlobalSnapshotsPanel.h"
 #include "ui/plugins/PluginManagerComp.h"
 #include "ui/plugins/PluginMenuComponent.h"
 #include "ui/routing/chains/ChainSettingsComp.h"
@@ -297,6 +299,28 @@ void UiComponent::loadNodePositions (const juce::ValueTree& wireViewTree)
 {
     if (auto* graph = getGraphView())
         graph->loadNodePositions (wireViewTree);
+}
+
+GlobalSnapshotsPanel* UiComponent::getGlobalSnapshotsPanel() const
+{
+    auto* panel = panelManager != nullptr ? panelManager->globalSnapshotsPanel : nullptr;
+    return panel != nullptr ? dynamic_cast<GlobalSnapshotsPanel*> (panel->getContentComponent()) : nullptr;
+}
+
+bool UiComponent::saveGlobalSnapshotFolders (juce::ValueTree& uiCompTree)
+{
+    auto* panel = getGlobalSnapshotsPanel();
+
+    if (panel != nullptr)
+        panel->getTree().saveFolders (uiCompTree);
+
+    return panel != nullptr;
+}
+
+void UiComponent::loadGlobalSnapshotFolders (const juce::ValueTree& uiCompTree)
+{
+    if (auto* panel = getGlobalSnapshotsPanel())
+        panel->getTree().loadFolders (uiCompTree);
 }
 
 void UiComponent::refreshPatchGrid()

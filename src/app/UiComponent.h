@@ -11,6 +11,7 @@
 class KSPanelManager;
 class ksMainWindow;
 class ChainViewComp;
+class GlobalSnapshotsPanel;
 class GraphView;
 class PatchGridView;
 class PluginContainer;
@@ -56,6 +57,8 @@ public:
 
     // The docking frame around the centre, with the side panels.
     KSPanelManager* getPanelManager() const noexcept { return panelManager.get(); }
+    // The global snapshot panel's content, or null.
+    GlobalSnapshotsPanel* getGlobalSnapshotsPanel() const;
     // The chains view, the main view of mode 1.
     ChainViewComp* getChainView() const noexcept { return chainView.get(); }
 
@@ -149,6 +152,9 @@ public:
     void refreshPatchGrid() override;
     bool saveNodePositions (juce::ValueTree&) override;
     void loadNodePositions (const juce::ValueTree&) override;
+    // The folders of the global snapshot panel; false while there is none.
+    bool saveGlobalSnapshotFolders (juce::ValueTree&) override;
+    void loadGlobalSnapshotFolders (const juce::ValueTree&) override;
 
 private:
     void setCentreComponent (juce::Component*);

@@ -50,6 +50,10 @@ public:
         // the loaded file held.
         virtual bool saveNodePositions (juce::ValueTree&) { return false; }
         virtual void loadNodePositions (const juce::ValueTree&) {}
+        // The global snapshot panel's folders, the project's "uiComp"
+        // section, likewise; loaded once the snapshots are there.
+        virtual bool saveGlobalSnapshotFolders (juce::ValueTree&) { return false; }
+        virtual void loadGlobalSnapshotFolders (const juce::ValueTree&) {}
     };
 
     void setShell (Shell* newShell) noexcept { shell = newShell; }

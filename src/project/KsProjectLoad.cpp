@@ -203,7 +203,10 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     core.resumeProcessing();
 
     if (shell != nullptr)
+    {
         shell->loadNodePositions (root.getChildWithName ("WireView"));
+        shell->loadGlobalSnapshotFolders (root.getChildWithName ("uiComp"));
+    }
 
     ProjectDialogs::showProgress ({});
     leftOut.finish (root.getChildWithName ("GlobalSnapshot"), settings::getBool ("silentProjectLoad", false));

@@ -120,7 +120,9 @@ TEST (PanelManager, APanelCommandShowsAndHidesItsPanelAndRestacksTheColumn)
     auto* transport = panels.transportPanel;
     ASSERT_NE (transport, nullptr);
 
-    // A panel below it in the same column shows the re-stacking.
+    // A panel below it in the same column shows the re-stacking; panels
+    // above it stay where they are.
+    const auto transportTop = transport->getY();
     auto* below = panels.addPanel (nullptr, nullptr, 9001, "Below");
     below->setSize (200, 80);
     panels.getRightArea().addPanel (below);

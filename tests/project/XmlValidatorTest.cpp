@@ -36,6 +36,28 @@ TEST (XmlValidator, EverythingTheFrameworkWritesReadsBack)
     }
 }
 
+// Value trees that name properties by number (a snapshot filter keys its
+// processors by id) come out as attributes named 1234, which the framework
+// reads back; only those names are forgiven, not such text elsewhere.
+TEST (XmlValidator, PropertiesNamedByNumberReadBack)
+{
+    juce::ValueTree filter ("PluginFilter");
+    filter.setProperty ("1234", true, nullptr);
+    filter.setProperty ("7", false, nullptr);
+    juce::ValueTree root ("SnapshotFilter");
+    root.appendChild (filter, nullptr);
+    const auto text = root.toXmlString();
+
+    EXPECT_EQ (checkText (text), juce::String()) << text;
+    juce::String error;
+    const auto read = SafeXmlFile::parse (text, error);
+    ASSERT_NE (read, nullptr) << error;
+    EXPECT_TRUE (juce::ValueTree::fromXml (*read).getChild (0).getProperty ("1234"));
+
+    for (auto* refused : { "<1a/>", "<a>&#1x;</a>", "<a x=\"1\" 2/>", "<a x='1'\n 2=3/>" })
+        EXPECT_TRUE (checkText (refused).contains ("not well-formed")) << refused;
+}
+
 TEST (XmlValidator, AcceptsWhatXmlAllowsAroundTheRoot)
 {
     const char* accepted[] = {

@@ -54,16 +54,18 @@ namespace
         }
     }
 
-    // The wire view writes its node positions; while there is none, the
-    // loaded file's go back as they were.
-    void writeWireView (DataModule& data, const Header& header, juce::ValueTree& section)
+    // A section the user interface writes (the wire view's node positions,
+    // the global snapshot panel's folders); while it has no view for it, the
+    // loaded file's goes back as it was.
+    void writeShellSection (DataModule& data, const Header& header, juce::ValueTree& section,
+                            bool (KsProject::Shell::*save) (juce::ValueTree&))
     {
         auto* shell = data.getProject()->getShell();
 
-        if (shell != nullptr && shell->saveNodePositions (section))
+        if (shell != nullptr && (shell->*save) (section))
             return;
 
-        const auto carried = header.carriedSections.getChildWithName ("WireView");
+        const auto carried = header.carriedSections.getChildWithName (section.getType());
 
         if (carried.isValid())
             section = carried.createCopy();
@@ -115,7 +117,9 @@ juce::ValueTree create (DataModule& data, const Header& header)
         else if (name == "WindowManager" && data.getPluginWindows() != nullptr)
             data.getPluginWindows()->saveToValueTree (section);
         else if (name == "WireView")
-            writeWireView (data, header, section);
+            writeShellSection (data, header, section, &KsProject::Shell::saveNodePositions);
+        else if (name == "uiComp")
+            writeShellSection (data, header, section, &KsProject::Shell::saveGlobalSnapshotFolders);
         else if (isCarried (name) && header.carriedSections.getChildWithName (type).isValid())
             section = header.carriedSections.getChildWithName (type).createCopy();
 

@@ -52,6 +52,81 @@ juce::MemoryBlock withLegalCharacterReferences (const char* text, size_t numByte
     return patched;
 }
 
+// The framework writes a value tree's properties as attributes of the same
+// names, and some of the program's trees name properties by number (a global
+// snapshot filter's "PluginFilter" keys processors by id): attributes such as
+// 1234="0", which XML does not allow but the framework reads back. In the
+// copy (made when needed) such a name's leading digit becomes "_", so that
+// only these names are forgiven and the parser's line numbers stay true.
+void forgiveNumberedAttributeNames (const char* text, size_t numBytes, juce::MemoryBlock& patched)
+{
+    auto skipPast = [&] (size_t from, const char* end) {
+        const auto length = std::strlen (end);
+
+        for (size_t i = from; i + length <= numBytes; ++i)
+            if (std::memcmp (text + i, end, length) == 0)
+                return i + length;
+
+        return numBytes;
+    };
+
+    size_t i = 0;
+
+    while (i < numBytes)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        const auto rest = numBytes - i;
+
+        if (rest >= 4 && std::memcmp (text + i, "<!--", 4) == 0)
+        {
+            i = skipPast (i + 4, "-->");
+            continue;
+        }
+
+        if (rest >= 9 && std::memcmp (text + i, "<![CDATA[", 9) == 0)
+        {
+            i = skipPast (i + 9, "]]>");
+            continue;
+        }
+
+        if (rest >= 2 && (text[i + 1] == '?' || text[i + 1] == '!' || text[i + 1] == '/'))
+        {
+            i = skipPast (i + 2, ">");
+            continue;
+        }
+
+        // A start tag: its attribute names follow white space, outside quotes.
+        for (++i; i < numBytes && text[i] != '>'; ++i)
+        {
+            if (text[i] == '"' || text[i] == '\'')
+            {
+                const auto quote = text[i];
+
+                while (++i < numBytes && text[i] != quote)
+                {
+                }
+
+                continue;
+            }
+
+            const auto previous = text[i - 1];
+
+            if (text[i] >= '0' && text[i] <= '9' && (previous == ' ' || previous == '\t' || previous == '\n' || previous == '\r'))
+            {
+                if (patched.isEmpty())
+                    patched.append (text, numBytes);
+
+                static_cast<char*> (patched.getData())[i] = '_';
+            }
+        }
+    }
+}
+
 struct Check
 {
     XML_Parser parser = nullptr;
@@ -116,7 +191,8 @@ juce::String check (const void* data, size_t numBytes, int maxDepth)
 
     if (! utf16 && std::memchr (text, 0, numBytes) != nullptr)
         return "the document is not well-formed XML: it holds a zero byte";
-    const auto patched = withLegalCharacterReferences (text, numBytes);
+    auto patched = withLegalCharacterReferences (text, numBytes);
+    forgiveNumberedAttributeNames (patched.isEmpty() ? text : static_cast<const char*> (patched.getData()), numBytes, patched);
 
     if (! patched.isEmpty())
         text = static_cast<const char*> (patched.getData());
