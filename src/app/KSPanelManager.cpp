@@ -2,14 +2,20 @@
 #include "app/AppCommands.h"
 #include "app/TransportPanel.h"
 #include "resources/Icons.h"
+#include "ui/panels/PluginPresetComponent.h"
+#include "ui/panels/PluginSnapshotComp.h"
 #include "ui/dock/DockAreaComponent.h"
 #include "ui/dock/DockablePanelComponent.h"
 
-KSPanelManager::KSPanelManager (DataModule& data)
-    : dataModule (data)
+KSPanelManager::KSPanelManager (PluginWindowManager& windowManager, DataModule& data)
+    : pluginWindowManager (windowManager), dataModule (data)
 {
     // The panels in their order down each column; a panel's line goes at its
     // place here, so the columns keep this order whichever panel came first.
+    pluginSnapshotsPanel = addDockedPanel (new PluginSnapshotComp (&pluginWindowManager, &dataModule), "Snapshot", 120,
+                                          "Plugin Snapshots", left, false);
+    pluginPresetsPanel = addDockedPanel (new PluginPresetComponent (&pluginWindowManager, &dataModule), "Presets", 140,
+                                         "Plugin Presets", left, true);
     transportPanel = addDockedPanel (new TransportPanel (&dataModule), "Play", 640, "Transport & Tempo", right, true);
 }
 

@@ -4,6 +4,7 @@
 
 class DataModule;
 class DockablePanelComponent;
+class PluginWindowManager;
 
 // The main window's docking frame: the program's side panels around the
 // centre, which shows the current main view. Every panel has a fixed id (its
@@ -15,7 +16,7 @@ class DockablePanelComponent;
 class KSPanelManager : public DockManager
 {
 public:
-    explicit KSPanelManager (DataModule&);
+    KSPanelManager (PluginWindowManager&, DataModule&);
     ~KSPanelManager() override;
 
     // The panel that a panel command shows and hides, or null for any other
@@ -47,6 +48,7 @@ private:
     DockablePanelComponent* addDockedPanel (juce::Component* content, const juce::String& iconName, int panelId,
                                             const juce::String& title, Side side, bool rolledUp);
 
+    PluginWindowManager& pluginWindowManager; // passed to the panel contents
     DataModule& dataModule;
 
     JUCE_DECLARE_NON_COPYABLE (KSPanelManager)

@@ -36,10 +36,6 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
     // written: a project opened and saved again would lose them.
     dataModule->createGlobalSnapshotList (this);
 
-    // Floating panels become windows owned by the main window around this.
-    panelManager = std::make_unique<KSPanelManager> (*dataModule);
-    panelManager->setWindowAnchor (this);
-    addAndMakeVisible (*panelManager);
     // The plug-in windows and their view sets, the first of which (id 1) is
     // recalled at once; the model reaches them through the data module.
     pluginWindowManager = std::make_unique<PluginWindowManager> (*dataModule, this);
@@ -51,6 +47,12 @@ UiComponent::UiComponent (DataModule::Ptr data, std::unique_ptr<juce::Component>
     dataModule->getProcessorSelection()->addChangeListener (dataModule->getProject());
     dataModule->setPluginWindows (pluginWindowManager.get());
     installOscViewSets (pluginWindowManager.get());
+
+    // Floating panels become windows owned by the main window around this;
+    // the processor panels follow the window manager's selection.
+    panelManager = std::make_unique<KSPanelManager> (*pluginWindowManager, *dataModule);
+    panelManager->setWindowAnchor (this);
+    addAndMakeVisible (*panelManager);
 
     if (commandManager != nullptr)
         commandManager->registerAllCommandsForTarget (this);
