@@ -3,15 +3,21 @@
 #include "app/TransportPanel.h"
 #include "ui/panels/GlobalSnapshotsPanel.h"
 #include "resources/Icons.h"
+#include "ui/panels/PluginPresetComponent.h"
+#include "ui/panels/PluginSnapshotComp.h"
 #include "ui/plugins/PluginNavigator.h"
 #include "ui/dock/DockAreaComponent.h"
 #include "ui/dock/DockablePanelComponent.h"
 
-KSPanelManager::KSPanelManager (PluginWindowManager& windows, DataModule& data)
-    : pluginWindowManager (windows), dataModule (data)
+KSPanelManager::KSPanelManager (PluginWindowManager& windowManager, DataModule& data)
+    : pluginWindowManager (windowManager), dataModule (data)
 {
     // The panels in their order down each column; a panel's line goes at its
     // place here, so the columns keep this order whichever panel came first.
+    pluginSnapshotsPanel = addDockedPanel (new PluginSnapshotComp (&pluginWindowManager, &dataModule), "Snapshot", 120,
+                                           "Plugin Snapshots", left, false);
+    pluginPresetsPanel = addDockedPanel (new PluginPresetComponent (&pluginWindowManager, &dataModule), "Presets", 140,
+                                         "Plugin Presets", left, true);
     navigatorPanel = addDockedPanel (new PluginNavigator (&dataModule, &pluginWindowManager), "Navigator", 600, "Navigator", right, false);
     globalSnapshotsPanel = addDockedPanel (new GlobalSnapshotsPanel (&dataModule), "GlobalSnapshot", 620, "Global Snapshots", right, false);
     transportPanel = addDockedPanel (new TransportPanel (&dataModule), "Play", 640, "Transport & Tempo", right, true);

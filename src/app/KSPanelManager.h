@@ -48,7 +48,7 @@ private:
     DockablePanelComponent* addDockedPanel (juce::Component* content, const juce::String& iconName, int panelId,
                                             const juce::String& title, Side side, bool rolledUp);
 
-    PluginWindowManager& pluginWindowManager;
+    PluginWindowManager& pluginWindowManager; // passed to the panel contents
     DataModule& dataModule;
 
     JUCE_DECLARE_NON_COPYABLE (KSPanelManager)

@@ -53,7 +53,8 @@ UiComponent::UiComponent (DataModule::Ptr data)
     dataModule->setPluginWindows (pluginWindowManager.get());
     installOscViewSets (pluginWindowManager.get());
 
-    // Floating panels become windows owned by the main window around this.
+    // Floating panels become windows owned by the main window around this;
+    // the processor panels follow the window manager's selection.
     panelManager = std::make_unique<KSPanelManager> (*pluginWindowManager, *dataModule);
     panelManager->setWindowAnchor (this);
     addAndMakeVisible (*panelManager);

@@ -147,7 +147,7 @@ TEST (MainWindow, MenusListTheirItemsInOrder)
     EXPECT_EQ (describe (1), "a Add Plugin; 100700 Duplicate selected plugin; 100701 Remove selected plugin");
     EXPECT_EQ (describe (2), "100501 Hardware Controllers Setup (off); 100502 Map Controllers (off)");
     EXPECT_EQ (describe (3), "Plugin Editors [100550 Plugin Audio Routing (off), 100551 Plugin Midi Panel (off), "
-                             "100552 Plugin Snapshot Panel (off), 100553 Plugin Preset List (off)]; "
+                             "100552 Plugin Snapshot Panel (ticked), 100553 Plugin Preset List (ticked)]; "
                              "100560 Navigator (ticked); 100562 Global Snapshots Panel (ticked); 100561 Cue List Panel (off); "
                              "100564 Transport Panel (ticked); 100565 Workspace Panel (off); -; "
                              "101001 Chains (ticked); 101003 Patch View; 101004 Wire View; "

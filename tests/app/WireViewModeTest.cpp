@@ -91,9 +91,8 @@ TEST (MainComponent, WireViewShowsTheRigAsNodesAndWiresAndKeepsThePositionsInThe
     const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("wire-view.png");
     ASSERT_TRUE (ui::takeScreenshot (png));
     const auto shot = juce::ImageFileFormat::loadFrom (png);
-    // Right of the chains and above the outputs, inside the centre beside
-    // the side panels.
-    const auto empty = graph.getScreenPosition() + juce::Point<int> (650, 150);
+    // Below the nodes, inside the visible centre beside the panel columns.
+    const auto empty = graph.getScreenPosition() + juce::Point<int> (400, 600);
     EXPECT_TRUE (ui::pixelIs (shot, empty.x, empty.y, WireColours::background));
 
     // A point in the middle of the wire from Vocals into Guitar.

@@ -356,6 +356,46 @@ TEST (ChainManager, RemovingAChainAsksThenClosesUpTheDisplayOrder)
     EXPECT_EQ (questions.size(), 2);
 }
 
+// A panel that shows the selected chain must let go of it while the chain is
+// still the manager's, not at some later message: by then the chain is gone.
+TEST (ChainManager, RemovingASelectedChainTellsTheSelectionBeforeTheChainLeaves)
+{
+    Rig rig;
+    auto& chains = rig.chains();
+    auto chain = chains.createChain ("A");
+    const auto id = chain->getProcessorId();
+    auto& selection = *rig.data->getProcessorSelection();
+    selection.selectOnly (chain.get());
+    drainMessages();
+
+    struct Watch : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override
+        {
+            heard.add (juce::String (selection->getNumSelected()) + " selected, chain "
+                       + (manager->getChainById (chainId) != nullptr ? "listed" : "gone"));
+        }
+
+        pluginSelection* selection;
+        ChainManager* manager;
+        int chainId;
+        juce::StringArray heard;
+    } watch;
+
+    watch.selection = &selection;
+    watch.manager = &chains;
+    watch.chainId = id;
+    selection.addChangeListener (&watch);
+    chains.askYesNo = [] (const juce::String&, const juce::String&) { return true; };
+
+    chains.removeChain (chain.get());
+    EXPECT_EQ (watch.heard, juce::StringArray ({ "0 selected, chain listed" })) << "heard before removeChain returned";
+
+    drainMessages();
+    EXPECT_EQ (watch.heard.size(), 1);
+    selection.removeChangeListener (&watch);
+}
+
 TEST (ChainManager, RemoveAllChainsEmptiesTheRouterWithoutAsking)
 {
     Rig rig;

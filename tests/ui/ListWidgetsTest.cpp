@@ -149,7 +149,12 @@ TEST (DraggableListBoxItem, PaintsActiveBeforeHighlighted)
         item.setActive (c.active);
         item.setHighlighted (c.highlighted);
         item.setSelected (c.selected);
-        EXPECT_TRUE (pixelIs (ui::paintComponent (item), 118, 2, c.expected)) << c.active << c.highlighted << c.selected;
+        const auto image = ui::paintComponent (item);
+        EXPECT_TRUE (pixelIs (image, 118, 2, c.expected)) << c.active << c.highlighted << c.selected;
+
+        // The text reads on every background a row gets.
+        if (! c.expected.isTransparent())
+            EXPECT_GE (ui::strongestContrast (image, { 3, 0, 80, 20 }, c.expected), 4.5) << c.active << c.highlighted << c.selected;
     }
 }
 

@@ -4,6 +4,8 @@
 #include "processors/plugins/PluginContainer.h"
 #include "project/DataModule.h"
 #include "resources/Icons.h"
+#include "processors/snapshots/SnapshotListBase.h"
+#include "ui/panels/PluginSnapshotComp.h"
 #include "ui/plugins/PluginWindowManager.h"
 #include "ui/routing/chains/StateButtonTooltips.h"
 #include "ui/toolkit/looks/UiColours.h"
@@ -247,14 +249,19 @@ void PluginHeaderComponent::componentMovedOrResized (juce::Component&, bool, boo
         updateLayout();
 }
 
-bool PluginHeaderComponent::isInterestedInDragSource (const SourceDetails&)
+bool PluginHeaderComponent::isInterestedInDragSource (const SourceDetails& details)
 {
-    // Snapshot rows come from the plug-in snapshots panel, which is not there
-    // yet: until it is, the header refuses every drop rather than take one
-    // it cannot paste.
-    return false;
+    return details.description.toString() == PluginSnapshotComp::SnapshotListItem::dragDescription;
 }
 
-void PluginHeaderComponent::itemDropped (const SourceDetails&)
+void PluginHeaderComponent::itemDropped (const SourceDetails& details)
 {
+    if (details.description.toString() != PluginSnapshotComp::SnapshotListItem::dragDescription)
+        return;
+
+    // The list copies a snapshot of the same kind of plug-in and tells the
+    // user about any other; a row whose snapshot has gone gives nothing.
+    if (auto* row = dynamic_cast<PluginSnapshotComp::SnapshotListItem*> (details.sourceComponent.get()))
+        if (auto* snapshot = row->snapshot.get())
+            processor.getSnapshotList().pasteSnapshot (snapshot);
 }

@@ -1,6 +1,7 @@
 #include "ui/toolkit/lists/DraggableListBoxItem.h"
 
 #include "ui/toolkit/lists/ListRowPainters.h"
+#include "ui/toolkit/looks/ReadableInk.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 DraggableListBoxItem::DraggableListBoxItem (juce::ListBox& ownerList)
@@ -41,7 +42,9 @@ void DraggableListBoxItem::paint (juce::Graphics& g)
 {
     // Active wins over highlighted: the pink is what must catch the eye on stage.
     const auto background = active ? UiColours::attention : highlighted ? UiColours::buttonOn : juce::Colour();
-    paintListRow (getItemText(), row, g, getWidth(), getHeight(), selected, background, juce::Colour(), 3);
+    // White would not read on the blue or the pink: the ink follows them.
+    const auto ink = background.isTransparent() ? juce::Colour() : ReadableInk::on (background);
+    paintListRow (getItemText(), row, g, getWidth(), getHeight(), selected, background, ink, 3);
 }
 
 void DraggableListBoxItem::mouseDown (const juce::MouseEvent& e)

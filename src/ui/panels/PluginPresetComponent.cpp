@@ -1,0 +1,58 @@
+#include "ui/panels/PluginPresetComponent.h"
+
+#include "app/AppServices.h"
+#include "processors/plugins/PluginContainer.h"
+#include "ui/toolkit/lists/ListRowPainters.h"
+
+PluginPresetComponent::PluginPresetComponent (PluginWindowManager* manager, DataModule* data)
+    : PluginEditorBase (manager, data)
+{
+    listBox.setModel (this);
+    addAndMakeVisible (listBox);
+
+    if (commandManager != nullptr)
+        addKeyListener (commandManager->getKeyMappings());
+
+    setSize (233, 184);
+    setEnabled (false);
+}
+
+PluginPresetComponent::~PluginPresetComponent()
+{
+    listBox.setModel (nullptr);
+}
+
+void PluginPresetComponent::showProcessor()
+{
+    setEnabled (true);
+    listBox.updateContent();
+}
+
+void PluginPresetComponent::clearProcessor()
+{
+    setEnabled (false);
+    listBox.updateContent();
+}
+
+int PluginPresetComponent::getNumRows()
+{
+    // A chain is held but not shown: its rows would be none anyway.
+    return plugin != nullptr ? plugin->getNumPrograms() : 0;
+}
+
+void PluginPresetComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
+{
+    if (plugin != nullptr)
+        paintListRow (plugin->getProgramName (row), row, g, width, height, rowIsSelected, juce::Colour(), juce::Colour(), 3);
+}
+
+void PluginPresetComponent::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    if (plugin != nullptr)
+        plugin->setCurrentProgram (row);
+}
+
+void PluginPresetComponent::resized()
+{
+    listBox.setBounds (3, 3, getWidth() - 6, getHeight() - 6);
+}
