@@ -2,6 +2,7 @@
 #include "app/AppServices.h"
 #include "app/AppSettings.h"
 #include "app/DSPlogComp.h"
+#include "app/MainWindow.h"
 #include "app/TransportPanel.h"
 #include "control/ControllerManager.h"
 #include "cues/Cue.h"
@@ -204,6 +205,12 @@ void StatusBar::timerCallback()
     labelDSP.setText (juce::String (load * 100.0, 1) + "%\nBuffer:" + juce::String (bufferSize) + " @ "
                           + formatKiloHertz (sampleRateKHz),
                       juce::dontSendNotification);
+
+    // Whether the audio thread runs real-time (and what else the device
+    // does) is one hover away.
+    const auto engineStatus = describeEngineStatus (dataModule).joinIntoString ("\n");
+    labelDSP.setTooltip (engineStatus);
+    loadBar.setTooltip (engineStatus);
     loadBar.setValue (load * 105.0, juce::dontSendNotification);
 
     loadHistory[(size_t) historyWritePosition] = load;

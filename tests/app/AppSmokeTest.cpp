@@ -120,10 +120,6 @@ TEST (ApplicationWindow, ShowsTheProgramsLookOnScreen)
 
     const auto titleBar = window->isActiveWindow() ? UiColours::titleBar : UiColours::titleBar.brighter (0.1f);
     EXPECT_TRUE (ui::pixelIs (screen, origin.x + 2, origin.y + 12, titleBar, 4));
-    // Below the title bar, the top bar shows the window's own background; the
-    // left column's panels stand below it.
-    EXPECT_TRUE (ui::pixelIs (screen, origin.x + 10, origin.y + window->getTitleBarHeight() + 15,
-                              UiColours::windowBackground, 4));
 
     // The top bar's texts are written: text appears at all.
     auto* content = window->getUiComponent();

@@ -127,7 +127,6 @@ TEST (PanelManager, APanelCommandShowsAndHidesItsPanelAndRestacksTheColumn)
     below->setSize (200, 80);
     panels.getRightArea().addPanel (below);
     const auto belowStart = below->getY();
-    const auto transportTop = transport->getY(); // below the panels above it
     EXPECT_EQ (belowStart, transport->getBottom() + DockAreaComponent::panelGap);
 
     // Closed with its close button, as a user closes it.

@@ -152,6 +152,10 @@ TEST (StatusBar, ReadsTheRunningDevicesLoad)
         EXPECT_GE (load, 0.0);
         EXPECT_LE (load, 1.0);
         EXPECT_TRUE (bar.getDspLabel().getText().endsWith ("%\nBuffer:256 @ 48")) << bar.getDspLabel().getText();
+
+        // Hovering the load tells how the device runs, real-time or not.
+        EXPECT_TRUE (bar.getLoadBar().getTooltip().contains ("Audio thread: ")) << bar.getLoadBar().getTooltip();
+        EXPECT_EQ (bar.getDspLabel().getTooltip(), bar.getLoadBar().getTooltip());
     }
 
     core.closeAudioDevice();
