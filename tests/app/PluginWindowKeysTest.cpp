@@ -106,6 +106,8 @@ TEST (PluginWindowKeys, CtrlEClosesAndOpensTheSelectedPluginsWindow)
     ui::clickAt (header.x, header.y);
     ASSERT_TRUE (ui::pumpUntil ([&] { return window->hasKeyboardFocus (true); }));
     EXPECT_EQ (manager.getSelectedProcessor(), plugin.get()) << "the focused window selects its plug-in";
+    // The click ends before the user types.
+    ui::pumpMessages (200);
     ui::typeKeys (*window, { "ctrl+e" });
     ASSERT_TRUE (ui::pumpUntil ([&] { return ! manager.isPluginWindowOpen (plugin.get()); }))
         << "the key reached the command from the plug-in's window";
