@@ -15,18 +15,13 @@ QueuedWindowEventsPump::QueuedWindowEventsPump()
     startTimer (pollIntervalMs);
 }
 
-QueuedWindowEventsPump::~QueuedWindowEventsPump()
-{
-    stopTimer();
-}
-
-bool QueuedWindowEventsPump::deliverQueuedEvents()
+void QueuedWindowEventsPump::timerCallback()
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 
     if (display == nullptr)
-        return false;
+        return;
 
     auto* x11 = juce::X11Symbols::getInstance();
     int queued = 0;
@@ -40,15 +35,9 @@ bool QueuedWindowEventsPump::deliverQueuedEvents()
     }
 
     if (queued <= 0)
-        return false;
+        return;
 
     // The same handler the message loop runs when the socket has data: it
     // takes every event in the queue.
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
-    return true;
-}
-
-void QueuedWindowEventsPump::timerCallback()
-{
-    deliverQueuedEvents();
 }

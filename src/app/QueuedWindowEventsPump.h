@@ -19,10 +19,6 @@ class QueuedWindowEventsPump : private juce::Timer
 {
 public:
     QueuedWindowEventsPump();
-    ~QueuedWindowEventsPump() override;
-
-    // Delivers the events waiting in the queue; true when there were any.
-    static bool deliverQueuedEvents();
 
 private:
     void timerCallback() override;

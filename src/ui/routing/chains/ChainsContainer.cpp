@@ -1,6 +1,5 @@
 #include "ui/routing/chains/ChainsContainer.h"
 
-#include "app/AppCommands.h"
 #include "app/AppServices.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/chains/ProcessorChain.h"
