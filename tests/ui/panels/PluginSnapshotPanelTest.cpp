@@ -357,8 +357,18 @@ TEST (PluginSnapshotComp, ARowDraggedOntoAPluginHeaderPastesItsSnapshot)
         alertShown = dynamic_cast<juce::AlertWindow*> (&modal) != nullptr;
         ui::pressButton (modal, "OK");
     });
-    ui::dragWithPointer (from, headerSpot (delay), 8);
-    ASSERT_TRUE (ui::pumpUntil ([&] { return alertShown; })) << "the mismatch alert";
+    // A pause between the gestures, as a hand makes: the first drop's
+    // repaints and the drag image's clean-up finish before the next press.
+    ui::pumpMessages (300);
+    bool overDelay = false;
+    ui::dragWithPointer (from, headerSpot (delay), 8, [&]
+    {
+        if (auto* source = dynamic_cast<juce::DragAndDropContainer*> (rig.panel.getListBox().getComponentForRowNumber (0)))
+            overDelay = source->isDragAndDropActive();
+    });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return alertShown; }))
+        << "the mismatch alert: drag active at the release " << overDelay << ", told \"" << told
+        << "\", snapshots on the first target " << rig.listOf (pad).getNumSnapshots();
     SnapshotDialogs::inform = realInform;
     EXPECT_EQ (told, "This Plugin Snapshot was made with a different plugin type and can not be copied to Delay");
     EXPECT_EQ (rig.listOf (delay).getNumSnapshots(), 0);
