@@ -4,6 +4,7 @@
 #include "ui/panels/GlobalSnapshotsPanel.h"
 #include "resources/Icons.h"
 #include "ui/panels/PluginPresetComponent.h"
+#include "ui/panels/edPluginAudioRouting.h"
 #include "ui/panels/PluginSnapshotComp.h"
 #include "ui/plugins/PluginNavigator.h"
 #include "ui/dock/DockAreaComponent.h"
@@ -14,6 +15,7 @@ KSPanelManager::KSPanelManager (PluginWindowManager& windowManager, DataModule& 
 {
     // The panels in their order down each column; a panel's line goes at its
     // place here, so the columns keep this order whichever panel came first.
+    audioPanel = addDockedPanel (new edPluginAudioRouting (&pluginWindowManager, &dataModule), "Audio", 100, "Audio", left, false);
     pluginSnapshotsPanel = addDockedPanel (new PluginSnapshotComp (&pluginWindowManager, &dataModule), "Snapshot", 120,
                                            "Plugin Snapshots", left, false);
     pluginPresetsPanel = addDockedPanel (new PluginPresetComponent (&pluginWindowManager, &dataModule), "Presets", 140,

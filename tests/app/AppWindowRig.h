@@ -51,6 +51,18 @@ struct AppWindowRig
                             .getNonexistentChildFile ("app-projects-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "");
 };
 
+// The first call-out box on the desktop, or null.
+inline juce::CallOutBox* findCallOut()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+            return box;
+
+    return nullptr;
+}
+
 // The global snapshots a saved project file holds.
 inline int countSavedSnapshots (const juce::File& file)
 {

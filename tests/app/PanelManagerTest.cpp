@@ -155,7 +155,7 @@ TEST (PanelManager, APanelCommandShowsAndHidesItsPanelAndRestacksTheColumn)
     EXPECT_FALSE (isTicked (rig, AppCommands::transportPanel));
 
     // The commands of panels that do not exist yet stay disabled and do nothing.
-    for (auto id : { AppCommands::audioRoutingPanel, AppCommands::workspacePanel })
+    for (auto id : { AppCommands::workspacePanel })
     {
         juce::ApplicationCommandInfo info (id);
         rig.ui().getCommandInfo (id, info);

@@ -22,18 +22,6 @@
 // the view-mode buttons, the view-set bar and its grid, driven by real clicks.
 namespace
 {
-    // The first call-out box on the desktop, or null.
-    juce::CallOutBox* findCallOut()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-                return box;
-
-        return nullptr;
-    }
-
     void closeCallOuts()
     {
         while (auto* box = findCallOut())

@@ -34,6 +34,22 @@ public:
     std::function<void()> onPrepare;          // runs inside prepareToPlay
     std::function<void()> onProcess;          // runs first in processBlock
 
+    // Message thread. With variableBuses, stereo buses can be added to and
+    // removed from either side (the first stays), as some plug-in formats
+    // allow; VST3 and LV2 plug-ins have fixed buses. With
+    // refuseAfterChannelChange the plug-in takes no new layout once its host
+    // has told it that the channel counts changed, as a plug-in does that
+    // sets itself up on that call and then changes its mind about layouts.
+    bool variableBuses = false;
+    bool refuseAfterChannelChange = false;
+    bool refusing = false;
+
+    void numChannelsChanged() override
+    {
+        if (refuseAfterChannelChange)
+            refusing = true;
+    }
+
     void setLatency (int samples)
     {
         delaySamples = samples;
@@ -117,8 +133,13 @@ public:
     bool producesMidi() const override { return true; }
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {
+        if (refusing && layout != getBusesLayout())
+            return false;
+
         return layout.getMainInputChannels() <= 8 && layout.getMainOutputChannels() <= 8;
     }
+    bool canAddBus (bool) const override { return variableBuses; }
+    bool canRemoveBus (bool isInput) const override { return variableBuses && getBusCount (isInput) > 1; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
     int getNumPrograms() override { return 1; }
@@ -137,6 +158,22 @@ public:
     {
         juce::MemoryInputStream in (data, (size_t) size, false);
         gain = in.readFloat();
+    }
+
+protected:
+    bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& properties) override
+    {
+        if (! variableBuses)
+            return false;
+
+        if (isAdding)
+        {
+            properties.busName = "Aux " + juce::String (getBusCount (isInput));
+            properties.defaultLayout = juce::AudioChannelSet::stereo();
+            properties.isActivatedByDefault = true;
+        }
+
+        return true;
     }
 
 private:
