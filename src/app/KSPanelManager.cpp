@@ -5,6 +5,9 @@
 #include "resources/Icons.h"
 #include "ui/panels/PluginPresetComponent.h"
 #include "ui/panels/PluginSnapshotComp.h"
+#include "ui/panels/edPluginMidiRouting.h"
+#include "engine/AudioCore.h"
+#include "project/DataModule.h"
 #include "ui/plugins/PluginNavigator.h"
 #include "ui/dock/DockAreaComponent.h"
 #include "ui/dock/DockablePanelComponent.h"
@@ -14,6 +17,8 @@ KSPanelManager::KSPanelManager (PluginWindowManager& windowManager, DataModule& 
 {
     // The panels in their order down each column; a panel's line goes at its
     // place here, so the columns keep this order whichever panel came first.
+    midiPanel = addDockedPanel (new edPluginMidiRouting (&pluginWindowManager, &dataModule, dataModule.getAudioCore()->getRouter()),
+                                "Midi-Black", 110, "MIDI", left, true);
     pluginSnapshotsPanel = addDockedPanel (new PluginSnapshotComp (&pluginWindowManager, &dataModule), "Snapshot", 120,
                                            "Plugin Snapshots", left, false);
     pluginPresetsPanel = addDockedPanel (new PluginPresetComponent (&pluginWindowManager, &dataModule), "Presets", 140,
