@@ -6,6 +6,9 @@
 #include "ui/panels/PluginPresetComponent.h"
 #include "ui/panels/edPluginAudioRouting.h"
 #include "ui/panels/PluginSnapshotComp.h"
+#include "ui/panels/edPluginMidiRouting.h"
+#include "engine/AudioCore.h"
+#include "project/DataModule.h"
 #include "ui/plugins/PluginNavigator.h"
 #include "ui/dock/DockAreaComponent.h"
 #include "ui/dock/DockablePanelComponent.h"
@@ -16,6 +19,8 @@ KSPanelManager::KSPanelManager (PluginWindowManager& windowManager, DataModule& 
     // The panels in their order down each column; a panel's line goes at its
     // place here, so the columns keep this order whichever panel came first.
     audioPanel = addDockedPanel (new edPluginAudioRouting (&pluginWindowManager, &dataModule), "Audio", 100, "Audio", left, false);
+    midiPanel = addDockedPanel (new edPluginMidiRouting (&pluginWindowManager, &dataModule, dataModule.getAudioCore()->getRouter()),
+                                "Midi-Black", 110, "MIDI", left, true);
     pluginSnapshotsPanel = addDockedPanel (new PluginSnapshotComp (&pluginWindowManager, &dataModule), "Snapshot", 120,
                                            "Plugin Snapshots", left, false);
     pluginPresetsPanel = addDockedPanel (new PluginPresetComponent (&pluginWindowManager, &dataModule), "Presets", 140,

@@ -163,7 +163,7 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
     CommandRig rig;
 
     const juce::Array<juce::CommandID> notBuilt {
-        0x100501, 0x100502, 0x100510, 0x100530, 0x100531, 0x100540, 0x100545, 0x100551,
+        0x100501, 0x100502, 0x100510, 0x100530, 0x100531, 0x100540, 0x100545,
         0x100561, 0x100565, 0x101002
     };
 

@@ -192,7 +192,7 @@ TEST (RealtimeThreads, NoHeapTrafficInFadesMidiFilteringAndTheListenBus)
         midi.getModifiers().setTranspose (12, false, false);
         midi.getModifiers().setEnabled (true, false, false);
         midi.getKeyZone().setEnabled (true, false);
-        midi.getFilter().addRule ([] { MidiFilterRule r; r.messageType = 3; r.filterMode = 2; return r; }());
+        midi.getFilter().addRule ([] { MidiFilterRule r; r.messageType = 3; r.filterMode = 2; return r; }(), false);
         midi.getFilter().setEnabled (true, false);
         router.addNode (p, id);
         ASSERT_TRUE (router.addConnection (hardwareInputNodeId, id, 0, 0, false));

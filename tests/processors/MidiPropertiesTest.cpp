@@ -1,4 +1,5 @@
 #include "processors/midi/MidiProperties.h"
+#include "support/ChangeCount.h"
 
 #include <gtest/gtest.h>
 
@@ -69,19 +70,19 @@ TEST (MidiProperties, EachStageLetsThroughWhatItShould)
             { 0x90, 62, 100 }, { 0xb0, 64, 64 }, { 0xb0, 7, 0 }, { 0xe0, 0, 64 }, { 0xfe } },
           { { 0x90, 60, 0 }, { 0x80, 61, 10 }, { 0xb0, 64, 0 }, { 0xb0, 66, 63 } } },
         { "controller range rule",
-          [] (Props& p) { p.getFilter().addRule (rule (3, 1, 0, 31, 0)); p.getFilter().setEnabled (true, false); },
+          [] (Props& p) { p.getFilter().addRule (rule (3, 1, 0, 31, 0), false); p.getFilter().setEnabled (true, false); },
           { { 0xb0, 0, 1 }, { 0xb0, 31, 1 }, { 0xb0, 32, 1 }, { 0x90, 20, 100 } },
           { { 0xb0, 32, 1 }, { 0x90, 20, 100 } } },
         { "program rule counts from 1",
-          [] (Props& p) { p.getFilter().addRule (rule (4, 0, 0, 127, 1)); p.getFilter().setEnabled (true, false); },
+          [] (Props& p) { p.getFilter().addRule (rule (4, 0, 0, 127, 1), false); p.getFilter().setEnabled (true, false); },
           { { 0xc0, 0 }, { 0xc0, 1 } },
           { { 0xc0, 1 } } },
         { "active sense rule matches in any mode",
-          [] (Props& p) { p.getFilter().addRule (rule (7, 5, 0, 0, 0)); p.getFilter().setEnabled (true, false); },
+          [] (Props& p) { p.getFilter().addRule (rule (7, 5, 0, 0, 0), false); p.getFilter().setEnabled (true, false); },
           { { 0xfe }, { 0xf8 } },
           { { 0xf8 } } },
         { "a disabled filter drops nothing",
-          [] (Props& p) { p.getFilter().addRule (rule (2, 2, 0, 0, 0)); },
+          [] (Props& p) { p.getFilter().addRule (rule (2, 2, 0, 0, 0), false); },
           { { 0x90, 60, 100 } },
           { { 0x90, 60, 100 } } },
         { "transpose +12 moves 100 to 112 and drops 120 with its note-off",
@@ -204,8 +205,8 @@ TEST (MidiProperties, TheTreeRoundTripsEverySetting)
     source.getKeyZone().setLowerNote (40, false);
     source.getKeyZone().setUpperNote (80, false);
     source.getFilter().setEnabled (true, false);
-    source.getFilter().addRule (rule (3, 1, 0, 31, 0));
-    source.getFilter().addRule (rule (4, 0, 0, 127, 1));
+    source.getFilter().addRule (rule (3, 1, 0, 31, 0), false);
+    source.getFilter().addRule (rule (4, 0, 0, 127, 1), false);
 
     juce::ValueTree tree ("midi");
     source.writeToValueTree (tree);
@@ -239,5 +240,55 @@ TEST (MidiProperties, TheProcessorForwardsChannelsAndRaisesThePanic)
     props.setMidiThru (true);
     EXPECT_FALSE (props.isThruReleasePending());
     props.setMidiThru (false);
+    EXPECT_TRUE (props.isThruReleasePending());
+}
+
+// Each filter edit is published to the processing step (never edited under a
+// block's feet) and announced, so that editors and summaries follow it.
+TEST (MidiProperties, EveryFilterEditReachesTheProcessingStepAndIsAnnounced)
+{
+    Props props;
+    ChangeCount changes (props);
+    auto& filter = props.getFilter();
+    filter.setEnabled (true, false);
+    changes.take();
+
+    const std::vector<Bytes> notes { { 0x90, 60, 100 }, { 0x90, 61, 100 } };
+
+    filter.addRule (rule (0, 0, 0, 127, 60), true);
+    EXPECT_EQ (changes.take(), 1);
+    EXPECT_EQ (run (props, notes), std::vector<Bytes> ({ { 0x90, 61, 100 } }));
+
+    filter.setRule (0, rule (0, 0, 0, 127, 61), true);
+    EXPECT_EQ (changes.take(), 1);
+    EXPECT_EQ (filter.getRule (0)->msgNumber, 61);
+    EXPECT_EQ (run (props, notes), std::vector<Bytes> ({ { 0x90, 60, 100 } }));
+
+    filter.setRule (0, rule (0, 1, 60, 61, 0), false);
+    EXPECT_EQ (changes.take(), 0);
+    EXPECT_TRUE (run (props, notes).empty());
+
+    // Outside the list nothing changes and nothing is announced.
+    filter.setRule (1, rule (3, 2, 0, 0, 0), true);
+    filter.setRule (-1, rule (3, 2, 0, 0, 0), true);
+    EXPECT_EQ (changes.take(), 0);
+    EXPECT_EQ (filter.getNumRules(), 1);
+
+    filter.removeRule (0);
+    EXPECT_EQ (changes.take(), 1);
+    EXPECT_EQ (run (props, notes), notes);
+}
+
+TEST (MidiProperties, SwitchingThruIsAnnouncedAndOffReleasesOnce)
+{
+    Props props;
+    ChangeCount changes (props);
+
+    props.setMidiThru (true, true);
+    EXPECT_EQ (changes.take(), 1);
+    EXPECT_FALSE (props.isThruReleasePending());
+
+    props.setMidiThru (false, true);
+    EXPECT_EQ (changes.take(), 1);
     EXPECT_TRUE (props.isThruReleasePending());
 }

@@ -97,10 +97,25 @@ const MidiFilterRule* MidiFilter::getRule (int index) const noexcept
     return juce::isPositiveAndBelow (index, (int) rules.size()) ? &rules[(size_t) index] : nullptr;
 }
 
-void MidiFilter::addRule (const MidiFilterRule& rule)
+void MidiFilter::addRule (const MidiFilterRule& rule, bool notify)
 {
     rules.push_back (rule);
     publish();
+
+    if (notify)
+        owner.sendChangeMessage();
+}
+
+void MidiFilter::setRule (int index, const MidiFilterRule& rule, bool notify)
+{
+    if (! juce::isPositiveAndBelow (index, (int) rules.size()))
+        return;
+
+    rules[(size_t) index] = rule;
+    publish();
+
+    if (notify)
+        owner.sendChangeMessage();
 }
 
 void MidiFilter::removeRule (int index)

@@ -46,9 +46,15 @@ public:
     void setEnabled (bool shouldBeEnabled, bool notify);
 
     int getNumRules() const noexcept { return (int) rules.size(); }
+    // Null outside the list. The pointer is good until the next edit, which
+    // may move the list: editors keep the index, never the pointer.
     const MidiFilterRule* getRule (int index) const noexcept;
-    void addRule (const MidiFilterRule& rule);          // no change message
-    void removeRule (int index);                        // change message when removed
+
+    // Every edit publishes the rules to the processing step; with notify the
+    // owner sends its change message (readers of a stored tree go without).
+    void addRule (const MidiFilterRule& rule, bool notify);
+    void setRule (int index, const MidiFilterRule& rule, bool notify); // nothing outside the list
+    void removeRule (int index);                                       // change message when removed
     void clear();
     bool matchesAny (const juce::MidiMessage& message) const noexcept;
     void copyFrom (const MidiFilter& other, bool notify);

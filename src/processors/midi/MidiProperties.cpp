@@ -296,12 +296,15 @@ juce::String KsProcessorBase::MidiProperties::getMidiChannelsText() const
     return text;
 }
 
-void KsProcessorBase::MidiProperties::setMidiThru (bool shouldBeThru)
+void KsProcessorBase::MidiProperties::setMidiThru (bool shouldBeThru, bool notify)
 {
     if (midiThru.load() && ! shouldBeThru)
         thruReleasePending.store (true);
 
     midiThru.store (shouldBeThru);
+
+    if (notify)
+        sendChangeMessage();
 }
 
 void KsProcessorBase::MidiProperties::copyFrom (const MidiProperties& other, bool channels, bool withModifiers,
@@ -436,7 +439,7 @@ void KsProcessorBase::MidiProperties::readFromValueTree (const juce::ValueTree& 
             rule.rangeStart = entry.getProperty ("rangeStart", 0);
             rule.rangeEnd = entry.getProperty ("rangeEnd", 0);
             rule.msgNumber = entry.getProperty ("msgNumber", 0);
-            filter->addRule (rule);
+            filter->addRule (rule, false);
         }
     }
 }

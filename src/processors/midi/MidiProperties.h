@@ -79,7 +79,8 @@ public:
     void setMidiMute (bool shouldMute) noexcept { midiMute.store (shouldMute); }
 
     bool isMidiThru() const noexcept { return midiThru.load (std::memory_order_relaxed); }
-    void setMidiThru (bool shouldBeThru);
+    // Switching thru off releases the notes it let through, at the next block.
+    void setMidiThru (bool shouldBeThru, bool notify = false);
     bool isThruReleasePending() const noexcept { return thruReleasePending.load(); }
     void clearThruReleasePending() noexcept { thruReleasePending.store (false); }
 
