@@ -9,7 +9,16 @@ namespace
 {
     struct PatchRig : AudioRoutingRig
     {
-        PatchRig() { editor.setSize (233, 110); }
+        PatchRig()
+        {
+            editor.setSize (233, 110);
+
+            // On screen in a focused window, as in the panel: a menu whose
+            // program has no focused window closes itself, and where the X
+            // focus lands then depends on where the pointer happens to be.
+            if (ready())
+                shown = std::make_unique<ui::TestWindow> (editor);
+        }
 
         juce::StringArray texts (PluginPatchComponent& list)
         {
@@ -31,6 +40,7 @@ namespace
         }
 
         AudioPatchComponent editor { *data };
+        std::unique_ptr<ui::TestWindow> shown;
     };
 } // namespace
 
