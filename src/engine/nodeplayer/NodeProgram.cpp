@@ -23,6 +23,19 @@ namespace
 
         written |= bit;
     }
+
+    // A node's buffer with every channel starting on a 16-byte boundary.
+    // JUCE's vector operations (the gains and sums nearly every node runs)
+    // take their aligned path only then; the sized constructor puts the
+    // channels behind a list of pointers that leaves them 8 bytes off for an
+    // even channel count, so a quarter of the unaligned loads and stores
+    // straddled two cache lines. setSize pads the list and every channel.
+    std::unique_ptr<juce::AudioBuffer<float>> makeNodeBuffer (int numChannels, int numSamples)
+    {
+        auto buffer = std::make_unique<juce::AudioBuffer<float>>();
+        buffer->setSize (numChannels, numSamples);
+        return buffer;
+    }
 }
 
 NodeProgram::NodeProgram (std::shared_ptr<Node> rootToUse, double rate, int size, int threads)
@@ -246,7 +259,7 @@ void NodeProgram::allocateBuffers()
         }
         else
         {
-            audioStorage.push_back (std::make_unique<juce::AudioBuffer<float>> (slot.numChannels, blockSize));
+            audioStorage.push_back (makeNodeBuffer (slot.numChannels, blockSize));
             slot.audio = audioStorage.back().get();
             slot.audio->clear();
         }
@@ -285,7 +298,7 @@ void NodeProgram::allocateBuffers()
             }
             else
             {
-                audioStorage.push_back (std::make_unique<juce::AudioBuffer<float>> (slot.numChannels, blockSize));
+                audioStorage.push_back (makeNodeBuffer (slot.numChannels, blockSize));
                 sum.audio = audioStorage.back().get();
             }
         }
