@@ -207,6 +207,17 @@ juce::AudioBuffer<float> makeInput (int blockSize)
     return input;
 }
 
+// A buffer laid out as both engines lay out their nodes' buffers, every
+// channel on a 16-byte boundary, so that the plain loop's gains take JUCE's
+// aligned path as theirs do. The sized constructor leaves an even channel
+// count 8 bytes off, which made the bare DSP slower than JUCE's graph.
+juce::AudioBuffer<float> makeAlignedBuffer (int channels, int blockSize)
+{
+    juce::AudioBuffer<float> buffer;
+    buffer.setSize (channels, blockSize);
+    return buffer;
+}
+
 //==============================================================================
 class Host
 {
@@ -220,7 +231,8 @@ class PlainLoop : public Host
 {
 public:
     PlainLoop (const Shape& s, int blockSize)
-        : shape (s), shared (numChannels, blockSize), chain (numChannels, blockSize), sum (numChannels, blockSize)
+        : shape (s), shared (makeAlignedBuffer (numChannels, blockSize)), chain (makeAlignedBuffer (numChannels, blockSize)),
+          sum (makeAlignedBuffer (numChannels, blockSize))
     {
         for (int i = 0; i < shape.numNodes(); ++i)
         {
@@ -284,7 +296,7 @@ public:
     static constexpr int numHelpers = 4;
 
     PlainParallelLoop (const Shape& s, int blockSize)
-        : shape (s), shared (numChannels, blockSize)
+        : shape (s), shared (makeAlignedBuffer (numChannels, blockSize))
     {
         for (int i = 0; i < shape.numNodes(); ++i)
         {
@@ -341,7 +353,8 @@ public:
 private:
     struct Lane
     {
-        explicit Lane (int blockSize) : chain (numChannels, blockSize), sum (numChannels, blockSize) {}
+        explicit Lane (int blockSize)
+            : chain (makeAlignedBuffer (numChannels, blockSize)), sum (makeAlignedBuffer (numChannels, blockSize)) {}
         juce::AudioBuffer<float> chain, sum;
         juce::MidiBuffer midi;
     };

@@ -9,6 +9,7 @@
 #include "processors/FadingProcessor.h"
 #include "processors/midi/MidiProperties.h"
 #include "engine/nodeplayer/Node.h"
+#include "engine/nodeplayer/NodePlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,73 @@ TEST (RealtimeThreads, TheCounterSeesEveryHeapEntryPointOnMarkedThreadsOnly)
     }
 
     allocationCounter::setCounting (false);
+}
+
+// A device may deliver a block shorter than the one the graph was prepared
+// for, and the full length again after it. Re-laying the nodes' buffers for
+// the full length must fit the storage they were made with, also when the
+// prepared length is not a multiple of four samples (the buffers round each
+// channel up to that when they re-lay).
+TEST (RealtimeThreads, NoHeapTrafficWhenABlockIsShorterAndTheNextFullLengthAgain)
+{
+    class HalfGain : public nodeplayer::ConnectedNode
+    {
+    public:
+        explicit HalfGain (int channelsToUse) : channels (channelsToUse) {}
+
+        nodeplayer::NodeProperties getNodeProperties() override
+        {
+            auto props = ConnectedNode::getNodeProperties();
+            props.numberOfChannels = channels;
+            return props;
+        }
+
+        void process (nodeplayer::ProcessContext& context) override { context.audio.applyGain (0.5f); }
+
+        const int channels;
+    };
+
+    for (int preparedLength : { 130, 131, 441, 512 })
+        for (int channels : { 1, 2, 3 })
+        {
+            nodeplayer::LockFreeMultiThreadedNodePlayer player;
+            player.prepareToPlay (48000.0, preparedLength);
+
+            auto input = std::make_shared<HalfGain> (channels);
+            auto root = std::make_unique<HalfGain> (channels);
+
+            for (int ch = 0; ch < channels; ++ch)
+                ASSERT_TRUE (root->addAudioConnection (input, { ch, ch }));
+
+            player.setNode (std::move (root));
+
+            std::size_t allocations = 0;
+            std::thread ([&]
+            {
+                realtime::markCurrentThreadRealtime();
+                juce::AudioBuffer<float> audio (channels, preparedLength);
+                juce::MidiBuffer midi;
+                midi.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
+
+                auto play = [&] (int length)
+                {
+                    juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, length);
+                    nodeplayer::ProcessContext context { { 0, length }, block, midi };
+                    player.process (context);
+                };
+
+                play (preparedLength); // adopts the tree
+                allocationCounter::setCounting (true);
+
+                for (int length : { 64, preparedLength, 1, preparedLength - 1, preparedLength })
+                    play (length);
+
+                allocations = allocationCounter::getRealtimeAllocations();
+                allocationCounter::setCounting (false);
+            }).join();
+
+            EXPECT_EQ (allocations, 0u) << preparedLength << " samples, " << channels << " channels";
+        }
 }
 
 // Steady processing on the real-time threads must not touch the heap, neither

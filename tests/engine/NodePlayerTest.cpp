@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -172,6 +173,59 @@ TEST (NodePlayer, ChannelsOutsideEitherNodeAreIgnored)
     block.run (player);
     EXPECT_FLOAT_EQ (block.audio.getSample (0, 0), 0.0f);
     EXPECT_FLOAT_EQ (block.audio.getSample (1, 0), 1.0f);
+}
+
+// JUCE's vector operations, which nearly every processor's gain and sum go
+// through, take their aligned path only for channels that start on a 16-byte
+// boundary; off it, a quarter of the loads and stores straddle cache lines.
+class AlignmentProbeNode : public AddNode
+{
+public:
+    using AddNode::AddNode;
+
+    void process (ProcessContext& context) override
+    {
+        for (int ch = 0; ch < context.audio.getNumChannels(); ++ch)
+            if (reinterpret_cast<std::uintptr_t> (context.audio.getReadPointer (ch)) % 16 != 0)
+                ++misalignedChannels;
+
+        AddNode::process (context);
+    }
+
+    int misalignedChannels = 0;
+};
+
+TEST (NodePlayer, EveryNodesChannelsStartOn16ByteBoundariesAtAnyBlockLength)
+{
+    LockFreeMultiThreadedNodePlayer player;
+    player.prepareToPlay (48000.0, 64);
+
+    // Every channel count, each node summed into a root of four channels.
+    std::vector<std::shared_ptr<AlignmentProbeNode>> nodes;
+    auto root = std::make_unique<AlignmentProbeNode> (4, 0.0f);
+    auto* rootProbe = root.get();
+
+    for (int channels = 1; channels <= 4; ++channels)
+    {
+        nodes.push_back (std::make_shared<AlignmentProbeNode> (channels, 1.0f));
+        ASSERT_TRUE (root->addAudioConnection (nodes.back(), { 0, channels - 1 }));
+    }
+
+    player.setNode (std::move (root));
+
+    for (int length : { 64, 37, 64 })
+    {
+        juce::AudioBuffer<float> audio (4, length);
+        juce::MidiBuffer midi;
+        ProcessContext context { { 0, length }, audio, midi };
+        player.process (context);
+        EXPECT_FLOAT_EQ (audio.getSample (3, length - 1), 1.0f);
+    }
+
+    for (auto& node : nodes)
+        EXPECT_EQ (node->misalignedChannels, 0) << node->channels << " channels";
+
+    EXPECT_EQ (rootProbe->misalignedChannels, 0);
 }
 
 // Every node runs exactly once a block after its inputs, whichever way the

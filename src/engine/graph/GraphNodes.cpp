@@ -57,7 +57,9 @@ void AudioProcessorNode::process (nodeplayer::ProcessContext& context)
     // processor then works on the node's own buffer in place, as a plug-in does
     // on its host's; that buffer holds the player's reserve, so nothing is
     // copied and no second buffer per node is needed.
-    moveEventsToBlockStart (context.midi);
+    if (! context.midi.data.isEmpty())
+        moveEventsToBlockStart (context.midi);
+
     processor->processBlock (context.audio, context.midi);
 }
 

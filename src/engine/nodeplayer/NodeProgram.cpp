@@ -23,6 +23,19 @@ namespace
 
         written |= bit;
     }
+
+    // A node's buffer with every channel starting on a 16-byte boundary.
+    // JUCE's vector operations (the gains and sums nearly every node runs)
+    // take their aligned path only then; the sized constructor puts the
+    // channels behind a list of pointers that leaves them 8 bytes off for an
+    // even channel count, so a quarter of the unaligned loads and stores
+    // straddled two cache lines. setSize pads the list and every channel.
+    std::unique_ptr<juce::AudioBuffer<float>> makeNodeBuffer (int numChannels, int numSamples)
+    {
+        auto buffer = std::make_unique<juce::AudioBuffer<float>>();
+        buffer->setSize (numChannels, numSamples);
+        return buffer;
+    }
 }
 
 NodeProgram::NodeProgram (std::shared_ptr<Node> rootToUse, double rate, int size, int threads)
@@ -246,7 +259,7 @@ void NodeProgram::allocateBuffers()
         }
         else
         {
-            audioStorage.push_back (std::make_unique<juce::AudioBuffer<float>> (slot.numChannels, blockSize));
+            audioStorage.push_back (makeNodeBuffer (slot.numChannels, blockSize));
             slot.audio = audioStorage.back().get();
             slot.audio->clear();
         }
@@ -285,7 +298,7 @@ void NodeProgram::allocateBuffers()
             }
             else
             {
-                audioStorage.push_back (std::make_unique<juce::AudioBuffer<float>> (slot.numChannels, blockSize));
+                audioStorage.push_back (makeNodeBuffer (slot.numChannels, blockSize));
                 sum.audio = audioStorage.back().get();
             }
         }
@@ -316,7 +329,7 @@ void NodeProgram::sumEarly (int slotIndex, int thread, int numSamples) noexcept
 {
     const auto& slot = slots[(size_t) slotIndex];
 
-    if (slot.feedsSlot < 0 || thread >= numThreads)
+    if (thread >= numThreads)
         return;
 
     const auto& target = slots[(size_t) slot.feedsSlot];
@@ -364,62 +377,79 @@ void NodeProgram::addEarlySums (Slot& slot, std::uint64_t& written, int numSampl
     }
 }
 
+// Out of line on purpose: inlined, its registers and stack frame would be set
+// up for every node, the ones that sum nothing too.
+[[gnu::noinline]] void NodeProgram::sumInputs (Slot& slot, int numSamples) noexcept
+{
+    auto& audio = *slot.audio;
+
+    if (slot.numChannels <= 64)
+    {
+        // The first input of a channel is copied and later ones added, so
+        // that only channels no input reaches are written twice (cleared).
+        std::uint64_t written = 0;
+
+        if (slot.earlySumIndex >= 0)
+            addEarlySums (slot, written, numSamples);
+
+        for (auto& input : slot.inputs)
+        {
+            if (slot.earlySumIndex >= 0
+                && counters[(size_t) input.sourceSlot].summedEarlyInBlock == blockNumber)
+                continue;
+
+            auto& source = *slots[(size_t) input.sourceSlot].audio;
+
+            if (source.hasBeenCleared())
+                continue;
+
+            for (auto& c : input.channels)
+                copyOrAdd (audio, c.destChannel, source, c.sourceChannel, numSamples, written);
+        }
+
+        if (written == 0)
+            audio.clear();
+        else
+            for (int ch = 0; ch < slot.numChannels; ++ch)
+                if ((written & (std::uint64_t { 1 } << ch)) == 0)
+                    audio.clear (ch, 0, numSamples);
+    }
+    else
+    {
+        audio.clear();
+
+        for (auto& input : slot.inputs)
+        {
+            auto& source = *slots[(size_t) input.sourceSlot].audio;
+
+            if (source.hasBeenCleared())
+                continue;
+
+            for (auto& c : input.channels)
+                audio.addFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
+        }
+    }
+}
+
+[[gnu::noinline]] void NodeProgram::gatherMidiInputs (const Slot& slot, juce::MidiBuffer& midi) noexcept
+{
+    for (auto& input : slot.inputs)
+        if (input.midi)
+            for (const auto metadata : *slots[(size_t) input.sourceSlot].midi)
+                addEventWithoutAllocating (midi, metadata.data, metadata.numBytes, metadata.samplePosition);
+}
+
 void NodeProgram::runSlot (int slotIndex, juce::Range<std::int64_t> referenceRange, int numSamples,
                            juce::MidiBuffer& scratchMidi, int thread) noexcept
 {
+    // The common node of a chain works in its input's buffer and sums
+    // nothing: what it costs beside its processor is this function, so the
+    // summing and the early sums stay out of line and out of its way.
     auto& slot = slots[(size_t) slotIndex];
-    auto& audio = *slot.audio;
     auto& midi = slot.midi != nullptr ? *slot.midi : scratchMidi;
 
     if (! slot.takesOverInputAudio)
-    {
-        if (slot.numChannels <= 64)
-        {
-            // The first input of a channel is copied and later ones added, so
-            // that only channels no input reaches are written twice (cleared).
-            std::uint64_t written = 0;
-
-            if (slot.earlySumIndex >= 0)
-                addEarlySums (slot, written, numSamples);
-
-            for (auto& input : slot.inputs)
-            {
-                if (slot.earlySumIndex >= 0
-                    && counters[(size_t) input.sourceSlot].summedEarlyInBlock == blockNumber)
-                    continue;
-
-                auto& source = *slots[(size_t) input.sourceSlot].audio;
-
-                if (source.hasBeenCleared())
-                    continue;
-
-                for (auto& c : input.channels)
-                    copyOrAdd (audio, c.destChannel, source, c.sourceChannel, numSamples, written);
-            }
-
-            if (written == 0)
-                audio.clear();
-            else
-                for (int ch = 0; ch < slot.numChannels; ++ch)
-                    if ((written & (std::uint64_t { 1 } << ch)) == 0)
-                        audio.clear (ch, 0, numSamples);
-        }
-        else
-        {
-            audio.clear();
-
-            for (auto& input : slot.inputs)
-            {
-                auto& source = *slots[(size_t) input.sourceSlot].audio;
-
-                if (source.hasBeenCleared())
-                    continue;
-
-                for (auto& c : input.channels)
-                    audio.addFrom (c.destChannel, 0, source, c.sourceChannel, 0, numSamples);
-            }
-        }
-    }
+        sumInputs (slot, numSamples);
 
     if (! slot.takesOverInputMidi)
     {
@@ -428,16 +458,16 @@ void NodeProgram::runSlot (int slotIndex, juce::Range<std::int64_t> referenceRan
         midi.data.clearQuick();
 
         if (slot.hasMidiInputs)
-            for (auto& input : slot.inputs)
-                if (input.midi)
-                    for (const auto metadata : *slots[(size_t) input.sourceSlot].midi)
-                        addEventWithoutAllocating (midi, metadata.data, metadata.numBytes, metadata.samplePosition);
+            gatherMidiInputs (slot, midi);
     }
 
-    ProcessContext context { referenceRange, audio, midi };
+    ProcessContext context { referenceRange, *slot.audio, midi };
     slot.node->process (context);
-    sumEarly (slotIndex, thread, numSamples);
+
+    if (slot.feedsSlot >= 0)
+        sumEarly (slotIndex, thread, numSamples);
 }
+
 void NodeProgram::resetReadyQueue() noexcept
 {
     pushPosition.store (0, std::memory_order_relaxed);

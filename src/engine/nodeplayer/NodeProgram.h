@@ -136,7 +136,9 @@ private:
     void planInputs();
     void planEarlySums();
     void allocateBuffers();
-    void sumEarly (int slotIndex, int thread, int numSamples) noexcept;
+    void sumInputs (Slot& slot, int numSamples) noexcept;
+    void gatherMidiInputs (const Slot& slot, juce::MidiBuffer& midi) noexcept;
+    void sumEarly (int slotIndex, int thread, int numSamples) noexcept; // slots that feed an early sum only
     void addEarlySums (Slot& slot, std::uint64_t& written, int numSamples) noexcept;
 
     // One thread's early sum into one node: the channels written this block.
