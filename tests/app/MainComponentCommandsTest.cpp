@@ -109,9 +109,10 @@ TEST (MainComponentCommands, AreRegisteredInOrderWithTheirTextsAndKeys)
 
     juce::Array<juce::CommandID> all;
     rig.ui->getAllCommands (all);
-    // The plug-in window manager's 27 follow the main component's own.
-    ASSERT_EQ (all.size(), 51 + 27);
-    all.removeRange (51, 27);
+    // The plug-in window manager's 27 and the workspace manager's 12 follow
+    // the main component's own.
+    ASSERT_EQ (all.size(), 51 + 27 + 12);
+    all.removeRange (51, 27 + 12);
     EXPECT_EQ (all, expectedOrder);
 
     // The manager holds them in registration order, as the shortcut editor lists them.
