@@ -62,7 +62,7 @@ UiComponent::UiComponent (DataModule::Ptr data)
 
     // Floating panels become windows owned by the main window around this;
     // the processor panels follow the window manager's selection.
-    panelManager = std::make_unique<KSPanelManager> (*pluginWindowManager, *dataModule);
+    panelManager = std::make_unique<KSPanelManager> (*pluginWindowManager, *dataModule, *workspaceManager);
     panelManager->setWindowAnchor (this);
     addAndMakeVisible (*panelManager);
 

@@ -165,7 +165,7 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
 
     const juce::Array<juce::CommandID> notBuilt {
         0x100501, 0x100502, 0x100510, 0x100530, 0x100531, 0x100540, 0x100545, 0x100550, 0x100551,
-        0x100561, 0x100565, 0x101002
+        0x100561, 0x101002
     };
 
     for (const auto& entry : AppCommands::getTable())
