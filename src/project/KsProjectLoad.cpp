@@ -1,4 +1,5 @@
 #include "project/KsProject.h"
+#include "processors/plugins/pluginSelection.h"
 #include "project/PluginWindowHost.h"
 #include "project/WorkspaceHost.h"
 #include "project/WorkspaceManager.h"
@@ -180,6 +181,13 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
             lastState.recall();
         }
     }
+
+    // The last state's window layout moved and opened windows: that is the
+    // load's own change, delivered now so that it is not taken for the user's.
+    if (auto* windows = data.getPluginWindows())
+        windows->deliverPendingChanges();
+
+    data.getProcessorSelection()->dispatchPendingMessages();
 
     for (size_t i = 0; i < processors.size(); ++i)
         processors[i]->setIsolated (isolated[i]);
