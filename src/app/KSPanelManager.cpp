@@ -1,6 +1,7 @@
 #include "app/KSPanelManager.h"
 #include "app/AppCommands.h"
 #include "app/TransportPanel.h"
+#include "app/WorkspacePanel.h"
 #include "ui/panels/GlobalSnapshotsPanel.h"
 #include "resources/Icons.h"
 #include "ui/panels/PluginPresetComponent.h"
@@ -13,7 +14,7 @@
 #include "ui/dock/DockAreaComponent.h"
 #include "ui/dock/DockablePanelComponent.h"
 
-KSPanelManager::KSPanelManager (PluginWindowManager& windowManager, DataModule& data)
+KSPanelManager::KSPanelManager (PluginWindowManager& windowManager, DataModule& data, WorkspaceManager& workspaces)
     : pluginWindowManager (windowManager), dataModule (data)
 {
     // The panels in their order down each column; a panel's line goes at its
@@ -28,6 +29,7 @@ KSPanelManager::KSPanelManager (PluginWindowManager& windowManager, DataModule& 
     navigatorPanel = addDockedPanel (new PluginNavigator (&dataModule, &pluginWindowManager), "Navigator", 600, "Navigator", right, false);
     globalSnapshotsPanel = addDockedPanel (new GlobalSnapshotsPanel (&dataModule), "GlobalSnapshot", 620, "Global Snapshots", right, false);
     transportPanel = addDockedPanel (new TransportPanel (&dataModule), "Play", 640, "Transport & Tempo", right, true);
+    workspacesPanel = addDockedPanel (new WorkspacePanel (&dataModule, &workspaces), "Workspace", 650, "Workspaces", right, true);
 }
 
 KSPanelManager::~KSPanelManager() = default;

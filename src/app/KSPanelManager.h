@@ -5,6 +5,7 @@
 class DataModule;
 class DockablePanelComponent;
 class PluginWindowManager;
+class WorkspaceManager;
 
 // The main window's docking frame: the program's side panels around the
 // centre, which shows the current main view. Every panel has a fixed id (its
@@ -16,7 +17,7 @@ class PluginWindowManager;
 class KSPanelManager : public DockManager
 {
 public:
-    KSPanelManager (PluginWindowManager&, DataModule&);
+    KSPanelManager (PluginWindowManager&, DataModule&, WorkspaceManager&);
     ~KSPanelManager() override;
 
     // The panel that a panel command shows and hides, or null for any other

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/KSPanelManager.h"
 #include "app/KeyMappingsFile.h"
+#include "app/UiWorkspaceHost.h"
 #include "app/ViewBar.h"
 #include "app/ViewSetBar.h"
 #include "app/ksMainWindow.h"
@@ -14,6 +15,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginManager.h"
 #include "processors/plugins/pluginSelection.h"
+#include "project/WorkspaceManager.h"
 #include "ui/dock/DockablePanelComponent.h"
 #include "ui/panels/GlobalSnapshotsPanel.h"
 #include "ui/plugins/PluginManagerComp.h"
@@ -53,9 +55,14 @@ UiComponent::UiComponent (DataModule::Ptr data)
     dataModule->setPluginWindows (pluginWindowManager.get());
     installOscViewSets (pluginWindowManager.get());
 
+    // Workspaces, global snapshots and workspace cues reach the layout
+    // through the host from here on.
+    workspaceManager = std::make_unique<WorkspaceManager> (dataModule.get(), this);
+    workspaceHost = std::make_unique<UiWorkspaceHost> (*this);
+
     // Floating panels become windows owned by the main window around this;
     // the processor panels follow the window manager's selection.
-    panelManager = std::make_unique<KSPanelManager> (*pluginWindowManager, *dataModule);
+    panelManager = std::make_unique<KSPanelManager> (*pluginWindowManager, *dataModule, *workspaceManager);
     panelManager->setWindowAnchor (this);
     addAndMakeVisible (*panelManager);
 

@@ -18,9 +18,11 @@ class PluginContainer;
 class PluginMenuComponent;
 class PluginWindowManager;
 class ProgramActionControl;
+class UiWorkspaceHost;
 class ViewBar;
 class ViewSetBar;
 class WireView;
+class WorkspaceManager;
 
 // The main window's content and the hub of the user interface: the main
 // command target (its own commands), the main window's menu bar model and the
@@ -88,6 +90,8 @@ public:
 
     ProgramActionControl* getProgramActions() const noexcept { return programActions.get(); }
     PluginWindowManager* getPluginWindowManager() const noexcept { return pluginWindowManager.get(); }
+    // The project's workspaces; it answers the workspace commands.
+    WorkspaceManager* getWorkspaceManager() const noexcept { return workspaceManager.get(); }
 
     // Every plug-in window closes and the view sets give way to one new,
     // empty set.
@@ -181,6 +185,11 @@ private:
     // Outlives the model: remote controllers listen to its view-set messages
     // until they go with the model. Unhooked from the model first.
     std::unique_ptr<PluginWindowManager> pluginWindowManager;
+
+    // The project's workspaces, and the layout they capture and recall; the
+    // workspace panel listens to the manager, so both outlive the panels.
+    std::unique_ptr<WorkspaceManager> workspaceManager;
+    std::unique_ptr<UiWorkspaceHost> workspaceHost;
 
     DataModule::Ptr dataModule;
     std::unique_ptr<PatchGridView> patchGrid; // after the model, so it goes first

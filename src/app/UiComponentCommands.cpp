@@ -9,6 +9,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
+#include "project/WorkspaceManager.h"
 #include "ui/dock/DockablePanelComponent.h"
 #include "ui/plugins/PluginWindowManager.h"
 #include "ui/routing/wire/GraphView.h"
@@ -36,6 +37,7 @@ void UiComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
 
     // Registered after the main ones, so a key both claim stays with those.
     pluginWindowManager->getAllCommands (commands);
+    workspaceManager->getAllCommands (commands);
 }
 
 void UiComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
@@ -43,6 +45,10 @@ void UiComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandIn
     if (! AppCommands::describe (id, info))
     {
         pluginWindowManager->getCommandInfo (id, info);
+
+        if (info.shortName.isEmpty())
+            workspaceManager->getCommandInfo (id, info);
+
         return;
     }
 
@@ -111,7 +117,7 @@ bool UiComponent::perform (const InvocationInfo& info)
     const auto id = info.commandID;
 
     if (AppCommands::find (id) == nullptr)
-        return pluginWindowManager->perform (info);
+        return pluginWindowManager->perform (info) || workspaceManager->perform (info);
 
     // A command whose view or window is not there (isCommandAvailable) shows
     // disabled and is never invoked; called directly it does nothing.

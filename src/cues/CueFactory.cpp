@@ -5,6 +5,7 @@
 #include "cues/CueGroup.h"
 #include "cues/CommentCue.h"
 #include "cues/CueControlCue.h"
+#include "cues/LayoutCues.h"
 #include "cues/midi/MidiSendCue.h"
 #include "cues/osc/OSCsendCue.h"
 #include "cues/midi/MidiRouteCue.h"
@@ -70,6 +71,9 @@ Cue* CueFactory::createCue (int typeId)
         case PluginStateCue::typeIdValue: return new PluginStateCue();
         case TempoChangeCue::typeIdValue: return new TempoChangeCue();
         case MidiMuteCue::typeIdValue: return new MidiMuteCue();
-        default: return nullptr; // the other types arrive with their own classes
+        case WorkspaceCue::typeIdValue: return new WorkspaceCue();
+        case ViewSetCue::typeIdValue: return new ViewSetCue();
+        case ControllerMapCue::typeIdValue: return new ControllerMapCue();
+        default: return nullptr;
     }
 }

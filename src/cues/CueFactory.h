@@ -26,9 +26,8 @@ public:
     virtual Cue* createNewCue() = 0;
 
     // A new, default-constructed cue of the type, owned by the caller; null
-    // for an id that names no type, and for a type whose class this build
-    // does not have yet. Cue lists are made by the cue list manager only, so
-    // 16 gives a plain group.
+    // for an id that names no type. Cue lists are made by the cue list
+    // manager only, so 16 gives a plain group.
     static Cue* createCue (int typeId);
 
     // Every type the system knows: 0, 16 and 17 to 34, in id order.

@@ -1,5 +1,7 @@
 #include "project/KsProject.h"
 #include "project/PluginWindowHost.h"
+#include "project/WorkspaceHost.h"
+#include "project/WorkspaceManager.h"
 #include "project/AutoSave.h"
 #include "project/DataModule.h"
 #include "project/ProjectDialogs.h"
@@ -187,6 +189,11 @@ bool KsProject::doCloseProject()
         windows->clearViewSets();
         windows->deliverPendingChanges();
     }
+
+    // The workspaces arrange this project's view sets and panels: the next
+    // project starts without them, and one stored without any keeps none.
+    if (auto* workspaces = getWorkspaceManagerOf (dataModule->getUiComponent()))
+        workspaces->loadFromValueTree (juce::ValueTree ("Workspaces"));
 
     dataModule->getProcessorSelection()->deselectAll();
     dataModule->getProcessorSelection()->dispatchPendingMessages();

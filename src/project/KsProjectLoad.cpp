@@ -1,5 +1,8 @@
 #include "project/KsProject.h"
+#include "processors/plugins/pluginSelection.h"
 #include "project/PluginWindowHost.h"
+#include "project/WorkspaceHost.h"
+#include "project/WorkspaceManager.h"
 #include "project/DataModule.h"
 #include "project/ProjectDialogs.h"
 #include "project/files/ProjectStream.h"
@@ -123,8 +126,7 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     writeToDebugLog ("Chains loaded");
 
     // The view sets, once the plug-ins they arrange exist; no window opens
-    // until a set is recalled. Workspaces belong to the user interface, which
-    // reads its section itself; the step is still logged for a crash trace.
+    // until a set is recalled. Nor does loading the workspaces recall one.
     loadLogger.setLastAction ("PluginWindowManager");
 
     if (auto* windows = data.getPluginWindows())
@@ -134,6 +136,9 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     }
 
     loadLogger.setLastAction ("Workspaces");
+
+    if (auto* workspaces = getWorkspaceManagerOf (data.getUiComponent()))
+        workspaces->loadFromValueTree (root.getChildWithName ("Workspaces"));
 
     core.loadTempoSettings (root.getChildWithName ("TempoAndSync"));
 
@@ -176,6 +181,13 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
             lastState.recall();
         }
     }
+
+    // The last state's window layout moved and opened windows: that is the
+    // load's own change, delivered now so that it is not taken for the user's.
+    if (auto* windows = data.getPluginWindows())
+        windows->deliverPendingChanges();
+
+    data.getProcessorSelection()->dispatchPendingMessages();
 
     for (size_t i = 0; i < processors.size(); ++i)
         processors[i]->setIsolated (isolated[i]);

@@ -1,4 +1,5 @@
 #include "project/Workspace.h"
+#include "project/WorkspaceHost.h"
 
 namespace
 {
@@ -33,25 +34,67 @@ Workspace::~Workspace()
 
 void Workspace::capture()
 {
-    // No plug-in window manager holds view sets yet, so none is active; the
-    // view mode, dock layout and cue list windows are written by their owners
-    // once the main component stands.
-    storedViewSetId = -1;
+    auto* host = WorkspaceHost::of (owner);
+
+    if (host == nullptr)
+    {
+        storedViewSetId = -1;
+        return;
+    }
+
+    storedViewSetId = host->getActiveViewSetId();
+    viewMode = host->getViewMode();
+
+    // A workspace loaded without one of its trees gets a fresh one to write into.
+    if (! dockLayout.isValid())
+        dockLayout = juce::ValueTree (dockLayoutType);
+
+    host->saveDockLayout (dockLayout);
+
+    if (storedViewSetId != -1)
+    {
+        if (! storedViewSet.isValid())
+            storedViewSet = juce::ValueTree (storedViewSetType);
+
+        host->saveActiveViewSet (storedViewSet);
+    }
+
+    if (! cueListWindows.isValid())
+        cueListWindows = juce::ValueTree (cueListWindowsType);
+
+    host->saveCueListWindows (cueListWindows);
 }
 
 void Workspace::recall (bool shouldRecallViewSet)
 {
-    if (shouldRecallViewSet)
-        recallViewSet();
+    auto* host = WorkspaceHost::of (owner);
 
-    // The view mode, dock layout and cue list windows are applied by the main
-    // component's parts once they stand.
+    if (host == nullptr)
+        return;
+
+    if (shouldRecallViewSet)
+    {
+        host->recallViewSetById (storedViewSetId);
+
+        // The stored arrangement goes only into the set it was taken from:
+        // loaded into another one it would hand that set the stored name and
+        // id, and two sets would answer to one id.
+        if (storedViewSet.isValid() && host->getActiveViewSetId() == storedViewSetId)
+            host->loadIntoActiveViewSet (storedViewSet);
+
+        host->sendViewSetsChanged();
+    }
+
+    host->setViewMode (viewMode);
+    host->restoreDockLayout (dockLayout);
+    host->restoreCueListWindows (cueListWindows);
+    host->layoutRecalled();
 }
 
 void Workspace::recallViewSet()
 {
-    // The plug-in window manager recalls the view set with storedViewSetId
-    // once it holds view sets.
+    if (auto* host = WorkspaceHost::of (owner))
+        host->recallViewSetById (storedViewSetId);
 }
 
 void Workspace::saveToValueTree (juce::ValueTree& workspaceTree) const

@@ -9,10 +9,11 @@ class UiComponent;
 // layout kept by every global snapshot are of this kind.
 //
 // The layout belongs to the user-interface parts (main component, dock
-// manager, plug-in window manager, cue list windows); a workspace only stores
-// their trees and hands them back. Until those parts stand, capture finds no
-// active view set and recall has nothing to apply; the stored form is
-// complete already, so layouts in project files survive a load and save.
+// manager, plug-in window manager, cue list windows), reached through the
+// owner's WorkspaceHost; a workspace only stores their trees and hands them
+// back. Without a host, capture finds no active view set and recall has
+// nothing to apply. Trees a part cannot write yet (the cue list windows) are
+// kept as loaded, so layouts in project files survive a load and save.
 //
 // Message thread only.
 class Workspace
@@ -22,6 +23,10 @@ public:
     ~Workspace();
 
     void capture();
+
+    // Applies the stored layout; with recallViewSet the stored view set is
+    // recalled by id first and, when it still exists, takes the stored
+    // window places. A set that has gone leaves the active one untouched.
     void recall (bool recallViewSet);
     void recallViewSet();
 

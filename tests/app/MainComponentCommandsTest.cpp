@@ -109,9 +109,10 @@ TEST (MainComponentCommands, AreRegisteredInOrderWithTheirTextsAndKeys)
 
     juce::Array<juce::CommandID> all;
     rig.ui->getAllCommands (all);
-    // The plug-in window manager's 27 follow the main component's own.
-    ASSERT_EQ (all.size(), 51 + 27);
-    all.removeRange (51, 27);
+    // The plug-in window manager's 27 and the workspace manager's 12 follow
+    // the main component's own.
+    ASSERT_EQ (all.size(), 51 + 27 + 12);
+    all.removeRange (51, 27 + 12);
     EXPECT_EQ (all, expectedOrder);
 
     // The manager holds them in registration order, as the shortcut editor lists them.
@@ -164,7 +165,7 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
 
     const juce::Array<juce::CommandID> notBuilt {
         0x100501, 0x100502, 0x100510, 0x100530, 0x100531, 0x100540, 0x100545,
-        0x100561, 0x100565, 0x101002
+        0x100561, 0x101002
     };
 
     for (const auto& entry : AppCommands::getTable())

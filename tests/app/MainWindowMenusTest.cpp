@@ -149,7 +149,7 @@ TEST (MainWindow, MenusListTheirItemsInOrder)
     EXPECT_EQ (describe (3), "Plugin Editors [100550 Plugin Audio Routing (ticked), 100551 Plugin Midi Panel (ticked), "
                              "100552 Plugin Snapshot Panel (ticked), 100553 Plugin Preset List (ticked)]; "
                              "100560 Navigator (ticked); 100562 Global Snapshots Panel (ticked); 100561 Cue List Panel (off); "
-                             "100564 Transport Panel (ticked); 100565 Workspace Panel (off); -; "
+                             "100564 Transport Panel (ticked); 100565 Workspace Panel (ticked); -; "
                              "101001 Chains (ticked); 101003 Patch View; 101004 Wire View; "
                              "101002 Live Cue List (off); -; 100499 Full Screen");
     EXPECT_EQ (describe (4), "100510 Audio & Midi Options (off); 100500 Plugin Manager; 100530 Program Options (off); "

@@ -120,12 +120,11 @@ TEST (PanelManager, APanelCommandShowsAndHidesItsPanelAndRestacksTheColumn)
     auto* transport = panels.transportPanel;
     ASSERT_NE (transport, nullptr);
 
-    // A panel below it in the same column shows the re-stacking; panels
+    // The panel below it in the same column shows the re-stacking; panels
     // above it stay where they are.
     const auto transportTop = transport->getY();
-    auto* below = panels.addPanel (nullptr, nullptr, 9001, "Below");
-    below->setSize (200, 80);
-    panels.getRightArea().addPanel (below);
+    auto* below = panels.workspacesPanel;
+    ASSERT_NE (below, nullptr);
     const auto belowStart = below->getY();
     EXPECT_EQ (belowStart, transport->getBottom() + DockAreaComponent::panelGap);
 
@@ -155,7 +154,7 @@ TEST (PanelManager, APanelCommandShowsAndHidesItsPanelAndRestacksTheColumn)
     EXPECT_FALSE (isTicked (rig, AppCommands::transportPanel));
 
     // The commands of panels that do not exist yet stay disabled and do nothing.
-    for (auto id : { AppCommands::workspacePanel })
+    for (auto id : { AppCommands::cueListPanel })
     {
         juce::ApplicationCommandInfo info (id);
         rig.ui().getCommandInfo (id, info);

@@ -23,8 +23,10 @@ TEST (PluginWindowKeys, AreRegisteredAfterTheMainCommands)
 
     juce::Array<juce::CommandID> all;
     rig.ui().getAllCommands (all);
-    ASSERT_EQ (all.size(), (int) AppCommands::getTable().size() + 27);
+    // Between the main commands and the workspace manager's twelve.
+    ASSERT_EQ (all.size(), (int) AppCommands::getTable().size() + 27 + 12);
     all.removeRange (0, (int) AppCommands::getTable().size());
+    all.removeRange (27, 12);
     EXPECT_EQ (all, windowCommands);
 
     constexpr auto ctrl = juce::ModifierKeys::commandModifier;

@@ -258,7 +258,7 @@ TEST (CueGroupStoredForm, CuesOfUnknownKindsAreWrittenBackAsTheyWere)
     juce::ValueTree tree ("KSCue");
     original.saveState (tree);
     auto items = tree.getChildWithName ("CueGroupSubItems");
-    juce::ValueTree unknown ("KSCue", { { "CueTypeId", 28 }, { "CueName", "Workspace" }, { "Extra", "kept" } });
+    juce::ValueTree unknown ("KSCue", { { "CueTypeId", 35 }, { "CueName", "Future" }, { "Extra", "kept" } });
     unknown.appendChild (juce::ValueTree ("Payload", { { "x", 1 } }), nullptr);
     items.addChild (unknown.createCopy(), 1, nullptr);
 

@@ -4,6 +4,8 @@
 #include "project/PluginWindowHost.h"
 #include "project/AutoSave.h"
 #include "project/LeftOutParts.h"
+#include "project/WorkspaceHost.h"
+#include "project/WorkspaceManager.h"
 #include "project/files/SafeValueTreeFile.h"
 #include "control/ControllerManager.h"
 #include "cues/lists/CueListManager.h"
@@ -116,6 +118,8 @@ juce::ValueTree create (DataModule& data, const Header& header)
             data.getControllerManager()->saveToProject (section);
         else if (name == "WindowManager" && data.getPluginWindows() != nullptr)
             data.getPluginWindows()->saveToValueTree (section);
+        else if (name == "Workspaces" && getWorkspaceManagerOf (data.getUiComponent()) != nullptr)
+            getWorkspaceManagerOf (data.getUiComponent())->saveToValueTree (section);
         else if (name == "WireView")
             writeShellSection (data, header, section, &KsProject::Shell::saveNodePositions);
         else if (name == "uiComp")
