@@ -156,9 +156,10 @@ void IOConfigurationWindow::BusConfigComp::resized()
 
 //==============================================================================
 IOConfigurationWindow::IOConfigurationWindow (PluginContainer& pluginContainer)
-    : container (pluginContainer)
+    : container (&pluginContainer), dataModule (pluginContainer.getDataModule())
 {
-    container.suspend (true);
+    container->suspend (true);
+    dataModule.addProcessorAddRemoveListener (this);
 
     setUpLabel (title, "Bus configuration:", juce::Font (18.0f).boldened());
     setUpLabel (inputsCaption, "Input Buses:", juce::Font (16.0f).boldened());
@@ -198,14 +199,38 @@ IOConfigurationWindow::~IOConfigurationWindow()
 {
     inputRows.clear();
     outputRows.clear();
-    container.suspend (false);
+
+    if (container != nullptr)
+    {
+        dataModule.removeProcessorAddRemoveListener (this);
+        container->suspend (false);
+    }
+}
+
+void IOConfigurationWindow::processorRemoved (KsProcessorBase* removed)
+{
+    if (container == nullptr || removed != static_cast<KsProcessorBase*> (container))
+        return;
+
+    // The plug-in is still alive here and freed soon after: nothing may
+    // point at it once this returns.
+    dataModule.removeProcessorAddRemoveListener (this);
+    container = nullptr;
+    inputRows.clear();
+    outputRows.clear();
+
+    for (auto* button : { &addInputBus, &removeInputBus, &addOutputBus, &removeOutputBus })
+        button->setEnabled (false);
+
+    if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+        box->dismiss();
 }
 
 void IOConfigurationWindow::updateRows (bool input)
 {
     auto& rows = input ? inputRows : outputRows;
     auto& content = input ? inputContent : outputContent;
-    const auto numBuses = container.getBusCount (input);
+    const auto numBuses = container != nullptr ? container->getBusCount (input) : 0;
 
     while (rows.size() < numBuses)
     {
@@ -220,15 +245,18 @@ void IOConfigurationWindow::updateRows (bool input)
         rows.remove (0);
 
     for (int i = 0; i < rows.size(); ++i)
-        rows.getUnchecked (i)->setBus (&container, i, input);
+        rows.getUnchecked (i)->setBus (container, i, input);
 }
 
 void IOConfigurationWindow::update()
 {
-    addInputBus.setEnabled (container.canAddBus (true));
-    removeInputBus.setEnabled (container.canRemoveBus (true));
-    addOutputBus.setEnabled (container.canAddBus (false));
-    removeOutputBus.setEnabled (container.canRemoveBus (false));
+    if (container == nullptr)
+        return;
+
+    addInputBus.setEnabled (container->canAddBus (true));
+    removeInputBus.setEnabled (container->canRemoveBus (true));
+    addOutputBus.setEnabled (container->canAddBus (false));
+    removeOutputBus.setEnabled (container->canRemoveBus (false));
 
     updateRows (true);
     updateRows (false);
@@ -245,14 +273,17 @@ void IOConfigurationWindow::buttonClicked (juce::Button* button)
     const auto adding = button == &addInputBus || button == &addOutputBus;
     bool changed = false;
 
+    if (container == nullptr)
+        return;
+
     if (adding)
-        changed = container.canAddBus (isInput) && container.addBus (isInput);
+        changed = container->canAddBus (isInput) && container->addBus (isInput);
     else
-        changed = container.canRemoveBus (isInput) && container.removeBus (isInput);
+        changed = container->canRemoveBus (isInput) && container->removeBus (isInput);
 
     // The channels of a removed bus take their connections with them.
     if (changed && ! adding)
-        if (auto* core = container.getDataModule().getAudioCore())
+        if (auto* core = container->getDataModule().getAudioCore())
             core->getRouter()->removeIllegalConnections();
 
     update();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "processors/ProcessorAddRemoveListener.h"
 #include "ui/toolkit/buttons/IconButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class DataModule;
 class PluginContainer;
 
 // The bus arrangement of one plug-in outside chains: its input and output
@@ -14,10 +16,13 @@ class PluginContainer;
 //
 // The container is suspended (silent) from construction to destruction;
 // resuming prepares the plug-in again with whatever layout it then has.
+// A plug-in removed from the project while the window is open (by a cue or
+// a controller) takes the rows with it and closes the call-out around it.
 // Message thread only.
 class IOConfigurationWindow : public juce::Component,
                               public juce::Button::Listener,
-                              public juce::ChangeListener
+                              public juce::ChangeListener,
+                              private ProcessorAddRemoveListener
 {
 public:
     // One bus: its name and a combo of layouts; a layout chosen there is
@@ -63,16 +68,24 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // Null once the plug-in has left the project.
+    PluginContainer* getContainer() const noexcept { return container; }
+
     int getNumRows (bool input) const noexcept { return (input ? inputRows : outputRows).size(); }
     BusConfigComp* getRow (bool input, int index) const noexcept { return (input ? inputRows : outputRows)[index]; }
     IconButton& getAddButton (bool input) noexcept { return input ? addInputBus : addOutputBus; }
     IconButton& getRemoveButton (bool input) noexcept { return input ? removeInputBus : removeOutputBus; }
 
 private:
+    void processorAdded (std::shared_ptr<KsProcessorBase>) override {}
+    void processorRemoved (KsProcessorBase*) override;
+    void processorInserted (KsProcessorBase*) override {}
+
     void updateRows (bool input);
     void layOutContent (juce::Component& content, juce::OwnedArray<BusConfigComp>& rows, IconButton& add, IconButton& remove, int width);
 
-    PluginContainer& container;
+    PluginContainer* container; // null once removed from the project
+    DataModule& dataModule;
     juce::Label title, inputsCaption, outputsCaption, infoLabel;
     juce::Viewport inputViewport, outputViewport;
     juce::Component inputContent, outputContent;

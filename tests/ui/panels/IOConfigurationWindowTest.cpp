@@ -206,3 +206,35 @@ TEST (IOConfigurationWindow, TheGainPluginIsSilentWhileOpenAndPlaysItsNewLayoutA
     EXPECT_FALSE (gain->isSuspended());
     EXPECT_TRUE (arrives (0.5f)) << heard->lastInputPeak.load();
 }
+
+// A cue or a controller may remove the plug-in while its bus window is open
+// in its call-out: the window lets go of it and the call-out closes.
+TEST (IOConfigurationWindow, APluginRemovedWhileOpenClosesItsCallOut)
+{
+    AUDIO_ROUTING_RIG (AudioRoutingRig, rig);
+    auto* gain = rig.addFreePlugin (testplugins::Kind::gain, "Gain");
+    ASSERT_NE (gain, nullptr);
+
+    auto& box = juce::CallOutBox::launchAsynchronously (std::make_unique<IOConfigurationWindow> (*gain),
+                                                        { 300, 300, 20, 20 }, nullptr);
+    juce::Component::SafePointer<juce::CallOutBox> openBox (&box);
+    juce::Component::SafePointer<IOConfigurationWindow> window;
+
+    for (auto* child : box.getChildren())
+        if (auto* w = dynamic_cast<IOConfigurationWindow*> (child))
+            window = w;
+
+    ASSERT_NE (window, nullptr);
+    ui::pumpMessages (100);
+    EXPECT_TRUE (gain->isSuspended());
+    EXPECT_EQ (window->getNumRows (true), 1);
+
+    rig.data->removePlugin (gain, false);
+
+    // The removal pumps messages before it frees the plug-in: the call-out
+    // may already be gone; a window still standing holds nothing of it.
+    if (window != nullptr)
+        EXPECT_EQ (window->getContainer(), nullptr);
+
+    EXPECT_TRUE (ui::pumpUntil ([&] { return openBox == nullptr; })) << "the call-out stayed open";
+}
