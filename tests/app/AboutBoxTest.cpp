@@ -130,10 +130,11 @@ TEST (AboutBox, HelpAboutOpensItAndOkClosesIt)
     EXPECT_GE (box->getHeight(), 320);
 
     ui::pumpMessages (400);
-    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("about.png");
-    ASSERT_TRUE (ui::takeScreenshot (screenshot));
-    const auto screen = juce::ImageFileFormat::loadFrom (screenshot);
     const auto origin = box->getScreenPosition();
+    const auto screen = ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("about.png"),
+                                                   [&] (const juce::Image& shot)
+                                                   { return bool (ui::pixelIs (shot, origin.x + 300, origin.y + 250, juce::Colour (0xff383838))); });
+    ASSERT_TRUE (screen.isValid());
     EXPECT_TRUE (ui::pixelIs (screen, origin.x + 300, origin.y + 250, juce::Colour (0xff383838)));
     EXPECT_TRUE (ui::pixelIs (screen, origin.x + 452, origin.y + 284, juce::Colour (0xff8fe954)));
 

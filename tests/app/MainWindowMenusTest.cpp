@@ -97,15 +97,14 @@ TEST (MainWindow, OpensTheViewMenuFromTheMenuBar)
     }));
     ui::pumpMessages (300);
 
-    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("menus.png");
-    ASSERT_TRUE (ui::takeScreenshot (screenshot));
-    const auto screen = juce::ImageFileFormat::loadFrom (screenshot);
-    ASSERT_TRUE (screen.isValid());
-
     // The menu opens below its title, and its texts read on its background.
     const auto area = popup->getScreenBounds();
     EXPECT_NEAR (area.getY(), menuBar->getScreenBounds().getBottom(), 8);
     const auto background = look.findColour (juce::PopupMenu::backgroundColourId);
+    const auto screen = ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("menus.png"),
+                                                   [&] (const juce::Image& shot)
+                                                   { return ui::strongestContrast (shot, area.reduced (6).withHeight (22), background) >= 4.5; });
+    ASSERT_TRUE (screen.isValid());
     EXPECT_GE (ui::strongestContrast (screen, area.reduced (6).withHeight (22), background), 4.5);
 }
 

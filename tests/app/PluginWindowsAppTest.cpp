@@ -68,13 +68,13 @@ TEST (PluginWindowsInTheApplication, OpenAboveTheMainWindowAndShowTheSelection)
     EXPECT_FALSE (vox->isSelected());
     ui::pumpMessages (300);
 
-    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-windows.png");
-    ASSERT_TRUE (ui::takeScreenshot (screenshot));
-    const auto screen = juce::ImageFileFormat::loadFrom (screenshot);
-    ASSERT_TRUE (screen.isValid());
-
     const auto k = keysWindow->getScreenPosition();
     const auto v = voxWindow->getScreenPosition();
+    const auto screen = ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-windows.png"),
+                                                   [&] (const juce::Image& shot)
+                                                   { return ui::pixelIs (shot, k.x, k.y + 12, PluginHeaderWindow::selectedOutline, 3)
+                                                            && ui::pixelIs (shot, k.x + 1, k.y + 33 + 10, juce::Colour (0xff202a33), 3); });
+    ASSERT_TRUE (screen.isValid());
     EXPECT_TRUE (ui::pixelIs (screen, k.x, k.y + 12, PluginHeaderWindow::selectedOutline, 3)) << "the selected header's outline";
     EXPECT_TRUE (ui::pixelIs (screen, k.x + keysWindow->getWidth() - 1, k.y + 20, PluginHeaderWindow::selectedOutline, 3));
     EXPECT_TRUE (ui::pixelIs (screen, v.x, v.y + 12, PluginHeaderWindow::backgroundFor (false), 3));

@@ -103,9 +103,9 @@ TEST (WorkspacesInTheApplication, AltOneRestoresTheCapturedWindowsColumnAndMode)
     EXPECT_TRUE (rightColumn.isExpanded());
     EXPECT_EQ (workspaces->getActiveWorkspace(), workspaces->getWorkspace (0));
 
-    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("workspace-recalled.png");
-    ASSERT_TRUE (ui::takeScreenshot (screenshot));
-    const auto screen = juce::ImageFileFormat::loadFrom (screenshot);
+    const auto screen = ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("workspace-recalled.png"),
+                                                   [&] (const juce::Image& shot)
+                                                   { return bool (ui::pixelIs (shot, keysPlace.x + 1, keysPlace.y + 33 + 10, juce::Colour (0xff202a33), 3)); });
     ASSERT_TRUE (screen.isValid());
     EXPECT_TRUE (ui::pixelIs (screen, keysPlace.x + 1, keysPlace.y + 33 + 10, juce::Colour (0xff202a33), 3)) << "the editor below the header";
 

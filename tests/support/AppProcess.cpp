@@ -126,13 +126,21 @@ unsigned long AppProcess::waitForWindow (int limitMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
 
+    // A window is taken once two looks in a row find it: the splash's window
+    // is mapped a moment before it is marked as the splash, and a look in
+    // that moment took it for the main window (gone soon after, when the
+    // splash makes a new one).
+    unsigned long candidate = 0;
+
     while (juce::Time::getMillisecondCounter() < end && isRunning())
     {
         const auto windows = findMainWindows();
+        const auto found = windows.isEmpty() ? 0ul : windows.getFirst();
 
-        if (! windows.isEmpty())
-            return windows.getFirst();
+        if (found != 0 && found == candidate)
+            return found;
 
+        candidate = found;
         juce::Thread::sleep (100);
     }
 

@@ -299,8 +299,28 @@ bool takeScreenshot (const juce::File& png)
 {
     png.getParentDirectory().createDirectory();
     png.deleteFile();
+
+    // Repaints still waiting for the window system's timer would otherwise
+    // miss the picture on a busy machine.
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            peer->performAnyPendingRepaintsNow();
+
     runTool ({ "import", "-window", "root", png.getFullPathName() }, 30000);
     return png.existsAsFile() && png.getSize() > 0;
+}
+
+juce::Image takeScreenshotShowing (const juce::File& png, const std::function<bool (const juce::Image&)>& shows, int limitMs)
+{
+    juce::Image screen;
+
+    pumpUntil ([&]
+    {
+        screen = takeScreenshot (png) ? juce::ImageFileFormat::loadFrom (png) : juce::Image();
+        return screen.isValid() && shows (screen);
+    }, limitMs);
+
+    return screen;
 }
 
 void clickAt (int x, int y, int mouseButton, int clicks)

@@ -122,6 +122,14 @@ juce::String readWindowProperty (unsigned long windowId, const juce::String& pro
 // Takes a screenshot of the whole screen into a PNG file; false on failure.
 bool takeScreenshot (const juce::File& png);
 
+// Takes screenshots into the PNG file until one shows what `shows` looks for
+// in it, or the limit has passed, and returns the last one (invalid when none
+// could be taken). A window that has just appeared may reach the screen a
+// good while after it was shown on a busy machine: its first picture waits
+// for it, then the test judges that picture as usual.
+juce::Image takeScreenshotShowing (const juce::File& png, const std::function<bool (const juce::Image&)>& shows,
+                                   int limitMs = 10000);
+
 // Moves the pointer to screen position (x, y) and clicks a mouse button
 // (1 left, 2 middle, 3 right); clicks twice when asked for a double click.
 void clickAt (int x, int y, int mouseButton = 1, int clicks = 1);

@@ -391,14 +391,16 @@ TEST (DockScreenshot, MainWindowWithDockedColumnsAndAFloatingPanel)
     floating->setFloatingBounds ({ 420, 300, 260, 112 });
     floating->makeFloating();
     floating->setVisible (true);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return floating->isShowing(); }));
     ui::pumpMessages (500);
 
-    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("dock-panels.png");
-    ASSERT_TRUE (ui::takeScreenshot (screenshot)) << "imagemagick's import could not take a screenshot";
-    const auto screen = juce::ImageFileFormat::loadFrom (screenshot);
-    ASSERT_TRUE (screen.isValid());
-
     const juce::Colour header (0xff323232), body (0xff3e3e3e), column (0xff1e1e1e);
+    const auto screen = ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("dock-panels.png"),
+                                                   [&] (const juce::Image& shot)
+                                                   { return ui::pixelIs (shot, 420 + 26, 300 + 11, header)
+                                                            && ui::pixelIs (shot, 420 + 100, 300 + 60, body); });
+    ASSERT_TRUE (screen.isValid()) << "imagemagick's import could not take a screenshot";
+
     const auto left = manager.getLeftArea().getScreenPosition();
     const auto right = manager.getRightArea().getScreenPosition();
     EXPECT_EQ (manager.getLeftArea().getWidth(), 224);
