@@ -562,6 +562,9 @@ void benchGoToSound (bool quick)
         cue->setMidiTriggerActive (true);
 
         Samples toSound ((size_t) rounds), toBlock ((size_t) rounds);
+        // Where a GO misses the first block: how long after its pass the
+        // action began, and how long after that pass the block it missed began.
+        Samples passToAction ((size_t) rounds), missedPassToAction ((size_t) rounds), missedPassToBlock ((size_t) rounds);
         int inFirstBlock = 0, heard = 0;
 
         pumpUntil ([&] { return watcher->blocks.load() > 20; });
@@ -597,7 +600,18 @@ void benchGoToSound (bool quick)
                 toBlock.add (watcher->startOf (firstAfterGo) - sentAt);
 
             const auto pass = manager.lastPassBefore (cue->actionAt.load());
-            inFirstBlock += watcher->firstBlockAfter (pass) == block ? 1 : 0;
+            const auto firstAfterPass = watcher->firstBlockAfter (pass);
+            passToAction.add (cue->actionAt.load() - pass);
+
+            if (firstAfterPass == block)
+            {
+                ++inFirstBlock;
+            }
+            else if (firstAfterPass >= 0)
+            {
+                missedPassToAction.add (cue->actionAt.load() - pass);
+                missedPassToBlock.add (watcher->startOf (firstAfterPass) - pass);
+            }
         }
 
         const auto audioThread = core.getGraphProcessor()->isAudioThreadRealtime();
@@ -606,6 +620,16 @@ void benchGoToSound (bool quick)
         printRow ("GO to first sound", toSound.summarise(), "ref: GO to next block", toBlock.summarise());
         const auto share = heard > 0 ? 100.0 * inFirstBlock / heard : 0.0;
         std::printf ("  sound in the first block after the timer pass that began the action: %d of %d (%.1f %%)\n", inFirstBlock, heard, share);
+        const auto toAction = passToAction.summarise();
+        std::printf ("  pass to the cue's first step  p50 %7.3f  p99 %7.3f  max %7.3f ms\n", toAction.p50, toAction.p99, toAction.max);
+
+        if (inFirstBlock < heard)
+        {
+            const auto a = missedPassToAction.summarise(), b = missedPassToBlock.summarise();
+            std::printf ("  where missed: pass to first step p50 %.3f max %.3f ms; pass to the missed block's start p50 %.3f max %.3f ms\n",
+                         a.p50, a.max, b.p50, b.max);
+        }
+
         std::printf ("  target: always (100 %%): %s\n", verdict (heard == rounds && inFirstBlock == heard));
         manager.stopAllCues();
         pumpFor (50);
