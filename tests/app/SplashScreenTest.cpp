@@ -96,12 +96,8 @@ TEST_F (SplashProcessTest, StaysOnTopForSixSeconds)
     }
 
     ASSERT_TRUE (ui::pumpUntil ([&] { return app.findSplash() == 0; }, 20000));
-    // The framework times the splash on the wall clock, this test on the
-    // steady one: once, in a loaded run, it went 0.3 s short of the six
-    // seconds by this clock (cause not found). A splash that a stray click
-    // or a wrong delay removed goes long before.
     const auto goneAfter = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    EXPECT_GE (goneAfter, 5.5);
+    EXPECT_GE (goneAfter, 6.0);
     EXPECT_TRUE (app.isRunning());
 }
 

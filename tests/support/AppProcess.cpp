@@ -154,11 +154,30 @@ juce::Array<unsigned long> AppProcess::findWindowsNamed (const juce::String& tit
     if (pid <= 0)
         return windows;
 
-    const auto found = runAndRead ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", "^" + title + "$" });
+    // The search walks every window on the display. Another program's window
+    // that closes meanwhile makes it fail with an X error and an empty or
+    // partial answer (seen about once in 200 searches beside a test program
+    // that opens and closes windows): such a search is made again.
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        juce::ChildProcess search;
 
-    for (const auto& line : juce::StringArray::fromLines (found.trim()))
-        if (const auto id = line.getLargeIntValue(); id > 0)
-            windows.add ((unsigned long) id);
+        if (! search.start ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", "^" + title + "$" },
+                            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return windows;
+
+        const auto found = search.readAllProcessOutput();
+        search.waitForProcessToFinish (5000);
+
+        if (found.contains ("X Error") || found.contains ("failed request"))
+            continue;
+
+        for (const auto& line : juce::StringArray::fromLines (found.trim()))
+            if (const auto id = line.trim().getLargeIntValue(); id > 0 && line.trim().containsOnly ("0123456789"))
+                windows.add ((unsigned long) id);
+
+        return windows;
+    }
 
     return windows;
 }
