@@ -37,6 +37,7 @@
 #include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
 #include "support/AllocationCounter.h"
+#include "support/BuildPaths.h"
 
 #include "BenchAudioThread.h"
 #include "BenchLoad.h"
@@ -102,7 +103,7 @@ std::unique_ptr<juce::AudioPluginInstance> createGainPlugin()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, KESTRUM_BENCH_GAIN_PLUGIN);
+    format.findAllTypesForFile (types, juce::String (buildpaths::testPluginGain()));
 
     if (types.isEmpty())
         return nullptr;

@@ -13,11 +13,9 @@ build="${KESTRUM_BUILD_DIR:-$root/build}"
 
 "$root/scripts/install-deps.sh"
 
-# juce_core stamps __DATE__/__TIME__, which would make ccache miss it every
-# time; and with paths taken relative to the checkout, a clone in another
-# folder reuses the same cache entries.
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros}"
-export CCACHE_BASEDIR="$root"
+# The compiler cache's settings (paths relative to the checkout, the time
+# macros and the precompiled header) come with the build itself: see
+# CMakeLists.txt.
 
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release \

@@ -1,5 +1,6 @@
 #include "processors/plugins/ThumbnailDbAccess.h"
 
+#include "support/BuildPaths.h"
 #include "support/TemporarySettings.h"
 
 #include <gtest/gtest.h>

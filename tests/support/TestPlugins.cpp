@@ -1,4 +1,5 @@
 #include "TestPlugins.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,12 @@ const char* getBundlePath (Kind kind)
 {
     switch (kind)
     {
-        case Kind::gain:      return KESTRUM_TEST_PLUGIN_GAIN;
-        case Kind::latency:   return KESTRUM_TEST_PLUGIN_LATENCY;
-        case Kind::midi:      return KESTRUM_TEST_PLUGIN_MIDI;
-        case Kind::sidechain: return KESTRUM_TEST_PLUGIN_SIDECHAIN;
-        case Kind::crasher:   return KESTRUM_TEST_PLUGIN_CRASHER;
-        case Kind::hanger:    return KESTRUM_TEST_PLUGIN_HANGER;
+        case Kind::gain:      return buildpaths::testPluginGain();
+        case Kind::latency:   return buildpaths::testPluginLatency();
+        case Kind::midi:      return buildpaths::testPluginMidi();
+        case Kind::sidechain: return buildpaths::testPluginSidechain();
+        case Kind::crasher:   return buildpaths::testPluginCrasher();
+        case Kind::hanger:    return buildpaths::testPluginHanger();
     }
 
     return "";
