@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <utility>
 #include <vector>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,24 @@ namespace
         const auto spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy (&actions);
         return spawned == 0 ? child : -1;
+    }
+
+    // Claims a server name among the tests on this machine: an exclusive lock
+    // on a file of that name, held until the holder closes it or dies, so two
+    // tests starting at the same moment never take the same name. -1 when
+    // another test holds it.
+    int claimName (const juce::String& name)
+    {
+        const auto path = "/tmp/" + name.toStdString() + ".lock";
+        const auto fd = open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+
+        if (fd >= 0 && flock (fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+
+        if (fd >= 0)
+            close (fd);
+
+        return -1;
     }
 
     int runQuietly (const std::vector<std::string>& args)
@@ -70,18 +90,43 @@ JackServer::JackServer (bool realtime)
     // a name taken by another binary's server says nothing about real-time.
     bool realtimeFailed = false;
 
-    for (int attempt = 0; attempt < poolSize + 1; ++attempt)
+    // Tests with servers run side by side, so every name may be taken for a
+    // while: then this waits for one to come free, as for a lock, and gives
+    // up only after a limit far beyond any test's use of a server.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 120000;
+    int failedStarts = 0;
+    int takenInARow = 0;
+
+    for (int slot = firstSlot; failedStarts < poolSize + 1; ++slot)
     {
         const bool asRealtime = realtime && ! realtimeFailed;
         char buffer[32];
-        std::snprintf (buffer, sizeof (buffer), "kt-%07d-%07d", 0, (firstSlot + attempt) % poolSize);
+        std::snprintf (buffer, sizeof (buffer), "kt-%07d-%07d", 0, slot % poolSize);
         name = buffer;
 
-        if (runQuietly ({ "jack_lsp", "-s", name.toStdString() }) == 0)
+        nameLock = claimName (name);
+        const bool taken = nameLock < 0 || runQuietly ({ "jack_lsp", "-s", name.toStdString() }) == 0;
+
+        if (taken)
         {
+            // another test's server, or one left running by a test that died
             problem = "every JACK server name of the tests is in use";
-            continue; // another test binary's live server
+
+            if (nameLock >= 0)
+                close (std::exchange (nameLock, -1));
+
+            if (++takenInARow % poolSize == 0)
+            {
+                if (juce::Time::getMillisecondCounter() > giveUpAt)
+                    return;
+
+                juce::Thread::sleep (200);
+            }
+
+            continue;
         }
+
+        takenInARow = 0;
 
         setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
 
@@ -118,6 +163,8 @@ JackServer::JackServer (bool realtime)
                 pid = -1;
                 problem = "jackd exited at start";
                 realtimeFailed = realtimeFailed || asRealtime;
+                ++failedStarts;
+                close (std::exchange (nameLock, -1));
                 break;
             }
 
@@ -134,20 +181,27 @@ JackServer::~JackServer()
     if (pid > 0)
     {
         kill (pid, SIGTERM);
+        bool gone = false;
 
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 100 && ! gone; ++i)
         {
             int status = 0;
+            gone = waitpid (pid, &status, WNOHANG) == pid;
 
-            if (waitpid (pid, &status, WNOHANG) == pid)
-                return;
-
-            juce::Thread::sleep (20);
+            if (! gone)
+                juce::Thread::sleep (20);
         }
 
-        kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
+        if (! gone)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
     }
+
+    // Only once the server is gone may another test take its name.
+    if (nameLock >= 0)
+        close (nameLock);
 }
 
 bool JackServer::connect (const juce::String& sourcePort, const juce::String& destinationPort) const

@@ -6,8 +6,10 @@
 
 // A private JACK server with the dummy backend (48 kHz, 256 samples, two in and
 // two out), started for one test binary and stopped with it. The server gets a
-// name no other live server has (from a small pool of the tests' own), which
-// becomes the default server of this process, so the tests never meet a
+// name no other live server has (from a small pool of the tests' own, each
+// claimed by a lock file in /tmp so that tests starting side by side never
+// take the same one; when every name is taken it waits for one to come free),
+// which becomes the default server of this process, so the tests never meet a
 // user's server and libjack never starts one of its own.
 //
 // With `realtime` the server runs real-time, as scripts/run.sh starts it where
@@ -37,5 +39,6 @@ private:
     juce::String name;
     juce::String problem;
     pid_t pid = -1;
+    int nameLock = -1; // the claim on the name, held while the server runs
     bool running = false;
 };

@@ -1,14 +1,28 @@
+#include "PrivateDisplay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
-// Every test binary starts here: the home and settings folders are pointed at
+// Every test binary starts here: a virtual screen of its own when ctest asks for
+// one, the home and settings folders are pointed at
 // a fresh temporary directory (no test touches the real user's settings), libjack is
 // told never to start a server of its own, and JUCE's message manager exists
 // with the main thread as the message thread.
 int main (int argc, char** argv)
 {
+    // Before anything opens the display: ctest gives binaries whose tests open
+    // real windows a virtual screen each.
+    const PrivateDisplay display;
+
+    if (! display.getProblem().empty())
+    {
+        std::fprintf (stderr, "%s\n", display.getProblem().c_str());
+        return 1;
+    }
+
     char folder[] = "/tmp/kestrum-test-XXXXXX";
 
     if (mkdtemp (folder) == nullptr)

@@ -1,0 +1,143 @@
+#include "PrivateDisplay.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace
+{
+long long millisecondsNow()
+{
+    timespec now {};
+    clock_gettime (CLOCK_MONOTONIC, &now);
+    return (long long) now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// The server writes its display number, then a newline, to this pipe once it
+// accepts clients: the wait ends on that, or on the pipe closing when the
+// server gave up.
+std::string readDisplayNumber (int fd, int limitMs)
+{
+    std::string text;
+    const auto deadline = millisecondsNow() + limitMs;
+
+    for (;;)
+    {
+        const auto left = deadline - millisecondsNow();
+
+        if (left <= 0)
+            return {};
+
+        pollfd ready { fd, POLLIN, 0 };
+
+        if (poll (&ready, 1, (int) left) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return {};
+        }
+
+        char buffer[32];
+        const auto got = read (fd, buffer, sizeof (buffer));
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0)
+            return {};
+
+        text.append (buffer, (size_t) got);
+
+        if (const auto end = text.find ('\n'); end != std::string::npos)
+            return text.substr (0, end);
+    }
+}
+} // namespace
+
+PrivateDisplay::PrivateDisplay()
+{
+    if (std::getenv ("KESTRUM_PRIVATE_DISPLAY") == nullptr)
+        return;
+
+    int fds[2];
+
+    if (pipe (fds) != 0)
+    {
+        problem = "no pipe for the virtual display";
+        return;
+    }
+
+    fcntl (fds[0], F_SETFD, FD_CLOEXEC);
+    const auto parent = getpid();
+    pid = fork();
+
+    if (pid == 0)
+    {
+        // The server goes with this process, even when a test crashes it.
+        prctl (PR_SET_PDEATHSIG, SIGTERM);
+
+        if (getppid() != parent)
+            _exit (1);
+
+        const auto quiet = open ("/dev/null", O_WRONLY);
+        dup2 (quiet, 1);
+        dup2 (quiet, 2);
+
+        const auto fd = std::to_string (fds[1]);
+        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                "-nolisten", "tcp", (char*) nullptr);
+        _exit (127);
+    }
+
+    close (fds[1]);
+
+    if (pid < 0)
+    {
+        close (fds[0]);
+        problem = "the virtual display could not be started";
+        return;
+    }
+
+    // Generous: a loaded machine may take seconds to start a server.
+    const auto number = readDisplayNumber (fds[0], 60000);
+    close (fds[0]);
+
+    if (number.empty())
+    {
+        problem = "Xvfb did not start (is the xvfb package installed?)";
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+        pid = -1;
+        return;
+    }
+
+    setenv ("DISPLAY", (":" + number).c_str(), 1);
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    if (pid <= 0)
+        return;
+
+    kill (pid, SIGTERM);
+
+    // Gone within a moment; the limit only keeps a stuck server from holding
+    // up the test's exit.
+    for (int i = 0; i < 250; ++i)
+    {
+        if (waitpid (pid, nullptr, WNOHANG) == pid)
+            return;
+
+        usleep (20000);
+    }
+
+    kill (pid, SIGKILL);
+    waitpid (pid, nullptr, 0);
+}
