@@ -179,7 +179,9 @@ namespace
 
         if (! reporting.exchange (true) && reportPath[0] != 0)
         {
-            const auto fd = ::open (reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            // O_NONBLOCK: a pipe put where the report goes would otherwise
+            // hold the crashed process until a reader came.
+            const auto fd = ::open (reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
 
             if (fd >= 0)
             {
