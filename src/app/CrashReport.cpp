@@ -2,6 +2,7 @@
 #include "app/AppSettings.h"
 #include "app/CrashReportDialog.h"
 #include "app/ksMainWindow.h"
+#include "project/files/RegularFile.h"
 
 namespace CrashReport
 {
@@ -10,10 +11,13 @@ namespace
     constexpr int archiveBufferBytes = 16384;
     constexpr int compressionLevel = 9;
 
-    bool isReadableFile (const juce::File& file)
-    {
-        return file.existsAsFile() && file.hasReadAccess();
-    }
+    // The start-up waits for the report: what cannot be read within this
+    // is left out rather than holding it.
+    constexpr int collectingSeconds = 5;
+
+    // The log is cut to its last 128 KB at start and the other two are
+    // small; anything far larger is not what the program wrote.
+    constexpr juce::int64 maxEntryBytes = 16 * 1024 * 1024;
 } // namespace
 
 juce::File getSignalReportFile() { return getSettingsFolderFile ("CrashLogs/Report.txt"); }
@@ -21,15 +25,26 @@ juce::File getArchiveFile() { return getSettingsFolderFile ("CrashLogs/CrashLogs
 
 juce::Array<Entry> collectEntries()
 {
-    const Entry candidates[] = { { "Report1.txt", getSignalReportFile() },
-                                 { "debuglog.log", getSettingsFolderFile ("CrashLogs/debuglog.log") },
-                                 { "settings.xml", getSettingsFolderFile ("settings.xml") } };
+    const std::pair<const char*, juce::File> candidates[] = { { "Report1.txt", getSignalReportFile() },
+                                                              { "debuglog.log", getSettingsFolderFile ("CrashLogs/debuglog.log") },
+                                                              { "settings.xml", getSettingsFolderFile ("settings.xml") } };
 
+    const auto deadline = juce::Time::getCurrentTime() + juce::RelativeTime::seconds (collectingSeconds);
     juce::Array<Entry> entries;
 
-    for (const auto& candidate : candidates)
-        if (isReadableFile (candidate.file))
-            entries.add (candidate);
+    for (const auto& [name, file] : candidates)
+    {
+        if (! file.exists())
+            continue;
+
+        Entry entry { name, {} };
+        juce::String error;
+
+        if (RegularFile::read (file, maxEntryBytes, entry.content, error, deadline))
+            entries.add (std::move (entry));
+        else
+            writeToDebugLog ("Crash report: " + file.getFullPathName() + " left out, " + error);
+    }
 
     return entries;
 }
@@ -48,7 +63,8 @@ bool writeArchive (const juce::File& target, const juce::Array<Entry>& entries,
     juce::ZipFile::Builder builder;
 
     for (const auto& entry : entries)
-        builder.addFile (entry.file, compressionLevel, entry.name);
+        builder.addEntry (new juce::MemoryInputStream (entry.content, false), compressionLevel, entry.name,
+                          juce::Time::getCurrentTime());
 
     if (description.isNotEmpty())
     {
@@ -68,11 +84,9 @@ bool writeArchive (const juce::File& target, const juce::Array<Entry>& entries,
             return false;
         }
 
-        // A file that became unreadable since it was collected stops the
-        // archive rather than leaving it without saying so.
         if (! builder.writeToStream (out, nullptr))
         {
-            failure = "a file could not be read into the archive";
+            failure = "cannot write the archive: " + out.getStatus().getErrorMessage();
             return false;
         }
 

@@ -9,11 +9,11 @@
 // message names the archive to pass on. Message thread.
 namespace CrashReport
 {
-// One file for the archive, under the name it takes there.
+// One file for the archive, under the name it takes there, as it was read.
 struct Entry
 {
     juce::String name;
-    juce::File file;
+    juce::MemoryBlock content;
 };
 
 // Runs the whole report; returns when the archive is written (or could not
@@ -25,8 +25,10 @@ juce::File getSignalReportFile();
 juce::File getArchiveFile();
 
 // What goes into the archive, in its order: the crash handler's report as
-// "Report1.txt", "debuglog.log" and "settings.xml", each only when it exists
-// as a readable file.
+// "Report1.txt", "debuglog.log" and "settings.xml", each only when it is a
+// plain file (a pipe there would hold the start-up for good) and could be
+// read, all within a few seconds. What is left out, and why, goes into the
+// debug log.
 juce::Array<Entry> collectEntries();
 
 // Writes the entries, and the description as "Description.txt" after them

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace
@@ -21,6 +22,10 @@ namespace
 
     // Set before the handlers are installed, read only by the handler.
     char reportPath[PATH_MAX] = {};
+
+    // A pipe through which the handler tries whether memory can be read:
+    // write() says EFAULT where a plain read would fault inside the handler.
+    int probePipe[2] = { -1, -1 };
 
     // The first crashing thread writes the report; any other goes straight on
     // to the default action.
@@ -131,7 +136,152 @@ namespace
         writeText (fd, " UTC");
     }
 
-    void writeReport (int fd, int signalNumber, const siginfo_t* info)
+    //==========================================================================
+    // Where it finds no unwind tables, the unwinder reads the few bytes at
+    // the program counter to see whether they return from a signal.
+    constexpr size_t codeBytesRead = 16;
+
+    bool isReadable (uintptr_t address, size_t numBytes)
+    {
+        if (probePipe[1] < 0 || address == 0)
+            return false;
+
+        const auto written = ::write (probePipe[1], reinterpret_cast<const void*> (address), numBytes);
+        char drain[sizeof (uintptr_t)];
+
+        while (::read (probePipe[0], drain, sizeof (drain)) > 0)
+        {
+        }
+
+        return written == (ssize_t) numBytes;
+    }
+
+    // The interrupted code's program counter and stack pointer as the
+    // signal's context holds them, and, right after a call, the return
+    // address the call left and the caller's stack pointer.
+#if defined(__x86_64__)
+    #define KESTRUM_UNWINDS_FROM_CONTEXT 1
+    using Register = greg_t;
+    Register& programCounter (ucontext_t& context) { return context.uc_mcontext.gregs[REG_RIP]; }
+    Register& stackPointer (ucontext_t& context) { return context.uc_mcontext.gregs[REG_RSP]; }
+
+    bool readCallersFrame (ucontext_t& context, uintptr_t& returnAddress, uintptr_t& callerSp)
+    {
+        const auto sp = (uintptr_t) stackPointer (context);
+
+        if (! isReadable (sp, sizeof (returnAddress)))
+            return false;
+
+        std::memcpy (&returnAddress, reinterpret_cast<const void*> (sp), sizeof (returnAddress));
+        callerSp = sp + sizeof (returnAddress);
+        return true;
+    }
+#elif defined(__aarch64__)
+    #define KESTRUM_UNWINDS_FROM_CONTEXT 1
+    using Register = unsigned long long;
+    Register& programCounter (ucontext_t& context) { return context.uc_mcontext.pc; }
+    Register& stackPointer (ucontext_t& context) { return context.uc_mcontext.sp; }
+
+    bool readCallersFrame (ucontext_t& context, uintptr_t& returnAddress, uintptr_t& callerSp)
+    {
+        returnAddress = (uintptr_t) context.uc_mcontext.regs[30];
+        callerSp = (uintptr_t) stackPointer (context);
+        return true;
+    }
+#else
+    #define KESTRUM_UNWINDS_FROM_CONTEXT 0
+#endif
+
+    int indexOf (void* const* frames, int count, uintptr_t address)
+    {
+        for (int i = 0; i < count; ++i)
+            if (reinterpret_cast<uintptr_t> (frames[i]) == address)
+                return i;
+
+        return -1;
+    }
+
+    void writeFrames (int fd, void* const* frames, int count)
+    {
+        if (count > 0)
+            ::backtrace_symbols_fd (frames, count, fd);
+    }
+
+    // The unwinder runs through the handler's frames and the kernel's signal
+    // frame into the interrupted code; only that code's frames are written,
+    // from the faulting one outwards. Where the program counter points at no
+    // code (a call through a bad function pointer), the unwinder finds no way
+    // on from it, and reading the instructions there would fault again: the
+    // faulting address is written alone, and the callers are unwound from the
+    // return address the call left, by pointing the signal's context there
+    // for as long as the unwinder reads it.
+    void writeBacktrace (int fd, ucontext_t* context)
+    {
+        void* frames[maxFrames];
+
+#if KESTRUM_UNWINDS_FROM_CONTEXT
+        if (context == nullptr)
+        {
+            writeFrames (fd, frames, ::backtrace (frames, maxFrames));
+            return;
+        }
+
+        const auto faultingPc = (uintptr_t) programCounter (*context);
+
+        if (isReadable (faultingPc, codeBytesRead))
+        {
+            const auto count = ::backtrace (frames, maxFrames);
+            const auto first = indexOf (frames, count, faultingPc);
+
+            if (first >= 0 && first + 1 < count)
+            {
+                writeFrames (fd, frames + first, count - first);
+                return;
+            }
+        }
+
+        frames[0] = reinterpret_cast<void*> (faultingPc);
+        writeFrames (fd, frames, 1);
+
+        uintptr_t returnAddress = 0, callerSp = 0;
+
+        if (! readCallersFrame (*context, returnAddress, callerSp))
+            return;
+
+        // One byte back is inside the call instruction, so the unwinder
+        // looks the caller up rather than whatever follows the call.
+        const auto inCall = returnAddress - 1;
+
+        if (returnAddress == 0 || ! isReadable (inCall, codeBytesRead))
+            return;
+
+        const auto savedPc = programCounter (*context);
+        const auto savedSp = stackPointer (*context);
+        programCounter (*context) = (Register) inCall;
+        stackPointer (*context) = (Register) callerSp;
+
+        const auto count = ::backtrace (frames, maxFrames);
+        programCounter (*context) = savedPc;
+        stackPointer (*context) = savedSp;
+
+        const auto first = indexOf (frames, count, inCall);
+
+        if (first < 0)
+        {
+            frames[0] = reinterpret_cast<void*> (returnAddress);
+            writeFrames (fd, frames, 1);
+            return;
+        }
+
+        frames[first] = reinterpret_cast<void*> (returnAddress);
+        writeFrames (fd, frames + first, count - first);
+#else
+        juce::ignoreUnused (context);
+        writeFrames (fd, frames, ::backtrace (frames, maxFrames));
+#endif
+    }
+
+    void writeReport (int fd, int signalNumber, const siginfo_t* info, void* context)
     {
         writeText (fd, "Kestrum crash report\n\nSignal: ");
         writeText (fd, nameOf (signalNumber));
@@ -168,22 +318,22 @@ namespace
         writeNumber (fd, (unsigned long long) ::getpid());
 
         writeText (fd, "\n\nBacktrace:\n");
-        void* frames[maxFrames];
-        const auto count = ::backtrace (frames, maxFrames);
-        ::backtrace_symbols_fd (frames, count, fd);
+        writeBacktrace (fd, static_cast<ucontext_t*> (context));
     }
 
-    void onCrashSignal (int signalNumber, siginfo_t* info, void*)
+    void onCrashSignal (int signalNumber, siginfo_t* info, void* context)
     {
         const auto savedErrno = errno;
 
         if (! reporting.exchange (true) && reportPath[0] != 0)
         {
-            const auto fd = ::open (reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            // O_NONBLOCK: a pipe put where the report goes would otherwise
+            // hold the crashed process until a reader came.
+            const auto fd = ::open (reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
 
             if (fd >= 0)
             {
-                writeReport (fd, signalNumber, info);
+                writeReport (fd, signalNumber, info, context);
                 ::close (fd);
             }
         }
@@ -212,6 +362,9 @@ CrashSignals::CrashSignals (const juce::File& reportFile)
     // now, so that the handler's backtrace does not.
     void* frame[1];
     ::backtrace (frame, 1);
+
+    if (::pipe2 (probePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        probePipe[0] = probePipe[1] = -1;
 
     // A stack overflow leaves the message thread no stack to run the handler
     // on: it gets one of its own.
@@ -251,4 +404,12 @@ CrashSignals::~CrashSignals()
     ::sigaltstack (&stack, nullptr);
 
     reportPath[0] = 0;
+
+    for (auto& end : probePipe)
+    {
+        if (end >= 0)
+            ::close (end);
+
+        end = -1;
+    }
 }

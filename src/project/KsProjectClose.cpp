@@ -29,31 +29,35 @@ namespace
 // loaded must not cost the user the project that is running.
 juce::ValueTree KsProject::readFileToOpen (const juce::File& file) const
 {
+    const auto refuse = [&file] (const juce::String& reason, const juce::String& toldToUser)
+    {
+        writeToDebugLog ("Can't load project: " + file.getFullPathName() + ": " + reason);
+
+        if (! settings::getBool ("silentProjectLoad", false))
+            ProjectDialogs::warn ("Can't load project", toldToUser);
+
+        return juce::ValueTree();
+    };
+
     const auto name = file.getFileNameWithoutExtension();
-    const bool silent = settings::getBool ("silentProjectLoad", false);
 
     // A pipe or a device is refused before anything opens it: opening a
     // pipe waits for a writer, and a device never ends.
     if (! RegularFile::isRegular (file) || ! juce::FileInputStream (file).openedOk())
-    {
-        writeToDebugLog ("Can't load project: " + file.getFullPathName() + " could not be accessed");
+        return refuse ("it could not be accessed", "The project " + name + " can not be loaded. The file could not be accessed");
 
-        if (! silent)
-            ProjectDialogs::warn ("Can't load project", "The project " + name + " can not be loaded. The file could not be accessed");
-
-        return {};
-    }
+    // Told by its size alone: reading that much first would hold the
+    // program for as long as the disk takes, only to refuse it then.
+    if (file.getSize() > fileLimits.maxBytes)
+        return refuse ("it is larger than " + RegularFile::describeSize (fileLimits.maxBytes),
+                       "The file " + name + " can not be loaded. It is larger than "
+                           + RegularFile::describeSize (fileLimits.maxBytes) + ", the most a project file may hold");
 
     juce::String error;
     auto tree = ProjectStream::read (file, error, fileLimits);
 
     if (! tree.isValid())
-    {
-        writeToDebugLog ("Can't load project: " + file.getFullPathName() + ": " + error);
-
-        if (! silent)
-            ProjectDialogs::warn ("Can't load project", "The file " + name + " can not be loaded. Not a valid project file");
-    }
+        return refuse (error, "The file " + name + " can not be loaded. Not a valid project file");
 
     return tree;
 }

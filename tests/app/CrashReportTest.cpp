@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 // The program brought down by a signal or killed, and started again: what the
 // crash handler writes, what the next start gathers into the crash archive,
@@ -202,6 +203,35 @@ TEST_F (CrashReportTest, AKilledRunIsArchivedWithoutAReportAndAFolderIsLeftAlone
     EXPECT_EQ (archive.getChildFile ("kept.txt").loadFileAsString(), "mine");
     EXPECT_TRUE (app.getDebugLog().loadFileAsString().contains ("Crash report: no archive written")) << app.getDebugLog().loadFileAsString();
     EXPECT_EQ (archive.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*temp*").size(), 0);
+}
+
+// A pipe where the crash handler writes its report, and one where the next
+// start reads the failed run's log: opened as files, each would wait for a
+// writer for good. The crashed process still ends by its signal; the next
+// start archives only what is a plain file, shows its window and still ends
+// at SIGTERM.
+TEST_F (CrashReportTest, PipesInTheCrashLogFolderHoldNeitherTheCrashNorTheNextStart)
+{
+    AppProcess app (makeHome ("pipes"));
+    doNotAsk (app);
+    ASSERT_TRUE (startUp (app));
+
+    ASSERT_EQ (mkfifo (getSignalReport (app).getFullPathName().toRawUTF8(), 0600), 0);
+    app.sendSignal (SIGSEGV);
+    EXPECT_EQ (app.waitForExit(), -SIGSEGV);
+
+    ASSERT_TRUE (app.getDebugLog().deleteFile());
+    ASSERT_EQ (mkfifo (app.getDebugLog().getFullPathName().toRawUTF8(), 0600), 0);
+
+    // With the log a pipe, the start shows in the archive it writes.
+    ASSERT_TRUE (app.start());
+    const auto archive = getArchive (app);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return archive.existsAsFile(); }, 20000)) << app.getOutput();
+    EXPECT_EQ (listArchive (archive), juce::StringArray ({ "settings.xml" }));
+    EXPECT_NE (app.waitForWindow(), 0ul);
+
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit(), 0);
 }
 
 // After a killed run, with "AskForCrashInfo" never set, the dialog asks in

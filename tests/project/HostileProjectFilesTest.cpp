@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace projecttest;
 
@@ -96,4 +97,77 @@ TEST (HostileProjectFiles, APipeNamedAsTheNewestBackupIsNotOffered)
     EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
     EXPECT_EQ (rig.numPlugins(), 1);
     EXPECT_EQ (rig.project().getProjectFile(), show);
+}
+
+// A file of another kind is told by its first bytes and one over the size
+// limit by its size, so either is refused without its body being read: read
+// first, a gigabyte held the program for many seconds and its memory. The
+// bytes the process reads are counted by the kernel.
+namespace
+{
+juce::int64 bytesReadByThisProcess()
+{
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/io").loadFileAsString()))
+        if (line.startsWith ("rchar:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return -1;
+}
+
+// A sparse file of that size that starts with these bytes.
+juce::File makeLargeFile (const juce::File& file, const juce::MemoryBlock& start, juce::int64 size)
+{
+    {
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (out.openedOk() && out.write (start.getData(), start.getSize()));
+    }
+
+    EXPECT_EQ (truncate (file.getFullPathName().toRawUTF8(), size), 0);
+    return file;
+}
+} // namespace
+
+TEST (HostileProjectFiles, ALargeFileIsRefusedByItsHeaderOrSizeWithoutReadingIt)
+{
+    ProjectRig rig;
+    rig.addFreeGain();
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Show.rack2"), true, false));
+
+    juce::String toldToUser;
+    ProjectDialogs::warn = [&] (const juce::String& title, const juce::String& message)
+    {
+        rig.user.asked.add ("warning: " + title);
+        toldToUser = message;
+    };
+
+    const juce::String projectHeader (ProjectStream::rootType);
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock start;
+        juce::int64 size;
+        const char* message;
+    } cases[] = {
+        { "Nothing.rack2", {}, ProjectStream::maxFileBytes, "Not a valid project file" },
+        { "Recording.rack2", juce::MemoryBlock ("RIFF\0\0\0\0WAVEfmt ", 16), 512 * 1024 * 1024, "Not a valid project file" },
+        { "Huge.rack2", juce::MemoryBlock (projectHeader.toRawUTF8(), (size_t) projectHeader.length() + 1),
+          ProjectStream::maxFileBytes + 1, "larger than 1024 MB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = makeLargeFile (rig.file (c.name), c.start, c.size);
+        rig.user.asked.clear();
+
+        const auto readBefore = bytesReadByThisProcess();
+        rig.project().openProject (file);
+        const auto read = bytesReadByThisProcess() - readBefore;
+
+        EXPECT_LT (read, 1024 * 1024);
+        EXPECT_EQ (rig.user.asked, juce::StringArray ("warning: Can't load project"));
+        EXPECT_TRUE (toldToUser.contains (c.message)) << toldToUser;
+        EXPECT_EQ (rig.numPlugins(), 1);
+        EXPECT_EQ (rig.project().getProjectName(), "Show");
+    }
 }

@@ -6,6 +6,7 @@
 #include "project/LeftOutParts.h"
 #include "project/WorkspaceHost.h"
 #include "project/WorkspaceManager.h"
+#include "project/files/RegularFile.h"
 #include "project/files/SafeValueTreeFile.h"
 #include "control/ControllerManager.h"
 #include "cues/lists/CueListManager.h"
@@ -15,6 +16,8 @@
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginManager.h"
+
+#include <cstring>
 
 namespace ProjectStream
 {
@@ -166,14 +169,21 @@ SafeValueTreeFile::Limits limits()
 
 juce::ValueTree read (const juce::File& file, juce::String& error, const SafeValueTreeFile::Limits& fileLimits)
 {
-    auto tree = SafeValueTreeFile::read (file, error, fileLimits);
+    // The stream starts with the root's type and the zero after it: a file
+    // of another kind is told by that, before the rest of it is read, so
+    // that refusing a large one costs nothing.
+    const auto headerBytes = std::strlen (rootType) + 1;
+    juce::MemoryBlock start;
 
-    if (tree.isValid() && ! tree.hasType (rootType))
+    if (! RegularFile::readStart (file, headerBytes, fileLimits.maxBytes, start, error))
+        return {};
+
+    if (start.getSize() != headerBytes || std::memcmp (start.getData(), rootType, headerBytes) != 0)
     {
         error = "Not a valid project file";
         return {};
     }
 
-    return tree;
+    return SafeValueTreeFile::read (file, error, fileLimits);
 }
 } // namespace ProjectStream

@@ -17,9 +17,17 @@ bool isRegular (const juce::File&);
 // The whole content of a regular file of at most maxBytes. The file is opened
 // without waiting (and checked again once open, in case it was swapped for a
 // pipe in between) and read no further than maxBytes + 1, so a file that
-// grows meanwhile is refused rather than read without end. On failure the
-// content is empty and error says why.
-bool read (const juce::File&, juce::int64 maxBytes, juce::MemoryBlock& content, juce::String& error);
+// grows meanwhile is refused rather than read without end. With a deadline
+// (juce::Time() for none), a read still going once it has passed is given
+// up. On failure the content is empty and error says why.
+bool read (const juce::File&, juce::int64 maxBytes, juce::MemoryBlock& content, juce::String& error,
+           juce::Time deadline = {});
+
+// The first numBytes of a regular file of at most maxFileBytes (all of it
+// when it is shorter), checked and opened as read() does: enough to tell what
+// kind of file it is before the rest is read. A larger file is refused by
+// its size, unread.
+bool readStart (const juce::File&, size_t numBytes, juce::int64 maxFileBytes, juce::MemoryBlock& start, juce::String& error);
 
 // "4 MB", "512 KB": a size limit as the messages give it.
 juce::String describeSize (juce::int64 bytes);
