@@ -15,6 +15,17 @@
 #include "project/DataModule.h"
 #include "project/KsProject.h"
 
+namespace
+{
+    // A name or a gain is saved with the project: changing one is an edit
+    // the save question must not forget.
+    void markProjectChanged (DataModule& data)
+    {
+        if (auto* project = data.getProject())
+            project->processorEdited();
+    }
+} // namespace
+
 KsProcessorBase::KsProcessorBase (DataModule& data, const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       KsControllable (juce::WeakReference<ControllerManager> (data.getControllerManager())),
@@ -63,10 +74,14 @@ void KsProcessorBase::sendStateChanged() { callListeners (&ksProcessorListener::
 //==============================================================================
 void KsProcessorBase::setName (const juce::String& newName, bool notify)
 {
+    const bool renamed = name != newName;
     name = newName;
 
     if (notify)
     {
+        if (renamed)
+            markProjectChanged (dataModule);
+
         sendProcessorChanged();
         sendNameChanged();
         nameChanged();
@@ -233,7 +248,9 @@ void KsProcessorBase::setIsolated (bool shouldBeIsolated, bool updateControllers
 
 void KsProcessorBase::setInputGain (float gain, bool updateControllers)
 {
-    state.inputGain.store (gain);
+    if (state.inputGain.exchange (gain) != gain)
+        markProjectChanged (dataModule);
+
     sendProcessorChanged();
 
     if (updateControllers)
@@ -242,7 +259,9 @@ void KsProcessorBase::setInputGain (float gain, bool updateControllers)
 
 void KsProcessorBase::setOutputGain (float gain, bool updateControllers)
 {
-    state.outputGain.store (gain);
+    if (state.outputGain.exchange (gain) != gain)
+        markProjectChanged (dataModule);
+
     sendProcessorChanged();
 
     if (updateControllers)

@@ -6,6 +6,12 @@
 #include "project/files/ProjectStream.h"
 #include "project/files/SafeValueTreeFile.h"
 #include "app/AppSettings.h"
+#include "cues/lists/CueListManager.h"
+#include "engine/AudioCore.h"
+#include "engine/graph/Router.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/plugins/pluginSelection.h"
+#include "project/PluginWindowHost.h"
 
 KsProject::KsProject (DataModule* owner)
     : dataModule (owner), autoSave (std::make_unique<AutoSave> (this)), fileLimits (ProjectStream::limits())
@@ -45,17 +51,27 @@ void KsProject::readSettings (const juce::ValueTree& projectTree)
     autoSave->setCounter (projectTree.getProperty ("AutoSaveCounter", 1));
 }
 
-void KsProject::changeListenerCallback (juce::ChangeBroadcaster*)
+KsProject::OwnChanges::OwnChanges (KsProject& p) : project (p) { ++project.ownChanges; }
+
+KsProject::OwnChanges::~OwnChanges()
 {
-    if (ignoreChangeCount > 0)
-    {
-        --ignoreChangeCount;
-        hasChanged = false;
-    }
-    else
-    {
-        hasChanged = true;
-    }
+    project.deliverPendingChanges();
+    --project.ownChanges;
+}
+
+// Every broadcaster the project listens to (the data module and the user
+// interface register it).
+void KsProject::deliverPendingChanges()
+{
+    auto* core = dataModule->getAudioCore();
+    core->dispatchPendingMessages();
+    core->getRouter()->dispatchPendingMessages();
+    core->getChainManager()->dispatchPendingMessages();
+    dataModule->getCueListManager()->dispatchPendingMessages();
+    dataModule->getProcessorSelection()->dispatchPendingMessages();
+
+    if (auto* windows = dataModule->getPluginWindows())
+        windows->deliverPendingChanges();
 }
 
 bool KsProject::doSaveProject (const juce::File& file, bool makeCurrent, bool isTemplate)

@@ -21,8 +21,9 @@ class UiComponent;
 // save, save as, template, rename, close with the save question). Questions
 // go through ProjectDialogs. Message thread only; the dialogs and the short
 // message-loop pumps of a close run nested message loops, which is why a
-// save requested meanwhile is ignored and why the change messages a close or
-// a load causes are swallowed afterwards.
+// save requested meanwhile is ignored, and why a close or a load delivers the
+// change messages it caused before it ends: those are its own, and every one
+// that comes after it is the user's.
 class KsProject : public juce::ChangeListener,
                   public ProcessorAddRemoveListener,
                   public juce::ChangeBroadcaster
@@ -166,16 +167,38 @@ public:
     void writeSettings (juce::ValueTree& projectTree) const;
     void readSettings (const juce::ValueTree& projectTree);
 
-    // Every model change marks the project changed, but for the few that a
-    // close or a load itself causes: they arrive afterwards, asynchronously.
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void processorAdded (std::shared_ptr<KsProcessorBase>) override { hasChanged = true; }
-    void processorRemoved (KsProcessorBase*) override { hasChanged = true; }
-    void processorInserted (KsProcessorBase*) override { hasChanged = true; }
+    // Every model change marks the project changed, but those a close or a
+    // load makes while it runs.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { noteChange(); }
+    void processorAdded (std::shared_ptr<KsProcessorBase>) override { noteChange(); }
+    void processorRemoved (KsProcessorBase*) override { noteChange(); }
+    void processorInserted (KsProcessorBase*) override { noteChange(); }
 
-    static constexpr int changesCausedByCloseOrLoad = 4;
+    // A processor's name or gain changed.
+    void processorEdited() noexcept { noteChange(); }
 
 private:
+    // Marks the changes made while it lives as the rig's own (a close, a
+    // load), not the user's. Before it ends it delivers the change messages
+    // they left pending, so that none of them arrives later as a user's edit.
+    struct OwnChanges
+    {
+        explicit OwnChanges (KsProject&);
+        ~OwnChanges();
+        KsProject& project;
+    };
+
+    void noteChange() noexcept
+    {
+        if (ownChanges == 0)
+            hasChanged = true;
+    }
+
+    void deliverPendingChanges();
+
+    // The close's work once the user agreed: the rig torn down, then the
+    // tree loaded when it is valid.
+    void replaceRig (const juce::ValueTree& toLoad, const juce::File& fileToLoad);
     void loadProject (const juce::ValueTree& projectTree, const juce::File& file);
     juce::File getChooserStartFolder() const;
     juce::File chooseFileToRead (const juce::File& opened) const;
@@ -189,7 +212,7 @@ private:
     ProjectLoadLogger loadLogger;
     bool hasChanged = false;
     juce::File projectFile;
-    int ignoreChangeCount = 0;
+    int ownChanges = 0; // how many OwnChanges live; they nest
     bool closing = false;
     bool fixGainBug = false;
     juce::String description;

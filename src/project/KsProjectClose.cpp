@@ -121,6 +121,16 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
 
     autoSave->setSuspended (true);
     closing = true;
+    replaceRig (toLoad, fileToLoad);
+    hasChanged = false;
+    closing = false;
+    autoSave->setSuspended (false);
+    return true;
+}
+
+void KsProject::replaceRig (const juce::ValueTree& toLoad, const juce::File& fileToLoad)
+{
+    const OwnChanges own (*this);
     pumpMessages (100);
 
     if (shell != nullptr)
@@ -140,12 +150,6 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
 
     if (toLoad.isValid())
         loadProject (toLoad, fileToLoad);
-
-    hasChanged = false;
-    ignoreChangeCount = changesCausedByCloseOrLoad;
-    closing = false;
-    autoSave->setSuspended (false);
-    return true;
 }
 
 juce::File KsProject::chooseFileToRead (const juce::File& opened) const
@@ -185,6 +189,7 @@ bool KsProject::copyBackupBesideOriginal (const juce::File& backup, const juce::
 bool KsProject::doCloseProject()
 {
     writeToDebugLog ("doCloseProject");
+    const OwnChanges own (*this);
 
     // The windows close before their plug-ins go; one empty view set stays.
     if (auto* windows = dataModule->getPluginWindows())
@@ -221,7 +226,6 @@ bool KsProject::doCloseProject()
 
     sendChangeMessage();
     hasChanged = false;
-    ignoreChangeCount = changesCausedByCloseOrLoad;
     dataModule->getCueListManager()->reset();
     dataModule->getCueListManager()->startProcessing();
 
@@ -234,6 +238,7 @@ void KsProject::newEmptyProject()
     if (! closeProject())
         return;
 
+    const OwnChanges own (*this);
     dataModule->getAudioCore()->resumeProcessing();
     hasChanged = false;
     sendChangeMessage();

@@ -259,20 +259,39 @@ TEST (ProjectLifecycle, RenameWithoutAProjectFileWarns)
     EXPECT_EQ (rig.project().getProjectFile(), juce::File());
 }
 
-TEST (ProjectLifecycle, TheChangesACloseCausesAreSwallowedButNoMore)
+// The open's own changes are no edit, whatever message they leave behind;
+// every edit the user makes after it is, the first one too.
+TEST (ProjectLifecycle, EveryEditAfterAnOpenIsAChangeAndTheOpenItselfIsNone)
 {
     ProjectRig rig;
-    ASSERT_TRUE (rig.project().closeProject());
-    juce::ChangeBroadcaster source;
+    rig.addGainInChain();
+    rig.addFreeGain();
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    rig.user.closeAnswer = Answer::no;
 
-    for (int i = 0; i < KsProject::changesCausedByCloseOrLoad; ++i)
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        { "nothing", [] {} },
+        { "add chain", [&] { rig.data->getAudioCore()->getChainManager()->createChain ("Added"); } },
+        { "add plug-in", [&] { rig.addFreeGain(); } },
+        { "rename", [&] { rig.data->getAudioCore()->getChainManager()->getChain (0)->setName ("Renamed", true); } },
+        { "move a gain", [&] { rig.data->getPluginManager()->getPlugin (0)->setOutputGain (0.5f, true); } },
+    };
+
+    for (const auto& [what, edit] : edits)
     {
-        rig.project().changeListenerCallback (&source);
-        EXPECT_FALSE (rig.project().hasUnsavedChanges());
-    }
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (rig.project().closeProject (show));
+        ASSERT_EQ (rig.numChains(), 1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        EXPECT_FALSE (rig.project().hasUnsavedChanges()) << "opening is no change";
 
-    rig.project().changeListenerCallback (&source);
-    EXPECT_TRUE (rig.project().hasUnsavedChanges());
+        rig.user.asked.clear();
+        edit();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        ASSERT_TRUE (rig.project().closeProject());
+        EXPECT_EQ (rig.user.asked.contains ("Save Project?"), juce::String (what) != "nothing");
+    }
 }
 
 TEST (ProjectLifecycle, SectionsWithoutAnOwnerYetSurviveALoadAndSave)
