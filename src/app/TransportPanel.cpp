@@ -5,19 +5,20 @@
 #include "engine/graph/GraphProcessor.h"
 #include "project/DataModule.h"
 #include "resources/Icons.h"
+#include "ui/toolkit/TypedNumber.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 #include <cmath>
 #include <limits>
 
-// A number too large for single precision becomes infinite (which the
+// A number too large for single precision reads as no number (0, which the
 // transport refuses) rather than an undefined conversion.
 double readTypedTempo (const juce::String& text)
 {
-    const auto value = text.getDoubleValue();
+    const auto value = TypedNumber::read (text);
 
     if (std::abs (value) > (double) std::numeric_limits<float>::max())
-        return std::copysign (std::numeric_limits<double>::infinity(), value);
+        return 0.0;
 
     return (double) (float) value;
 }
@@ -179,9 +180,9 @@ void TransportPanel::labelTextChanged (juce::Label* label)
     if (label == &tempoLabel)
         graphProcessor.setTempo (readTypedTempo (text));
     else if (label == &upperTimeLabel)
-        graphProcessor.setTimeSignatureNumerator (text.getIntValue());
+        graphProcessor.setTimeSignatureNumerator (TypedNumber::readWhole (text));
     else if (label == &lowerTimeLabel)
-        graphProcessor.setTimeSignatureDenominator (text.getIntValue());
+        graphProcessor.setTimeSignatureDenominator (TypedNumber::readWhole (text));
 }
 
 void TransportPanel::showPosition()

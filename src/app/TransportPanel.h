@@ -13,8 +13,9 @@ class GraphProcessor;
 // ("100:00:00"). A position before the start reads with a leading "-".
 juce::String formatTransportTime (double seconds);
 
-// A tempo as typed: its leading number (0 without one) in single precision,
-// as the tempo fields have always taken it.
+// A tempo as typed: its leading number (0 without one, or when it is not a
+// finite number of single precision) in single precision, as the tempo fields
+// have always taken it.
 double readTypedTempo (const juce::String& text);
 
 // The content of the "Transport & Tempo" panel: return to zero, play and stop,

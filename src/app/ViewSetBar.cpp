@@ -3,7 +3,9 @@
 #include "app/ViewSetGrid.h"
 #include "resources/Icons.h"
 #include "ui/plugins/PluginWindowManager.h"
+#include "ui/toolkit/TypedNumber.h"
 #include "ui/toolkit/looks/UiColours.h"
+#include "ui/toolkit/windows/NameDialog.h"
 
 namespace
 {
@@ -140,20 +142,6 @@ void ViewSetBar::mouseUp (const juce::MouseEvent& e)
         showViewSetGrid();
 }
 
-std::optional<juce::String> ViewSetBar::askForText (const juce::String& title, const juce::String& label,
-                                                    const juce::String& text)
-{
-    juce::AlertWindow window (title, {}, juce::MessageBoxIconType::NoIcon);
-    window.addTextEditor ("namebox", text, label);
-    window.addButton (juce::translate ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window.addButton (juce::translate ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    if (window.runModalLoop() != 1)
-        return std::nullopt;
-
-    return window.getTextEditorContents ("namebox");
-}
-
 void ViewSetBar::performMenuItem (int index, int result)
 {
     auto* set = pluginWindowManager.getViewSet (index);
@@ -168,10 +156,10 @@ void ViewSetBar::performMenuItem (int index, int result)
         case 1:
             // Through the manager, so the project counts the new name as a
             // change and remote clients learn it.
-            if (const auto name = askForText (juce::translate ("Rename View Set"), juce::translate ("View Set Name:"), set->getName()))
+            if (auto name = set->getName(); askForText (juce::translate ("Rename View Set"), juce::translate ("View Set Name:"), "namebox", name))
             {
                 if (auto* renamed = findViewSetById (pluginWindowManager, id))
-                    pluginWindowManager.renameViewSet (renamed, *name);
+                    pluginWindowManager.renameViewSet (renamed, name);
 
                 updateButtonStates();
             }
@@ -180,11 +168,14 @@ void ViewSetBar::performMenuItem (int index, int result)
         case 4:
             // Text that starts with no number reads as 0, a position before
             // the first, which the manager takes as the last.
-            if (const auto number = askForText (juce::translate ("Change View Set Number"), juce::translate ("New number:"),
-                                                juce::String (index + 1)))
+            if (juce::String number (index + 1); askForText (juce::translate ("Change View Set Number"), juce::translate ("New number:"),
+                                                             "namebox", number))
             {
                 if (auto* moved = findViewSetById (pluginWindowManager, id))
-                    pluginWindowManager.moveViewSet (moved, number->getIntValue() - 1);
+                {
+                    const auto typed = TypedNumber::readWhole (number);
+                    pluginWindowManager.moveViewSet (moved, typed > 0 ? typed - 1 : -1);
+                }
 
                 rebuildButtons();
                 updateButtonStates();

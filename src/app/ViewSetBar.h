@@ -5,8 +5,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <optional>
-
 class PluginWindowManager;
 
 // The strip above the main view with one button per view set: a click
@@ -47,10 +45,6 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    // The text typed into a one-field dialog, or nothing when cancelled.
-    static std::optional<juce::String> askForText (const juce::String& title, const juce::String& label,
-                                                   const juce::String& text);
-
     PluginWindowManager& pluginWindowManager;
     juce::OwnedArray<FlatButton> viewSetButtons;
     IconButton viewToggleButton { "Toggle All Plugin Windows", "Toggle All Plugin Windows" };

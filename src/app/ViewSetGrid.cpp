@@ -1,6 +1,7 @@
 #include "app/ViewSetGrid.h"
 #include "ui/plugins/PluginWindowManager.h"
 #include "ui/toolkit/looks/UiColours.h"
+#include "ui/toolkit/windows/NameDialog.h"
 
 namespace
 {
@@ -116,17 +117,12 @@ void ViewSetGrid::performMenuItem (int index, int result)
     {
         case 1:
         {
-            juce::AlertWindow window (juce::translate ("Rename View Set"), {}, juce::MessageBoxIconType::NoIcon);
-            window.addTextEditor ("namebox", set->getName(), juce::translate ("View Set Name:"));
-            window.addButton (juce::translate ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-            window.addButton (juce::translate ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
             const auto id = set->getId();
 
-            if (window.runModalLoop() == 1)
+            if (auto name = set->getName(); askForText (juce::translate ("Rename View Set"), juce::translate ("View Set Name:"), "namebox", name))
             {
                 if (auto* renamed = findViewSetById (manager, id))
-                    manager.renameViewSet (renamed, window.getTextEditorContents ("namebox"));
+                    manager.renameViewSet (renamed, name);
 
                 updateButtons();
             }

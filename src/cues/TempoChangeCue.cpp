@@ -1,7 +1,11 @@
 #include "cues/TempoChangeCue.h"
 #include "engine/AudioCore.h"
 #include "engine/graph/GraphProcessor.h"
+#include "engine/tempo/TempoRange.h"
+#include "app/AppSettings.h"
+#include "cues/lists/CueList.h"
 #include "project/DataModule.h"
+#include "project/KsProject.h"
 
 namespace
 {
@@ -14,10 +18,10 @@ GraphProcessor* graphOf (DataModule* dataModule)
     return core != nullptr ? core->getGraphProcessor() : nullptr;
 }
 
-// The one rule for a tempo the cue takes, typed or stored.
+// The one rule for a tempo the cue takes, typed or stored: the transport's.
 bool isUsableTempo (double bpm)
 {
-    return std::isfinite (bpm) && bpm >= 1.0;
+    return TempoRange::isUsable (bpm);
 }
 } // namespace
 
@@ -49,12 +53,29 @@ void TempoChangeCue::loadState (juce::ValueTree tree, bool makeNewId)
 
     if (isUsableTempo (storedTempo))
         tempo = (float) storedTempo;
+    else if (tree.hasProperty ("Tempo"))
+        reportRefusedTempo (storedTempo);
 
     if (upper > 0)
         timeSigUpper = upper;
 
     if (lower > 0)
         timeSigLower = lower;
+}
+
+void TempoChangeCue::reportRefusedTempo (double storedTempo) const
+{
+    // The cue stands in its list while it loads; the project gathers the
+    // refusal into the load's message, or shows it at once outside a load.
+    auto* list = getParentCueList();
+    auto* dataModule = list != nullptr ? list->getDataModule() : nullptr;
+    auto* project = dataModule != nullptr ? dataModule->getProject() : nullptr;
+    const auto problem = TempoRange::describeRefused ("The tempo of the cue \"" + getName() + "\"", storedTempo, tempo);
+
+    if (project != nullptr)
+        project->getLeftOutParts().report ("Tempo not loaded", problem);
+    else
+        writeToDebugLog (problem);
 }
 
 void TempoChangeCue::setTempo (float bpm)

@@ -29,6 +29,8 @@ public:
     void setTimeSigLower (int noteValue);
 
 private:
+    void reportRefusedTempo (double storedTempo) const;
+
     float tempo = 120.0f;
     juce::int32 timeSigUpper = 4;
     juce::int32 timeSigLower = 4;

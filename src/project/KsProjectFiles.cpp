@@ -9,8 +9,37 @@ juce::File KsProject::getChooserStartFolder() const
     if (getRecentProjectFile (0) != juce::File() && recentFolder.isDirectory())
         return recentFolder;
 
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    // A chooser given a folder that does not exist takes it for a file to
+    // save under that name in its parent ("Documents" in the home).
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
+
+namespace
+{
+// The save chooser, proposing the project's name (or "Untitled Project") in
+// the folder; the chosen file always ends in ".rack2". None when the user
+// cancelled.
+juce::File chooseFileToSave (const juce::String& title, const juce::File& folder, const juce::File& projectFile)
+{
+    const auto proposed = projectFile != juce::File() ? projectFile.getFileNameWithoutExtension() : juce::String ("Untitled Project");
+    const auto chosen = ProjectDialogs::chooseFileToSave (title, folder.getChildFile (proposed + ".rack2"), KsProject::filePattern);
+
+    // The chooser takes the name as typed, and Open lists only project files:
+    // a name without the extension gets it, as Rename gives it.
+    if (chosen == juce::File() || chosen.hasFileExtension (".rack2"))
+        return chosen;
+
+    const auto target = chosen.getSiblingFile (chosen.getFileName() + ".rack2");
+
+    // The chooser asked before overwriting the name as typed, not this one.
+    if (target.exists()
+        && ! ProjectDialogs::askQuestion (title, "A file named " + target.getFileName() + " already exists in this folder. Replace it?"))
+        return {};
+
+    return target;
+}
+} // namespace
 
 bool KsProject::saveProject()
 {
@@ -19,12 +48,8 @@ bool KsProject::saveProject()
 
     if (! projectFile.existsAsFile())
     {
-        const auto chosen = ProjectDialogs::chooseFileToSave ("Save project", getChooserStartFolder(), filePattern);
-
-        if (chosen == juce::File())
-            return false;
-
-        return doSaveProject (chosen, true, false);
+        const auto chosen = chooseFileToSave ("Save project", getChooserStartFolder(), projectFile);
+        return chosen != juce::File() && doSaveProject (chosen, true, false);
     }
 
     return doSaveProject (projectFile, true, false);
@@ -37,7 +62,7 @@ bool KsProject::saveProjectAs()
 
     const auto start = projectFile.existsAsFile() ? projectFile.getParentDirectory()
                                                   : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto chosen = ProjectDialogs::chooseFileToSave ("Save project as", start, filePattern);
+    const auto chosen = chooseFileToSave ("Save project as", start, projectFile);
 
     return chosen != juce::File() && doSaveProject (chosen, true, false);
 }

@@ -11,6 +11,7 @@
 #include "control/ControllerManager.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
+#include "engine/tempo/TempoRange.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
@@ -140,7 +141,16 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     if (auto* workspaces = getWorkspaceManagerOf (data.getUiComponent()))
         workspaces->loadFromValueTree (root.getChildWithName ("Workspaces"));
 
-    core.loadTempoSettings (root.getChildWithName ("TempoAndSync"));
+    // The transport refuses a tempo out of range and keeps its own; the user
+    // hears of it with the rest of the load.
+    const auto tempoSettings = root.getChildWithName ("TempoAndSync");
+    const auto storedTempo = (double) tempoSettings.getProperty ("Tempo", 120.0);
+
+    if (tempoSettings.isValid() && ! TempoRange::isUsable (storedTempo))
+        leftOut.report ("Tempo not loaded", TempoRange::describeRefused ("The project's tempo", storedTempo,
+                                                                         core.getGraphProcessor()->getTempo()));
+
+    core.loadTempoSettings (tempoSettings);
 
     loadLogger.setLastAction ("Globalsnapshots");
     auto* snapshots = data.getGlobalSnapshotList();

@@ -49,7 +49,7 @@ void LeftOutParts::finish (const juce::ValueTree& storedLastState, bool silent)
         return;
 
     FileFailure::showAlert (leftOutTitle, "These parts of the project were not loaded:\n- " + problems.joinIntoString ("\n- ")
-                                              + "\nThey are kept as stored and saved with the project.");
+                                              + "\nThe plug-ins and chain settings among them are kept as stored and saved with the project.");
 }
 
 void LeftOutParts::writeFreePlugins (juce::ValueTree& pluginsSection) const

@@ -99,3 +99,49 @@ TEST (AudioPanelInTheApplication, PatchesTheSidechainPluginAndOpensItsBuses)
     box->dismiss();
     EXPECT_TRUE (ui::pumpUntil ([&] { return findCallOut() == nullptr && ! side->isSuspended(); }));
 }
+
+// Text the framework reads as NaN or infinity, typed into a gain read-out of
+// the running window, used to take the knob to silence (NaN) or to +12 dB;
+// it is no number, and like any other it gives 0 dB.
+TEST (AudioPanelInTheApplication, NonFiniteTextTypedIntoAGainReadOutGivesUnity)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    auto& panels = *rig.ui().getPanelManager();
+    auto* manager = rig.ui().getPluginWindowManager();
+    auto* panel = dynamic_cast<edPluginAudioRouting*> (panels.audioPanel->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+
+    std::shared_ptr<PluginContainer> gain;
+    rig.data().addNewPlugin (gain, testplugins::describe (testplugins::Kind::gain), true, nullptr);
+    ASSERT_NE (gain, nullptr);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return manager->isPluginWindowOpen (gain.get()); }));
+    manager->closePluginWindow (gain.get());
+    manager->setSelectedProcessor (gain.get());
+    ASSERT_TRUE (ui::pumpUntil ([&] { return panel->getProcessor() == gain.get() && panel->isShowing(); }));
+
+    for (const auto* typed : { "nan", "-nan", "inf", "-inf", "1e999" })
+    {
+        SCOPED_TRACE (typed);
+        gain->setInputGain (2.0f, true);
+        auto& readOut = panel->getGainReadOut (true);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return readOut.getText() == "6.02dB"; })) << readOut.getText();
+
+        const auto spot = ui::screenCentreOf (readOut);
+        ui::clickAt (spot.x, spot.y, 1, 2);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return readOut.getCurrentTextEditor() != nullptr; }));
+        juce::StringArray keys { "ctrl+a" };
+
+        for (auto c : juce::String (typed))
+            keys.add (c == '-' ? juce::String ("minus") : juce::String::charToString (c));
+
+        keys.add ("Return");
+        ui::typeKeys (readOut, keys);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return readOut.getCurrentTextEditor() == nullptr; }));
+
+        EXPECT_EQ (gain->getInputGain(), 1.0f);
+        EXPECT_EQ (panel->getGainKnob (true).getValue(), 1.0);
+        EXPECT_EQ (readOut.getText(), juce::String ("0.00dB"));
+    }
+}

@@ -197,7 +197,7 @@ TEST (StatusBar, FollowsTheCuesTheTempoAndTheProject)
     // shows the tempo as it stands.
     auto& transport = *rig.data->getAudioCore()->getGraphProcessor();
     const auto typed = (double) 128.26f;
-    const char* entries[] = { "128.26", "abc", "0", "1e39", "-5" };
+    const char* entries[] = { "128.26", "abc", "0", "1e39", "-5", "nan", "1000" };
 
     for (auto* entry : entries)
     {

@@ -455,6 +455,97 @@ TEST (ViewSetGrid, RecallsMovesAndClonesViewSets)
     EXPECT_EQ (shown(), "/1 C/2 A/3 D/4*");
 }
 
+namespace
+{
+    // Answers the next one-field dialog with real keys, typed as soon as it
+    // shows, as a user types: they reach the field only if it has the focus.
+    // A dialog the keys did not close is cancelled, so nothing hangs.
+    void typeIntoNextDialog (const juce::StringArray& keys, const juce::Component* passOver = nullptr)
+    {
+        ui::whenModal ([keys] (juce::Component& modal)
+        {
+            juce::Component::SafePointer<juce::Component> dialog (&modal);
+
+            if (auto* field = ui::findChild<juce::TextEditor> (modal))
+            {
+                EXPECT_TRUE (ui::pumpUntil ([&] { return dialog != nullptr && dialog->isShowing() && field->hasKeyboardFocus (false); }, 3000))
+                    << "the field has no keyboard focus";
+
+                if (dialog != nullptr)
+                    ui::typeKeys (*dialog, keys);
+            }
+
+            if (! ui::pumpUntil ([&] { return dialog == nullptr || ! dialog->isCurrentlyModal(); }, 3000))
+            {
+                ADD_FAILURE() << "Return did not close the dialog";
+                dialog->exitModalState (0);
+            }
+        }, 10000, passOver);
+    }
+} // namespace
+
+// Rename and renumber used to open with the keyboard focus on no field: what
+// the user typed went nowhere and Return kept the old name. Each is chosen
+// from the menu of a real right click (the bar) or called as the grid's menu
+// does, and answered with real keys at once.
+TEST (ViewSetBar, RenameAndRenumberTakeWhatIsTypedAtOnce)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    auto& manager = *rig.ui().getPluginWindowManager();
+    auto* bar = rig.ui().getViewSetBar();
+    ASSERT_NE (bar, nullptr);
+
+    manager.renameViewSet (manager.getViewSet (0), "Stage");
+    manager.renameViewSet (manager.addViewSet (false), "Drums");
+    manager.renameViewSet (manager.addViewSet (false), "Keys");
+    ui::pumpMessages (50);
+    ASSERT_EQ (bar->getNumViewSetButtons(), 3);
+
+    const struct
+    {
+        int button;
+        int item;
+        juce::StringArray keys;
+        const char* expected;
+    } cases[] = {
+        { 1, 1, { "B", "a", "n", "d", "Return" }, "Stage Band Keys" },
+        { 2, 4, { "1", "Return" }, "Keys Stage Band" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        ui::whenModal ([&c] (juce::Component& menu)
+        {
+            typeIntoNextDialog (c.keys, &menu);
+            menu.exitModalState (c.item);
+        });
+        clickOn (*bar->getViewSetButton (c.button), 3);
+
+        auto names = [&]
+        {
+            juce::StringArray result;
+
+            for (int i = 0; i < manager.getNumViewSets(); ++i)
+                result.add (manager.getViewSet (i)->getName());
+
+            return result.joinIntoString (" ");
+        };
+
+        EXPECT_TRUE (ui::pumpUntil ([&] { return names() == c.expected; }, 15000)) << names();
+        ASSERT_TRUE (ui::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    }
+
+    ViewSetGrid grid (manager);
+    grid.setSize (3 * 96 + 2, 42);
+    ui::TestWindow window (grid, &rig.looks.getDefaultLook());
+    typeIntoNextDialog ({ "G", "r", "i", "d", "Return" });
+    grid.performMenuItem (0, 1);
+    EXPECT_EQ (manager.getViewSet (0)->getName(), "Grid");
+}
+
 // The top of the main window with three view sets over a plug-in window and
 // the load graph open, for a reader to look at.
 TEST (TopBar, Screenshot)

@@ -372,6 +372,7 @@ TEST_F (ProcessorCueTest, TempoValuesOutOfRangeAreRefusedByTheSettersAndOnLoad)
     ChangeCounter changes;
     cue.addChangeListener (&changes);
     cue.setTempo (0.5f);
+    cue.setTempo (1000.0f);
     cue.setTimeSigUpper (0);
     cue.setTimeSigLower (-4);
     cue.dispatchPendingMessages();
@@ -385,6 +386,9 @@ TEST_F (ProcessorCueTest, TempoValuesOutOfRangeAreRefusedByTheSettersAndOnLoad)
         { 0.0, 0, -8, 120.0f, 4, 4 },
         { -30.0, -1, 0, 120.0f, 4, 4 },
         { 0.5, 3, 4, 120.0f, 3, 4 },
+        { 1.0e9, 3, 4, 120.0f, 3, 4 },
+        { 999.5, 3, 4, 120.0f, 3, 4 },
+        { 999.0, 3, 4, 999.0f, 3, 4 },
     };
 
     for (auto& c : cases)

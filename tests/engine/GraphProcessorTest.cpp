@@ -74,12 +74,13 @@ TEST (GraphProcessor, StartsAt120BpmIn44AndIgnoresNonPositiveValues)
     gp.removeChangeListener (&changes);
 }
 
-TEST (GraphProcessor, RefusesTemposThatAreNotFinite)
+TEST (GraphProcessor, RefusesTemposOutsideOneTo999)
 {
     // "1e39" typed as a tempo overflows single precision to infinity; a
-    // damaged project or a cue may carry infinity or NaN as well.
+    // damaged project or a cue may carry infinity, NaN or 1e9 as well.
     const double refused[] = { (double) std::strtof ("1e39", nullptr), std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+                               -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                               1.0e9, 999.01, 0.99, 0.0, -120.0 };
 
     GraphProcessor gp;
     gp.setTempo (97.0);
@@ -92,8 +93,11 @@ TEST (GraphProcessor, RefusesTemposThatAreNotFinite)
         EXPECT_EQ (*gp.getPosition()->getBpm(), 97.0) << bpm;
     }
 
-    gp.setTempo (1.0e6);
-    EXPECT_EQ (gp.getTempo(), 1.0e6);
+    for (auto bpm : { 1.0, 999.0 })
+    {
+        gp.setTempo (bpm);
+        EXPECT_EQ (gp.getTempo(), bpm);
+    }
 }
 
 TEST (GraphProcessor, BarStartFollowsTheMetre)

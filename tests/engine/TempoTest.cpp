@@ -47,7 +47,8 @@ TEST (TapTempo, SeriesAveragesTheRecentIntervals)
         { 4, { 0, 500 }, 120.0, "one interval sets the tempo" },
         { 4, { 0, 500, 900 }, 135.0, "mean of 120 and 150" },
         { 2, { 0, 500, 1000, 1600 }, 110.0, "only the last two intervals" },
-        { 0, { 0, 500, 1000, 1600 }, 100.0, "a count of 0 keeps the last interval" },
+        { 0, { 0, 500, 1000, 1600 }, 99.0, "a count of 0 never sets a tempo" },
+        { -3, { 0, 500, 1000 }, 99.0, "nor does a negative count" },
         { 4, { 0, 2500, 5000, 7500 }, 99.0, "taps further apart than the time-out never set a tempo" },
     };
 

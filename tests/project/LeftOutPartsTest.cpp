@@ -1,4 +1,9 @@
 #include "ProjectRig.h"
+#include "cues/TempoChangeCue.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
+#include "engine/AudioCore.h"
+#include "engine/graph/GraphProcessor.h"
 #include "engine/graph/Router.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
@@ -155,4 +160,52 @@ TEST (LeftOutParts, WhatALoadLeavesOutIsKeptAsStoredAndSavedAgain)
         EXPECT_TRUE (snapshotHasEntryOf (lastState, damaged)) << c.what;
         EXPECT_TRUE (patchConnects (lastState.getChildWithName ("AudioPatch"), damaged, kept)) << c.what;
     }
+}
+
+// A tempo of 1e9 BPM read from a damaged project (its transport settings, its
+// last state, a tempo cue) reached every plug-in through the play head. It is
+// refused, the tempo in use stays, and the load's one message says so.
+TEST (LeftOutParts, StoredTemposOutsideTheTransportsRangeAreRefusedAndReported)
+{
+    ProjectRig rig;
+    auto& transport = *rig.data->getAudioCore()->getGraphProcessor();
+    transport.setTempo (97.0);
+    auto* list = rig.data->getCueListManager()->addCueList();
+    auto* cue = new TempoChangeCue();
+    cue->setName ("Ballad");
+    cue->setTempo (66.0f);
+    list->insertCue (cue, 0, true);
+
+    const auto file = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (file, true, false));
+
+    auto stored = readProject (file);
+
+    for (const auto* section : { "TempoAndSync", "GlobalSnapshot", "CueLists" })
+    {
+        auto tree = findWith (stored.getChildWithName (section), "Tempo");
+        ASSERT_TRUE (tree.isValid()) << section;
+        tree.setProperty ("Tempo", 1.0e9, nullptr);
+    }
+
+    writeProject (stored, file);
+
+    ASSERT_TRUE (rig.project().closeProject());
+    ASSERT_EQ (transport.getTempo(), 120.0);
+    AlertRecorder alerts;
+    ASSERT_TRUE (rig.project().closeProject (file));
+
+    EXPECT_EQ (transport.getTempo(), 120.0);
+    EXPECT_EQ (*transport.getPosition()->getBpm(), 120.0);
+
+    auto* loadedList = rig.data->getCueListManager()->getCueList (0);
+    ASSERT_NE (loadedList, nullptr);
+    auto* loadedCue = dynamic_cast<TempoChangeCue*> (loadedList->getChild (0));
+    ASSERT_NE (loadedCue, nullptr);
+    EXPECT_EQ (loadedCue->getTempo(), 120.0f);
+
+    ASSERT_EQ (alerts.titles, juce::StringArray ({ "Parts of the project not loaded" }));
+    const auto& message = alerts.messages[0];
+    EXPECT_TRUE (message.contains ("The project's tempo of 1e+09 BPM is outside 1 to 999 BPM")) << message;
+    EXPECT_TRUE (message.contains ("The tempo of the cue \"Ballad\" of 1e+09 BPM")) << message;
 }

@@ -1,4 +1,5 @@
 #include "ProjectRig.h"
+#include "app/AppSettings.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 
@@ -247,6 +248,90 @@ TEST (ProjectLifecycle, RenameRefusesNamesOutsideTheFolderAndExistingFiles)
     EXPECT_TRUE (rig.file ("Tour.rack2").existsAsFile());
     EXPECT_FALSE (original.exists());
     EXPECT_EQ (rig.project().getRecentProjectFile (0), rig.file ("Tour.rack2"));
+}
+
+// Save and Save As wrote the name as typed, which Open (listing "*.rack2")
+// then could not find. The chooser proposes the project's name, and a name
+// without the extension gets it; a project file the chooser did not warn
+// about is replaced only when the user agrees.
+TEST (ProjectLifecycle, SaveAndSaveAsProposeTheProjectsNameAndAddTheExtension)
+{
+    ProjectRig rig;
+    const auto taken = rig.file ("Taken.rack2");
+    ASSERT_TRUE (taken.replaceWithText ("someone else's project"));
+
+    juce::File proposed;
+    juce::String typed;
+    ProjectDialogs::chooseFileToSave = [&] (const juce::String& title, const juce::File& start, const juce::String&)
+    {
+        rig.user.asked.add (title);
+        proposed = start;
+        return rig.file (typed);
+    };
+
+    // Untitled: "Save" runs the chooser. Then "Save As" under other names.
+    const struct
+    {
+        bool saveAs;
+        const char* typed;
+        bool replace;
+        const char* proposed;
+        const char* saved;
+    } cases[] = {
+        { false, "My Show", false, "Untitled Project.rack2", "My Show.rack2" },
+        { true, "Tour.RACK2", false, "My Show.rack2", "Tour.RACK2" },
+        { true, "v1.2", false, "Tour.rack2", "v1.2.rack2" },
+        { true, "Taken", false, "v1.2.rack2", nullptr },
+        { true, "Taken", true, "v1.2.rack2", "Taken.rack2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto before = rig.project().getProjectFile();
+        typed = c.typed;
+        rig.user.yesNoAnswer = c.replace;
+        rig.user.asked.clear();
+
+        EXPECT_EQ (c.saveAs ? rig.project().saveProjectAs() : rig.project().saveProject(), c.saved != nullptr);
+        EXPECT_EQ (proposed.getFileName(), juce::String (c.proposed));
+
+        if (c.saved == nullptr)
+        {
+            EXPECT_EQ (rig.project().getProjectFile(), before);
+            EXPECT_EQ (taken.loadFileAsString(), "someone else's project");
+            EXPECT_EQ (rig.user.asked, juce::StringArray ("Save project as", "Save project as")) << "asked before replacing";
+            continue;
+        }
+
+        EXPECT_EQ (rig.project().getProjectFile(), rig.file (c.saved));
+        EXPECT_TRUE (rig.file (c.saved).existsAsFile());
+        EXPECT_FALSE (rig.file (c.typed).exists() && juce::String (c.typed) != c.saved) << "nothing under the name as typed";
+        EXPECT_TRUE (juce::WildcardFileFilter (KsProject::filePattern, {}, {}).isFileSuitable (rig.file (c.saved))) << "Open lists it";
+    }
+
+    EXPECT_NE (taken.loadFileAsString(), "someone else's project");
+}
+
+// With no recent project and no documents folder, the chooser starts in the
+// home folder rather than proposing "Documents" as a name there.
+TEST (ProjectLifecycle, TheSaveChooserStartsInAFolderThatExists)
+{
+    ProjectRig rig;
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_FALSE (documents.exists()) << "the test's home has no documents folder";
+    getSettingsFolderFile (RecentProjects::fileName).deleteFile();
+
+    juce::File proposed;
+    ProjectDialogs::chooseFileToSave = [&] (const juce::String&, const juce::File& start, const juce::String&)
+    {
+        proposed = start;
+        return juce::File();
+    };
+
+    DataModule::Ptr fresh { new DataModule (false) };
+    EXPECT_FALSE (fresh->getProject()->saveProject());
+    EXPECT_EQ (proposed, juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Untitled Project.rack2"));
 }
 
 // A rename that cannot happen says so rather than leaving the user to guess.

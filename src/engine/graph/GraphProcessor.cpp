@@ -1,5 +1,6 @@
 #include "engine/graph/GraphProcessor.h"
 #include "engine/RealtimeThread.h"
+#include "engine/tempo/TempoRange.h"
 
 #include <cmath>
 
@@ -119,10 +120,8 @@ void GraphProcessor::rewind()
 namespace
 {
     // Every caller (a typed entry, a tempo cue, a loaded project, a snapshot)
-    // ends here: an infinite tempo would reach every plug-in through the play
-    // head and turn its beat positions into nonsense, so it is refused like
-    // zero. NaN fails the comparison as well.
-    bool isUsableTempo (double bpm) noexcept { return std::isfinite (bpm) && bpm > 0.0; }
+    // ends here, so a tempo out of range never reaches the play head.
+    bool isUsableTempo (double bpm) noexcept { return TempoRange::isUsable (bpm); }
 }
 
 void GraphProcessor::setTempo (double bpm)

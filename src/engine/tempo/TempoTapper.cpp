@@ -23,10 +23,19 @@ double TempoTapper::tapAt (double now)
         return 0.0;
     }
 
-    tapTempos.push_back (60000.0 / (now - lastTapTime));
+    // A count of 0 (or less) switches tapping off as a way to set the tempo:
+    // the series still runs and shows, but never yields a tempo.
+    const auto maxTapCount = settings::getInt ("MaxTapCount", 4);
 
-    // At least one interval is kept: an empty list has no mean.
-    const auto maxTapCount = juce::jmax (1, settings::getInt ("MaxTapCount", 4));
+    if (maxTapCount <= 0)
+    {
+        tapTempos.clear();
+        lastTapTime = now;
+        sendChangeMessage();
+        return 0.0;
+    }
+
+    tapTempos.push_back (60000.0 / (now - lastTapTime));
 
     while ((int) tapTempos.size() > maxTapCount)
         tapTempos.erase (tapTempos.begin());

@@ -6,6 +6,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "resources/Icons.h"
 #include "ui/plugins/PluginWindowManager.h"
+#include "ui/toolkit/TypedNumber.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 #include <cmath>
@@ -20,7 +21,7 @@ juce::String gainToDecibelText (float gain)
 
 float decibelTextToGain (const juce::String& text)
 {
-    const auto decibels = text.trim().getFloatValue();
+    const auto decibels = (float) TypedNumber::read (text.trim());
     return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
 }
 

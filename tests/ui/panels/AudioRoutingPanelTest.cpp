@@ -118,7 +118,8 @@ TEST (edPluginAudioRouting, TypedDecibelsAndDoubleClicksSetTheGains)
     };
 
     for (const auto& c : { Case { "6", 1.9953f, "6.00dB" }, Case { "-120", 0.0f, "-oodB" }, Case { "abc", 1.0f, "0.00dB" },
-                           Case { "+20 dB", 4.0f, "12.04dB" }, Case { "-6.02dB", 0.5f, "-6.02dB" } })
+                           Case { "+20 dB", 4.0f, "12.04dB" }, Case { "nan", 1.0f, "0.00dB" }, Case { "-inf", 1.0f, "0.00dB" },
+                           Case { "-6.02dB", 0.5f, "-6.02dB" } })
     {
         SCOPED_TRACE (c.typed);
         rig.type (true, c.typed);

@@ -4,13 +4,18 @@
 
 bool askForName (const juce::String& title, const juce::String& label, juce::String& name)
 {
+    return askForText (title, label, "NameBox", name);
+}
+
+bool askForText (const juce::String& title, const juce::String& label, const juce::String& fieldName, juce::String& text)
+{
     juce::AlertWindow window (title, {}, juce::MessageBoxIconType::NoIcon);
-    window.addTextEditor ("NameBox", name, label, false);
+    window.addTextEditor (fieldName, text, label, false);
 
     // The buttons come first in the window's focus order, which would leave
     // the first keys typed going nowhere; the field goes ahead of them (it
     // sits above them, which decides between equal orders).
-    window.getTextEditor ("NameBox")->setExplicitFocusOrder (1);
+    window.getTextEditor (fieldName)->setExplicitFocusOrder (1);
     window.addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -23,6 +28,6 @@ bool askForName (const juce::String& title, const juce::String& label, juce::Str
     if (result != 1)
         return false;
 
-    name = window.getTextEditorContents ("NameBox");
+    text = window.getTextEditorContents (fieldName);
     return true;
 }

@@ -9,3 +9,7 @@
 // result is true; otherwise name is left alone. Message thread; blocks in a
 // modal loop until the window closes.
 bool askForName (const juce::String& title, const juce::String& label, juce::String& name);
+
+// The same prompt with its field under another component name (callers and
+// tests find the field by it), for any one-line text.
+bool askForText (const juce::String& title, const juce::String& label, const juce::String& fieldName, juce::String& text);
