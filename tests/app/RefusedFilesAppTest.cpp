@@ -82,7 +82,8 @@ TEST_F (RefusedFilesAppTest, EachRefusedSettingsFileIsToldOfAndKeptAside)
         ASSERT_TRUE (app.waitForStartUp());
         EXPECT_TRUE (isKeptAside (settings.getChildFile (c.aside), c.damage));
 
-        if (index == 1)
+        // The splash stands in front of everything for its first seconds.
+        if (index == 1 && ui::pumpUntil ([&] { return app.findSplash() == 0; }, 15000))
             EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("refused-settings-file.png")));
 
         // Keys reach the main window while the notice stands.
