@@ -12,8 +12,8 @@
 // them: a settings file of the framework's (settings, audio settings, the
 // plug-in list), a value-tree document (chain files, channel setups, the MIDI
 // device setup, labels), the list of hidden plug-ins and the project-load log.
-// Besides the sanitizers' findings it checks that a refused settings file is
-// kept aside byte for byte and that nothing is refused without a reason.
+// Besides the sanitizers' findings it checks that a refused settings file or
+// hidden list is kept aside byte for byte and that nothing is refused without a reason.
 // The load log asks before it skips a step that crashed. The dialogs' own
 // file brings the whole user interface with it, so this target answers the
 // one question it can meet itself: no, as a user who never looks would.
@@ -54,7 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto tree = SafeXmlFile::readValueTree (input, error);
     trapUnless (tree.isValid() || error.isNotEmpty());
 
-    HiddenPluginList (input).contains ("plugid");
+    // The hidden list moves a file it refuses aside: it reads a copy, so that
+    // the settings reader below still meets the input.
+    const auto hidden = folder.getChildFile ("hidden.xml");
+    const auto hiddenAside = folder.getChildFile ("hidden.refused.xml");
+    hiddenAside.deleteFile();
+    trapUnless (input.copyFileTo (hidden));
+    HiddenPluginList (hidden).contains ("plugid");
+
+    if (! hidden.exists())
+    {
+        juce::MemoryBlock kept;
+        trapUnless (hiddenAside.loadFileAsData (kept) && kept == content);
+    }
 
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;

@@ -1,6 +1,6 @@
 #include "app/AppSettings.h"
 
-#include "project/files/FileFailure.h"
+#include "project/files/RefusedFile.h"
 #include "project/files/SafeXmlFile.h"
 
 juce::PropertiesFile* appSettings = nullptr;
@@ -58,10 +58,11 @@ std::unique_ptr<juce::PropertiesFile> createSettingsStore()
     options.processLock = nullptr;
 
     juce::String refusal;
-    auto store = SafeXmlFile::openPropertiesFile (getSettingsFolderFile ("settings.xml"), options, "settings.refused.xml", refusal);
+    const auto file = getSettingsFolderFile ("settings.xml");
+    auto store = SafeXmlFile::openPropertiesFile (file, options, "settings.refused.xml", refusal);
 
     if (refusal.isNotEmpty())
-        FileFailure::report ("Settings", "settings.xml could not be read, the default settings are used: " + refusal);
+        RefusedFile::report (file, "not read, the default settings are used: " + refusal);
 
     if (store != nullptr)
         store->addChangeListener (&getForwarder());

@@ -7,11 +7,13 @@
 #include "app/KsSplashScreen.h"
 #include "app/MainWindow.h"
 #include "app/QuitSignals.h"
+#include "app/RefusedFilesNotice.h"
 #include "app/SingleInstance.h"
 #include "app/UiComponent.h"
 #include "control/osc/OscRemoteHost.h"
 #include "engine/AudioCore.h"
 #include "project/KsProject.h"
+#include "project/files/RefusedFile.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
 #include <unistd.h>
@@ -71,6 +73,11 @@ void Kestrum2Application::initialise (const juce::String&)
 
     initialised = true;
 
+    // A file where the log's folder belongs would leave this run without a
+    // log and a crash without its traces.
+    if (const auto crashLogs = getSettingsFolderFile ("CrashLogs"); crashLogs.exists() && ! crashLogs.isDirectory())
+        RefusedFile::setAside (crashLogs, "it is not a folder, so the debug log and the crash reports could not be kept in it");
+
     // The logger comes first, so that whatever goes wrong while the audio
     // device opens or the start-up project loads is in the log.
     logger = std::make_unique<juce::FileLogger> (getDebugLogFile(), "DebugLog", debugLogKeptBytes);
@@ -100,6 +107,12 @@ void Kestrum2Application::initialise (const juce::String&)
     meterUpdater = meters.get();
 
     window = std::make_unique<ApplicationWindow>();
+
+    // Whatever the settings files refused so far (they are read while the
+    // window is built) shows now, in front of the window.
+    refusedFiles = std::make_unique<RefusedFilesNotice> (window.get());
+    RefusedFile::setNotice ([this] (const juce::String& fileName, const juce::String& message)
+                            { refusedFiles->add (fileName, message); });
 
     if (splash != nullptr)
     {
@@ -134,6 +147,9 @@ void Kestrum2Application::shutdown()
 
     quitSignals.reset();
     delete splash.getComponent();
+
+    RefusedFile::setNotice (nullptr);
+    refusedFiles.reset();
 
     // The window goes while the log is still open: a crash while the model
     // tears down leaves its trace.

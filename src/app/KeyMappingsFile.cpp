@@ -1,5 +1,6 @@
 #include "app/KeyMappingsFile.h"
 #include "app/AppSettings.h"
+#include "project/files/RefusedFile.h"
 #include "project/files/SafeXmlFile.h"
 
 namespace KeyMappingsFile
@@ -20,21 +21,17 @@ bool restore (juce::KeyPressMappingSet& mappings)
 {
     const auto file = getFile();
 
-    if (! file.existsAsFile())
+    if (! file.exists())
         return false;
 
     juce::String error;
     const auto xml = SafeXmlFile::read (file, error, maxBytes);
 
-    if (xml == nullptr)
+    if (xml == nullptr || ! xml->hasTagName ("KEYMAPPINGS"))
     {
-        writeToDebugLog ("KeyCommands.xml not read (" + error + "): default keys kept");
-        return false;
-    }
-
-    if (! xml->hasTagName ("KEYMAPPINGS"))
-    {
-        writeToDebugLog ("KeyCommands.xml holds no key mappings: default keys kept");
+        // Kept aside, so that the next save of the keys does not replace it.
+        RefusedFile::setAside (file, "not read (" + (xml == nullptr ? error : juce::String ("it holds no key mappings"))
+                                         + "), the default keys are used");
         return false;
     }
 

@@ -11,8 +11,8 @@ namespace KeyMappingsFile
 juce::File getFile();
 
 // Applies the file over the default keys the commands were registered with.
-// A missing file leaves the defaults; a damaged one too, and says so in the
-// debug log. False when the file was not applied.
+// A missing file leaves the defaults; a damaged one too, kept aside and told
+// of (RefusedFile). False when the file was not applied.
 bool restore (juce::KeyPressMappingSet&);
 
 // Writes beside the file first and replaces it only once the whole document

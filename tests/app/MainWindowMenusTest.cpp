@@ -305,7 +305,8 @@ TEST (MainWindow, QuitIsReachedWithTheFocusInAChild)
 }
 
 // A changed key goes to "KeyCommands.xml" alone and is there after a restart;
-// a damaged file leaves every default key, and the log says why.
+// a damaged file leaves every default key, the log says why and the file is
+// kept aside.
 TEST (MainWindow, KeepsTheUsersKeyMappings)
 {
     KS_REQUIRE_DISPLAY();
@@ -364,6 +365,11 @@ TEST (MainWindow, KeepsTheUsersKeyMappings)
         const auto logged = logFile.loadFileAsString();
         logFile.deleteFile();
         EXPECT_TRUE (logged.contains ("KeyCommands.xml")) << logged;
+
+        // Kept aside, where the next save of the keys does not reach it.
+        const auto aside = file.getSiblingFile ("KeyCommands.refused.xml");
+        EXPECT_EQ (aside.loadFileAsString(), text);
+        aside.deleteFile();
     }
 
     file.deleteFile();

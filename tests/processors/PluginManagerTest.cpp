@@ -110,6 +110,7 @@ protected:
         settingsFile (PluginManager::pluginListFileName).deleteFile();
         settingsFile (PluginManager::hiddenPluginsFileName).deleteFile();
         settingsFile ("PluginsX64.refused.xml").deleteFile();
+        settingsFile ("HiddenPlugins.refused.xml").deleteFile();
         settingsFile (PluginManager::thumbnailFolderName).deleteRecursively();
         ASSERT_GE (lv2Types().size(), 6) << "mda-lv2 is not installed (scripts/install-deps.sh)";
     }

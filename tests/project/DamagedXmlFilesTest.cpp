@@ -97,7 +97,7 @@ struct Reader
     // True when the file was taken.
     virtual bool load() = 0;
     virtual juce::String state() { return {}; }
-    // Settings files the framework rewrites on its own are moved aside under
+    // Settings files that a later save would replace are moved aside under
     // this name when refused, so that no save can overwrite them.
     virtual juce::String asideName() { return {}; }
     virtual void tellTo (Messages&) {}
@@ -330,6 +330,7 @@ struct PluginListReader : SettingsFileReader
 struct HiddenPluginsReader : Reader
 {
     juce::File file() override { return getSettingsFolderFile (PluginManager::hiddenPluginsFileName); }
+    juce::String asideName() override { return "HiddenPlugins.refused.xml"; }
 
     juce::MemoryBlock writeGood() override
     {

@@ -225,10 +225,13 @@ TEST (GlobalSnapshotFilterEditor, PresetsAreKeptInTheirFileInOrder)
     EXPECT_EQ (again.getPresets().size(), 1);
 }
 
+// A damaged file is kept aside, where the next save of the presets does not
+// reach it.
 TEST (GlobalSnapshotFilterEditor, ADamagedOrMissingPresetsFileChangesNothing)
 {
     FilterRig rig;
     const auto file = GlobalSnapshotFilterEditor::getPresetsFile();
+    const auto aside = file.getSiblingFile ("filterPresets.refused.xml");
     const auto defaultBefore = rig.list().getDefaultFilter().getState().toXmlString();
 
     for (const auto* text : { "", "<GlobalSnapshotFilterPresets><GlobalSnapshotFilter name=\"A\">",
@@ -242,6 +245,11 @@ TEST (GlobalSnapshotFilterEditor, ADamagedOrMissingPresetsFileChangesNothing)
         GlobalSnapshotFilterEditor editor (rig.verse, rig.data.get());
         EXPECT_TRUE (editor.getPresets().isEmpty()) << text;
         EXPECT_EQ (rig.list().getDefaultFilter().getState().toXmlString(), defaultBefore) << text;
+
+        EXPECT_TRUE (editor.writePresets());
+        EXPECT_EQ (aside.exists(), *text != 0) << text;
+        EXPECT_EQ (aside.loadFileAsString(), text);
+        aside.deleteFile();
     }
 
     // A root with one element sets the default filter and gives no presets; a

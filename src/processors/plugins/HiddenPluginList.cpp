@@ -1,6 +1,6 @@
 #include "processors/plugins/HiddenPluginList.h"
 
-#include "app/AppSettings.h"
+#include "project/files/RefusedFile.h"
 #include "project/files/SafeXmlFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -33,7 +33,8 @@ void HiddenPluginList::reload()
 
     if (xml == nullptr)
     {
-        writeToDebugLog (file.getFileName() + " is not used, no plug-in is hidden: " + error);
+        // Kept aside before the plug-in manager window writes the list anew.
+        RefusedFile::setAside (file, "not used, no plug-in is hidden: " + error);
         return;
     }
 

@@ -19,7 +19,7 @@
 // the same size within a few milliseconds could look alike; a save through a
 // temporary file and a rename always brings a new inode.)
 // A missing file hides nothing; a damaged or refused one (see SafeXmlFile)
-// hides nothing and says why once in the debug log.
+// hides nothing, and is kept aside with a notice to the user (RefusedFile).
 //
 // Message thread only.
 class HiddenPluginList

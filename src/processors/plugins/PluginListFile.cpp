@@ -1,6 +1,7 @@
 #include "processors/plugins/PluginListFile.h"
 
 #include "app/AppSettings.h"
+#include "project/files/RefusedFile.h"
 #include "project/files/SafeXmlFile.h"
 
 namespace PluginListFile
@@ -40,7 +41,7 @@ std::unique_ptr<juce::PropertiesFile> open (const juce::File& file)
     auto store = SafeXmlFile::openPropertiesFile (file, fileOptions(), refusedFileName, refusal, maxBytes);
 
     if (refusal.isNotEmpty())
-        writeToDebugLog (juce::String (fileName) + " was not read (" + refusal + ")");
+        RefusedFile::report (file, "the known plug-ins were not read: " + refusal);
 
     return store;
 }

@@ -33,7 +33,7 @@ constexpr juce::int64 maxBytes = 64 * 1024 * 1024;
 juce::File getDefaultFile();
 
 // The file as it is now (an empty store when it is missing or refused; a
-// refusal is written to the debug log).
+// refused file is kept aside and the user told, see RefusedFile).
 std::unique_ptr<juce::PropertiesFile> open (const juce::File&);
 
 // Opens the file afresh under the lock, lets the function change values and

@@ -36,6 +36,10 @@ PluginManager::PluginManager (DataModule& d)
     askOkCancel = [] (const juce::String& title, const juce::String& message) { return ProjectDialogs::confirm (title, message); };
 
     loadKnownPluginList();
+
+    // Read now rather than at the first plug-in menu, so that a damaged list
+    // is told of at start-up, before the show.
+    hiddenPlugins.contains ({});
 }
 
 PluginManager::~PluginManager()

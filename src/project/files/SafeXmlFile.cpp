@@ -73,7 +73,7 @@ std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file
 
     // Parsed in full, not only checked: a file that the framework's reader
     // could not make sense of would otherwise be replaced at the next save.
-    if (! file.existsAsFile())
+    if (! file.exists())
         return std::make_unique<juce::PropertiesFile> (file, options);
 
     if (auto element = read (file, refusal, maxBytes))
@@ -84,9 +84,9 @@ std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file
         refusal = "the file holds an element right after text, which is not accepted";
     }
 
-    const auto aside = file.getSiblingFile (asideName);
+    const auto aside = keepAside (file, asideName);
 
-    if (file.moveFileTo (aside))
+    if (aside != juce::File())
     {
         refusal << "; it was kept as " << aside.getFileName();
         return std::make_unique<juce::PropertiesFile> (file, options);
@@ -97,6 +97,20 @@ std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file
     const auto elsewhere = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (file.getFileNameWithoutExtension(), file.getFileExtension());
     refusal << "; it could not be kept aside, so this session's settings are kept in " << elsewhere.getFullPathName();
     return std::make_unique<juce::PropertiesFile> (elsewhere, options);
+}
+
+juce::File keepAside (const juce::File& file, const juce::String& asideName)
+{
+    const auto name = asideName.isNotEmpty() ? asideName
+                                             : file.getFileNameWithoutExtension() + ".refused" + file.getFileExtension();
+    auto aside = file.getSiblingFile (name);
+
+    // Moving onto an existing file would delete it, and a file refused in an
+    // earlier run may still be what the user wants back.
+    if (aside.exists())
+        aside = file.getParentDirectory().getNonexistentChildFile (aside.getFileNameWithoutExtension(), aside.getFileExtension(), true);
+
+    return file.moveFileTo (aside) ? aside : juce::File();
 }
 
 bool write (const juce::XmlElement& element, const juce::File& file, juce::String& error)

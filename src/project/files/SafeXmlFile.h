@@ -24,13 +24,20 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String&
 
 // Opens a settings file that the framework reads with its own parser, once the
 // file passed the checks of `read` and holds nothing the framework's settings
-// reader trips over (an element right after text). One that does not pass is moved aside as
-// asideName (a sibling), so that the next save cannot overwrite what the user
+// reader trips over (an element right after text). One that does not pass,
+// or anything but a plain file under its name, is moved aside (keepAside), so that the next save cannot overwrite what the user
 // may still want back, and the settings start empty. `refusal` says why the
 // file was not read, and is empty when it was.
 std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File&, const juce::PropertiesFile::Options&,
                                                      const juce::String& asideName, juce::String& refusal,
                                                      juce::int64 maxBytes = defaultMaxBytes);
+
+// Moves whatever stands under the file's name to asideName in the same folder
+// ("<name>.refused<extension>" when none is given) or, when a file refused
+// earlier is kept there, to the first free "<name>.refused(2)<extension>" and
+// so on: no kept file is ever lost. The file it went to, or juce::File() when
+// it could not be moved.
+juce::File keepAside (const juce::File&, const juce::String& asideName = {});
 
 // Writes beside the target first and replaces it only once the whole
 // document is on disk.

@@ -6,6 +6,7 @@
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "project/DataModule.h"
+#include "project/files/RefusedFile.h"
 #include "project/files/SafeXmlFile.h"
 
 namespace
@@ -23,16 +24,20 @@ void GlobalSnapshotFilterEditor::readPresets()
 {
     const auto file = getPresetsFile();
 
-    if (! file.existsAsFile())
+    if (! file.exists())
         return;
 
     // A damaged or hostile file changes nothing: no presets, the default
-    // filter as it was.
+    // filter as it was. It is kept aside, as the next preset saved would
+    // otherwise replace it.
     juce::String error;
     const auto tree = SafeXmlFile::readValueTree (file, error);
 
     if (! tree.isValid())
+    {
+        RefusedFile::setAside (file, "the filter presets were not read (" + error + ")");
         return;
+    }
 
     auto* list = dataModule->getGlobalSnapshotList();
 

@@ -1,0 +1,103 @@
+#include "support/AppProcess.h"
+#include "support/UiTestHarness.h"
+
+#include <gtest/gtest.h>
+
+// The built program started on a settings folder holding a file it cannot
+// use: it tells the user which file, without a box that holds the keyboard,
+// and keeps the file aside where no save of this run reaches it.
+namespace
+{
+enum class Damage
+{
+    text,   // the file holds something the program cannot read
+    folder, // a folder stands where a file belongs
+    file    // a file stands where a folder belongs
+};
+
+struct Case
+{
+    const char* name;  // below the settings folder
+    Damage damage;
+    const char* aside; // where it is kept
+};
+
+const juce::String damagedText ("<KEYMAPPINGS><MAPPING commandId=\"1\"");
+
+void damage (const juce::File& target, Damage how)
+{
+    if (how == Damage::folder)
+        ASSERT_TRUE (target.createDirectory() && target.getChildFile ("kept.txt").replaceWithText ("the user's"));
+    else
+        ASSERT_TRUE (target.replaceWithText (damagedText));
+}
+
+// The damaged thing, as it was, under its new name.
+bool isKeptAside (const juce::File& aside, Damage how)
+{
+    if (how == Damage::folder)
+        return aside.isDirectory() && aside.getChildFile ("kept.txt").loadFileAsString() == "the user's";
+
+    return aside.existsAsFile() && aside.loadFileAsString() == damagedText;
+}
+
+class RefusedFilesAppTest : public AppProcessTestBase
+{
+};
+} // namespace
+
+// Each file: the notice names it while the main window keeps working (Ctrl+Q
+// there quits cleanly); the file is kept aside before anything is written in
+// its place, and the saves of the clean quit leave it alone.
+TEST_F (RefusedFilesAppTest, EachRefusedSettingsFileIsToldOfAndKeptAside)
+{
+    const Case cases[] = {
+        { "settings.xml", Damage::folder, "settings.refused.xml" },
+        { "settings.xml", Damage::text, "settings.refused.xml" },
+        { "KeyCommands.xml", Damage::text, "KeyCommands.refused.xml" },
+        { "PluginsX64.xml", Damage::text, "PluginsX64.refused.xml" },
+        { "HiddenPlugins.xml", Damage::text, "HiddenPlugins.refused.xml" },
+        { "filterPresets.xml", Damage::text, "filterPresets.refused.xml" },
+        { "CrashLogs", Damage::file, "CrashLogs.refused" },
+    };
+
+    const auto folder = juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile ("refused-files", "");
+    int index = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + (c.damage == Damage::folder ? " as a folder" : c.damage == Damage::file ? " as a file" : " damaged"));
+        AppProcess app (folder.getChildFile (juce::String (index++)));
+        const auto settings = app.getSettingsFolder();
+        ASSERT_TRUE (settings.createDirectory());
+        const auto target = settings.getChildFile (c.name);
+        damage (target, c.damage);
+
+        ASSERT_TRUE (app.start());
+        const auto window = app.waitForWindow();
+        ASSERT_NE (window, 0ul) << app.getOutput();
+
+        const auto title = "Settings file refused: " + juce::String (c.name);
+        EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed (title).size() == 1; }, 20000)) << app.getOutput();
+        ASSERT_TRUE (app.waitForStartUp());
+        EXPECT_TRUE (isKeptAside (settings.getChildFile (c.aside), c.damage));
+
+        // The splash stands in front of everything for its first seconds.
+        if (index == 1 && ui::pumpUntil ([&] { return app.findSplash() == 0; }, 15000))
+            EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("refused-settings-file.png")));
+
+        // Keys reach the main window while the notice stands.
+        const auto geometry = readWindowGeometry (window);
+        ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
+        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (window), "key", "--clearmodifiers", "ctrl+q" });
+        EXPECT_EQ (app.waitForExit (15000), 0) << app.getOutput();
+
+        EXPECT_TRUE (isKeptAside (settings.getChildFile (c.aside), c.damage));
+        // The settings of this run were saved: the clean quit cleared its marker.
+        EXPECT_TRUE (app.readSettings().containsKey ("APPRUNNING"));
+        EXPECT_EQ (app.readSettings()["APPRUNNING"], "");
+
+        if (c.damage == Damage::file)
+            EXPECT_TRUE (target.isDirectory());
+    }
+}
