@@ -2,18 +2,7 @@
 
 #include "processors/plugins/PluginListFile.h"
 #include "project/files/SafeXmlFile.h"
-
-namespace
-{
-// The name of a failed entry: the last part of its path, or of its URI.
-juce::String nameOf (const juce::String& fileOrIdentifier)
-{
-    if (juce::File::isAbsolutePath (fileOrIdentifier))
-        return juce::File (fileOrIdentifier).getFileName();
-
-    return fileOrIdentifier.fromLastOccurrenceOf ("/", false, false);
-}
-} // namespace
+#include "scanner/FolderWalk.h"
 
 PluginScanner::PluginScanner (juce::File file) : listFile (std::move (file))
 {
@@ -32,6 +21,10 @@ void PluginScanner::load()
             knownPlugins.recreateFromXml (*xml);
 
     failedList = PluginListFile::readFailedList (*store);
+
+    // Left behind by a run that ended on a plug-in: its crash entry stands.
+    if (store->containsKey (PluginListFile::underExaminationKey))
+        save();
 }
 
 void PluginScanner::save()
@@ -44,6 +37,11 @@ void PluginScanner::save()
 
         if (failedList != nullptr)
             store.setValue (PluginListFile::failedListKey, failedList.get());
+
+        if (underExamination.isEmpty())
+            store.removeValue (PluginListFile::underExaminationKey);
+        else
+            store.setValue (PluginListFile::underExaminationKey, underExamination);
     });
 }
 
@@ -54,7 +52,12 @@ bool PluginScanner::scanFormat (const juce::String& formatName)
         if (format->getName() != formatName)
             continue;
 
-        const auto files = format->searchPathsForPlugins (format->getDefaultLocationsToSearch(), true, false);
+        // Plug-in files are found by a walk of our own that enters every
+        // folder once; the framework's own search follows links round and
+        // round. Other formats name their plug-ins by identifiers.
+        const auto files = dynamic_cast<juce::VST3PluginFormat*> (format) != nullptr
+                               ? FolderWalk().findPlugins (*format, format->getDefaultLocationsToSearch())
+                               : format->searchPathsForPlugins (format->getDefaultLocationsToSearch(), true, false);
 
         for (const auto& file : files)
             if (! knownPlugins.isListingUpToDate (file, *format))
@@ -69,22 +72,30 @@ bool PluginScanner::scanFormat (const juce::String& formatName)
 
 void PluginScanner::scanPaths (const juce::StringArray& paths)
 {
+    FolderWalk walk;
+
     for (const auto& path : paths)
-        scanPath (path, true);
+        scanPath (path, true, walk);
 
     save();
 }
 
 // What the user named and no format takes as a plug-in is listed as failed;
 // other files found in a folder on the way are passed over.
-void PluginScanner::scanPath (const juce::String& path, bool namedByUser)
+void PluginScanner::scanPath (const juce::String& path, bool namedByUser, FolderWalk& walk)
 {
+    const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
     bool claimed = false;
 
     for (auto* format : formatManager.getFormats())
     {
         if (! format->fileMightContainThisPluginType (path))
             continue;
+
+        // A plug-in reached again (through a link, or named twice) was
+        // examined the first time.
+        if (! claimed && file.exists() && ! walk.take (file))
+            return;
 
         claimed = true;
 
@@ -95,12 +106,16 @@ void PluginScanner::scanPath (const juce::String& path, bool namedByUser)
     if (claimed)
         return;
 
-    const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
-
     if (file.isDirectory())
     {
-        for (const auto& child : file.findChildFiles (juce::File::findFilesAndDirectories, false))
-            scanPath (child.getFullPathName(), false);
+        if (! walk.enter (file))
+            return;
+
+        auto children = file.findChildFiles (juce::File::findFilesAndDirectories, false);
+        children.sort();
+
+        for (const auto& child : children)
+            scanPath (child.getFullPathName(), false, walk);
     }
     else if (namedByUser)
     {
@@ -118,12 +133,14 @@ bool PluginScanner::scanOne (juce::AudioPluginFormat& format, const juce::String
         return false;
 
     knownPlugins.addToBlacklist (fileOrIdentifier);
+    underExamination = fileOrIdentifier;
     save();
     knownPlugins.removeFromBlacklist (fileOrIdentifier);
 
     juce::OwnedArray<juce::PluginDescription> found;
     knownPlugins.scanAndAddFile (fileOrIdentifier, false, found, format);
 
+    underExamination.clear();
     setFailed (fileOrIdentifier, found.isEmpty());
     save();
     return ! found.isEmpty();
@@ -144,7 +161,7 @@ void PluginScanner::setFailed (const juce::String& fileOrIdentifier, bool failed
             failedList = std::make_unique<juce::XmlElement> ("FailedPluginList");
 
         auto* entry = failedList->createNewChildElement ("PLUGIN");
-        entry->setAttribute ("name", nameOf (fileOrIdentifier));
+        entry->setAttribute ("name", PluginListFile::nameOfEntry (fileOrIdentifier));
         entry->setAttribute ("file", fileOrIdentifier);
     }
     else if (! failed && existing != nullptr)

@@ -157,3 +157,63 @@ TEST (MidiPanelInTheApplication, DockedRolledUpAndEditsTheSelectedPlugin)
     rig.data().getMidiHandler()->removeAllInputDevices();
     rig.data().getMidiHandler()->removeAllOutputDevices();
 }
+
+// With the filter off the panel still lays the filter tab out whole: its
+// summary and "Edit" stay there after the editor, opened and closed with the
+// real pointer, has gone, and "Edit" opens it again.
+TEST (MidiPanelInTheApplication, TheFilterTabKeepsItsSummaryAndEditAfterTheEditorClosesWithTheFilterOff)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    auto* midiPanel = rig.ui().getPanelManager()->midiPanel;
+    ASSERT_NE (midiPanel, nullptr);
+    auto* content = dynamic_cast<edPluginMidiRouting*> (midiPanel->getContentComponent());
+    ASSERT_NE (content, nullptr);
+
+    std::shared_ptr<PluginContainer> lead;
+    rig.data().addNewPlugin (lead, testplugins::describe (testplugins::Kind::midi), true, nullptr);
+    ASSERT_NE (lead, nullptr);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return content->getProcessor() == lead.get(); }));
+
+    if (auto* manager = rig.ui().getPluginWindowManager(); manager->isPluginWindowOpen (lead.get()))
+        manager->getPluginWindow (lead.get())->setWindowPosition (rig.window->getScreenBounds().getCentre() + juce::Point<int> (0, 150));
+
+    midiPanel->setRolledUp (false);
+    ui::pumpMessages (300);
+    ASSERT_FALSE (lead->getMidiProperties().getFilter().isEnabled());
+
+    auto* edit = named<juce::Button> (*content, "editFilterButton");
+    auto* summary = named<juce::Label> (*content, "filterContent");
+    ASSERT_TRUE (edit != nullptr && summary != nullptr);
+    auto* tab = edit->getParentComponent();
+    const auto laidOut = tab->getBounds();
+
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE (round);
+
+        for (auto* part : { (juce::Component*) edit, (juce::Component*) summary })
+            EXPECT_TRUE (tab->getLocalBounds().contains (part->getBounds())) << part->getName() << " inside the tab";
+
+        bool dialogSeen = false;
+        ui::whenModal ([&] (juce::Component& modal) {
+            dialogSeen = true;
+            EXPECT_EQ (modal.getName(), "Midi Filter Editor");
+            ui::pressButton (modal, "Ok");
+        });
+        clickOn (*edit);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return dialogSeen && juce::Component::getCurrentlyModalComponent() == nullptr; }, 20000));
+        ui::pumpMessages (300);
+        EXPECT_EQ (tab->getBounds(), laidOut);
+        EXPECT_FALSE (lead->getMidiProperties().getFilter().isEnabled());
+    }
+
+    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("midi-filter-tab-off.png");
+    ASSERT_TRUE (ui::takeScreenshot (screenshot));
+    const auto screen = juce::ImageFileFormat::loadFrom (screenshot);
+    ASSERT_TRUE (screen.isValid());
+    EXPECT_GE (ui::strongestContrast (screen, summary->getScreenBounds(), UiColours::dialogBackground), 4.5) << "the summary is drawn";
+
+    rig.data().removePluginContainer (lead, false);
+}

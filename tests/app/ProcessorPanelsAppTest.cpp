@@ -110,3 +110,64 @@ TEST (ProcessorPanelsInTheApplication, FollowThePluginTheUserSelects)
     EXPECT_FALSE (snapshots->isEnabled());
     EXPECT_FALSE (presets->isEnabled());
 }
+
+// The presets list follows the plug-in's program: a program chosen there
+// with a real double click, then a snapshot recalled in the snapshots panel
+// that holds another program; the list's selection moves to the recalled
+// program, on the screen too.
+TEST (ProcessorPanelsInTheApplication, ThePresetsListFollowsTheProgramASnapshotRecalls)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    auto& panels = *rig.ui().getPanelManager();
+    auto* manager = rig.ui().getPluginWindowManager();
+    auto* snapshots = dynamic_cast<PluginSnapshotComp*> (panels.pluginSnapshotsPanel->getContentComponent());
+    auto* presets = dynamic_cast<PluginPresetComponent*> (panels.pluginPresetsPanel->getContentComponent());
+    ASSERT_TRUE (snapshots != nullptr && presets != nullptr);
+
+    std::shared_ptr<PluginContainer> keys;
+    rig.data().addNewPlugin (keys, testplugins::describe (testplugins::Kind::gain), true, nullptr);
+    ASSERT_NE (keys, nullptr);
+    ASSERT_EQ (keys->getCurrentProgram(), 0);
+    keys->getSnapshotList().createSnapshot ("Unity");
+
+    // Its window opens by itself and selects it; it stands aside.
+    ASSERT_TRUE (ui::pumpUntil ([&] { return manager->isPluginWindowOpen (keys.get()); }));
+    const auto main = rig.window->getScreenBounds();
+    manager->getPluginWindow (keys.get())->setWindowPosition (main.getPosition() + juce::Point<int> (main.getWidth() / 2, 420));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return presets->getPlugin() == keys.get(); }));
+    panels.pluginPresetsPanel->setRolledUp (false);
+    ui::pumpMessages (300);
+
+    auto& list = presets->getListBox();
+    ASSERT_EQ (presets->getNumRows(), 3);
+    EXPECT_EQ (list.getSelectedRow(), 0) << "the current program is marked from the start";
+
+    const auto rowSpot = [&] (int row) { return list.localPointToGlobal (list.getRowPosition (row, true).getCentre()); };
+    ui::clickAt (rowSpot (2).x, rowSpot (2).y, 1, 2);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return keys->getCurrentProgram() == 2; }));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return list.getSelectedRow() == 2; }));
+
+    auto* unityRow = snapshots->getListBox().getComponentForRowNumber (0);
+    ASSERT_NE (unityRow, nullptr);
+    const auto spot = ui::screenCentreOf (*unityRow);
+    ui::clickAt (spot.x, spot.y, 1, 2);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return keys->getCurrentProgram() == 0; })) << "the snapshot holds \"Unity\"";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return list.getSelectedRow() == 0; })) << "selected: " << list.getSelectedRow();
+    EXPECT_EQ (list.getNumSelectedRows(), 1);
+    ui::pumpMessages (300);
+
+    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("presets-after-recall.png");
+    ASSERT_TRUE (ui::takeScreenshot (screenshot));
+    const auto screen = juce::ImageFileFormat::loadFrom (screenshot);
+    ASSERT_TRUE (screen.isValid());
+
+    for (const auto [row, selected] : { std::pair<int, bool> { 0, true }, std::pair<int, bool> { 2, false } })
+    {
+        const auto area = list.localAreaToGlobal (list.getRowPosition (row, true));
+        EXPECT_EQ (ui::pixelIs (screen, area.getRight() - 6, area.getCentreY(), UiColours::selection, 3), selected) << "row " << row;
+    }
+
+    rig.data().removePluginContainer (keys, false);
+}

@@ -6,10 +6,14 @@
 #include "processors/chains/ProcessorChain.h"
 #include "processors/plugins/PluginContainer.h"
 #include "support/TestPlugins.h"
+#include "ui/routing/wire/IOpinComp.h"
 #include "ui/routing/wire/WireColours.h"
 #include "ui/routing/wire/WireView.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -133,4 +137,102 @@ TEST (MainComponent, WireViewShowsTheRigAsNodesAndWiresAndKeepsThePositionsInThe
     ui::dragWithPointer (grip, grip + juce::Point<int> (40, 30));
     EXPECT_EQ (node->getPosition(), juce::Point<int> (340, 90));
     EXPECT_TRUE (rig.project().hasUnsavedChanges());
+}
+
+namespace
+{
+// The wire view of the running main window, showing, with its graph.
+GraphView& showWireView (AppWindowRig& rig)
+{
+    EXPECT_TRUE (rig.commands.invokeDirectly (AppCommands::wireView, false));
+    auto* wireView = rig.ui().getWireView();
+    EXPECT_NE (wireView, nullptr);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return wireView != nullptr && wireView->isShowing(); }));
+    return *rig.ui().getGraphView();
+}
+} // namespace
+
+// A chain playing its second channel to the second output, its node below
+// and left of the outputs so that that wire leaves its pin upwards, over the
+// chain's first output pin. A press on that first pin starts a wire there:
+// dragged to the first output it connects, and the second channel plays on.
+TEST (MainComponent, APressOnAnOutputPinStartsAtThatPinAndLeavesTheNeighboursWirePlaying)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    auto& chains = *rig.data().getAudioCore()->getChainManager();
+    auto& router = *rig.data().getAudioCore()->getRouter();
+    auto vocals = addStereoChain (chains, "Vocals");
+    const auto v = (std::uint32_t) vocals->getProcessorId();
+    ASSERT_TRUE (router.addConnection (hardwareInputNodeId, v, 0, 0, true));
+    ASSERT_TRUE (router.addConnection (hardwareInputNodeId, v, 1, 1, true));
+    ASSERT_TRUE (router.addConnection (v, hardwareOutputNodeId, 1, 1, true));
+
+    auto& graph = showWireView (rig);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return graph.getNumConnectors() == 3; }));
+    auto& chainNode = *graph.getNodeForId ((int) v);
+    auto& outputs = *graph.getNodeForId ((int) hardwareOutputNodeId);
+    chainNode.setTopLeftPosition (300, 330);
+    outputs.setTopLeftPosition (520, 40);
+    graph.updateConnectors();
+    ui::pumpMessages (300);
+
+    auto* first = chainNode.findPin (0, false);
+    auto* target = outputs.findPin (0, true);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (target, nullptr);
+    ui::dragWithPointer (ui::screenCentreOf (*first), ui::screenCentreOf (*target));
+
+    EXPECT_TRUE (router.isConnected (v, 0, hardwareOutputNodeId, 0)) << "the wire starts at the pin pressed";
+    EXPECT_TRUE (router.isConnected (v, 1, hardwareOutputNodeId, 1)) << "the neighbour's output still plays";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return graph.getNumConnectors() == 4; }));
+    EXPECT_EQ (graph.getDraggingConnector(), nullptr);
+
+    // Away from the pins the wire is still there to grab.
+    for (int i = 0; i < graph.getNumConnectors(); ++i)
+    {
+        auto& wire = *graph.getConnector (i);
+
+        if (wire.getSourceNode() == (int) v && wire.getSourceChannel() == 1)
+        {
+            const auto middle = ((wire.getSourceEnd() + wire.getDestinationEnd()) / 2.0f).roundToInt() - wire.getPosition();
+            EXPECT_TRUE (wire.hitTest (middle.x, middle.y));
+            const auto overFirst = first->getScreenBounds().getCentre() - wire.getScreenPosition();
+            EXPECT_FALSE (wire.hitTest (overFirst.x, overFirst.y));
+        }
+    }
+}
+
+// Thirty-two chains, added one after another as a show grows: no new node
+// covers the fixed inputs, outputs, audio cues or listen bus, so their pins
+// and wire ends stay in sight.
+TEST (MainComponent, NewNodesKeepClearOfTheFixedNodesWithManyChains)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    auto& graph = showWireView (rig);
+    auto& chains = *rig.data().getAudioCore()->getChainManager();
+
+    for (int i = 0; i < 32; ++i)
+        addStereoChain (chains, "Chain " + juce::String (i + 1));
+
+    ASSERT_TRUE (ui::pumpUntil ([&] { return graph.getNumNodes() >= 4 + 32; }));
+    ui::pumpMessages (300);
+
+    const int fixedIds[] = { (int) hardwareInputNodeId, (int) hardwareOutputNodeId, (int) audioCueEngineNodeId, (int) listenBusNodeId };
+
+    for (int i = 0; i < graph.getNumNodes(); ++i)
+    {
+        auto* node = graph.getNode (i);
+
+        if (std::find (std::begin (fixedIds), std::end (fixedIds), node->getNodeId()) != std::end (fixedIds))
+            continue;
+
+        for (const auto id : fixedIds)
+            EXPECT_FALSE (node->getBounds().intersects (graph.getNodeForId (id)->getBounds()))
+                << "node " << node->getNodeId() << " at " << node->getBounds().toString() << " covers node " << id;
+    }
 }

@@ -108,7 +108,7 @@ TEST_F (PluginManagerCompTest, RowsShowEachListWithItsStatusAndCells)
 
     // Sorted by name, ignoring case, on the first build.
     EXPECT_EQ (column ("descriptiveName"),
-               juce::StringArray ({ "/opt/plugins/Crasher.vst3", "alpha Amp", "Bravo", "Charlie", "Delta Delay", "Echo" }));
+               juce::StringArray ({ "alpha Amp", "Bravo", "Charlie", "Crasher.vst3", "Delta Delay", "Echo" }));
 
     struct Expected
     {
@@ -119,7 +119,7 @@ TEST_F (PluginManagerCompTest, RowsShowEachListWithItsStatusAndCells)
     const Expected expected[] = {
         { "Delta Delay", { "Delta Delay", "OK", "Fx", "2/2", "Echo Works", "VST3", "1.0.0" } },
         { "Bravo", { "Bravo", "Failed", "", "0/0", "", "", "" } },
-        { "/opt/plugins/Crasher.vst3", { "/opt/plugins/Crasher.vst3", "Crashed", "", "0/0", "/opt/plugins/Crasher.vst3", "", "" } },
+        { "Crasher.vst3", { "Crasher.vst3", "Crashed", "", "0/0", "", "", "" } },
     };
 
     for (const auto& e : expected)
@@ -130,6 +130,11 @@ TEST_F (PluginManagerCompTest, RowsShowEachListWithItsStatusAndCells)
         for (int columnId = 1; columnId <= 7; ++columnId)
             EXPECT_EQ (window->getCellText (row, columnId), e.cells[columnId - 1]) << e.name << ", column " << columnId;
     }
+
+    // The whole path of a crash or failed entry stands over its name.
+    EXPECT_EQ (window->getCellTooltip (rowNamed ("Crasher.vst3"), 1), "/opt/plugins/Crasher.vst3");
+    EXPECT_EQ (window->getCellTooltip (rowNamed ("Bravo"), 1), "/opt/broken/Bravo.vst3");
+    EXPECT_EQ (window->getCellTooltip (rowNamed ("Delta Delay"), 1), "");
 }
 
 TEST_F (PluginManagerCompTest, CellsPaintInTheirStatusColoursAndStayReadable)
@@ -166,7 +171,7 @@ TEST_F (PluginManagerCompTest, CellsPaintInTheirStatusColoursAndStayReadable)
     };
 
     const juce::Colour crashed (0xfff300ff), failedColour (0xffff097a);
-    const auto crashedName = cellArea (rowNamed ("/opt/plugins/Crasher.vst3"), 1);
+    const auto crashedName = cellArea (rowNamed ("Crasher.vst3"), 1);
     const auto failedName = cellArea (rowNamed ("Bravo"), 1);
 
     EXPECT_GT (countColour (crashedName, crashed), 10);
@@ -199,7 +204,7 @@ TEST_F (PluginManagerCompTest, RemovingTwoSelectedFailedRowsSortedByNameRemovesE
     window->removeSelectedPlugins();
 
     EXPECT_EQ (failedNamesInFile(), juce::StringArray ({ "Bravo" }));
-    EXPECT_EQ (column ("status").joinIntoString (","), "Crashed,OK,Failed,OK");
+    EXPECT_EQ (column ("status").joinIntoString (","), "OK,Failed,Crashed,OK");
 }
 
 TEST_F (PluginManagerCompTest, HideShowWritesTheHiddenListThatThePickerReads)

@@ -4,6 +4,7 @@
 #include "support/TestPlugins.h"
 #include "support/UiTestHarness.h"
 #include "ui/toolkit/looks/KestrumLook.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 #include <map>
 #include <set>
@@ -32,26 +33,66 @@ protected:
 
     // What each row stands for: a known type's file or identifier, a crash
     // entry's text, a failed entry's file.
-    juce::StringArray rowSubjects() const
+    static juce::StringArray rowSubjects (const PluginManagerComp& shown)
     {
         juce::StringArray subjects;
 
-        for (const auto& row : window->getRows())
+        for (const auto& row : shown.getRows())
         {
             const auto status = row["status"].toString();
-            subjects.add (status == "Crashed" ? row["idString"].toString()
-                                              : status == "Failed" ? row["file"].toString() : row["fileOrIdentifier"].toString());
+            subjects.add (status == "Crashed" || status == "Scanning" ? row["idString"].toString()
+                          : status == "Failed"                        ? row["file"].toString()
+                                                                      : row["fileOrIdentifier"].toString());
         }
 
         return subjects;
     }
 
-    juce::String statusOf (const juce::String& subject) const
+    juce::StringArray rowSubjects() const { return rowSubjects (*window); }
+
+    static int rowOf (const PluginManagerComp& shown, const juce::String& subject)
     {
-        const auto subjects = rowSubjects();
-        const auto index = subjects.indexOf (subject);
-        return index < 0 ? juce::String ("(no row)") : window->getRows().getChild (index)["status"].toString();
+        return rowSubjects (shown).indexOf (subject);
     }
+
+    static juce::String statusOf (const PluginManagerComp& shown, const juce::String& subject)
+    {
+        const auto index = rowOf (shown, subject);
+        return index < 0 ? juce::String ("(no row)") : shown.getRows().getChild (index)["status"].toString();
+    }
+
+    juce::String statusOf (const juce::String& subject) const { return statusOf (*window, subject); }
+
+    // The window in the program's dialog on the real screen, in the
+    // program's look, with the real scanner; null when it did not open.
+    PluginManagerComp* showInDialog()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        window.reset();
+        dialog = PluginManagerComp::showDialog (&manager(), nullptr);
+        auto* shown = dialog != nullptr ? dynamic_cast<PluginManagerComp*> (dialog->getContentComponent()) : nullptr;
+
+        if (shown != nullptr)
+            shown->setScannerExecutable (juce::File (KESTRUM_SCANNER_EXECUTABLE));
+
+        return shown;
+    }
+
+    void TearDown() override
+    {
+        // A test that stopped half-way leaves its dialog open.
+        if (dialog != nullptr)
+        {
+            dialog->exitModalState (0);
+            ui::pumpUntil ([this] { return dialog == nullptr; }, 2000);
+        }
+
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        PluginManagerWindowRig::TearDown();
+    }
+
+    KestrumLook look;
+    juce::Component::SafePointer<juce::DialogWindow> dialog;
 };
 } // namespace
 
@@ -101,24 +142,93 @@ TEST_F (RealScannerTest, AVst3ScanSurvivesTheCrasherAndTheHanger)
     testplugins::userVst3Folder().deleteRecursively();
 }
 
+// Links inside ~/.vst3 that lead back to it, or to a bundle already there
+// under another name: the scan, whether of the format or of the folder
+// dropped on the window (through a link of its own), ends, and lists each
+// plug-in once.
+TEST_F (RealScannerTest, LinksBackIntoTheFolderEndTheScanWithEachPluginListedOnce)
+{
+    using testplugins::Kind;
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray loops; // links in ~/.vst3 to ~/.vst3
+        bool dropped;            // the folder dropped on the window, else a scan of the format
+    };
+
+    const Case cases[] = {
+        { "one loop", { "loop" }, false },
+        { "two loops", { "again", "loop" }, false },
+        { "two loops, dropped", { "again", "loop" }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto linked = testplugins::linkIntoUserVst3Folder();
+        ASSERT_EQ (linked.size(), 6u);
+        const auto folder = testplugins::userVst3Folder();
+
+        for (const auto& loop : c.loops)
+            ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile (loop), true));
+
+        const auto more = folder.getChildFile ("more");
+        ASSERT_TRUE (more.createDirectory());
+        ASSERT_TRUE (testplugins::getBundle (Kind::gain).createSymbolicLink (more.getChildFile ("Gain Again.vst3"), true));
+
+        getSettingsFolderFile (PluginListFile::fileName).deleteFile();
+        manager().loadKnownPluginList();
+        window->rebuildTable();
+        alerts.clear();
+        window->setScanTiming (50, 1500);
+
+        // A folder named ".vst3" reads as a bundle: the user drops a link
+        // to it under a folder's name.
+        const auto dropped = folder.getSiblingFile ("Stage Plug-ins");
+        dropped.deleteFile();
+
+        if (c.dropped)
+        {
+            ASSERT_TRUE (folder.createSymbolicLink (dropped, true));
+            window->filesDropped ({ dropped.getFullPathName() }, 0, 0);
+        }
+        else
+        {
+            window->startScan (1);
+        }
+
+        ASSERT_TRUE (ui::pumpUntil ([this] { return ! window->isScanning(); }, 30000));
+        EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+        EXPECT_EQ (window->getRows().getNumChildren(), 6) << rowSubjects().joinIntoString ("\n");
+
+        // Each plug-in by its bundle's name, wherever the walk reached it.
+        std::map<juce::String, juce::String> statusByBundle;
+
+        for (int i = 0; i < window->getRows().getNumChildren(); ++i)
+            statusByBundle[juce::File (rowSubjects()[i]).getFileName()] = window->getRows().getChild (i)["status"].toString();
+
+        for (const auto& [kind, path] : linked)
+            EXPECT_EQ (statusByBundle[juce::File (path).getFileName()],
+                       kind == Kind::crasher || kind == Kind::hanger ? "Crashed" : "OK") << path;
+
+        dropped.deleteFile();
+    }
+
+    testplugins::userVst3Folder().deleteRecursively();
+}
+
 TEST_F (RealScannerTest, TheDialogAfterAVst3ScanShowsTheCrashedRowsInTheirColour)
 {
     KS_REQUIRE_DISPLAY();
     using testplugins::Kind;
     ASSERT_EQ (testplugins::linkIntoUserVst3Folder().size(), 6u);
 
-    KestrumLook look;
-    juce::LookAndFeel::setDefaultLookAndFeel (&look);
-    window.reset();
-
-    juce::Component::SafePointer<juce::DialogWindow> dialog (PluginManagerComp::showDialog (&manager(), nullptr));
-    ASSERT_NE (dialog, nullptr);
-    auto* shown = dynamic_cast<PluginManagerComp*> (dialog->getContentComponent());
+    auto* shown = showInDialog();
     ASSERT_NE (shown, nullptr);
     EXPECT_EQ (dialog->getName(), "Plugin Manager");
     EXPECT_TRUE (dialog->isCurrentlyModal());
 
-    shown->setScannerExecutable (juce::File (KESTRUM_SCANNER_EXECUTABLE));
     shown->setScanTiming (50, 1500);
     shown->startScan (1);
     ASSERT_TRUE (ui::pumpUntil ([&] { return ! shown->isScanning(); }, 20000));
@@ -137,7 +247,71 @@ TEST_F (RealScannerTest, TheDialogAfterAVst3ScanShowsTheCrashedRowsInTheirColour
     // Close ends the dialog, which deletes the window.
     shown->getCloseButton().triggerClick();
     ASSERT_TRUE (ui::pumpUntil ([&] { return dialog == nullptr; }));
+    testplugins::userVst3Folder().deleteRecursively();
+}
 
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+// A scan started with the real pointer in the dialog: while the hanger holds
+// the scanner, its row reads "Scanning" in the table's white, not "Crashed"
+// in the crash colour; once the scan is over the crasher's and the hanger's
+// rows are told apart by their files' names, the whole path in the tooltip.
+TEST_F (RealScannerTest, APluginUnderExaminationShowsAsScanningAndCrashRowsAreNamedByTheirFiles)
+{
+    KS_REQUIRE_DISPLAY();
+    using testplugins::Kind;
+    const auto linked = testplugins::linkIntoUserVst3Folder();
+    ASSERT_EQ (linked.size(), 6u);
+
+    auto* shown = showInDialog();
+    ASSERT_NE (shown, nullptr);
+    // The hanger holds the scanner this long: time for the table to be read
+    // several times meanwhile.
+    shown->setScanTiming (50, 6000);
+    ui::pumpMessages (300);
+
+    // Scan, then "Scan for new or updated VST3 plug-ins", the second item.
+    ui::whenModal ([] (juce::Component& menu)
+    {
+        for (const auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+            ui::pressKey (menu, juce::KeyPress (key));
+    });
+    const auto scanSpot = ui::screenCentreOf (shown->getScanButton());
+    ui::clickAt (scanSpot.x, scanSpot.y);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return shown->isScanning(); }, 10000));
+
+    const auto hanger = linked.at (Kind::hanger);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return statusOf (*shown, hanger) != "(no row)"; }, 15000));
+    EXPECT_EQ (statusOf (*shown, hanger), "Scanning");
+    EXPECT_TRUE (shown->isScannerRunning());
+    EXPECT_TRUE (shown->getProgressText().contains (" 1 crashed")) << shown->getProgressText() << ": only the crasher";
+
+    ui::pumpMessages (300);
+    const auto file = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-manager-scanning.png");
+    ASSERT_TRUE (ui::takeScreenshot (file));
+    const auto screen = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_TRUE (screen.isValid());
+
+    if (statusOf (*shown, hanger) == "Scanning")
+    {
+        const auto scanning = rowsDrawnIn (screen, *shown, "Scanning", UiColours::white);
+        EXPECT_EQ (scanning.total, 1);
+        EXPECT_EQ (scanning.drawn, 1);
+        EXPECT_EQ (rowsDrawnIn (screen, *shown, "Scanning", juce::Colour (0xfff300ff)).drawn, 0);
+    }
+
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ! shown->isScanning(); }, 30000));
+    EXPECT_EQ (statusOf (*shown, hanger), "Crashed") << "the hanger was ended at the limit";
+
+    for (const auto kind : { Kind::crasher, Kind::hanger })
+    {
+        const auto path = linked.at (kind);
+        const auto row = rowOf (*shown, path);
+        ASSERT_GE (row, 0) << path;
+        EXPECT_EQ (shown->getCellText (row, 1), juce::File (path).getFileName());
+        EXPECT_EQ (shown->getCellText (row, 5), "");
+        EXPECT_EQ (shown->getCellTooltip (row, 1), path);
+    }
+
+    shown->getCloseButton().triggerClick();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return dialog == nullptr; }));
     testplugins::userVst3Folder().deleteRecursively();
 }

@@ -98,6 +98,15 @@ Summary summarise (const juce::PropertiesFile& store)
     if (auto failed = readFailedList (store))
         summary.failed = failed->getNumChildElements();
 
+    summary.underExamination = store.getValue (underExaminationKey);
     return summary;
+}
+
+juce::String nameOfEntry (const juce::String& fileOrIdentifier)
+{
+    if (juce::File::isAbsolutePath (fileOrIdentifier))
+        return juce::File (fileOrIdentifier).getFileName();
+
+    return fileOrIdentifier.fromLastOccurrenceOf ("/", false, false);
 }
 } // namespace PluginListFile

@@ -21,6 +21,12 @@ constexpr const char* fileName = "PluginsX64.xml";
 constexpr const char* knownListKey = "KnownPluginList";
 constexpr const char* failedListKey = "FailedPluginList";
 
+// The plug-in the scanner is examining now, written with its crash entry and
+// removed once it has been examined: while the scanner runs, that crash entry
+// is a plug-in under examination, not one that crashed. A scanner that ends
+// on the plug-in leaves the value behind; the next one clears it.
+constexpr const char* underExaminationKey = "PluginUnderExamination";
+
 // A list that cannot be read safely is kept aside under this name, so that
 // the next save does not destroy what the user may still want back.
 constexpr const char* refusedFileName = "PluginsX64.refused.xml";
@@ -48,9 +54,14 @@ std::unique_ptr<juce::XmlElement> readFailedList (const juce::PropertiesFile&);
 struct Summary
 {
     int types = 0;   // known types
-    int crashed = 0; // crash entries
+    int crashed = 0; // crash entries, the one under examination included
     int failed = 0;  // failed-list entries
+    juce::String underExamination; // see underExaminationKey; empty when none
 };
 
 Summary summarise (const juce::PropertiesFile&);
+
+// What a crash or failed entry is called in a list: the last part of its
+// path, or of its URI, so that two entries of one folder read apart.
+juce::String nameOfEntry (const juce::String& fileOrIdentifier);
 } // namespace PluginListFile

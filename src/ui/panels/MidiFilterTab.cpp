@@ -31,9 +31,13 @@ void MidiFilterTab::refresh()
         return;
     }
 
-    auto& filter = midiProperties->getFilter();
-    showSection (filter.isEnabled());
-    const int count = filter.getNumRules();
+    showSection (midiProperties->getFilter().isEnabled());
+    showSummary();
+}
+
+void MidiFilterTab::showSummary()
+{
+    const int count = midiProperties->getFilter().getNumRules();
     filterContent.setText (count == 0 ? juce::String ("Filter is empty") : "Filter has " + juce::String (count) + " " + "Items",
                            juce::dontSendNotification);
 }
@@ -74,11 +78,14 @@ int MidiFilterTab::editFilter()
     options.useBottomRightCornerResizer = false;
 
     // The dialog window is deleted when the loop ends, before the editor.
+    // Only the summary follows the rules edited: the tab's size is its
+    // owner's business, and a tab the owner lays out open stays open with
+    // the filter off.
     juce::Component::SafePointer<MidiFilterTab> self (this);
     const int result = options.runModal();
 
-    if (self != nullptr)
-        refresh();
+    if (self != nullptr && midiProperties != nullptr)
+        showSummary();
 
     return result;
 #else

@@ -20,6 +20,9 @@ public:
     int editFilter();
 
 private:
+    // The rule count under the title.
+    void showSummary();
+
     juce::TextButton editFilterButton;
     juce::Label filterContent;
 

@@ -19,6 +19,7 @@ PluginPresetComponent::PluginPresetComponent (PluginWindowManager* manager, Data
 
 PluginPresetComponent::~PluginPresetComponent()
 {
+    stopTimer();
     listBox.setModel (nullptr);
 }
 
@@ -26,12 +27,46 @@ void PluginPresetComponent::showProcessor()
 {
     setEnabled (true);
     listBox.updateContent();
+    shownProgram = -1;
+    followProgram();
+    startTimer (programWatchMs);
 }
 
 void PluginPresetComponent::clearProcessor()
 {
+    stopTimer();
     setEnabled (false);
+    listBox.deselectAllRows();
     listBox.updateContent();
+}
+
+void PluginPresetComponent::timerCallback()
+{
+    if (plugin == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    followProgram();
+}
+
+void PluginPresetComponent::followProgram()
+{
+    if (plugin == nullptr)
+        return;
+
+    const auto program = plugin->getCurrentProgram();
+
+    if (program == shownProgram)
+        return;
+
+    shownProgram = program;
+
+    if (juce::isPositiveAndBelow (program, getNumRows()))
+        listBox.selectRow (program);
+    else
+        listBox.deselectAllRows();
 }
 
 int PluginPresetComponent::getNumRows()

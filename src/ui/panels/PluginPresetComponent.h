@@ -7,10 +7,17 @@
 // The side panel of the selected plug-in's programs (its factory presets): a
 // double click switches the plug-in to that program. Plug-ins only: with a
 // chain or nothing selected it is empty and disabled. The rows are read when
-// a plug-in is shown and do not mark its current program. Message thread.
+// a plug-in is shown.
+//
+// The selected row follows the plug-in's current program wherever that
+// changes: a double click here, a snapshot or a cue recalled, the plug-in's
+// own editor. Plug-ins announce none of these, so the panel looks at the
+// program a few times a second while it shows one; a row the user only
+// clicked stays selected until the program changes. Message thread.
 class PluginPresetComponent : public PluginEditorBase,
                               public juce::Component,
-                              public juce::ListBoxModel
+                              public juce::ListBoxModel,
+                              private juce::Timer
 {
 public:
     PluginPresetComponent (PluginWindowManager*, DataModule*);
@@ -31,8 +38,16 @@ public:
 
     juce::ListBox& getListBox() noexcept { return listBox; }
 
+    // How often the panel looks at the plug-in's current program.
+    static constexpr int programWatchMs = 150;
+
 private:
+    void timerCallback() override;
+    // Selects the plug-in's current program when it is not the one last shown.
+    void followProgram();
+
     juce::ListBox listBox { "listBox" };
+    int shownProgram = -1; // the program last selected for the plug-in shown
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginPresetComponent)
 };

@@ -195,6 +195,16 @@ juce::String PluginManagerComp::getCellText (int rowNumber, int columnId) const
     }
 }
 
+juce::String PluginManagerComp::getCellTooltip (int rowNumber, int columnId)
+{
+    const auto row = rows.getChild (rowNumber);
+
+    if (columnId != 1 || row["status"].toString() == statusOk)
+        return {};
+
+    return row["status"].toString() == statusFailed ? row["file"].toString() : row["idString"].toString();
+}
+
 void PluginManagerComp::cellClicked (int rowNumber, int /*columnId*/, const juce::MouseEvent& event)
 {
     if (! event.mods.isPopupMenu())
@@ -445,14 +455,20 @@ void PluginManagerComp::rebuildTable()
             rows.appendChild (row, nullptr);
         }
 
+        // The scanner enters the plug-in it examines as a crash before it
+        // touches it; while the scanner runs, that entry is being scanned.
+        const auto examined = isScannerRunning() ? pluginManager->openPluginListFile()->getValue (PluginListFile::underExaminationKey)
+                                                 : juce::String();
+
+        // A crash entry is only a path: it is named by its file, so that two
+        // of one folder read apart; the whole path is the cell's tooltip.
         for (const auto& entry : known.getBlacklistedFiles())
         {
             juce::ValueTree row ("plugin");
-            row.setProperty ("descriptiveName", entry, nullptr);
+            row.setProperty ("descriptiveName", PluginListFile::nameOfEntry (entry), nullptr);
             row.setProperty ("pluginFormatName", juce::String(), nullptr);
-            row.setProperty ("manufacturerName", entry, nullptr);
             row.setProperty ("name", entry, nullptr);
-            row.setProperty ("status", statusCrashed, nullptr);
+            row.setProperty ("status", entry == examined ? statusScanning : statusCrashed, nullptr);
             row.setProperty ("idString", entry, nullptr);
             rows.appendChild (row, nullptr);
         }

@@ -13,8 +13,8 @@ class PluginManager;
 
 // The content of the "Plugin Manager" dialog: one table of every plug-in type
 // the system knows ("OK"), every plug-in that took the scanner down
-// ("Crashed") and every plug-in in which no format found anything ("Failed"),
-// with the actions that change those lists. The lists belong to the plug-in
+// ("Crashed"; "Scanning" for the one the running scanner examines now) and
+// every plug-in in which no format found anything ("Failed"), with the actions that change those lists. The lists belong to the plug-in
 // manager; the window keeps only a tree of table rows built from them.
 //
 // Scanning runs in the separate scanner program ("PluginScannerX64" beside
@@ -50,6 +50,8 @@ public:
     void paintRowBackground (juce::Graphics&, int rowNumber, int width, int height, bool rowIsSelected) override;
     void paintCell (juce::Graphics&, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
     void cellClicked (int rowNumber, int columnId, const juce::MouseEvent&) override;
+    // The whole path of a crash or failed entry, over its name.
+    juce::String getCellTooltip (int rowNumber, int columnId) override;
     void sortOrderChanged (int newSortColumnId, bool isForwards) override;
 
     bool isInterestedInFileDrag (const juce::StringArray&) override;
@@ -83,6 +85,7 @@ public:
     // Ends the running scanner; the next tick finishes the scan.
     void cancelScan();
     bool isScanning() const { return isTimerRunning(); }
+    bool isScannerRunning() const { return scanner != nullptr && scanner->isRunning(); }
 
     // The menus of the scan button, the options button and a right click on
     // a cell, and what their items do.
@@ -163,7 +166,8 @@ private:
     int refreshCountdown = 0;
     int sortDirection = 1;
     int scanFormatIndex = 0;
-    const juce::String statusOk { "OK" }, statusFailed { "Failed" }, statusCrashed { "Crashed" }, statusHidden { "Hidden" };
+    const juce::String statusOk { "OK" }, statusFailed { "Failed" }, statusCrashed { "Crashed" }, statusHidden { "Hidden" },
+                       statusScanning { "Scanning" };
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<juce::TableListBox> table;
     std::unique_ptr<juce::TextButton> closeButton, scanButton, optionsButton;

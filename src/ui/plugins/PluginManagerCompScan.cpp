@@ -211,8 +211,11 @@ void PluginManagerComp::updateProgressLine()
     const auto store = PluginListFile::open (listFile);
     const auto summary = PluginListFile::summarise (*store);
 
+    // The plug-in under examination has not crashed (yet).
+    const auto crashed = summary.crashed - (summary.underExamination.isNotEmpty() && isScannerRunning() ? 1 : 0);
+
     progressLine.setText (TRANS ("Scanning ") + scanSubject + ": " + juce::String (summary.types) + TRANS (" types, ")
-                              + juce::String (summary.crashed) + TRANS (" crashed, ") + juce::String (summary.failed)
+                              + juce::String (juce::jmax (0, crashed)) + TRANS (" crashed, ") + juce::String (summary.failed)
                               + TRANS (" failed"),
                           juce::dontSendNotification);
 }

@@ -1,6 +1,7 @@
 #include "ui/routing/wire/ConnectorComponent.h"
 
 #include "ui/routing/wire/GraphView.h"
+#include "ui/routing/wire/IOpinComp.h"
 #include "ui/routing/wire/NodeBase.h"
 #include "ui/routing/wire/WireColours.h"
 
@@ -162,7 +163,14 @@ bool ConnectorComponent::hitTest (int x, int y)
 
     float fromSource, fromDestination;
     getDistanceFromEnds ((float) x, (float) y, fromSource, fromDestination);
-    return fromSource > endMargin && fromDestination > endMargin;
+
+    if (fromSource <= endMargin || fromDestination <= endMargin)
+        return false;
+
+    // A wire that passes over another pin (leaving its own pin it runs over
+    // the pins beside it) lets the press through to that pin: a press on a
+    // pin always starts at the pin, and never takes a playing connection away.
+    return graphView.findPinAt (getPosition() + juce::Point<int> (x, y)) == nullptr;
 }
 
 void ConnectorComponent::mouseDown (const juce::MouseEvent&)

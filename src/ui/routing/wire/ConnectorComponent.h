@@ -17,7 +17,8 @@ class ConnectorComponent : public juce::Component
 public:
     ConnectorComponent (AudioEngine::Router&, GraphView&);
 
-    // Near its ends a wire lets presses through to the pins below.
+    // Near its ends, and wherever it crosses a pin, a wire lets presses
+    // through to the pins below.
     static constexpr float endMargin = 7.0f;
 
     void setSource (int node, int channel);

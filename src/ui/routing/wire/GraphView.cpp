@@ -115,6 +115,31 @@ void GraphView::createHardwareNodes()
     nodes[3]->setTopLeftPosition (5, nodes[2]->getBottom() + 5);
 }
 
+juce::Point<int> GraphView::clearOfFixedNodes (const NodeBase& node, juce::Point<int> p) const
+{
+    // Every step passes a fixed node, down the column or to the next one;
+    // there are only four of them.
+    for (int step = 0; step < 4 * numFixedNodes; ++step)
+    {
+        const auto area = node.getBounds().withPosition (p).expanded (fixedNodeGap);
+        const NodeBase* covered = nullptr;
+
+        for (int i = 0; i < juce::jmin (numFixedNodes, nodes.size()) && covered == nullptr; ++i)
+            if (nodes[i] != &node && nodes[i]->getBounds().intersects (area))
+                covered = nodes[i];
+
+        if (covered == nullptr)
+            break;
+
+        p.y = covered->getBottom() + 25;
+
+        if (p.y > 900)
+            p = { juce::jmax (p.x + node.getWidth(), covered->getRight()) + 35, 5 };
+    }
+
+    return p;
+}
+
 void GraphView::addNode (NodeBase* node)
 {
     nodes.add (node);
@@ -136,7 +161,7 @@ juce::Point<int> GraphView::findPositionForNewNode (NodeBase& node)
         if (p.y > 900)
             p = { previous->getRight() + 35, 5 };
 
-        return p;
+        return index >= numFixedNodes ? clearOfFixedNodes (node, p) : p;
     }
 
     auto& random = juce::Random::getSystemRandom();

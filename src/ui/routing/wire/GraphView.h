@@ -105,12 +105,21 @@ private:
     void createHardwareNodes();
     void addNode (NodeBase*);
     juce::Point<int> findPositionForNewNode (NodeBase&);
+    // The place, or the first one further down its column or in the next
+    // column, where the node keeps clear of the fixed nodes.
+    juce::Point<int> clearOfFixedNodes (const NodeBase&, juce::Point<int>) const;
     void removeNode (NodeBase*);
     void addMidiDeviceNodes();
     bool isDisabledMidiDevice (int nodeId) const;
     void layoutOutputs (NodeBase&);
     bool avoidOverlap (NodeBase&);
     void addConnector (const AudioEngine::Connection&);
+
+    // The first nodes: hardware input and output, audio cues, listen bus.
+    static constexpr int numFixedNodes = 4;
+    // What a new node keeps between itself and a fixed node, so that the
+    // fixed node's pins and wire ends stay in sight.
+    static constexpr int fixedNodeGap = 10;
 
     juce::OwnedArray<NodeBase> nodes;
     juce::OwnedArray<ConnectorComponent> connectors;
