@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/nodeplayer/WorkerCount.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +32,24 @@ inline bool makeCurrentThreadRealtime()
     sched_param param {};
     param.sched_priority = audioPriority;
     return pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+// Whether this process may use CPUs enough to play blocks real-time beside an
+// engine's workers (and the benchmark's reference threads): with fewer CPUs
+// than busy threads, real-time threads would starve the rest of the machine.
+inline bool hasCpusForRealtimeBlocks()
+{
+    return nodeplayer::getUsableCpuCount() >= 6;
+}
+
+// Where this process may use too few CPUs for the workers a benchmark asks of
+// an engine, the engine, as the application, runs fewer: says so.
+inline void noteWorkersGiven (int asked)
+{
+    const auto cpus = nodeplayer::getUsableCpuCount();
+
+    if (const auto given = nodeplayer::getWorkerCountFor (cpus, asked); given < asked)
+        std::printf ("this process may use %d CPUs: the engines asked for %d workers ran %d\n", cpus, asked, given);
 }
 
 inline std::string describeScheduling (bool realtime)

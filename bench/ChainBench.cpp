@@ -570,6 +570,7 @@ void printSummary (BenchTargets& targets)
                  blockSize, sampleRate, blockSize / sampleRate * 1.0e6, config.rounds, config.blocks,
                  pacedRun ? ", paced: one block per block length" : ", back to back");
     std::printf ("x plain: median over the rounds of the ratio of the round medians\n");
+    benchaudio::noteWorkersGiven (4);
     std::printf ("%-34s %10s %10s %10s %9s %14s %10s\n", "case", "median us", "p99 us", "worst us", "x plain", "allocs/block",
                  "parallel");
 
@@ -663,7 +664,7 @@ int main (int argc, char** argv)
 
     // Not in the brief run: with fewer cores than busy threads, real-time
     // threads would starve the rest of the machine.
-    audioThreadRealtime = ! config.quick && juce::SystemStats::getNumCpus() >= 6
+    audioThreadRealtime = ! config.quick && benchaudio::hasCpusForRealtimeBlocks()
                           && BenchEnvironment::isSet ("KESTRUM_BENCH_RT", true);
     loadRun = ! config.quick && benchaudio::isLoadRunRequested();
     pacedRun = BenchEnvironment::isSet ("KESTRUM_BENCH_PACED");

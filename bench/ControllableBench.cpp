@@ -21,6 +21,7 @@
 #include "control/KsController.h"
 #include "control/parameters/ParameterChangeQueue.h"
 #include "engine/RealtimeThread.h"
+#include "engine/nodeplayer/WorkerCount.h"
 #include "support/AllocationCounter.h"
 
 #include "BenchEnvironment.h"
@@ -410,7 +411,7 @@ int main (int argc, char** argv)
     // Not in the brief run, and not with fewer cores than busy threads: a
     // real-time thread would starve the rest of the machine.
     const char* rt = std::getenv ("KESTRUM_BENCH_RT");
-    config.fifoAudioThread = ! config.quick && juce::SystemStats::getNumCpus() >= 4 && (rt == nullptr || std::strcmp (rt, "0") != 0);
+    config.fifoAudioThread = ! config.quick && nodeplayer::getUsableCpuCount() >= 4 && (rt == nullptr || std::strcmp (rt, "0") != 0);
 
     int result = 0;
     {

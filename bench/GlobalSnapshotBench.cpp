@@ -389,7 +389,7 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         // Not in the brief run: with fewer cores than busy threads, real-time
         // threads would starve the rest of the machine.
-        Rig made (! quick && juce::SystemStats::getNumCpus() >= 6 && BenchEnvironment::isSet ("KESTRUM_BENCH_RT", true));
+        Rig made (! quick && benchaudio::hasCpusForRealtimeBlocks() && BenchEnvironment::isSet ("KESTRUM_BENCH_RT", true));
         rig = &made;
 
         if (made.error.isNotEmpty())

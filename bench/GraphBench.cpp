@@ -894,13 +894,7 @@ PerNode perNode (const Shape& shape, int blockSize, const std::string& host)
 
 int usableCores()
 {
-    cpu_set_t set;
-    CPU_ZERO (&set);
-
-    if (sched_getaffinity (0, sizeof (set), &set) == 0)
-        return CPU_COUNT (&set);
-
-    return juce::SystemStats::getNumCpus();
+    return nodeplayer::getUsableCpuCount();
 }
 
 void poolRounds()
@@ -923,6 +917,8 @@ int printSummary()
 
     if (config.quick)
         std::printf ("a brief run: it shows that every case works; its figures are only indicative\n");
+
+    benchaudio::noteWorkersGiven (4);
 
     juce::String load = juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
     std::printf ("load average at the end: %s; blocks played at %s, %s\n", load.toRawUTF8(),
@@ -1225,7 +1221,7 @@ int main (int argc, char** argv)
 
     // Not in the brief run: with fewer cores than busy threads, real-time
     // threads would starve the rest of the machine.
-    audioThreadRealtime = ! config.quick && usableCores() >= 6 && envFlag ("KESTRUM_BENCH_RT", true);
+    audioThreadRealtime = ! config.quick && benchaudio::hasCpusForRealtimeBlocks() && envFlag ("KESTRUM_BENCH_RT", true);
     loadRun = ! config.quick && benchaudio::isLoadRunRequested();
     pacedRun = envFlag ("KESTRUM_BENCH_PACED");
 

@@ -39,7 +39,9 @@ juce::StringArray describeEngineStatus (DataModule& data)
                    + juce::String (core->getNumActiveInputChannels (false)) + " in / "
                    + juce::String (core->getNumActiveOutputChannels (false)) + " out");
         lines.add (describeAudioThread (*core->getGraphProcessor()));
-        lines.add ("Processing threads: " + juce::String (core->getNumberOfThreads() + 1));
+        // The threads that run, the audio thread among them: fewer than chosen
+        // where this process may use few CPUs.
+        lines.add ("Processing threads: " + juce::String ((int) core->getProcessingGraph()->getPlayer().getNumThreads() + 1));
         lines.add ("CPU: " + juce::String (core->getCpuUsage() * 100.0, 1) + " %");
     }
     else

@@ -162,7 +162,8 @@ TEST (RealtimeThreads, NoHeapTrafficDuringSteadyProcessingAndHandOvers)
     ASSERT_NE (device, nullptr);
 
     // The workers' side is what is checked here, whatever the player would
-    // measure on a busy machine.
+    // measure on a busy machine, and however few CPUs the process may use.
+    core.getProcessingGraph()->getPlayer().setNumThreads (3);
     core.getProcessingGraph()->getPlayer().setParallelism (nodeplayer::LockFreeMultiThreadedNodePlayer::Parallelism::always);
 
     // Eight chains of three heavy processors: wide and heavy enough for the
@@ -242,6 +243,7 @@ TEST (RealtimeThreads, NoHeapTrafficInFadesMidiFilteringAndTheListenBus)
     auto& core = *data->getAudioCore();
     auto* device = openTestDevice (core);
     ASSERT_NE (device, nullptr);
+    core.getProcessingGraph()->getPlayer().setNumThreads (2); // however few CPUs the process may use
 
     auto& router = *core.getRouter();
     const auto rate = device->getCurrentSampleRate();

@@ -1,6 +1,7 @@
 #include "engine/AudioCore.h"
 #include "engine/AudioHardwareProcessor.h"
 #include "engine/graph/ListenProcessor.h"
+#include "engine/nodeplayer/WorkerCount.h"
 #include "project/DataModule.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
@@ -225,7 +226,8 @@ TEST (AudioCore, ThreadCountIsWrittenEvenWhenUnchanged)
 
     rig.core().setNumberOfThreads (3);
     EXPECT_EQ (rig.core().getNumberOfThreads(), 3);
-    EXPECT_EQ (rig.core().getProcessingGraph()->getPlayer().getNumThreads(), 3u);
+    EXPECT_EQ (rig.core().getProcessingGraph()->getPlayer().getNumThreads(),
+               (size_t) nodeplayer::getWorkerCountFor (nodeplayer::getUsableCpuCount(), 3));
 }
 
 TEST (AudioCore, ListeningIsExclusive)

@@ -1,4 +1,5 @@
 #include "engine/nodeplayer/NodePlayer.h"
+#include "support/ProcessThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -631,6 +632,119 @@ TEST (NodePlayer, RealtimeWorkersKeepJoiningWhileOtherProgramsTakeEveryCore)
     // joined half to two thirds of the blocks here.
     EXPECT_GT (after.guardedSpells, 0u);
     EXPECT_GE (after.joined - before.joined, (std::uint64_t) (workers * measuredBlocks * 9 / 10));
+}
+
+// Workers spin only in a block and briefly around it. Beside a device that
+// delivers a block every 20 ms, and once it delivers none, they sleep: a
+// worker that spun through the time between blocks kept a core busy for as
+// long as the audio ran, and with as many workers as the process had cores
+// the program froze.
+TEST_P (NodePlayerPools, WorkersSleepBetweenPacedBlocksAndOnceTheAudioStops)
+{
+    constexpr int workers = 2;
+    LockFreeMultiThreadedNodePlayer player (GetParam());
+    player.setNumThreads (workers);
+    player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
+    player.prepareToPlay (48000.0, 64);
+    player.setNode (rootOverBusyNodes (4, 0));
+
+    Block block;
+    auto play = [&] (std::chrono::milliseconds length)
+    {
+        const auto end = std::chrono::steady_clock::now() + length;
+
+        for (auto next = std::chrono::steady_clock::now(); next < end; next += std::chrono::milliseconds (20))
+        {
+            std::this_thread::sleep_until (next);
+            block.run (player);
+        }
+    };
+
+    auto workersCpuMillis = [] { return processthreads::cpuMillisOfThreadsNamed ("self", "GraphWorker"); };
+
+    play (std::chrono::milliseconds (200)); // the workers learn the pace
+    const auto joinedBefore = player.getWorkerJoins().joined;
+    auto before = workersCpuMillis();
+    play (std::chrono::milliseconds (1000));
+    const auto whilePlaying = workersCpuMillis() - before;
+    EXPECT_GT (player.getWorkerJoins().joined, joinedBefore) << "the workers took no part";
+
+    before = workersCpuMillis();
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    const auto whileStopped = workersCpuMillis() - before;
+
+    // Each worker wakes shortly before a block is due and spins a moment
+    // after it, well under a millisecond of 20.
+    EXPECT_LT (whilePlaying, workers * 100.0) << "ms of CPU time in a second of blocks 20 ms apart";
+    EXPECT_LT (whileStopped, workers * 20.0) << "ms of CPU time in a second without blocks";
+}
+
+// A node that stalls its block (its thread waits for a page or a lock, or
+// is off its core) leaves the other threads nothing to do. Idle workers
+// leave such a block after about a block's time and sleep, instead of
+// spinning at the audio thread's priority on cores the stalled thread may
+// need; the audio thread takes over what they would have run.
+TEST (NodePlayer, IdleWorkersLeaveAStalledBlockWhichStillRunsEveryNode)
+{
+    class StallingNode : public AddNode
+    {
+    public:
+        StallingNode() : AddNode (2, 1.0f) {}
+
+        void process (ProcessContext& context) override
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (stallMillis.load()));
+            AddNode::process (context);
+        }
+
+        std::atomic<int> stallMillis { 0 };
+    };
+
+    LockFreeMultiThreadedNodePlayer player (ThreadPoolKind::realtime);
+    player.setNumThreads (2);
+    player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
+    player.prepareToPlay (48000.0, 64);
+
+    // Four chains of two nodes from one input; the first chain starts with
+    // the node that stalls. Nodes after it become ready only once it ends,
+    // when the workers have left.
+    auto input = std::make_shared<AddNode> (2, 1.0f);
+    auto staller = std::make_shared<StallingNode>();
+    auto root = std::make_unique<AddNode> (2, 0.0f);
+
+    for (int chain = 0; chain < 4; ++chain)
+    {
+        std::shared_ptr<AddNode> first = chain == 0 ? staller : std::make_shared<AddNode> (2, 1.0f);
+        connect (first, input);
+        auto second = connect (std::make_shared<AddNode> (2, 1.0f), first);
+        second->burnMicros = 20;
+        root->addAudioConnection (second, { 0, 0 });
+        root->addAudioConnection (second, { 1, 1 });
+    }
+
+    player.setNode (std::move (root));
+    Block block;
+
+    // The nodes find their threads (homes) first.
+    for (int i = 0; i < 50; ++i)
+        block.run (player);
+
+    const auto expected = block.audio.getSample (0, 0);
+    ASSERT_FLOAT_EQ (expected, 12.0f);
+    ASSERT_GT (player.getWorkerJoins().joined, 0u);
+
+    staller->stallMillis = 300;
+    const auto before = processthreads::cpuMillisOfThreadsNamed ("self", "GraphWorker");
+    block.run (player);
+    const auto spent = processthreads::cpuMillisOfThreadsNamed ("self", "GraphWorker") - before;
+
+    EXPECT_FLOAT_EQ (block.audio.getSample (0, 0), expected);
+    EXPECT_FLOAT_EQ (block.audio.getSample (1, 63), expected);
+    EXPECT_LT (spent, 100.0) << "ms of the workers' CPU time in a block stalled for 300 ms";
+
+    staller->stallMillis = 0;
+    block.run (player);
+    EXPECT_FLOAT_EQ (block.audio.getSample (0, 0), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (AllKinds, NodePlayerPools,

@@ -1,8 +1,10 @@
 #include "engine/AudioCore.h"
 #include "engine/AudioHardwareProcessor.h"
 #include "engine/graph/ListenProcessor.h"
+#include "engine/nodeplayer/WorkerCount.h"
 #include "engine/RealtimeThread.h"
 #include "project/DataModule.h"
+#include "support/ProcessThreads.h"
 #include "support/TemporarySettings.h"
 #include "support/TestProcessors.h"
 
@@ -222,11 +224,6 @@ TEST (ProcessingGraph, ProcessorsSeeTheTransportOfTheirBlockAndOthersSeeItLive)
 
 TEST (ProcessingGraph, ThreadCountAndPoolFromTheSettings)
 {
-    struct { int logicalProcessors, expected; } defaults[] = { { 12, 5 }, { 8, 5 }, { 4, 2 }, { 3, 1 }, { 2, 1 }, { 1, 1 } };
-
-    for (auto& d : defaults)
-        EXPECT_EQ (ProcessingGraph::getDefaultNumThreads (d.logicalProcessors), d.expected) << d.logicalProcessors;
-
     struct { const char* mode; nodeplayer::ThreadPoolKind kind; } modes[] = {
         { "hybrid", nodeplayer::ThreadPoolKind::hybrid },
         { "semaphore", nodeplayer::ThreadPoolKind::semaphore },
@@ -245,8 +242,10 @@ TEST (ProcessingGraph, ThreadCountAndPoolFromTheSettings)
         EXPECT_EQ (data->getAudioCore()->getProcessingGraph()->getPlayer().getThreadPoolKind(), nodeplayer::ThreadPoolKind::realtime);
     }
 
-    // A damaged stored count is clamped before it reaches the player.
+    // A damaged stored count is clamped before it reaches the player, which
+    // runs no more workers than this process's CPUs afford.
     struct { int stored, expected; } counts[] = { { -3, 0 }, { 0, 0 }, { 7, 7 }, { 15, 15 }, { 99, 15 } };
+    const auto affordable = std::max (0, nodeplayer::getUsableCpuCount() - 2);
 
     for (auto& c : counts)
     {
@@ -256,8 +255,65 @@ TEST (ProcessingGraph, ThreadCountAndPoolFromTheSettings)
         DataModule::Ptr data { new DataModule (false) };
         auto& graph = *data->getAudioCore()->getProcessingGraph();
         EXPECT_EQ (graph.getNumThreads(), c.expected) << c.stored;
-        EXPECT_EQ (graph.getPlayer().getNumThreads(), (size_t) c.expected) << c.stored;
+        EXPECT_EQ (graph.getPlayer().getNumThreads(), (size_t) std::min (c.expected, affordable)) << c.stored;
         EXPECT_EQ (graph.getPlayer().getThreadPoolKind(), nodeplayer::ThreadPoolKind::semaphore);
+    }
+}
+
+// Workers run at the audio thread's real-time priority in a block: beside the
+// audio thread each needs a CPU of its own, and one must stay free for the
+// rest of the program. Their number comes from the CPUs this process may use,
+// not from the machine's; a chosen count is an upper bound.
+TEST (ProcessingGraph, WorkersFitTheCpusTheProcessMayUse)
+{
+    struct { int cpus, wanted, expected; } counts[] = {
+        { 12, 5, 5 }, { 8, 5, 5 }, { 7, 5, 5 }, { 6, 5, 4 }, { 4, 5, 2 }, { 3, 5, 1 }, { 2, 5, 0 }, { 1, 5, 0 },
+        { 8, 15, 6 }, { 32, 15, 15 }, { 8, 2, 2 }, { 3, 0, 0 }, { 4, -3, 0 },
+    };
+
+    for (auto& c : counts)
+        EXPECT_EQ (nodeplayer::getWorkerCountFor (c.cpus, c.wanted), c.expected) << c.cpus << " CPUs, " << c.wanted << " wanted";
+
+    struct { int cpus, expected; } defaults[] = { { 12, 5 }, { 8, 5 }, { 4, 2 }, { 3, 1 }, { 2, 0 }, { 1, 0 } };
+
+    for (auto& d : defaults)
+        EXPECT_EQ (ProcessingGraph::getDefaultNumThreads (d.cpus), d.expected) << d.cpus;
+
+    // Started on fewer CPUs than the machine has, as `taskset` starts it:
+    // with nothing stored, with a large stored count, and after a change.
+    for (int cpus : { 1, 2, 3, 4 })
+    {
+        processthreads::ScopedCpus narrowed (cpus);
+
+        if (narrowed.getNumCpus() < cpus)
+            break;
+
+        SCOPED_TRACE (juce::String (cpus) + " CPUs");
+        EXPECT_EQ (nodeplayer::getUsableCpuCount(), cpus);
+        const auto affordable = (size_t) std::max (0, cpus - 2);
+
+        for (const char* stored : { "", "15" })
+        {
+            TemporarySettings settings;
+
+            if (*stored != 0)
+                settings.get().setValue ("NumberOfThreads", stored);
+
+            DataModule::Ptr data { new DataModule (false) };
+            auto& graph = *data->getAudioCore()->getProcessingGraph();
+            EXPECT_EQ (graph.getPlayer().getNumThreads(), affordable);
+
+            // A new worker names itself once it runs.
+            auto namedWorkers = [] { return processthreads::findThreadsNamed ("self", "GraphWorker").size(); };
+            for (int look = 0; look < 200 && namedWorkers() < affordable; ++look)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+            EXPECT_EQ (namedWorkers(), affordable);
+
+            graph.setNumThreads (1);
+            EXPECT_EQ (graph.getNumThreads(), 1);
+            EXPECT_EQ (graph.getPlayer().getNumThreads(), std::min<size_t> (1, affordable));
+        }
     }
 }
 

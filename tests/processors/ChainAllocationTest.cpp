@@ -31,6 +31,7 @@ TEST (RealtimeThreads, NoHeapTrafficInChainsAndPluginContainers)
     auto& core = *data->getAudioCore();
     auto* device = openTestDevice (core);
     ASSERT_NE (device, nullptr);
+    core.getProcessingGraph()->getPlayer().setNumThreads (2); // however few CPUs the process may use
 
     auto& router = *core.getRouter();
     juce::AudioProcessor::BusesLayout stereo;

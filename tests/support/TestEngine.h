@@ -13,6 +13,9 @@ struct TestEngine
         : threadsChosen ((settings.get().setValue ("NumberOfThreads", numThreads), true)),
           device (openTestDevice (core()))
     {
+        // The tests look at the workers at work: they run even where this
+        // process's CPUs would afford the graph fewer.
+        core().getProcessingGraph()->getPlayer().setNumThreads ((size_t) numThreads);
     }
 
     AudioCore& core() { return *data->getAudioCore(); }

@@ -1,6 +1,7 @@
 #include "engine/graph/ProcessingGraph.h"
 #include "engine/AudioHardwareProcessor.h"
 #include "engine/graph/GraphNodes.h"
+#include "engine/nodeplayer/WorkerCount.h"
 #include "app/AppSettings.h"
 
 #include <map>
@@ -14,12 +15,18 @@ namespace
 
     int clampThreadCount (int n) { return juce::jlimit (0, maxWorkerThreads, n); }
 
-    // The realtime workers spin between blocks and so stay on warm cores:
-    // with blocks paced as a device paces them, 32 chains of 4 plug-ins ran
-    // in 0.23-0.31x the serial plug-in loop's time with 4 of them, against
-    // 0.56x with hybrid workers, which sleep between blocks and wake ahead of
-    // the next one in cold caches. Played back to back (as no device plays
-    // them) the two measured alike.
+    // The count chosen is an upper bound: the player runs no more workers
+    // than the CPUs this process may use afford beside the audio thread and
+    // the rest of the program.
+    void giveWorkers (nodeplayer::LockFreeMultiThreadedNodePlayer& player, int chosen)
+    {
+        player.setNumThreads ((size_t) nodeplayer::getWorkerCountFor (nodeplayer::getUsableCpuCount(), chosen));
+    }
+
+    // The realtime workers take the audio thread's priority only for the
+    // blocks they work in (and a moment after), and spin at normal priority
+    // otherwise, so a rig on a busy machine leaves the other programs their
+    // share of it.
     constexpr const char* defaultGraphThreadMode = "realtime";
 }
 
@@ -34,10 +41,11 @@ nodeplayer::ThreadPoolKind ProcessingGraph::getThreadPoolKindFor (const juce::St
     return nodeplayer::ThreadPoolKind::realtime;
 }
 
-int ProcessingGraph::getDefaultNumThreads (int numLogicalProcessors)
+int ProcessingGraph::getDefaultNumThreads (int usableCpus)
 {
-    return juce::jlimit (1, 5, numLogicalProcessors - 2);
+    return nodeplayer::getWorkerCountFor (usableCpus);
 }
+
 
 ProcessingGraph::ProcessingGraph (Router* r)
     : router (r)
@@ -45,12 +53,12 @@ ProcessingGraph::ProcessingGraph (Router* r)
     player = std::make_unique<nodeplayer::LockFreeMultiThreadedNodePlayer> (
         getThreadPoolKindFor (settings::getString ("GraphThreadMode", defaultGraphThreadMode)));
 
-    const auto defaultThreads = getDefaultNumThreads (juce::SystemStats::getNumCpus());
+    const auto defaultThreads = getDefaultNumThreads (nodeplayer::getUsableCpuCount());
 
     // A hand-edited or damaged setting must not reach the player as a huge
     // unsigned count.
     numThreads = clampThreadCount (settings::getInt ("NumberOfThreads", defaultThreads));
-    player->setNumThreads ((size_t) numThreads);
+    giveWorkers (*player, numThreads);
 
     if (router != nullptr)
         hardwareInput = router->getHardwareInputProcessor();
@@ -78,7 +86,7 @@ void ProcessingGraph::setNumThreads (int n)
 {
     settings::setValue ("NumberOfThreads", n);
     numThreads = clampThreadCount (n);
-    player->setNumThreads ((size_t) numThreads);
+    giveWorkers (*player, numThreads);
 }
 
 void ProcessingGraph::graphStructureChanged()

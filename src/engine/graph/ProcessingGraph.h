@@ -31,11 +31,15 @@ public:
 
     void graphStructureChanged() override;
 
+    // The worker count chosen (stored under "NumberOfThreads"). It is an upper
+    // bound: the player runs no more workers than the CPUs this process may
+    // use afford beside the audio thread and the rest of the program
+    // (nodeplayer::getWorkerCountFor).
     void setNumThreads (int numThreads);
     int getNumThreads() const noexcept { return numThreads; }
 
-    // The worker count used when the settings hold none: the logical processor
-    // count minus two, between 1 and 5.
+    // The worker count used when the settings hold none: the CPUs this
+    // process may use minus two, between 0 and 5.
     static int getDefaultNumThreads (int numLogicalProcessors);
     static nodeplayer::ThreadPoolKind getThreadPoolKindFor (const juce::String& graphThreadMode);
 

@@ -53,6 +53,15 @@ namespace
     // by more than this loses its node as before.
     constexpr std::int64_t stealParkedAfterNanos = 3'000;
 
+    // A worker that finds nothing to do within a block for a whole block's
+    // time (and at least this long) leaves the block and waits for the next:
+    // such a block is late already, and a thread that runs a node in it
+    // (waiting for a page or a lock, or off its core) may need the core the
+    // worker would spin on, at the same real-time priority, to go on at all.
+    // The audio thread stays and takes over whatever the worker would have
+    // run.
+    constexpr std::int64_t leaveIdleBlockAfterAtLeastNanos = 1'000'000;
+
     template <size_t n>
     std::int64_t median (std::array<std::int64_t, n> values) noexcept
     {
@@ -366,6 +375,9 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& s
     std::int64_t busy = 0;
     std::int64_t idleSince = 0;
     auto& program = *blockProgram;
+    const auto idleLimit = thread == 0 ? std::numeric_limits<std::int64_t>::max()
+                                       : std::max (leaveIdleBlockAfterAtLeastNanos,
+                                                   (std::int64_t) (1.0e9 * blockNumSamples / std::max (1.0, program.getSampleRate())));
 
     while (! rootDone.load (std::memory_order_acquire))
     {
@@ -384,6 +396,9 @@ std::int64_t LockFreeMultiThreadedNodePlayer::runReadyNodes (juce::MidiBuffer& s
                 idleSince = now;
             else if (now - idleSince >= stealParkedAfterNanos)
                 slot = program.takeParked (thread, true);
+
+            if (slot < 0 && now - idleSince >= idleLimit)
+                break;
         }
 
         if (slot < 0)

@@ -10,11 +10,14 @@
 
 namespace nodeplayer
 {
-// How idle workers wait for the next block.
+// How idle workers wait for the next block. None spins through the time
+// between blocks: each spins at most briefly after its work and, once the
+// blocks come at a steady pace, from shortly before the next is due; it
+// sleeps otherwise, and with the audio stopped every worker sleeps.
 enum class ThreadPoolKind
 {
-    realtime,  // spin between blocks; sleep only after the audio stopped for a while
-    hybrid,    // spin briefly once the work runs out, then sleep until woken
+    realtime,  // spin at normal priority; the audio thread's priority only in a block and a moment after
+    hybrid,    // keep the audio thread's priority, asleep or spinning
     semaphore  // sleep as soon as the work runs out; the audio thread wakes them
 };
 

@@ -20,14 +20,17 @@ namespace
     // stops sleeping: more than the usual lateness of a timed wake-up.
     constexpr auto wakeLead = std::chrono::microseconds (300);
 
-    // How long an idle worker keeps spinning before it sleeps. A realtime
-    // worker only sleeps once the audio has stopped coming; a hybrid one once
-    // a block has clearly ended.
+    // How long a worker whose work ran out keeps spinning before it sleeps,
+    // in case another block follows at once. Workers never spin through the
+    // time between blocks: beside a device's pace that would keep a core
+    // busy for as long as the audio runs, and with as many spinning threads
+    // as the process has cores, a thread they starve (one holding a lock
+    // the process needs) never runs again.
     Clock::duration spinTimeFor (ThreadPoolKind kind)
     {
         switch (kind)
         {
-            case ThreadPoolKind::realtime:  return std::chrono::milliseconds (50);
+            case ThreadPoolKind::realtime:
             case ThreadPoolKind::hybrid:    return std::chrono::microseconds (200);
             case ThreadPoolKind::semaphore: break;
         }
@@ -35,17 +38,19 @@ namespace
         return Clock::duration::zero();
     }
 
-    // A realtime worker spins between blocks at normal priority, which on a
-    // machine whose other programs keep every core busy costs it its core
-    // for whole time slices: it then misses blocks, and the audio thread does
-    // their work alone. A worker that finds itself preempted this often
-    // (involuntary context switches within one window; an idle machine shows
-    // 0 - 2 a second, a fully loaded one about one per 4 ms) waits for the
-    // blocks as a hybrid worker does for a while instead: asleep at the
-    // audio thread's priority until shortly before the next block is due,
-    // so that it is back on a core at once. Then it tries spinning again; a
-    // machine still busy doubles the next spell. Preemption by the host of a
-    // virtual machine does not count here: waiting otherwise would not help.
+    // A realtime worker waits for blocks at normal priority, which on a
+    // machine whose other programs keep every core busy costs it its core:
+    // preempted while it spins, or woken from its timed sleep only after the
+    // block was due, it misses blocks, and the audio thread does their work
+    // alone. A worker that loses its core this often (involuntary context
+    // switches and late wake-ups within one window; an idle machine shows
+    // 0 - 2 switches a second, a fully loaded one about one per 4 ms) waits
+    // for the blocks as a hybrid worker does for a while instead: asleep at
+    // the audio thread's priority until shortly before the next block is
+    // due, so that it is back on a core at once. Then it waits at normal
+    // priority again; a machine still busy doubles the next spell.
+    // Preemption by the host of a virtual machine does not count here:
+    // waiting otherwise would not help.
     constexpr long preemptionsToGuard = 3;
     constexpr auto preemptionWindow = std::chrono::milliseconds (20);
     constexpr auto firstGuardTime = std::chrono::milliseconds (100);
@@ -218,13 +223,12 @@ void WorkerThreads::run (size_t index)
     auto seen = generation.load (std::memory_order_acquire);
     SchedulingState scheduling;
 
-    // A realtime worker spins from one block to the next: at real-time
-    // priority that would take a core from the rest of the machine for as
-    // long as the audio runs (or until the kernel throttles it), so it spins
-    // at normal priority and takes the audio thread's for the block (and a
-    // moment after it, in case the next follows at once). The others spin at
-    // most briefly and then sleep, and keep it throughout, so that a post
-    // wakes them at once even on a busy machine. A realtime worker that keeps
+    // A realtime worker spins at normal priority whenever it spins outside a
+    // block (shortly before one is due and briefly after its work) and takes
+    // the audio thread's priority for the block (and a moment after it, in
+    // case the next follows at once). The others keep the audio thread's
+    // priority throughout, so that a post or a timed wake-up puts them on a
+    // core at once even on a busy machine. A realtime worker that keeps
     // losing its core to other programs waits as a hybrid one for a while
     // (`guarded`).
     GuardState guard;
@@ -237,13 +241,13 @@ void WorkerThreads::run (size_t index)
     auto dropPriorityAt = spinUntil;
     int spins = 0;
 
-    // A hybrid worker learns the device's pace and, once the blocks come
-    // steadily, sleeps only until shortly before the next one is due and
-    // spins for it from there. Woken by the audio thread's post instead, it
-    // started each block late and in cold caches: at 128 samples, with the
-    // blocks paced as a device paces them, 4 such workers made a rig of 32
-    // chains slower than no workers at all. A realtime worker learns the pace
-    // too, for the time it waits as a hybrid one.
+    // A worker learns the device's pace and, once the blocks come steadily,
+    // sleeps only until shortly before the next one is due and spins for it
+    // from there. Woken by the audio thread's post instead, it started each
+    // block late and in cold caches: at 128 samples, with the blocks paced as
+    // a device paces them, 4 such workers made a rig of 32 chains slower than
+    // no workers at all. Without a steady pace (or a semaphore pool) it
+    // sleeps until the audio thread's post.
     const bool learnsPace = kind != ThreadPoolKind::semaphore;
     Clock::time_point lastBlockSeen {};
     Clock::duration lastInterval {}, period {};
@@ -320,16 +324,19 @@ void WorkerThreads::run (size_t index)
             continue;
         }
 
-        if (waitsAs() == ThreadPoolKind::hybrid && period > Clock::duration::zero())
+        if (period > Clock::duration::zero())
         {
             const auto due = lastBlockSeen + period;
             const auto wakeAt = due - wakeLead;
 
             if (current < wakeAt && ! (wokenByPost = sleepUntilWokenOr (wakeAt)))
             {
+                if (kind == ThreadPoolKind::realtime && ! guard.guarded && Clock::now() > due)
+                    ++guard.lateWakes;
+
                 // Awake ahead of the block: spin until it comes, or give up
                 // a little after it was due (the device stopped or slowed).
-                spinUntil = due + spinTimeFor (ThreadPoolKind::hybrid);
+                spinUntil = due + spinTimeFor (waitsAs());
                 continue;
             }
 
@@ -341,7 +348,7 @@ void WorkerThreads::run (size_t index)
         {
             // A guarded worker sleeps at the audio thread's priority, which
             // costs nothing while it sleeps; the first block after its spell
-            // sends it back to spinning at normal priority.
+            // sends it back to waiting at normal priority.
             sleepUntilWoken (seen);
             wokenByPost = true;
 
@@ -360,6 +367,7 @@ void WorkerThreads::restartGuardWindow (GuardState& guard, Clock::time_point now
 
     guard.windowStart = now;
     guard.switchesAtWindowStart = involuntarySwitches();
+    guard.lateWakes = 0;
 }
 
 void WorkerThreads::updateGuard (GuardState& guard, Clock::time_point now) noexcept
@@ -378,7 +386,7 @@ void WorkerThreads::updateGuard (GuardState& guard, Clock::time_point now) noexc
 
     const auto switches = involuntarySwitches();
 
-    if (switches - guard.switchesAtWindowStart >= preemptionsToGuard)
+    if (switches - guard.switchesAtWindowStart + guard.lateWakes >= preemptionsToGuard)
     {
         guard.length = guard.justLeft ? std::min<Clock::duration> (guard.length * 2, longestGuardTime) : firstGuardTime;
         guard.guarded = true;
@@ -397,6 +405,7 @@ void WorkerThreads::updateGuard (GuardState& guard, Clock::time_point now) noexc
 
     guard.windowStart = now;
     guard.switchesAtWindowStart = switches;
+    guard.lateWakes = 0;
 }
 
 } // namespace nodeplayer

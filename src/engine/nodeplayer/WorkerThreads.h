@@ -74,6 +74,7 @@ private:
         std::chrono::steady_clock::time_point until {}, windowStart {};
         std::chrono::steady_clock::duration length {};
         long switchesAtWindowStart = 0; // the thread's involuntary context switches then
+        long lateWakes = 0;             // timed wake-ups in this window that came after the block was due
     };
 
     void restartGuardWindow (GuardState&, std::chrono::steady_clock::time_point now) noexcept;
