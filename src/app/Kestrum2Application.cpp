@@ -127,7 +127,7 @@ void Kestrum2Application::initialise (const juce::String&)
     undo = std::make_unique<juce::UndoManager>();
     undoManager = undo.get();
 
-    window->getUiComponent()->handleCommandLine (commandLine);
+    window->getUiComponent()->handleCommandLine (commandLine, UiComponent::LineFrom::programStart);
     // The process id ties this run's lines to a crash report of its own.
     writeToDebugLog ("Start-up complete, process " + juce::String ((int) ::getpid()));
 }
@@ -220,6 +220,7 @@ void Kestrum2Application::anotherInstanceStarted (const juce::String& commandLin
     if (window == nullptr || quitting)
         return;
 
-    window->getUiComponent()->handleCommandLine (commandLine);
+    window->getUiComponent()->handleCommandLine (commandLine, UiComponent::LineFrom::handOver);
     window->toFront (true);
+    writeToDebugLog ("Handed-over command line done: \"" + commandLine + "\"");
 }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,9 +32,32 @@ namespace
         return true;
     }
 
-    // Waits for the peer's next bytes at most this long, so that a peer that
-    // connects and then says nothing cannot hold the message thread.
-    constexpr int receiveTimeoutMs = 1000;
+    enum class Wait
+    {
+        ready,
+        timedOut,
+        stopped
+    };
+
+    // Waits until the handle can be read, the time is up or the wake handle
+    // was written to.
+    Wait waitForInput (int handle, int wakeHandle, int timeoutMs)
+    {
+        pollfd handles[] = { { handle, POLLIN, 0 }, { wakeHandle, POLLIN, 0 } };
+
+        for (;;)
+        {
+            const auto result = ::poll (handles, 2, timeoutMs);
+
+            if (result < 0 && errno == EINTR)
+                continue;
+
+            if (result < 0 || handles[1].revents != 0)
+                return Wait::stopped;
+
+            return result == 0 ? Wait::timedOut : Wait::ready;
+        }
+    }
 } // namespace
 
 juce::File SingleInstance::getSocketFile (const juce::File& lockFile)
@@ -53,8 +78,10 @@ juce::File SingleInstance::getSocketFile (const juce::File& lockFile)
     return juce::File (runtime).getChildFile ("kestrum-" + folderHash + ".sock");
 }
 
-SingleInstance::SingleInstance (const juce::File& lockFile) : socketFile (getSocketFile (lockFile))
+SingleInstance::SingleInstance (const juce::File& lockFile)
+    : juce::Thread ("Hand-over listener"), socketFile (getSocketFile (lockFile))
 {
+    self = this;
     const auto handle = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 
     if (handle < 0)
@@ -76,12 +103,23 @@ SingleInstance::SingleInstance (const juce::File& lockFile) : socketFile (getSoc
 
 SingleInstance::~SingleInstance()
 {
+    if (isThreadRunning())
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write (wakeHandle, &one, sizeof (one));
+        stopThread (4000);
+    }
+
+    masterReference.clear();
+
     if (listenHandle >= 0)
     {
-        juce::LinuxEventLoop::unregisterFdCallback (listenHandle);
         ::close (listenHandle);
         socketFile.deleteFile();
     }
+
+    if (wakeHandle >= 0)
+        ::close (wakeHandle);
 
     if (lockHandle >= 0)
         ::close (lockHandle);
@@ -94,10 +132,16 @@ void SingleInstance::startListening()
     if (socketFile == juce::File() || ! makeAddress (socketFile, address))
         return;
 
+    wakeHandle = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
     const auto handle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 
-    if (handle < 0)
+    if (handle < 0 || wakeHandle < 0)
+    {
+        if (handle >= 0)
+            ::close (handle);
+
         return;
+    }
 
     // Whoever held the lock before has gone; its socket is stale.
     ::unlink (address.sun_path);
@@ -114,42 +158,68 @@ void SingleInstance::startListening()
     }
 
     listenHandle = handle;
-    juce::LinuxEventLoop::registerFdCallback (listenHandle, [this] (int) { acceptConnection(); });
+    startThread();
 }
 
-void SingleInstance::acceptConnection()
+void SingleInstance::run()
 {
-    const auto connection = ::accept4 (listenHandle, nullptr, nullptr, SOCK_CLOEXEC);
+    while (waitForInput (listenHandle, wakeHandle, -1) == Wait::ready)
+    {
+        const auto connection = ::accept4 (listenHandle, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
 
-    if (connection < 0)
-        return;
+        // Out of handles, say: a pause, rather than a thread that spins.
+        if (connection < 0)
+        {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED
+                && waitForInput (-1, wakeHandle, 100) == Wait::stopped)
+                return;
 
+            continue;
+        }
+
+        receiveFrom (connection);
+        ::close (connection);
+    }
+}
+
+void SingleInstance::receiveFrom (int connection)
+{
     ucred peer {};
     socklen_t length = sizeof (peer);
 
     if (::getsockopt (connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid())
     {
-        writeToDebugLog ("A command line from another user was refused");
-        ::close (connection);
+        deliver ({}, false, "A command line from another user was refused");
         return;
     }
 
-    timeval timeout { receiveTimeoutMs / 1000, (receiveTimeoutMs % 1000) * 1000 };
-    ::setsockopt (connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
-
+    // One deadline for the whole message: a peer that trickles its bytes
+    // gains nothing by sending each one in time.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) receiveDeadlineMs;
     juce::MemoryBlock message;
     char buffer[1024];
-    bool complete = false;
 
     for (;;)
     {
+        const auto now = juce::Time::getMillisecondCounter();
+        const auto wait = waitForInput (connection, wakeHandle, now < deadline ? (int) (deadline - now) : 0);
+
+        if (wait == Wait::stopped)
+            return;
+
+        if (wait == Wait::timedOut)
+            break;
+
         const auto received = ::recv (connection, buffer, sizeof (buffer), 0);
 
         if (received == 0)
         {
-            complete = true;
-            break;
+            deliver (message.toString(), true, {});
+            return;
         }
+
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
 
         if (received < 0 || message.getSize() + (size_t) received > maxMessageBytes)
             break;
@@ -157,16 +227,23 @@ void SingleInstance::acceptConnection()
         message.append (buffer, (size_t) received);
     }
 
-    ::close (connection);
+    deliver ({}, false, "A command line from another instance was dropped (too long, too slow or cut off)");
+}
 
-    if (! complete)
+void SingleInstance::deliver (const juce::String& line, bool complete, const juce::String& problem)
+{
+    juce::MessageManager::callAsync ([target = self, line, complete, problem]
     {
-        writeToDebugLog ("A command line from another instance was dropped (too long or cut off)");
-        return;
-    }
+        auto* instance = target.get();
 
-    if (onCommandLine != nullptr)
-        onCommandLine (message.toString());
+        if (instance == nullptr)
+            return;
+
+        if (! complete)
+            writeToDebugLog (problem);
+        else if (instance->onCommandLine != nullptr)
+            instance->onCommandLine (line);
+    });
 }
 
 bool SingleInstance::sendToFirst (const juce::String& commandLine) const

@@ -13,13 +13,18 @@
 //
 // The socket is the user's alone (mode 0600), and a connection from another
 // user is refused by the peer's credentials, whatever the file mode says.
-// Message thread.
-class SingleInstance
+//
+// A thread of its own accepts and reads the connections, so that a peer that
+// is slow or says nothing never holds the message thread: a whole command
+// line must arrive within receiveDeadlineMs of the connection, or it is
+// dropped. Construction, destruction and onCommandLine belong to the message
+// thread.
+class SingleInstance : private juce::Thread
 {
 public:
     // Takes the lock and starts listening when no other program holds it.
     explicit SingleInstance (const juce::File& lockFile);
-    ~SingleInstance();
+    ~SingleInstance() override;
 
     // True when this program is the one that runs.
     bool isFirst() const noexcept { return lockHandle >= 0; }
@@ -34,16 +39,30 @@ public:
 
     static constexpr size_t maxMessageBytes = 4096;
 
+    // How long a peer has for its whole command line, from its connection.
+    static constexpr int receiveDeadlineMs = 1000;
+
     // Where the socket lies for a lock file.
     static juce::File getSocketFile (const juce::File& lockFile);
 
 private:
     void startListening();
-    void acceptConnection();
+    void run() override;
+
+    // Reads one accepted connection to its end within the deadline; the
+    // outcome goes to the message thread.
+    void receiveFrom (int connection);
+    void deliver (const juce::String& line, bool complete, const juce::String& problem);
 
     juce::File socketFile;
     int lockHandle = -1;
-    int listenHandle = -1;
+    int listenHandle = -1; // read by the thread, closed once it has stopped
+    int wakeHandle = -1;   // an eventfd: written to stop the thread
 
+    // Taken on the message thread at construction; copied by the thread to
+    // post what it read.
+    juce::WeakReference<SingleInstance> self;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SingleInstance)
     JUCE_DECLARE_NON_COPYABLE (SingleInstance)
 };

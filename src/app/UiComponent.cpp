@@ -242,7 +242,7 @@ std::unique_ptr<juce::PluginDescription> UiComponent::choosePlugin (juce::Rectan
     return chosen;
 }
 
-void UiComponent::handleCommandLine (const juce::String& commandLine)
+void UiComponent::handleCommandLine (const juce::String& commandLine, LineFrom from)
 {
     const auto text = commandLine.removeCharacters ("\"").trim();
     auto* project = dataModule->getProject();
@@ -257,7 +257,7 @@ void UiComponent::handleCommandLine (const juce::String& commandLine)
         return;
     }
 
-    if (! settings::getBool ("OpenProjectOnStartup", false))
+    if (from != LineFrom::programStart || ! settings::getBool ("OpenProjectOnStartup", false))
         return;
 
     const auto recent = project->getRecentProjectFile (0);

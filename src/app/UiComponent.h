@@ -40,10 +40,18 @@ public:
     ~UiComponent() override;
 
     // Quotes removed, an existing file named there is opened (a relative
-    // path from the program's working folder); an empty line opens the most
-    // recent project when "OpenProjectOnStartup" is set and its file exists.
-    // Anything else opens nothing.
-    void handleCommandLine (const juce::String& commandLine);
+    // path from the program's working folder). An empty line at the
+    // program's own start opens the most recent project when
+    // "OpenProjectOnStartup" is set and its file exists; one handed over by
+    // a later start opens nothing, as the show is running. Anything else
+    // opens nothing.
+    enum class LineFrom
+    {
+        programStart,
+        handOver
+    };
+
+    void handleCommandLine (const juce::String& commandLine, LineFrom from);
 
     //==============================================================================
     // View modes: 1 chains, 2 live cue list, 3 patch grid, 4 wire view. Any

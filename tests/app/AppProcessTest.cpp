@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // The built program, started, quit and killed as a user or the system does it,
 // each run in a home folder of its own on the suite's display and JACK server.
@@ -410,6 +414,46 @@ TEST_F (AppProcessTest, ASecondInstanceHandsOverItsCommandLine)
     ASSERT_NE (startAndWait (second), 0ul);
     EXPECT_TRUE (first.isRunning());
     EXPECT_EQ (first.findMainWindows().size(), 1);
+}
+
+// The show that runs stays as it is when the program is started again without
+// a project, or anything connects to its socket and says nothing: an empty
+// command line opens the recent project only at the program's own start.
+TEST_F (AppProcessTest, AnEmptyHandOverLeavesTheRunningShowAlone)
+{
+    const auto folder = makeFolder ("empty-hand-over");
+    const auto show = makeProjectWithSnapshots (folder.getChildFile ("shows/Running Show.rack2"));
+    AppProcess first (folder.getChildFile ("home"));
+    writeSettings (first, [] { juce::StringPairArray v; v.set ("OpenProjectOnStartup", "1"); return v; }());
+    writeRecentProjects (first, show);
+    ASSERT_NE (startAndWait (first), 0ul);
+    ASSERT_TRUE (waitForLogLine (first, "Start-up complete"));
+    const auto startUpLog = getDebugLog (first).loadFileAsString();
+    ASSERT_EQ (countOccurrences (startUpLog, "loadProject - done"), 1);
+
+    const auto handOvers = [&] { return countOccurrences (getDebugLog (first).loadFileAsString(), "Handed-over command line done"); };
+
+    AppProcess second (first.getHome());
+    ASSERT_TRUE (second.start());
+    EXPECT_EQ (second.waitForExit (10000), 0) << second.getOutput();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return handOvers() == 1; }, 10000));
+
+    // A peer of its own that connects and hangs up.
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const auto socketFile = first.getSettingsFolder().getChildFile ("instance.sock");
+        std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+        const auto handle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ (::connect (handle, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+        ::close (handle);
+    }
+
+    EXPECT_TRUE (ui::pumpUntil ([&] { return handOvers() == 2; }, 10000));
+    EXPECT_TRUE (first.isRunning());
+
+    const auto since = getDebugLog (first).loadFileAsString().substring (startUpLog.length());
+    EXPECT_FALSE (since.contains ("Closing Project") || since.contains ("loadProject")) << since;
 }
 
 // The window comes back where it was, maximised when it was, and in full-screen
