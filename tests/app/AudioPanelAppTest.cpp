@@ -128,9 +128,20 @@ TEST (AudioPanelInTheApplication, NonFiniteTextTypedIntoAGainReadOutGivesUnity)
         auto& readOut = panel->getGainReadOut (true);
         ASSERT_TRUE (ui::pumpUntil ([&] { return readOut.getText() == "6.02dB"; })) << readOut.getText();
 
-        const auto spot = ui::screenCentreOf (readOut);
-        ui::clickAt (spot.x, spot.y, 1, 2);
-        ASSERT_TRUE (ui::pumpUntil ([&] { return readOut.getCurrentTextEditor() != nullptr; }));
+        // The window may still be settling where the first look found the
+        // read-out: a hand that missed double-clicks again where it now is.
+        juce::String spots;
+        bool editing = false;
+
+        for (int attempt = 0; attempt < 3 && ! editing; ++attempt)
+        {
+            const auto spot = ui::screenCentreOf (readOut);
+            spots << spot.toString() << "; ";
+            ui::clickAt (spot.x, spot.y, 1, 2);
+            editing = ui::pumpUntil ([&] { return readOut.getCurrentTextEditor() != nullptr; }, 2000);
+        }
+
+        ASSERT_TRUE (editing) << "double-clicked at " << spots;
         juce::StringArray keys { "ctrl+a" };
 
         for (auto c : juce::String (typed))
