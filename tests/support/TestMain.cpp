@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 
 // Every test binary starts here: a virtual screen of its own when ctest asks for
@@ -13,6 +14,12 @@
 // with the main thread as the message thread.
 int main (int argc, char** argv)
 {
+    // A write to a pipe or socket whose reader has gone (the framework's
+    // message queue inside a test plug-in being torn down, say) ends in
+    // EPIPE rather than killing the whole binary mid-test. A handler, not
+    // SIG_IGN, so the programs the tests start keep the default action.
+    std::signal (SIGPIPE, [] (int) {});
+
     // Before anything opens the display: ctest gives binaries whose tests open
     // real windows a virtual screen each.
     const PrivateDisplay display;
