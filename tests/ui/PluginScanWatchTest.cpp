@@ -20,7 +20,10 @@ protected:
         // The scanner touches the list file as it records; a valid one is
         // there from the start, so a touch only changes its times.
         writeListFile (juce::KnownPluginList(), nullptr);
-        window->setScanTiming (20, 600);
+        // The hang limit leaves a loaded machine time to start the stand-in
+        // shell and let it touch the list; a shorter one ended healthy starts
+        // as hangs there.
+        window->setScanTiming (20, 2500);
     }
 
     void TearDown() override
