@@ -14,7 +14,9 @@ export KESTRUM_BUILD_DIR="$build"
 # The window tests need an X server; a private virtual one keeps them off the
 # user's screen and works the same on a machine without any display.
 cd "$build"
+# Two tests more than cores: many of them spend their time waiting on a
+# window, a server or a program they started.
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    ctest --output-on-failure -j"$(nproc)" || status=$?
+    ctest --output-on-failure -j"$(( $(nproc) + 2 ))" || status=$?
 exit "$status"

@@ -206,13 +206,20 @@ void Kestrum2Application::systemRequestedQuit()
     if (appSettings != nullptr)
         appSettings->saveIfNeeded();
 
+    // The device in use is kept now, while it is surely open, not only when
+    // the model is torn down.
+    window->getDataModule()->saveAudioMidiSettings();
     window->getDataModule()->getAudioCore()->stopProcessing();
 
     if (meters != nullptr)
         meters->setRunning (false);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (quitGraceMs);
-    quit();
+    // The main loop runs on through the grace period rather than a loop
+    // nested in this call: the request mostly arrives inside a callback of the
+    // framework's message queue, and a quit posted from a loop nested there
+    // was seen never to be dispatched on a loaded machine, leaving the program
+    // running with its project closed.
+    juce::Timer::callAfterDelay (quitGraceMs, [] { quit(); });
 }
 
 void Kestrum2Application::anotherInstanceStarted (const juce::String& commandLine)

@@ -18,6 +18,7 @@ juce::File makeHome (const juce::String& name)
 
 juce::File getArchive (const AppProcess& app) { return app.getSettingsFolder().getChildFile ("CrashLogs/CrashLogs.zip"); }
 juce::File getSignalReport (const AppProcess& app) { return app.getSettingsFolder().getChildFile ("CrashLogs/Report.txt"); }
+juce::File getScreen (const AppProcess& app) { return app.getHome().getChildFile ("screen.png"); }
 
 // The entry names of the archive in their order, as unzip lists them.
 juce::StringArray listArchive (const juce::File& zip)
@@ -111,8 +112,9 @@ protected:
         EXPECT_NE (id, 0ul) << app.getOutput();
 
         // Mapped first, then placed and painted: it is there once the screen
-        // shows its grey where the window says it is.
-        const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("crash-report.png");
+        // shows its grey where the window says it is. The picture stays in
+        // the test's own home, where no test beside it writes.
+        const auto screenshot = getScreen (app);
         EXPECT_TRUE (ui::pumpUntil ([&]
         {
             ui::pumpMessages (200);
@@ -245,7 +247,10 @@ TEST_F (CrashReportTest, TheDialogAsksInFrontOfTheSplashAndSendsTheNote)
     ASSERT_NE (id, 0ul);
     const DialogOnScreen dialog (id);
 
-    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("crash-report.png");
+    const auto screenshot = getScreen (app);
+    const auto kept = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("crash-report.png");
+    kept.getParentDirectory().createDirectory();
+    ASSERT_TRUE (screenshot.copyFileTo (kept));
     const auto screen = juce::ImageFileFormat::loadFrom (screenshot);
     const auto& c = dialog.content;
 

@@ -1,3 +1,5 @@
+#include "support/BuildPaths.h"
+
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 

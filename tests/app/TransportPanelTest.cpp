@@ -184,7 +184,7 @@ TEST (TransportPanel, FollowsTheTransportPlayingOnTheDevice)
     ASSERT_TRUE (ui::pumpUntil ([&] { return panel.getTimeLabel().getText() == "00:00:02"; }, 8000))
         << panel.getTimeLabel().getText().toStdString();
 
-    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("panels-in-app.png");
+    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("transport-panel-in-app.png");
     ASSERT_TRUE (ui::takeScreenshot (png));
 
     // Stopped with it again: the time stands, the refresh stops.

@@ -117,14 +117,19 @@ TEST (AudioCoreOnJack, RoutedProcessorRunsInEveryJackCallback)
     drainMessages (100);
     const auto processedBefore = processor->blocksProcessed.load();
     const auto callbacksBefore = counter.count.load();
-    drainMessages (1000);
+
+    // About 187 callbacks a second; a loaded machine may run the server's
+    // cycles late, so the wait is for the count, not for a time.
+    for (int waited = 0; counter.count.load() - callbacksBefore < 100 && waited < 20000; waited += 50)
+        drainMessages (50);
+
     core.suspendProcessing();
     const auto processed = processor->blocksProcessed.load() - processedBefore;
     const auto callbacks = counter.count.load() - callbacksBefore;
     core.removeAudioCallback (&counter);
     core.closeAudioDevice();
 
-    EXPECT_GT (callbacks, 100); // about 187 a second
+    EXPECT_GE (callbacks, 100);
     EXPECT_NEAR (processed, callbacks, 2);
 }
 

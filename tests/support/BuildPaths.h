@@ -11,6 +11,7 @@ namespace buildpaths
 const char* screenshotFolder();
 const char* appExecutable(); // "" when the program is not built
 const char* scannerExecutable();
+const char* crashProbeExecutable();
 const char* midiBytesScript();
 const char* imageServerScript();
 const char* testPluginGain();
@@ -25,5 +26,6 @@ const char* testPluginHanger();
 #define KESTRUM_SCREENSHOT_FOLDER (::buildpaths::screenshotFolder())
 #define KESTRUM_APP_EXECUTABLE (::buildpaths::appExecutable())
 #define KESTRUM_SCANNER_EXECUTABLE (::buildpaths::scannerExecutable())
+#define KESTRUM_CRASH_PROBE (::buildpaths::crashProbeExecutable())
 #define KESTRUM_MIDI_BYTES_SCRIPT (::buildpaths::midiBytesScript())
 #define KESTRUM_IMAGE_SERVER_SCRIPT (::buildpaths::imageServerScript())

@@ -8,6 +8,7 @@
 #include <vector>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,39 @@ namespace
         const auto spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy (&actions);
         return spawned == 0 ? child : -1;
+    }
+
+    // Starts the server as spawnQuietly does, but tied to this process: it is
+    // ended when the test binary goes, even when ctest kills it at a time-out.
+    // An orphaned server would keep answering to its name, and every later test
+    // would pass that name over as taken.
+    pid_t spawnServer (const std::vector<std::string>& args)
+    {
+        std::vector<char*> argv;
+
+        for (auto& a : args)
+            argv.push_back (const_cast<char*> (a.c_str()));
+
+        argv.push_back (nullptr);
+
+        const auto parent = getpid();
+        const auto child = fork();
+
+        if (child == 0)
+        {
+            prctl (PR_SET_PDEATHSIG, SIGKILL);
+
+            if (getppid() != parent)
+                _exit (1);
+
+            const auto quiet = open ("/dev/null", O_WRONLY);
+            dup2 (quiet, 1);
+            dup2 (quiet, 2);
+            execvp (argv[0], argv.data());
+            _exit (127);
+        }
+
+        return child;
     }
 
     // Claims a server name among the tests on this machine: an exclusive lock
@@ -135,7 +169,7 @@ JackServer::JackServer (bool realtime)
 
         // A long client timeout: on a loaded machine the server would otherwise
         // drop a test's client, and with it the device's channels, after 500 ms.
-        pid = spawnQuietly ({ "jackd", asRealtime ? "--realtime" : "--no-realtime", "-t", "10000", "-n", name.toStdString(),
+        pid = spawnServer ({ "jackd", asRealtime ? "--realtime" : "--no-realtime", "-t", "10000", "-n", name.toStdString(),
                               "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" });
 
         if (pid < 0)

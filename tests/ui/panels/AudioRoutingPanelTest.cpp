@@ -90,10 +90,10 @@ TEST (edPluginAudioRouting, ShowsTheSelectedProcessorsGainsAndPatch)
         ADD_FAILURE() << "mda-lv2's JX10 is not installed";
     }
 
-    // Nothing selected: unity, disabled, no rows.
+    // Nothing selected: unity, disabled, no rows. The panel follows the
+    // selection through its own change message, late on a loaded machine.
     rig.select (nullptr);
-    ui::pumpMessages (30);
-    EXPECT_FALSE (panel.isEnabled());
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! panel.isEnabled(); }));
     EXPECT_EQ (panel.getGainKnob (true).getValue(), 1.0);
     EXPECT_EQ (panel.getGainKnob (false).getValue(), 1.0);
     EXPECT_EQ (panel.getGainReadOut (false).getText(), juce::String ("0.00dB"));
