@@ -92,27 +92,27 @@ void CueListUi::changeListenerCallback (juce::ChangeBroadcaster*)
     notifySelectionListeners();
 }
 
+void CueListUi::repaintRowsThatAsk (CueListUiItem& item)
+{
+    auto* cue = item.getCue();
+
+    if (cue == nullptr)
+        return;
+
+    // A group answers for its children only, but the next cue's row is kept
+    // fresh whatever the next cue is.
+    if (cue->needsRepaint() || cue->isNextCue())
+        item.repaintItem();
+
+    for (int i = 0; i < item.getNumSubItems(); ++i)
+        if (auto* sub = dynamic_cast<CueListUiItem*> (item.getSubItem (i)))
+            repaintRowsThatAsk (*sub);
+}
+
 void CueListUi::timerCallback()
 {
-    std::function<void (CueListUiItem&)> visit = [&] (CueListUiItem& item)
-    {
-        auto* cue = item.getCue();
-
-        if (cue == nullptr)
-            return;
-
-        // A group answers for its children only, but the next cue's row is
-        // kept fresh whatever the next cue is.
-        if (cue->needsRepaint() || cue->isNextCue())
-            item.repaintItem();
-
-        for (int i = 0; i < item.getNumSubItems(); ++i)
-            if (auto* sub = dynamic_cast<CueListUiItem*> (item.getSubItem (i)))
-                visit (*sub);
-    };
-
     if (rootItem != nullptr)
-        visit (*rootItem);
+        repaintRowsThatAsk (*rootItem);
 
     if (auto* list = cueList.get(); list != nullptr && list->consumeNextCueChanged())
         if (auto* item = findItemForCue (list->getNextCue()))

@@ -85,6 +85,9 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    // Repaints the rows of cues that ask for it, depth first; a gone cue's
+    // row is skipped with everything below it.
+    void repaintRowsThatAsk (CueListUiItem&);
     void setAllTopLevelOpen (bool shouldBeOpen);
     void renameCue (Cue&);
 

@@ -68,7 +68,10 @@ TEST (CueListComponent, StacksToolbarTreeEditorAndStatusBar)
     EXPECT_EQ (editor.getBottom(), 720);
     EXPECT_NEAR (tree.getHeight() / (double) (tree.getHeight() + editor.getHeight()), 0.7, 0.02);
 
+    rig.row (rig.verse).setSelected (true, true);
+    ui::pumpMessages (100);
     const auto image = ui::paintComponent (c);
+    ui::saveImage (image, "cue-list-component.png");
     EXPECT_TRUE (ui::pixelIs (image, 300, 15, juce::Colour (0xff000000))); // the toolbar's place, unpainted yet
     EXPECT_TRUE (ui::pixelIs (image, 300, editor.getCentreY(), juce::Colour (0xff3b3b3b)));
     EXPECT_TRUE (ui::pixelIs (image, 300, tree.getBottom() - 20, juce::Colour (0xff282832)));

@@ -359,3 +359,40 @@ TEST (CueListUi, KeepsTheNextCueInViewAndRepaintsOnlyItsRow)
     for (auto area : tree.painted)
         EXPECT_TRUE (nextRow.contains (area)) << area.toString() << " outside " << nextRow.toString();
 }
+
+// A right-click opens the row menu over the real window; what is chosen acts
+// on that row, and the listeners hear of the click's selection. A left click
+// in a row's indent opens or closes it, since the tree draws no buttons.
+TEST (CueListUi, RightClickOpensTheRowMenuAndTheIndentTogglesTheRow)
+{
+    KS_REQUIRE_DISPLAY();
+    TreeRig rig;
+    KS_REQUIRE_CUE_RIG (rig);
+    ui::TestWindow shown (rig.tree);
+
+    ui::whenModal ([&] (juce::Component& menu) {
+        for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+            ui::pressKey (menu, juce::KeyPress (key));
+    });
+
+    rig.typedName = "Finale";
+    const auto outroRow = screenPointOfRow (rig.tree, rig.row (rig.outro));
+    ui::clickAt (outroRow.x, outroRow.y, 3);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.outro->getName() == "Finale"; }, 10000)) << rig.questions.joinIntoString ("\n");
+    EXPECT_EQ (rig.questions, juce::StringArray ({ "Rename Cue|New name:|Outro" }));
+    ASSERT_FALSE (rig.recorder.reports.isEmpty());
+    EXPECT_EQ (rig.recorder.reports.getLast(), juce::Array<Cue*> ({ rig.outro }));
+
+    const auto introIndent = screenPointOfRow (rig.tree, rig.row (rig.intro), 5);
+    ui::clickAt (introIndent.x, introIndent.y);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! rig.row (rig.intro).isOpen(); }));
+    ui::pumpMessages (500); // apart from the first click: not a double-click
+    ui::clickAt (introIndent.x, introIndent.y);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.row (rig.intro).isOpen(); }));
+
+    const auto introText = screenPointOfRow (rig.tree, rig.row (rig.intro), 100);
+    ui::pumpMessages (500);
+    ui::clickAt (introText.x, introText.y);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.row (rig.intro).isSelected(); }));
+    EXPECT_TRUE (rig.row (rig.intro).isOpen());
+}
