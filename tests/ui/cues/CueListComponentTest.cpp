@@ -202,3 +202,45 @@ TEST (CueListComponent, ViewStateKeepsOpennessAndSelectionThroughRenumbering)
     c.storeViewState (state);
     EXPECT_EQ (state["CueListOpennessState"].toString(), "");
 }
+
+// The shown list deleted under the component (another window, a project
+// close): the rows stand for nothing, and no button, key, tick or view-state
+// call reaches the gone list.
+TEST (CueListComponent, ADeletedListLeavesEveryControlHarmless)
+{
+    ComponentRig rig;
+    KS_REQUIRE_CUE_RIG (rig);
+    auto& c = rig.component;
+    auto& tree = c.getCueTree();
+    auto& bar = c.getStatusBar();
+
+    rig.row (rig.outro).setSelected (true, true);
+    rig.row (rig.verse).setSelected (true, false);
+    auto* outroRow = &rig.row (rig.outro);
+    ASSERT_TRUE (rig.manager().removeCueList (0));
+    EXPECT_EQ (c.getCueList(), nullptr);
+    EXPECT_EQ (outroRow->getItemHeight(), 20);
+
+    for (auto* button : { &bar.getGoButton(), &bar.getArmButton(), &bar.getShowModeButton() })
+        button->triggerClick();
+
+    ui::pumpMessages (3 * CueListUi::timerIntervalMs);
+    tree.deleteSelectedCues();
+    tree.rowMenuItemChosen (CueListUi::setAsNextItem, *outroRow);
+    tree.rowMenuItemChosen (CueListUi::renameItem, *outroRow);
+    EXPECT_TRUE (tree.getSelectedCues().isEmpty());
+
+    juce::ValueTree state ("ViewState");
+    c.storeViewState (state);
+    c.restoreViewState (state);
+    EXPECT_EQ (rig.manager().getArmedList(), nullptr);
+    EXPECT_EQ (rig.manager().getNumCueLists(), 0);
+    EXPECT_FALSE (bar.getArmButton().getToggleState());
+
+    // A list shown afterwards is shown whole.
+    auto* next = rig.manager().addCueList();
+    rig.addGroup (*next, "Encore");
+    c.setCueList (next);
+    EXPECT_NE (tree.findItemForCue (next->getChild (0)), nullptr);
+    EXPECT_EQ (tree.getRootItem()->getNumSubItems(), 1);
+}
