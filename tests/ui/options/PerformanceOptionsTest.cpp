@@ -1,4 +1,5 @@
 #include "OptionsRig.h"
+#include "app/ApplicationLooks.h"
 #include "processors/SineProbe.h"
 #include "engine/graph/Router.h"
 #include "engine/nodeplayer/WorkerCount.h"
@@ -76,8 +77,19 @@ TEST (PerformanceOptions, ShowsTheThreadCountAndTheStoredMode)
         EXPECT_EQ (again.getModeBox().getSelectedId(), id);
     }
 
+    // In the program's look, every text reads on the dark panel.
+    ApplicationLooks looks;
+    options.sendLookAndFeelChange();
     const auto image = ui::paintComponent (options);
+    ui::saveImage (image, "performance-options.png");
     EXPECT_TRUE (ui::pixelIs (image, 500, 300, panelColour));
+
+    for (auto* text : { (juce::Component*) &options.getThreadsLabel(), (juce::Component*) &options.getModeNote() })
+        EXPECT_GE (ui::strongestContrast (image, text->getBounds(), panelColour), 4.5);
+
+    const auto sliderText = slider.getBounds().withWidth (80);
+    EXPECT_GE (ui::strongestContrast (image, sliderText, slider.findColour (juce::Slider::textBoxBackgroundColourId)), 4.5);
+    EXPECT_GE (ui::strongestContrast (image, modes.getBounds(), modes.findColour (juce::ComboBox::backgroundColourId)), 4.5);
 }
 
 // The slider's count less the audio thread is stored and reaches the
