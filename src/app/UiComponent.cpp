@@ -1,6 +1,7 @@
 #include "app/UiComponent.h"
 #include "app/AppServices.h"
 #include "app/AppSettings.h"
+#include "app/DialogLauncher.h"
 #include "app/KSPanelManager.h"
 #include "app/KeyMappingsFile.h"
 #include "app/UiWorkspaceHost.h"
@@ -17,6 +18,8 @@
 #include "processors/plugins/pluginSelection.h"
 #include "project/WorkspaceManager.h"
 #include "ui/dock/DockablePanelComponent.h"
+#include "ui/options/AudioMidiOptionsWindow.h"
+#include "ui/options/PerformanceMonitor.h"
 #include "ui/panels/GlobalSnapshotsPanel.h"
 #include "ui/plugins/PluginManagerComp.h"
 #include "ui/plugins/PluginMenuComponent.h"
@@ -117,6 +120,10 @@ UiComponent::~UiComponent()
     if (pluginManagerWindow != nullptr)
         delete pluginManagerWindow.getComponent();
 
+    // Its content reads the model's engine: likewise.
+    if (performanceMonitorWindow != nullptr)
+        delete performanceMonitorWindow.getComponent();
+
     dataModule->pluginChooser = nullptr;
     dataModule->getPluginManager()->removeChangeListener (&pluginManagerWatch);
     pluginMenu.reset();
@@ -186,6 +193,37 @@ void UiComponent::showPluginManager()
     }
 
     pluginManagerWindow = PluginManagerComp::showDialog (dataModule->getPluginManager(), this);
+}
+
+void UiComponent::showAudioMidiOptions()
+{
+    auto* core = dataModule->getAudioCore();
+
+    {
+        AudioMidiOptionsWindow window (core, core->getMidiHandler(), dataModule.get());
+        DialogLauncher::runUntilClosed ({ "Audio & Midi Options", this }, window);
+    }
+
+    // The device may have changed under every view that shows channels. The
+    // views of the selected plug-in hear it from the selection, which the
+    // project also follows as an edit of the user's: it is left out, so a
+    // look at the options asks for no save at the next close.
+    if (auto* selection = dataModule->getProcessorSelection())
+    {
+        auto* project = dataModule->getProject();
+        selection->removeChangeListener (project);
+        selection->sendSynchronousChangeMessage();
+        selection->addChangeListener (project);
+    }
+
+    if (patchGrid != nullptr)
+        patchGrid->refreshHardwareNodes();
+}
+
+void UiComponent::showPerformanceMonitor()
+{
+    performanceMonitorWindow = DialogLauncher::launch ({ "Performance Monitor", this },
+                                                       std::make_unique<PerformanceMonitor> (dataModule.get(), false));
 }
 
 void UiComponent::rebuildPluginMenu()

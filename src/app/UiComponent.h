@@ -117,6 +117,15 @@ public:
     // open one to the front.
     void showPluginManager();
 
+    // The modal "Audio & Midi Options" dialog; returns once it has closed,
+    // after the views of the selected plug-in and the patch grid have taken
+    // up the device's channels.
+    void showAudioMidiOptions();
+
+    // The "Performance Monitor" dialog, which owns its content; returns at
+    // once.
+    void showPerformanceMonitor();
+
     // The plug-in picker, built anew whenever the plug-in manager's lists
     // change; while the chooser shows it, the new one is built once the
     // call-out box has closed.
@@ -205,6 +214,7 @@ private:
     std::unique_ptr<WireView> wireView;       // likewise
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerWindow;  // owns itself; closed with this component
+    juce::Component::SafePointer<juce::DialogWindow> performanceMonitorWindow; // likewise
     std::unique_ptr<PluginMenuComponent> pluginMenu;
     ChangeCallback pluginManagerWatch { [this] { rebuildPluginMenu(); } };
     juce::CallOutBox* pluginChooserBox = nullptr; // while the chooser runs

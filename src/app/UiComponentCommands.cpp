@@ -98,15 +98,13 @@ bool UiComponent::isCommandAvailable (juce::CommandID id) const
         case transportPanel:
         case workspacePanel: return panelManager->getPanelForCommand (id) != nullptr;
 
-        // The option and controller windows and the performance monitor are
-        // not part of the program yet.
+        // The other option windows and the controller windows are not part
+        // of the program yet.
         case controllerSetup:
         case controllerMapping:
-        case audioMidiOptions:
         case programOptions:
         case projectOptions:
-        case keyboardShortcuts:
-        case performanceMonitor: return false;
+        case keyboardShortcuts: return false;
 
         default: return true;
     }
@@ -203,6 +201,8 @@ bool UiComponent::perform (const InvocationInfo& info)
         case goToTop: performCueCommand (id); break;
 
         case pluginManager: showPluginManager(); break;
+        case audioMidiOptions: showAudioMidiOptions(); break;
+        case performanceMonitor: showPerformanceMonitor(); break;
 
         case quickAssign:
         {

@@ -164,7 +164,7 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
     CommandRig rig;
 
     const juce::Array<juce::CommandID> notBuilt {
-        0x100501, 0x100502, 0x100510, 0x100530, 0x100531, 0x100540, 0x100545,
+        0x100501, 0x100502, 0x100530, 0x100531, 0x100540,
         0x100561, 0x101002
     };
 
@@ -186,7 +186,13 @@ TEST (MainComponentCommands, EveryCommandSucceedsWithNothingToActOn)
     auto* core = rig.data->getAudioCore();
 
     for (const auto& entry : AppCommands::getTable())
+    {
+        // The options dialog holds the command until it is closed.
+        if (entry.id == AppCommands::audioMidiOptions)
+            ui::whenModal ([] (juce::Component& dialog) { dialog.exitModalState (0); });
+
         EXPECT_TRUE (rig.perform (entry.id)) << entry.shortName;
+    }
 
     EXPECT_FALSE (rig.perform (0x123456));
     EXPECT_EQ (core->getChainManager()->getNumChains(), 0);

@@ -151,7 +151,7 @@ TEST (MainWindow, MenusListTheirItemsInOrder)
                              "100564 Transport Panel (ticked); 100565 Workspace Panel (ticked); -; "
                              "101001 Chains (ticked); 101003 Patch View; 101004 Wire View; "
                              "101002 Live Cue List (off); -; 100499 Full Screen");
-    EXPECT_EQ (describe (4), "100510 Audio & Midi Options (off); 100500 Plugin Manager; 100530 Program Options (off); "
+    EXPECT_EQ (describe (4), "100510 Audio & Midi Options; 100500 Plugin Manager; 100530 Program Options (off); "
                              "100531 Project Options (off); 100540 Keyboard Shortcuts (off)");
     EXPECT_EQ (describe (5), "3e9 About");
     EXPECT_EQ (describe (6), "");

@@ -9,9 +9,14 @@ namespace
     std::atomic<TestAudioDevice*> lastOpened { nullptr };
 }
 
-TestAudioDevice::TestAudioDevice (const juce::String& name, int ins, int outs)
-    : juce::AudioIODevice (name, "Test"), numInputs (ins), numOutputs (outs)
+TestAudioDevice::TestAudioDevice (const juce::String& name, int ins, int outs, std::shared_ptr<TestDeviceBehaviour> b)
+    : juce::AudioIODevice (name, "Test"), numInputs (ins), numOutputs (outs), behaviour (std::move (b))
 {
+}
+
+bool TestAudioDevice::showControlPanel()
+{
+    return behaviour->showControlPanel != nullptr && behaviour->showControlPanel();
 }
 
 TestAudioDevice::~TestAudioDevice()
@@ -47,6 +52,10 @@ juce::StringArray TestAudioDevice::getInputChannelNames()
 juce::String TestAudioDevice::open (const juce::BigInteger& ins, const juce::BigInteger& outs, double rate, int size)
 {
     close();
+    ++behaviour->opens;
+
+    if (behaviour->refusal.isNotEmpty())
+        return behaviour->refusal;
     activeInputs = ins;
     activeInputs.setRange (numInputs, 256, false);
     activeOutputs = outs;
@@ -160,10 +169,17 @@ void TestAudioDevice::runOneBlock()
 
     if (callback != nullptr)
     {
+        // A signal of the test's own runs only through blocks that are played.
+        if (behaviour->fillInputs != nullptr)
+            behaviour->fillInputs (inputs);
+
         callback->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), inputs.getNumChannels(),
                                                     outputs.getArrayOfWritePointers(), outputs.getNumChannels(),
                                                     bufferSize, {});
         ++callbacks;
+
+        if (behaviour->watchOutputs != nullptr)
+            behaviour->watchOutputs (outputs);
     }
 
     bool silent = true;
@@ -207,7 +223,7 @@ juce::AudioIODevice* TestAudioDeviceType::createDevice (const juce::String& outp
     if (name.isNotEmpty() && ! names.contains (name))
         return nullptr;
 
-    return new TestAudioDevice (name.isNotEmpty() ? name : names[0], numInputs, numOutputs);
+    return new TestAudioDevice (name.isNotEmpty() ? name : names[0], numInputs, numOutputs, behaviour);
 }
 
 TestAudioDevice* openTestDevice (AudioCore& core, int numInputs, int numOutputs)

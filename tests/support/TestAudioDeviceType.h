@@ -6,8 +6,26 @@ class AudioCore;
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+// What the devices of one test type do beyond the ordinary. The first three
+// are changed by a test on the message thread: refuse to open with this text,
+// claim a control panel of the driver's own (which answers whether the driver
+// changed the device), and count the opens. The last two run on the device
+// thread and are set before its blocks run: what the inputs carry in place of
+// the constants, and a look at each block's outputs.
+struct TestDeviceBehaviour
+{
+    juce::String refusal;
+    std::function<bool()> showControlPanel; // a control panel while set
+    int opens = 0;
+
+    std::function<void (juce::AudioBuffer<float>& inputs)> fillInputs;
+    std::function<void (const juce::AudioBuffer<float>& outputs)> watchOutputs;
+};
 
 // An audio device of the test suite's own, with fixed channel names and
 // counts. Input channel c carries the constant (c + 1) / 8; the last output
@@ -16,7 +34,8 @@ class AudioCore;
 class TestAudioDevice : public juce::AudioIODevice
 {
 public:
-    TestAudioDevice (const juce::String& name, int numInputs, int numOutputs);
+    TestAudioDevice (const juce::String& name, int numInputs, int numOutputs,
+                     std::shared_ptr<TestDeviceBehaviour> behaviour = std::make_shared<TestDeviceBehaviour>());
     ~TestAudioDevice() override;
 
     static float inputValueFor (int channel) { return (float) (channel + 1) / 8.0f; }
@@ -52,12 +71,15 @@ public:
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
+    bool hasControlPanel() const override { return behaviour->showControlPanel != nullptr; }
+    bool showControlPanel() override;
 
 private:
     void threadLoop();
     void runOneBlock();
 
     const int numInputs, numOutputs;
+    const std::shared_ptr<TestDeviceBehaviour> behaviour;
     bool opened = false;
     double sampleRate = 48000.0;
     int bufferSize = 256;
@@ -86,9 +108,12 @@ public:
     bool hasSeparateInputsAndOutputs() const override { return false; }
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override;
 
+    TestDeviceBehaviour& getBehaviour() noexcept { return *behaviour; }
+
 private:
     const int numInputs, numOutputs;
     const juce::StringArray names;
+    const std::shared_ptr<TestDeviceBehaviour> behaviour = std::make_shared<TestDeviceBehaviour>();
 };
 
 // Opens a test device of the given size on the audio core and lets the
