@@ -352,8 +352,6 @@ TEST (CueTreeDrop, AGlobalSnapshotFromItsPanelMakesACueOfIt)
     DropRig rig;
     KS_REQUIRE_CUE_RIG (rig);
     rig.data->createGlobalSnapshotList (nullptr);
-    auto* verseSnapshot = rig.data->getGlobalSnapshotList()->createSnapshotWithDialog ("Verse look");
-    ASSERT_NE (verseSnapshot, nullptr);
 
     // The panel's tree starts its drags in the drag container around it.
     struct Panel : public juce::Component, public juce::DragAndDropContainer
@@ -367,14 +365,17 @@ TEST (CueTreeDrop, AGlobalSnapshotFromItsPanelMakesACueOfIt)
         GlobalSnapshotTree snapshots;
     } panel (rig.data.get());
 
+    auto* verseSnapshot = rig.data->getGlobalSnapshotList()->createSnapshotWithDialog ("Verse look");
+    ASSERT_NE (verseSnapshot, nullptr);
+
     ui::TestWindow shown (rig.component, nullptr, { 20, 100 });
     ui::TestWindow panelShown (panel, nullptr, { 640, 100 });
     rig.row (rig.intro).setOpen (false);
 
     juce::TreeViewItem* snapshotRow = nullptr;
     ASSERT_TRUE (ui::pumpUntil ([&] {
-        snapshotRow = panel.snapshots.getNumRowsInTree() > 0 ? panel.snapshots.getItemOnRow (0) : nullptr;
-        return snapshotRow != nullptr;
+        snapshotRow = panel.snapshots.findRow (verseSnapshot);
+        return snapshotRow != nullptr && snapshotRow->getItemPosition (true).getHeight() > 0;
     }));
     snapshotRow->setSelected (true, true);
     ui::pumpMessages (100);
@@ -387,3 +388,4 @@ TEST (CueTreeDrop, AGlobalSnapshotFromItsPanelMakesACueOfIt)
     ASSERT_NE (cue, nullptr);
     EXPECT_EQ ((juce::uint32) cue->getGlobalSnapshotId(), verseSnapshot->getId());
 }
+
