@@ -50,7 +50,10 @@ public:
         static bool timeBoxRuns (float progress, bool isFade) noexcept;
         static juce::String timeBoxText (juce::int64 length, float progress, bool isFade);
 
-        static inline const juce::Colour dimTimeText { juce::Colours::white.darker (0.95f) };
+        // A time of 0 is shown dimmer than the row's ink, yet readable on
+        // a dark stage against both kinds of row ground.
+        static inline const juce::Colour dimTimeText { 0xffa0a0a0 };
+        static inline const juce::Colour dimTimeTextOnBright { 0xff2a2a2a };
         static inline const juce::Colour progressBar { 0xff323232 };
 
     private:
@@ -58,7 +61,8 @@ public:
         juce::Colour getRunStateColour (const Cue&) const;
         // One time box: a bar and the time left while it runs, else the
         // whole time; dim when there is no time at all.
-        void paintTimeBox (juce::Graphics&, juce::Rectangle<int> area, juce::int64 length, float progress, bool isFade) const;
+        void paintTimeBox (juce::Graphics&, juce::Rectangle<int> area, juce::int64 length, float progress, bool isFade,
+                           juce::Colour ink) const;
         std::unique_ptr<juce::Button> makeTimeButton (const juce::String& name, const juce::String& tooltip, const juce::String& icon);
 
         juce::WeakReference<CueListUiItem> item;

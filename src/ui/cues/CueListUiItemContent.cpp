@@ -161,7 +161,8 @@ void Content::paint (juce::Graphics& g)
     g.drawRect (0, 0, w, h, 1);
 
     // Black on the three bright run-state colours, white on the dark ground.
-    g.setColour (state == CueListUiItem::rowBackground ? juce::Colours::white : juce::Colours::black);
+    const auto ink = state == CueListUiItem::rowBackground ? juce::Colours::white : juce::Colours::black;
+    g.setColour (ink);
     g.setFont (0.7f * hf);
 
     if (isGroup)
@@ -176,10 +177,10 @@ void Content::paint (juce::Graphics& g)
     g.drawFittedText (cue->getDisplayName(), nameArea, juce::Justification::centredLeft, 2);
 
     if (cue->showsProgress())
-        paintTimeBox (g, fadeArea, cue->getDurationMs(), cue->getProgress(), true);
+        paintTimeBox (g, fadeArea, cue->getDurationMs(), cue->getProgress(), true, ink);
 
-    paintTimeBox (g, preWaitArea, cue->getPreWait(), cue->getPreWaitProgress(), false);
-    paintTimeBox (g, postWaitArea, cue->getPostWait(), cue->getPostWaitProgress(), false);
+    paintTimeBox (g, preWaitArea, cue->getPreWait(), cue->getPreWaitProgress(), false, ink);
+    paintTimeBox (g, postWaitArea, cue->getPostWait(), cue->getPostWaitProgress(), false, ink);
 }
 
 bool Content::timeBoxRuns (float progress, bool isFade) noexcept
@@ -196,27 +197,39 @@ juce::String Content::timeBoxText (juce::int64 length, float progress, bool isFa
     return formatCueTime ((juce::int64) ((float) length - (float) length * progress));
 }
 
-void Content::paintTimeBox (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 length, float progress, bool isFade) const
+void Content::paintTimeBox (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 length, float progress, bool isFade,
+                            juce::Colour ink) const
 {
-    const bool runs = timeBoxRuns (progress, isFade);
+    // Every box reads in the row's ink (dimmer for a time of 0), so that it
+    // stands out on the bright run-state grounds as on the dark one; over a
+    // running bar's dark fill the text turns white.
+    const auto text = timeBoxText (length, progress, isFade);
+    const auto textInk = length != 0 ? ink : (ink == juce::Colours::white ? dimTimeText : dimTimeTextOnBright);
+    juce::Rectangle<int> filled;
 
-    if (isFade && length == 0)
-        g.setColour (dimTimeText);
-
-    if (runs)
+    if (timeBoxRuns (progress, isFade))
     {
         const auto bar = area.withTrimmedLeft (4).withWidth (juce::jmax (0, area.getWidth() - 8));
+        filled = bar.withWidth (juce::roundToInt (progress * (float) bar.getWidth()));
         g.setColour (progressBar);
         g.drawRect (bar, 1);
-        g.fillRect (bar.withWidth (juce::roundToInt (progress * (float) bar.getWidth())));
-        g.setColour (juce::Colours::white);
+        g.fillRect (filled);
     }
 
-    if (! isFade && length == 0)
-        g.setColour (dimTimeText);
+    {
+        juce::Graphics::ScopedSaveState unfilledPart (g);
+        g.excludeClipRegion (filled);
+        g.setColour (textInk);
+        g.drawFittedText (text, area, juce::Justification::centred, 2);
+    }
 
-    g.drawFittedText (timeBoxText (length, progress, isFade), area, juce::Justification::centred, 2);
-    g.setColour (juce::Colours::white);
+    if (! filled.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState filledPart (g);
+        g.reduceClipRegion (filled);
+        g.setColour (juce::Colours::white);
+        g.drawFittedText (text, area, juce::Justification::centred, 2);
+    }
 }
 
 void Content::buttonClicked (juce::Button* button)

@@ -229,6 +229,14 @@ TEST (CueRow, PaintsRunStateColoursSelectionOutlineAndTextInk)
         EXPECT_TRUE (ui::pixelIs (image, 300, 0, juce::Colours::black)) << name;
         EXPECT_GT (countInArea (image, row->getNameArea(), c.ink, 40), 10) << name;
         EXPECT_GE (ui::strongestContrast (image, row->getNameArea(), c.state.darker (0.1f)), 4.5) << name;
+
+        // The times read on every ground, a zero one too (these are 0),
+        // dimmer than the row's ink.
+        const auto dim = c.ink == juce::Colours::white ? RowContent::dimTimeText : RowContent::dimTimeTextOnBright;
+        EXPECT_GT (countInArea (image, row->getPostWaitArea(), dim, 3), 5) << name;
+        EXPECT_EQ (countInArea (image, row->getPostWaitArea(), c.ink, 3), 0) << name;
+        EXPECT_GE (ui::strongestContrast (image, row->getPreWaitArea(), c.state.darker (0.1f)), 4.5) << name;
+        EXPECT_GE (ui::strongestContrast (image, row->getPostWaitArea(), c.state.darker (0.1f)), 4.5) << name;
     }
 
     ui::saveImage (ui::sideBySide (rows, juce::Colours::grey), "cue-row-states.png");
@@ -310,9 +318,16 @@ TEST (CueRow, TimeBoxesShowBarsAndTheTimeLeft)
     EXPECT_FALSE (ui::pixelIs (image, barLeft + barWidth / 2 + 3, 4, RowContent::progressBar));
     EXPECT_TRUE (ui::pixelIs (image, barLeft + barWidth - 1, 4, RowContent::progressBar)); // the bar's outline
 
-    // The pre-wait of 0: dim grey, no white.
+    // The time left stays readable beside the bar, on the running row's
+    // light ground.
+    const juce::Rectangle<int> besideBar (barLeft + barWidth / 2 + 2, 4, barWidth / 2 - 4, 20);
+    EXPECT_GE (ui::strongestContrast (image, besideBar, CueListUiItem::runningBackground.darker (0.1f)), 4.5);
+    const juce::Rectangle<int> onBar (barLeft + 2, 4, barWidth / 2 - 4, 20);
+    EXPECT_GE (ui::strongestContrast (image, onBar, RowContent::progressBar), 4.5);
+
+    // The pre-wait of 0 on this bright row: a dim dark grey, no white.
     const auto preWait = row->getPreWaitArea();
-    EXPECT_GT (countInArea (image, preWait, RowContent::dimTimeText, 3), 5);
+    EXPECT_GT (countInArea (image, preWait, RowContent::dimTimeTextOnBright, 3), 5);
     EXPECT_EQ (countInArea (image, preWait, juce::Colours::white, 3), 0);
 }
 
