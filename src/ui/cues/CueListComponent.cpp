@@ -3,6 +3,7 @@
 #include "cues/lists/CueList.h"
 #include "ui/cues/CueEditorArea.h"
 #include "ui/cues/CueListStatusBar.h"
+#include "ui/cues/CueListToolbar.h"
 #include "ui/cues/CueListUi.h"
 
 namespace
@@ -12,7 +13,7 @@ const juce::Identifier opennessProperty ("CueListOpennessState");
 
 CueListComponent::CueListComponent (CueListManager* manager, DataModule* dataModule)
 {
-    toolBar = std::make_unique<juce::Component>();
+    toolBar = std::make_unique<CuelistToolbar>();
     addAndMakeVisible (*toolBar);
     toolBar->setName ("toolBar");
 

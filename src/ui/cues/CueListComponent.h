@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/cues/CueListToolbar.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -40,7 +42,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    juce::Component& getToolbar() noexcept { return *toolBar; }
+    CuelistToolbar& getToolbar() noexcept { return *toolBar; }
     CueEditorArea& getEditorArea() noexcept { return *editorArea; }
     CueListUi& getCueTree() noexcept { return *cueTree; }
     CueListStatusBar& getStatusBar() noexcept { return *statusBar; }
@@ -51,7 +53,7 @@ private:
     juce::StretchableLayoutManager layout;
     std::unique_ptr<juce::StretchableLayoutResizerBar> resizerBar;
     bool appliedShowMode = false;
-    std::unique_ptr<juce::Component> toolBar;
+    std::unique_ptr<CuelistToolbar> toolBar;
     std::unique_ptr<CueEditorArea> editorArea;
     std::unique_ptr<CueListUi> cueTree;
     std::unique_ptr<CueListStatusBar> statusBar;

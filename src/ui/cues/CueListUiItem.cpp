@@ -3,8 +3,6 @@
 #include "cues/CueGroup.h"
 #include "cues/lists/CueList.h"
 #include "ui/cues/CueListUi.h"
-#include "ui/toolkit/lists/ListRowPainters.h"
-#include "ui/toolkit/looks/UiColours.h"
 
 CueListUiItem::CueListUiItem (Cue* cueToShow)
 {
@@ -131,9 +129,9 @@ juce::String CueListUiItem::getRowText() const
     return number.isEmpty() ? c->getDisplayName() : number + "  " + c->getDisplayName();
 }
 
-void CueListUiItem::paintItem (juce::Graphics& g, int width, int height)
+std::unique_ptr<juce::Component> CueListUiItem::createItemComponent()
 {
-    paintListRow (getRowText(), 0, g, width, height, isSelected(), rowBackground, UiColours::white, 4);
+    return std::make_unique<CueListUiItemContent> (this);
 }
 
 void CueListUiItem::itemClicked (const juce::MouseEvent& e)

@@ -35,15 +35,6 @@ struct ComponentRig : CueListRig
     CueListComponent component { &manager(), data.get() };
     CueGroup *intro, *verse, *outro;
 };
-
-juce::Component* childNamed (juce::Component& parent, const juce::String& name)
-{
-    for (auto* c : parent.getChildren())
-        if (c->getName() == name)
-            return c;
-
-    return nullptr;
-}
 } // namespace
 
 TEST (CueListComponent, StacksToolbarTreeEditorAndStatusBar)
@@ -72,7 +63,8 @@ TEST (CueListComponent, StacksToolbarTreeEditorAndStatusBar)
     ui::pumpMessages (100);
     const auto image = ui::paintComponent (c);
     ui::saveImage (image, "cue-list-component.png");
-    EXPECT_TRUE (ui::pixelIs (image, 300, 15, juce::Colour (0xff000000))); // the toolbar's place, unpainted yet
+    EXPECT_TRUE (ui::pixelIs (image, 590, 15, ui::paintComponent (c.getToolbar()).getPixelAt (590, 15))); // the toolbar, right of its tools
+    EXPECT_FALSE (ui::pixelIs (image, 590, 15, juce::Colour (0xff000000)));
     EXPECT_TRUE (ui::pixelIs (image, 300, editor.getCentreY(), juce::Colour (0xff3b3b3b)));
     EXPECT_TRUE (ui::pixelIs (image, 300, tree.getBottom() - 20, juce::Colour (0xff282832)));
     EXPECT_TRUE (ui::pixelIs (image, 171, 735, juce::Colour (0xff505050)));

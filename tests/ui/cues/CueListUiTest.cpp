@@ -91,9 +91,12 @@ TEST (CueListUi, ShowsEveryCueOfTheListAsARowNamedByItsUid)
     auto& outroRow = rig.row (rig.outro);
     const auto below = outroRow.getItemPosition (true).getBottom() + 20;
     EXPECT_TRUE (ui::pixelIs (ui::paintComponent (rig.tree), 200, below, juce::Colour (0xff282832)));
-    const auto rowImage = ui::paintInto (400, 35, [&] (juce::Graphics& g) { outroRow.paintItem (g, 400, 35); });
-    EXPECT_TRUE (ui::pixelIs (rowImage, 390, 17, juce::Colour (55, 55, 55)));
-    EXPECT_GE (ui::strongestContrast (rowImage, { 0, 0, 100, 35 }, juce::Colour (55, 55, 55)), 4.5);
+    CueListUiItem::CueListUiItemContent outroContent (&outroRow);
+    outroContent.setBounds (0, 0, 400, 35);
+    const auto rowImage = ui::paintComponent (outroContent);
+    const auto rowGround = juce::Colour (55, 55, 55).brighter (0.1f);
+    EXPECT_TRUE (ui::pixelIs (rowImage, 390, 17, rowGround));
+    EXPECT_GE (ui::strongestContrast (rowImage, { 0, 0, 100, 35 }, rowGround), 4.5);
 
     // A cue deleted elsewhere leaves a 20-pixel row until its group rebuilds.
     auto& goneRow = rig.row (rig.chorusA);

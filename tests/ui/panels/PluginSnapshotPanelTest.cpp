@@ -2,6 +2,12 @@
 #include "processors/snapshots/PluginSnapshotList.h"
 #include "processors/snapshots/SnapshotDialogs.h"
 #include "ui/panels/PluginSnapshotComp.h"
+#include "cues/CueGroup.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
+#include "cues/processors/SnapshotCues.h"
+#include "ui/cues/CueListComponent.h"
+#include "ui/cues/CueListUi.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 // The plug-in snapshots panel over the VST3 test gain plug-in's snapshots and
@@ -375,4 +381,42 @@ TEST (PluginSnapshotComp, ARowDraggedOntoAPluginHeaderPastesItsSnapshot)
 
     rig.manager->closePluginWindow (pad);
     rig.manager->closePluginWindow (delay);
+}
+
+// A row dragged onto a cue list's tree makes a cue that recalls that
+// snapshot on that plug-in, in a new cue of its own.
+TEST (PluginSnapshotComp, ARowDroppedOnACueListMakesASnapshotCueOfItsPlugin)
+{
+    KS_REQUIRE_DISPLAY();
+    Rig rig;
+    auto* keys = rig.addFreePlugin ("Keys");
+    ASSERT_NE (keys, nullptr);
+    rig.listOf (keys).createSnapshot ("Verse");
+    ASSERT_EQ (rig.listOf (keys).getNumSnapshots(), 1);
+
+    auto& cues = *rig.data().getCueListManager();
+    auto* list = cues.addCueList();
+    CueListComponent view (&cues, &rig.data());
+    view.setSize (600, 500);
+    view.setCueList (list);
+
+    ui::TestWindow shown (rig.panel, nullptr, { 40, 100 });
+    ui::TestWindow cueWindow (view, nullptr, { 400, 100 });
+    rig.select (keys);
+    ui::pumpMessages (100);
+
+    auto* row = rig.panel.getListBox().getComponentForRowNumber (0);
+    ASSERT_NE (row, nullptr);
+    const auto into = view.getCueTree().localPointToGlobal (juce::Point<int> (100, 100));
+    ui::dragWithPointer (ui::screenCentreOf (*row), into, 8);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return list->getNumChildren() == 1; }));
+
+    auto* holder = dynamic_cast<CueGroup*> (list->getChild (0));
+    ASSERT_NE (holder, nullptr);
+    ASSERT_EQ (holder->getNumChildren(), 1);
+    auto* cue = dynamic_cast<PluginSnapshotCue*> (holder->getChild (0));
+    ASSERT_NE (cue, nullptr);
+    EXPECT_EQ ((juce::uint32) cue->getSnapshotId(), rig.listOf (keys).getSnapshot (0)->getUid());
+    EXPECT_EQ (cue->getTargetProcessor (&rig.data()), keys);
+    view.setCueList (nullptr);
 }
