@@ -346,15 +346,7 @@ TEST_F (AppProcessTest, AKillDuringALoadStopsTheReopening)
         entry.setProperty ("pluginTypeId", hanger.createIdentifierString(), nullptr);
         entry.setProperty ("pluginTypeName", hanger.name, nullptr);
         ASSERT_TRUE (SafeValueTreeFile::write (root, show, error)) << error;
-
-        juce::KnownPluginList known;
-        known.addType (hanger);
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile list (app.getSettingsFolder().getChildFile ("PluginsX64.xml"), options);
-        list.setValue ("KnownPluginList", known.createXml()->toString());
-        app.getSettingsFolder().createDirectory();
-        ASSERT_TRUE (list.save());
+        ASSERT_TRUE (app.writeKnownPlugins ({ hanger }));
     }
 
     writeSettings (app, [] { juce::StringPairArray v; v.set ("OpenProjectOnStartup", "1"); return v; }());

@@ -277,6 +277,21 @@ bool AppProcess::changeSettings (const juce::StringPairArray& values) const
     return xml->writeTo (file);
 }
 
+bool AppProcess::writeKnownPlugins (const juce::Array<juce::PluginDescription>& plugins) const
+{
+    juce::KnownPluginList known;
+
+    for (const auto& plugin : plugins)
+        known.addType (plugin);
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile list (settingsFolder.getChildFile ("PluginsX64.xml"), options);
+    list.setValue ("KnownPluginList", known.createXml()->toString());
+    settingsFolder.createDirectory();
+    return list.save();
+}
+
 bool AppProcess::waitForLogLine (const juce::String& text, int limitMs) const
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;

@@ -2,6 +2,7 @@
 
 #include "support/JackServer.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
@@ -57,6 +58,10 @@ public:
     // program is not running; the other keys stay.
     bool changeSettings (const juce::StringPairArray& values) const;
 
+    // Writes the program's list of known plug-ins ("PluginsX64.xml"), as a
+    // scan would leave it, while the program is not running.
+    bool writeKnownPlugins (const juce::Array<juce::PluginDescription>& plugins) const;
+
     // The program's debug log, and a wait until it holds the text.
     juce::File getDebugLog() const { return settingsFolder.getChildFile ("CrashLogs/debuglog.log"); }
     bool waitForLogLine (const juce::String& text, int limitMs = 15000) const;
@@ -95,6 +100,10 @@ WindowGeometry readWindowGeometry (unsigned long windowId);
 class AppProcessTestBase : public ::testing::Test
 {
 protected:
+    // With `realtimeServer`, the JACK server runs real-time where the system
+    // allows (JackServer), as scripts/run.sh starts it.
+    explicit AppProcessTestBase (bool realtimeServer = false) : jack (realtimeServer) {}
+
     void SetUp() override;
 
     JackServer jack;
