@@ -1,8 +1,8 @@
 #include "app/CrashReport.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "app/CrashReportDialog.h"
 #include "app/ksMainWindow.h"
-#include "project/files/RegularFile.h"
+#include "storage/RegularFile.h"
 
 namespace CrashReport
 {

@@ -1,5 +1,5 @@
 #include "app/CrashReportDialog.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "app/Kestrum2Application.h"
 #include "app/AppServices.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "app/ApplicationLooks.h"
 #include "app/CrashReport.h"
 #include "app/CrashSignals.h"
@@ -13,7 +13,7 @@
 #include "control/osc/OscRemoteHost.h"
 #include "engine/AudioCore.h"
 #include "project/KsProject.h"
-#include "project/files/RefusedFile.h"
+#include "storage/RefusedFile.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
 #include <unistd.h>

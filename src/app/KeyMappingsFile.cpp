@@ -1,7 +1,7 @@
 #include "app/KeyMappingsFile.h"
-#include "app/AppSettings.h"
-#include "project/files/RefusedFile.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/AppSettings.h"
+#include "storage/RefusedFile.h"
+#include "storage/SafeXmlFile.h"
 
 namespace KeyMappingsFile
 {

@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/AppServices.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "app/CrashReport.h"
 #include "app/KeyMappingsFile.h"
 #include "app/UiComponent.h"

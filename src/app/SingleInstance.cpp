@@ -1,5 +1,5 @@
 #include "app/SingleInstance.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #include "app/StatusBar.h"
 #include "app/AppServices.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "app/DSPlogComp.h"
 #include "app/MainWindow.h"
 #include "app/TransportPanel.h"

@@ -1,6 +1,6 @@
 #include "app/UiComponent.h"
 #include "app/AppServices.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "app/KSPanelManager.h"
 #include "app/KeyMappingsFile.h"
 #include "app/UiWorkspaceHost.h"

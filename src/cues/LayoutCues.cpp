@@ -1,6 +1,6 @@
 #include "cues/LayoutCues.h"
 #include "control/ControllerManager.h"
-#include "control/stored/ObjectIds.h"
+#include "storage/ObjectIds.h"
 #include "project/DataModule.h"
 #include "project/PluginWindowHost.h"
 #include "project/Workspace.h"

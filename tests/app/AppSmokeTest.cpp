@@ -1,5 +1,5 @@
 #include "AppWindowRig.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "app/ApplicationLooks.h"
 #include "app/Kestrum2Application.h"
 #include "app/MainWindow.h"

@@ -1,7 +1,7 @@
 #include "AppWindowRig.h"
 #include "app/AppCommands.h"
 #include "app/AppServices.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "app/ApplicationLooks.h"
 #include "app/Kestrum2Application.h"
 #include "app/KeyMappingsFile.h"

@@ -4,7 +4,7 @@
 #include "processors/chains/ChainManager.h"
 
 #include "processors/chains/ProcessorChain.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/graph/Router.h"
 #include "ui/toolkit/looks/UiColours.h"
 

@@ -3,7 +3,7 @@
 #include "processors/KsProcessorBase.h"
 #include "processors/plugins/PluginContainerBase.h"
 #include "processors/chains/ProcessorChain.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "engine/midi/MidiHandler.h"
 #include "engine/midi/MidiMessageMatching.h"

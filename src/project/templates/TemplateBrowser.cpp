@@ -1,7 +1,7 @@
 #include "project/templates/TemplateBrowser.h"
 #include "project/KsProject.h"
 #include "project/files/ProjectStream.h"
-#include "project/files/RegularFile.h"
+#include "storage/RegularFile.h"
 #include "project/templates/TemplateDialogLabels.h"
 #include "ui/toolkit/looks/UiColours.h"
 

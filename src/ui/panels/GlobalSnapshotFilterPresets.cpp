@@ -2,12 +2,12 @@
 // filter of new snapshots, kept in "filterPresets.xml".
 #include "ui/panels/GlobalSnapshotFilterEditor.h"
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "project/DataModule.h"
-#include "project/files/RefusedFile.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/RefusedFile.h"
+#include "storage/SafeXmlFile.h"
 
 namespace
 {

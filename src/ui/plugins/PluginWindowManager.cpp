@@ -1,6 +1,6 @@
 #include "ui/plugins/PluginWindowManager.h"
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "app/ksMainWindow.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"

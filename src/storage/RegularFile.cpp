@@ -1,4 +1,4 @@
-#include "project/files/RegularFile.h"
+#include "storage/RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

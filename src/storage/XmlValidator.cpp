@@ -1,4 +1,4 @@
-#include "project/files/XmlValidator.h"
+#include "storage/XmlValidator.h"
 
 #include <expat.h>
 

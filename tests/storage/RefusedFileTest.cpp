@@ -1,5 +1,5 @@
-#include "app/AppSettings.h"
-#include "project/files/RefusedFile.h"
+#include "storage/AppSettings.h"
+#include "storage/RefusedFile.h"
 
 #include <gtest/gtest.h>
 

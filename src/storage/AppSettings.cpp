@@ -1,7 +1,7 @@
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
-#include "project/files/RefusedFile.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/RefusedFile.h"
+#include "storage/SafeXmlFile.h"
 
 juce::PropertiesFile* appSettings = nullptr;
 juce::FileLogger* debugLogger = nullptr;

@@ -1,7 +1,7 @@
-#include "project/files/RefusedFile.h"
+#include "storage/RefusedFile.h"
 
-#include "app/AppSettings.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/AppSettings.h"
+#include "storage/SafeXmlFile.h"
 
 #include <set>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "project/files/FileStamp.h"
+#include "storage/FileStamp.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
-#include "control/stored/ObjectIds.h"
-#include "control/stored/StoredValues.h"
+#include "storage/ObjectIds.h"
+#include "storage/StoredValues.h"
 
 #include <limits>
 

@@ -1,5 +1,5 @@
-#include "project/files/SafeValueTreeFile.h"
-#include "project/files/RegularFile.h"
+#include "storage/SafeValueTreeFile.h"
+#include "storage/RegularFile.h"
 
 #include <cstring>
 #include <fcntl.h>

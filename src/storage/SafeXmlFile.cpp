@@ -1,7 +1,7 @@
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 
-#include "project/files/RegularFile.h"
-#include "project/files/XmlValidator.h"
+#include "storage/RegularFile.h"
+#include "storage/XmlValidator.h"
 
 namespace SafeXmlFile
 {
