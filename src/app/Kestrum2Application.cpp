@@ -14,6 +14,7 @@
 #include "engine/AudioCore.h"
 #include "project/KsProject.h"
 #include "storage/RefusedFile.h"
+#include "ui/project/ProjectWindows.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
 #include <unistd.h>
@@ -89,6 +90,10 @@ void Kestrum2Application::initialise (const juce::String&)
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
 
     looks = std::make_unique<ApplicationLooks>();
+
+    // The model asks for names, templates and a load's progress through its
+    // hooks: they get the program's windows before the model is built.
+    ProjectWindows::install();
 
     // It deletes itself once its timer runs (below); until then the pointer
     // follows it.

@@ -9,7 +9,7 @@
 #include "engine/midi/MidiMessageMatching.h"
 #include "project/DataModule.h"
 #include "project/KsProject.h"
-#include "ui/toolkit/windows/NameDialog.h"
+#include "project/ProjectDialogs.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ void GlobalSnapshotList::GlobalSnapshotMidiTrigger::setSnapshot (GlobalSnapshot*
 
 //==============================================================================
 GlobalSnapshotList::GlobalSnapshotList (DataModule* data, UiComponent* ui)
-    : askForName (&::askForName),
+    : askForName (ProjectDialogs::askNameNow),
       dataModule (data),
       uiComponent (ui)
 {

@@ -1,8 +1,8 @@
-#include "project/templates/TemplateBrowser.h"
+#include "ui/project/TemplateBrowser.h"
 #include "project/KsProject.h"
 #include "project/files/ProjectStream.h"
 #include "storage/RegularFile.h"
-#include "project/templates/TemplateDialogLabels.h"
+#include "ui/project/TemplateDialogLabels.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 TemplateBrowser::TemplateBrowser (const juce::File& templatesFolder)

@@ -1,6 +1,6 @@
-#include "ProjectRig.h"
-#include "project/templates/NewTemplateComponent.h"
-#include "project/templates/TemplateBrowser.h"
+#include "../project/ProjectRig.h"
+#include "ui/project/NewTemplateComponent.h"
+#include "ui/project/TemplateBrowser.h"
 
 #include "project/files/ProjectStream.h"
 #include "support/HangWatchdog.h"

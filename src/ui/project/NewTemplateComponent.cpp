@@ -1,5 +1,5 @@
-#include "project/templates/NewTemplateComponent.h"
-#include "project/templates/TemplateDialogLabels.h"
+#include "ui/project/NewTemplateComponent.h"
+#include "ui/project/TemplateDialogLabels.h"
 
 NewTemplateComponent::NewTemplateComponent()
 {
