@@ -1,5 +1,5 @@
 #include "AppWindowRig.h"
-#include "app/AppCommands.h"
+#include "app/commands/AppCommands.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "ui/dock/DockablePanelComponent.h"

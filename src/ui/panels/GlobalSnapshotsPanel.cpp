@@ -1,6 +1,6 @@
 #include "ui/panels/GlobalSnapshotsPanel.h"
 
-#include "app/AppServices.h"
+#include "app/main/AppServices.h"
 #include "resources/Icons.h"
 #include "ui/toolkit/looks/UiColours.h"
 

@@ -1,6 +1,6 @@
 #include "ui/plugins/PluginHeaderWindow.h"
 
-#include "app/AppServices.h"
+#include "app/main/AppServices.h"
 #include "storage/AppSettings.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
