@@ -17,7 +17,7 @@
 #include "processors/plugins/pluginSelection.h"
 #include "project/WorkspaceManager.h"
 #include "ui/dock/DockablePanelComponent.h"
-#include "ui/panels/GlobalSnapshotsPanel.h"
+#include "ui/panels/snapshots/GlobalSnapshotsPanel.h"
 #include "ui/plugins/PluginManagerComp.h"
 #include "ui/plugins/PluginMenuComponent.h"
 #include "ui/routing/chains/ChainSettingsComp.h"

@@ -2,7 +2,7 @@
 #include "app/commands/AppCommands.h"
 #include "app/panels/TransportPanel.h"
 #include "app/panels/WorkspacePanel.h"
-#include "ui/panels/GlobalSnapshotsPanel.h"
+#include "ui/panels/snapshots/GlobalSnapshotsPanel.h"
 #include "resources/Icons.h"
 #include "ui/panels/PluginPresetComponent.h"
 #include "ui/panels/edPluginAudioRouting.h"

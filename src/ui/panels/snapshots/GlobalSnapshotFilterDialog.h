@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/panels/GlobalSnapshotFilterEditor.h"
+#include "ui/panels/snapshots/GlobalSnapshotFilterEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 // The filter presets of the global snapshot filter editor and the default
 // filter of new snapshots, kept in "filterPresets.xml".
-#include "ui/panels/GlobalSnapshotFilterEditor.h"
+#include "ui/panels/snapshots/GlobalSnapshotFilterEditor.h"
 
 #include "storage/AppSettings.h"
 #include "processors/snapshots/GlobalSnapshot.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/panels/GlobalSnapshotTree.h"
+#include "ui/panels/snapshots/GlobalSnapshotTree.h"
 #include "ui/toolkit/PropertiesPanelBase.h"
 #include "ui/toolkit/buttons/IconButton.h"
 #include "ui/toolkit/buttons/LiquidButtonBar.h"

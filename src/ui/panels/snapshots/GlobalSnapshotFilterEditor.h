@@ -1,8 +1,8 @@
 #pragma once
 
 #include "processors/snapshots/GlobalSnapshotFilter.h"
-#include "ui/panels/GSFilterProcessorsTree.h"
-#include "ui/panels/GsFilterTree.h"
+#include "ui/panels/snapshots/GSFilterProcessorsTree.h"
+#include "ui/panels/snapshots/GsFilterTree.h"
 #include "ui/toolkit/buttons/IconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

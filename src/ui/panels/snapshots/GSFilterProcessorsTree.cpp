@@ -1,4 +1,4 @@
-#include "ui/panels/GSFilterProcessorsTree.h"
+#include "ui/panels/snapshots/GSFilterProcessorsTree.h"
 
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
@@ -7,7 +7,7 @@
 #include "processors/plugins/PluginManager.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "project/DataModule.h"
-#include "ui/panels/GsFilterTree.h"
+#include "ui/panels/snapshots/GsFilterTree.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 GSFilterProcessorsTree::GSFilterProcessorsTree (const juce::String& componentName, DataModule& data)

@@ -1,4 +1,4 @@
-#include "ui/panels/GlobalSnapshotFilterDialog.h"
+#include "ui/panels/snapshots/GlobalSnapshotFilterDialog.h"
 
 #include "ui/toolkit/looks/UiColours.h"
 

@@ -1,4 +1,4 @@
-#include "ui/panels/GlobalSnapshotTriggerEditor.h"
+#include "ui/panels/snapshots/GlobalSnapshotTriggerEditor.h"
 
 #include "engine/midi/MidiHandler.h"
 #include "processors/snapshots/GlobalSnapshot.h"

@@ -1,11 +1,11 @@
-#include "ui/panels/GlobalSnapshotTree.h"
+#include "ui/panels/snapshots/GlobalSnapshotTree.h"
 
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "project/DataModule.h"
 #include "project/ProjectDialogs.h"
-#include "ui/panels/GlobalSnapshotFilterDialog.h"
-#include "ui/panels/GlobalSnapshotTriggerEditor.h"
+#include "ui/panels/snapshots/GlobalSnapshotFilterDialog.h"
+#include "ui/panels/snapshots/GlobalSnapshotTriggerEditor.h"
 #include "ui/toolkit/lists/FolderItem.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "ui/panels/GlobalSnapshotsPanel.h"
+#include "ui/panels/snapshots/GlobalSnapshotsPanel.h"
 
 #include "app/main/AppServices.h"
 #include "resources/Icons.h"

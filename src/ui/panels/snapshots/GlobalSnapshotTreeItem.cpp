@@ -1,5 +1,5 @@
 // The rows of the global snapshot tree and the buttons on them.
-#include "ui/panels/GlobalSnapshotTree.h"
+#include "ui/panels/snapshots/GlobalSnapshotTree.h"
 
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"

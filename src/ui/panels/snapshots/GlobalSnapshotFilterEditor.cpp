@@ -1,4 +1,4 @@
-#include "ui/panels/GlobalSnapshotFilterEditor.h"
+#include "ui/panels/snapshots/GlobalSnapshotFilterEditor.h"
 
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "project/DataModule.h"

@@ -1,4 +1,4 @@
-#include "ui/panels/GsFilterTree.h"
+#include "ui/panels/snapshots/GsFilterTree.h"
 
 #include "processors/snapshots/GlobalSnapshotFilter.h"
 #include "ui/toolkit/looks/UiColours.h"
