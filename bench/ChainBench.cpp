@@ -29,7 +29,7 @@
 // p99 and worst block against the block's length; a full run exits with 1
 // when a target is missed.
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "engine/RealtimeThread.h"
 #include "processors/chains/ChainManager.h"

@@ -21,7 +21,7 @@
 // main thread at normal priority, as the message thread builds them; the
 // blocks are played on a SCHED_FIFO thread, as a JACK client plays them.
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/graph/ProcessingGraph.h"
 #include "engine/graph/Router.h"
 #include "engine/nodeplayer/NodePlayer.h"

@@ -5,10 +5,10 @@
 // question, in the same run.
 //
 //   PluginManagerBench [--quick] [google-benchmark flags]
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "processors/plugins/PluginManager.h"
 #include "project/DataModule.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 
 #include "BenchEnvironment.h"
 

@@ -17,7 +17,7 @@ list(GET months ${monthIndex} monthName)
 
 file(WRITE "${OUTPUT}.tmp"
     "// Generated at every build by cmake/WriteBuildDate.cmake; do not edit.\n"
-    "#include \"app/BuildDate.h\"\n\n"
+    "#include \"app/main/BuildDate.h\"\n\n"
     "const char* getBuildDateText() { return \"${day} ${monthName} ${year}\"; }\n")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.tmp")

@@ -2,8 +2,8 @@
 #include "processors/settings/PluginSettingsContainer.h"
 #include "processors/snapshots/PluginSnapshot.h"
 #include "processors/plugins/PluginStateCheck.h"
-#include "project/files/SafeValueTreeFile.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeValueTreeFile.h"
+#include "storage/SafeXmlFile.h"
 
 #include <cmath>
 #include <cstdint>

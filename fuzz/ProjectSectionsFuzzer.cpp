@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "cues/CueFactory.h"
 #include "cues/CueGroup.h"
 #include "cues/audio/AudioCue.h"
@@ -11,7 +11,7 @@
 #include "project/ProjectDialogs.h"
 #include "project/files/FileFailure.h"
 #include "project/files/ProjectStream.h"
-#include "project/files/SafeValueTreeFile.h"
+#include "storage/SafeValueTreeFile.h"
 
 #include <cmath>
 #include <cstdint>

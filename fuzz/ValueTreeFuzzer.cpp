@@ -1,4 +1,4 @@
-#include "project/files/SafeValueTreeFile.h"
+#include "storage/SafeValueTreeFile.h"
 
 #include <cstdint>
 #include <cstring>

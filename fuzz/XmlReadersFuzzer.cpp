@@ -1,9 +1,9 @@
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "processors/plugins/HiddenPluginList.h"
 #include "project/files/FileFailure.h"
 #include "project/ProjectDialogs.h"
 #include "project/ProjectLoadLogger.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 
 #include <cstdint>
 #include <cstdlib>

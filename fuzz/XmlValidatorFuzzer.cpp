@@ -1,5 +1,5 @@
-#include "project/files/SafeXmlFile.h"
-#include "project/files/XmlValidator.h"
+#include "storage/SafeXmlFile.h"
+#include "storage/XmlValidator.h"
 
 #include <cstdint>
 

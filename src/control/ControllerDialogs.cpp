@@ -1,12 +1,12 @@
 #include "control/ControllerDialogs.h"
 
-#include "ui/toolkit/windows/NameDialog.h"
+#include "project/ProjectDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ControllerDialogs
 {
-std::function<bool (const juce::String&, const juce::String&, juce::String&)> askName = askForName;
+std::function<bool (const juce::String&, const juce::String&, juce::String&)> askName = ProjectDialogs::askNameNow;
 
 std::function<juce::File (const juce::String&, const juce::String&)> chooseFileToSave = [] (const juce::String& title, const juce::String& pattern)
 {

@@ -5,8 +5,9 @@
 #include <functional>
 
 // The questions that the controller operations put to the user. By default
-// they are the program's dialogs; whoever runs the model without a user
-// (tests, batch tools) answers them here instead. Message thread.
+// they are the program's dialogs (the name dialog through the project's hook,
+// ProjectDialogs::askName); whoever runs the model without a user (tests,
+// batch tools) answers them here instead. Message thread.
 namespace ControllerDialogs
 {
 // The name dialog: true on OK, with the typed name written back.

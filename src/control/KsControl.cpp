@@ -1,8 +1,8 @@
 #include "control/KsControl.h"
 #include "control/ControlListener.h"
 #include "control/KsController.h"
-#include "control/stored/ObjectIds.h"
-#include "control/stored/StoredValues.h"
+#include "storage/ObjectIds.h"
+#include "storage/StoredValues.h"
 #include "control/WalkFromLast.h"
 
 namespace

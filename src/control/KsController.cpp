@@ -4,12 +4,12 @@
 #include "control/maps/ControllerMap.h"
 #include "control/maps/ControllerMapPreset.h"
 #include "control/KsControllable.h"
-#include "control/stored/ObjectIds.h"
-#include "control/stored/StoredList.h"
-#include "control/stored/StoredValues.h"
+#include "storage/ObjectIds.h"
+#include "storage/StoredList.h"
+#include "storage/StoredValues.h"
 #include "project/DataModule.h"
 #include "project/files/FileFailure.h"
-#include "project/files/SafeValueTreeFile.h"
+#include "storage/SafeValueTreeFile.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "cues/lists/CueList.h"
 #include "cues/CueTrigger.h"
 #include "cues/CueUids.h"
-#include "control/stored/StoredValues.h"
+#include "storage/StoredValues.h"
 
 namespace
 {

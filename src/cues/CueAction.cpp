@@ -1,5 +1,5 @@
 #include "cues/CueAction.h"
-#include "control/stored/ObjectIds.h"
+#include "storage/ObjectIds.h"
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/plugins/PluginContainer.h"

@@ -1,7 +1,7 @@
 #include "cues/CueControlCue.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
-#include "control/stored/ObjectIds.h"
+#include "storage/ObjectIds.h"
 #include "project/DataModule.h"
 
 CueControlCue::CueControlCue()

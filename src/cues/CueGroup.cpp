@@ -3,7 +3,7 @@
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
 #include "cues/CueTrigger.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 namespace
 {

@@ -1,12 +1,11 @@
 #include "cues/LayoutCues.h"
 #include "control/ControllerManager.h"
-#include "control/stored/ObjectIds.h"
+#include "storage/ObjectIds.h"
 #include "project/DataModule.h"
 #include "project/PluginWindowHost.h"
 #include "project/Workspace.h"
 #include "project/WorkspaceHost.h"
 #include "project/WorkspaceManager.h"
-#include "ui/plugins/ViewSet.h"
 
 TargetIdCue::TargetIdCue (int typeId, const char* key)
     : CueAction (typeId), idKey (key)
@@ -70,7 +69,7 @@ void ViewSetCue::updateDefaultName()
 
 Cue* ViewSetCue::clone() const { return cloneAs<ViewSetCue>(); }
 
-void ViewSetCue::setViewSet (ViewSet* chosen)
+void ViewSetCue::setViewSet (const ViewSetIdentity* chosen)
 {
     if (chosen != nullptr)
         setDefaultName ("Recall View Set: " + chosen->getName());

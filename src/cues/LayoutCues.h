@@ -2,7 +2,7 @@
 
 #include "cues/CueAction.h"
 
-class ViewSet;
+class ViewSetIdentity;
 class Workspace;
 
 // Cues that switch what the performer works with rather than what the audio
@@ -63,7 +63,7 @@ public:
 
     // Null stores 0 and keeps the name; a set names the cue after itself
     // (the name stays when the set is renamed later).
-    void setViewSet (ViewSet*);
+    void setViewSet (const ViewSetIdentity*);
     int getViewSetId() const noexcept { return targetId; }
 };
 

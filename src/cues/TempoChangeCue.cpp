@@ -2,7 +2,7 @@
 #include "engine/AudioCore.h"
 #include "engine/graph/GraphProcessor.h"
 #include "engine/tempo/TempoRange.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "cues/lists/CueList.h"
 #include "project/DataModule.h"
 #include "project/KsProject.h"

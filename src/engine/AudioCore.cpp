@@ -5,7 +5,7 @@
 #include "cues/audio/AudioCueEngine.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/KsProcessorBase.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "project/ProjectDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,8 +1,8 @@
 // The channel model of the audio core: device channels, active channels,
 // virtual channels and their labels.
 #include "engine/AudioCore.h"
-#include "app/AppSettings.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/AppSettings.h"
+#include "storage/SafeXmlFile.h"
 
 namespace
 {

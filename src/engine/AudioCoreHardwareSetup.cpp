@@ -2,9 +2,9 @@
 // project's hardware setup tree.
 #include "engine/AudioCore.h"
 #include "engine/midi/MidiHandler.h"
-#include "app/AppSettings.h"
-#include "control/stored/StoredValues.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/AppSettings.h"
+#include "storage/StoredValues.h"
+#include "storage/SafeXmlFile.h"
 
 #include <optional>
 

@@ -6,7 +6,7 @@
 #include "processors/plugins/PluginManager.h"
 #include "processors/chains/ProcessorChain.h"
 #include "processors/plugins/pluginSelection.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "control/ControllerManager.h"
 #include "control/maps/ControllerTransformOptions.h"
 #include "engine/AudioCore.h"

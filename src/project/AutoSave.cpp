@@ -1,8 +1,8 @@
 #include "project/AutoSave.h"
 #include "project/KsProject.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "project/files/FileFailure.h"
-#include "project/files/RegularFile.h"
+#include "storage/RegularFile.h"
 
 #include <vector>
 

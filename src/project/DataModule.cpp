@@ -1,7 +1,7 @@
 #include "project/DataModule.h"
 #include "project/LoadSampler.h"
 #include "project/files/FileFailure.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "control/ControllerManager.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
@@ -17,7 +17,7 @@
 #include "project/KsProject.h"
 #include "project/ProjectDialogs.h"
 #include "project/ProjectLoadLogger.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 #include "processors/settings/PluginSettingsContainer.h"
 
 #include <atomic>

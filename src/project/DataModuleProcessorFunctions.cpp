@@ -1,7 +1,7 @@
 #include "project/DataModule.h"
 #include "project/PluginWindowHost.h"
 #include "project/KsProject.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "control/ControllerManager.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"

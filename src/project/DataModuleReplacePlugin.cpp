@@ -1,7 +1,7 @@
 #include "project/DataModule.h"
 #include "project/PluginWindowHost.h"
 #include "project/ProjectDialogs.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "engine/graph/PatchContainer.h"
 #include "engine/graph/Router.h"

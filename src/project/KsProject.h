@@ -10,7 +10,7 @@
 #include "project/LeftOutParts.h"
 #include "project/ProjectLoadLogger.h"
 #include "project/RecentProjects.h"
-#include "project/files/SafeValueTreeFile.h"
+#include "storage/SafeValueTreeFile.h"
 
 class AutoSave;
 class DataModule;

@@ -1,6 +1,6 @@
 #include "project/KsProject.h"
 #include "project/ProjectDialogs.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 juce::File KsProject::getChooserStartFolder() const
 {

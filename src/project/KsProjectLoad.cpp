@@ -7,7 +7,7 @@
 #include "project/ProjectDialogs.h"
 #include "project/files/ProjectStream.h"
 #include "project/files/ProjectVersion.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "control/ControllerManager.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"

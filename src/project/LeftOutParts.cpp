@@ -1,7 +1,7 @@
 #include "project/LeftOutParts.h"
 #include "project/files/FileFailure.h"
 #include "processors/snapshots/GlobalSnapshot.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 namespace
 {

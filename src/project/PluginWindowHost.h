@@ -4,6 +4,19 @@
 
 class KsProcessorBase;
 
+// A view set of the plug-in windows as the model sees it: the id a layout cue
+// stores and recalls it by (PluginWindowHost::recallViewSetById) and the name
+// the cue is called after. The window manager's view sets are these.
+// Message thread.
+class ViewSetIdentity
+{
+public:
+    virtual ~ViewSetIdentity() = default;
+
+    virtual int getId() const noexcept = 0;
+    virtual const juce::String& getName() const noexcept = 0;
+};
+
 // What the model asks of the plug-in editor windows and their view sets. The
 // windows belong to the user interface, which installs its window manager in
 // the data module (DataModule::setPluginWindows) for as long as it exists;

@@ -1,10 +1,4 @@
 #include "project/ProjectDialogs.h"
-#include "project/templates/NewTemplateComponent.h"
-#include "project/templates/TemplateBrowser.h"
-
-#include "ui/toolkit/windows/NameDialog.h"
-#include "ui/toolkit/windows/PaintWhileBusy.h"
-#include "ui/toolkit/windows/ProjectProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,71 +66,22 @@ std::function<juce::File (const juce::String&, const juce::File&, const juce::St
     return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
 };
 
-std::function<bool (const juce::String&, const juce::String&, juce::String&)> askName = askForName;
-
-namespace
+// The interface's own windows: empty answers until it fills them.
+std::function<bool (const juce::String&, const juce::String&, juce::String&)> askName = [] (const juce::String&, const juce::String&, juce::String&)
 {
-    // Shows the content in a modal dialog window; the content ends it.
-    int runDialog (juce::Component& content, const juce::String& title)
-    {
-        juce::DialogWindow::LaunchOptions options;
-        options.content.setNonOwned (&content);
-        options.dialogTitle = title;
-        options.useNativeTitleBar = true;
-        options.resizable = false;
-        return options.runModal();
-    }
-} // namespace
-
-std::function<bool (const juce::File&, juce::File&)> chooseTemplate = [] (const juce::File& folder, juce::File& chosen)
-{
-    TemplateBrowser browser (folder);
-
-    if (runDialog (browser, "New Project") != 1)
-        return false;
-
-    const auto path = browser.getSelectedTemplatePath();
-    chosen = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    return true;
+    return false;
 };
 
-std::function<bool (juce::String&, juce::String&)> askTemplate = [] (juce::String& name, juce::String& description)
+bool askNameNow (const juce::String& title, const juce::String& label, juce::String& name)
 {
-    NewTemplateComponent content;
+    return askName != nullptr && askName (title, label, name);
+}
 
-    if (runDialog (content, "New Template") != 1)
-        return false;
+std::function<bool (const juce::File&, juce::File&)> chooseTemplate = [] (const juce::File&, juce::File&) { return false; };
 
-    name = content.getTemplateName();
-    description = content.getDescription();
-    return true;
-};
+std::function<bool (juce::String&, juce::String&)> askTemplate = [] (juce::String&, juce::String&) { return false; };
 
-std::function<void (const juce::String&)> showProgress = [] (const juce::String& step)
-{
-    static std::unique_ptr<ProjectProgressWindow> window;
-
-    if (step.isEmpty() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-    {
-        window.reset();
-        return;
-    }
-
-    if (window == nullptr)
-    {
-        window = std::make_unique<ProjectProgressWindow> (nullptr);
-        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window->centreWithSize (window->getWidth(), window->getHeight());
-        window->setVisible (true);
-        window->setAlwaysOnTop (true);
-    }
-
-    window->setStatusText (step);
-
-    // The load runs on the message thread and gives no paint a chance until
-    // it is done, so the step is painted here and now.
-    PaintWhileBusy::showNow (*window);
-};
+std::function<void (const juce::String&)> showProgress = [] (const juce::String&) {};
 
 bool isUsableFileName (const juce::String& name)
 {

@@ -7,10 +7,14 @@
 // Every question and message the model puts to the user goes through here:
 // the project's file operations, the plug-in operations of the data module,
 // and the default answers of the engine's, chains' and cue lists' own hooks.
-// By default they are the program's dialogs; whoever runs the model without a
-// user (tests, batch tools) answers them here instead. Without a display the
-// defaults show nothing and take the answer that changes nothing (no, cancel),
-// so a model that runs headless never opens a window. Message thread.
+// The question boxes and file choosers are the framework's own by default;
+// the name dialog, the template dialogs and the progress window belong to
+// the user interface, which fills their hooks at start (ProjectWindows), and
+// until then they show nothing and take the answer that changes nothing.
+// Whoever runs the model without a user (tests, batch tools) answers them
+// here instead. Without a display the defaults show nothing and take the
+// answer that changes nothing (no, cancel), so a model that runs headless
+// never opens a window. Message thread.
 namespace ProjectDialogs
 {
 enum class Answer
@@ -47,6 +51,11 @@ extern std::function<juce::File (const juce::String& title, const juce::File& st
 
 // The name dialog: true on OK, with the typed name written back.
 extern std::function<bool (const juce::String& title, const juce::String& label, juce::String& name)> askName;
+
+// Asks through askName as it stands at the time of the call (false while it
+// is empty): the default of the other parts' name hooks, so that they follow
+// the dialog the interface installs after they were made.
+bool askNameNow (const juce::String& title, const juce::String& label, juce::String& name);
 
 // The template chooser of "New Project": true on OK, with the chosen
 // template written back (juce::File() for an empty project).

@@ -1,7 +1,7 @@
 #include "project/ProjectLoadLogger.h"
 
-#include "project/files/SafeXmlFile.h"
-#include "app/AppSettings.h"
+#include "storage/SafeXmlFile.h"
+#include "storage/AppSettings.h"
 
 #include "project/ProjectDialogs.h"
 

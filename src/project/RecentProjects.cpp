@@ -1,6 +1,6 @@
 #include "project/RecentProjects.h"
-#include "project/files/SafeXmlFile.h"
-#include "app/AppSettings.h"
+#include "storage/SafeXmlFile.h"
+#include "storage/AppSettings.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "scanner/PluginScanner.h"
 
 #include "processors/plugins/PluginListFile.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 #include "scanner/FolderWalk.h"
 
 PluginScanner::PluginScanner (juce::File file) : listFile (std::move (file))

@@ -1,7 +1,7 @@
-#include "app/AboutBox.h"
-#include "app/ApplicationLooks.h"
-#include "app/BuildDate.h"
-#include "app/UiComponent.h"
+#include "app/crash/AboutBox.h"
+#include "app/main/ApplicationLooks.h"
+#include "app/main/BuildDate.h"
+#include "app/main/UiComponent.h"
 #include "AppWindowRig.h"
 #include "support/UiTestHarness.h"
 

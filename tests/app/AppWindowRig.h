@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/AppServices.h"
-#include "app/ApplicationLooks.h"
-#include "app/MainWindow.h"
-#include "app/KSPanelManager.h"
-#include "app/UiComponent.h"
+#include "app/main/AppServices.h"
+#include "app/main/ApplicationLooks.h"
+#include "app/main/MainWindow.h"
+#include "app/panels/KSPanelManager.h"
+#include "app/main/UiComponent.h"
 #include "project/ProjectRig.h"
 #include "project/files/ProjectStream.h"
 #include "support/JackServer.h"

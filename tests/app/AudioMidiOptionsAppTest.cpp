@@ -1,5 +1,5 @@
 #include "AppWindowRig.h"
-#include "app/ViewBar.h"
+#include "app/topbar/ViewBar.h"
 #include "processors/plugins/pluginSelection.h"
 #include "support/AppProcess.h"
 #include "ui/options/AudioDeviceSettingsPanel.h"

@@ -1,4 +1,4 @@
-#include "app/CrashSignals.h"
+#include "app/crash/CrashSignals.h"
 
 #include <cstdint>
 

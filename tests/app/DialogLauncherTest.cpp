@@ -1,5 +1,5 @@
-#include "app/ApplicationLooks.h"
-#include "app/DialogLauncher.h"
+#include "app/main/ApplicationLooks.h"
+#include "app/commands/DialogLauncher.h"
 #include "support/UiTestHarness.h"
 
 #include <gtest/gtest.h>

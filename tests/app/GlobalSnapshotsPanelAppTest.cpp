@@ -1,10 +1,10 @@
 #include "AppWindowRig.h"
-#include "app/AppCommands.h"
+#include "app/commands/AppCommands.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "ui/dock/DockablePanelComponent.h"
-#include "ui/panels/GlobalSnapshotFilterDialog.h"
-#include "ui/panels/GlobalSnapshotsPanel.h"
+#include "ui/panels/snapshots/GlobalSnapshotFilterDialog.h"
+#include "ui/panels/snapshots/GlobalSnapshotsPanel.h"
 #include "ui/toolkit/lists/FolderItem.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "AppWindowRig.h"
-#include "app/AppCommands.h"
-#include "app/TransportPanel.h"
+#include "app/commands/AppCommands.h"
+#include "app/panels/TransportPanel.h"
 #include "resources/Icons.h"
 #include "ui/dock/DockablePanelComponent.h"
 

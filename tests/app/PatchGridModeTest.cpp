@@ -1,5 +1,5 @@
 #include "AppWindowRig.h"
-#include "app/AppCommands.h"
+#include "app/commands/AppCommands.h"
 #include "engine/AudioCore.h"
 #include "engine/graph/Router.h"
 #include "processors/chains/ChainManager.h"

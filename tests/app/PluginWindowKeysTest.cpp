@@ -1,5 +1,5 @@
 #include "AppWindowRig.h"
-#include "app/AppCommands.h"
+#include "app/commands/AppCommands.h"
 #include "processors/plugins/PluginContainer.h"
 #include "support/TestPlugins.h"
 #include "ui/plugins/PluginHeaderWindow.h"

@@ -1,5 +1,5 @@
 #include "AppWindowRig.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "project/ProjectDialogs.h"
 #include "project/RecentProjects.h"
 

@@ -1,4 +1,4 @@
-#include "app/SingleInstance.h"
+#include "app/main/SingleInstance.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
-#include "app/ApplicationLooks.h"
-#include "app/BuildDate.h"
-#include "app/KsSplashScreen.h"
+#include "app/main/ApplicationLooks.h"
+#include "app/main/BuildDate.h"
+#include "app/crash/KsSplashScreen.h"
 #include "support/AppProcess.h"
 #include "support/UiTestHarness.h"
 

@@ -1,5 +1,5 @@
-#include "app/DSPlogComp.h"
-#include "app/StatusBar.h"
+#include "app/topbar/DSPlogComp.h"
+#include "app/topbar/StatusBar.h"
 #include "control/ControllerManager.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"

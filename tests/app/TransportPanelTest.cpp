@@ -1,6 +1,6 @@
 #include "AppWindowRig.h"
-#include "app/AppCommands.h"
-#include "app/TransportPanel.h"
+#include "app/commands/AppCommands.h"
+#include "app/panels/TransportPanel.h"
 #include "engine/AudioCore.h"
 #include "engine/graph/GraphProcessor.h"
 #include "ui/dock/DockablePanelComponent.h"

@@ -1,5 +1,5 @@
 #include "AppWindowRig.h"
-#include "app/WorkspacePanel.h"
+#include "app/panels/WorkspacePanel.h"
 #include "engine/AudioCore.h"
 #include "project/WorkspaceManager.h"
 #include "ui/dock/DockablePanelComponent.h"

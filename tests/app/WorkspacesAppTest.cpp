@@ -1,5 +1,5 @@
 #include "AppWindowRig.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "cues/LayoutCues.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"

@@ -1,6 +1,6 @@
 #include "ControlFixtures.h"
 #include "control/maps/ControlAssignment.h"
-#include "control/stored/ObjectIds.h"
+#include "storage/ObjectIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TestPluginInstance.h"
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/plugins/PluginContainer.h"

@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/plugins/PluginContainer.h"

@@ -2,7 +2,7 @@
 #include "processors/FadingProcessor.h"
 
 #include "project/DataModule.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 #include "support/TemporarySettings.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "DamagedXmlCorpus.h"
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "engine/midi/MidiHandler.h"
 #include "processors/plugins/HiddenPluginList.h"
@@ -9,7 +9,7 @@
 #include "project/DataModule.h"
 #include "project/files/FileFailure.h"
 #include "project/ProjectLoadLogger.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestMidiPorts.h"
 

@@ -1,7 +1,7 @@
 #include "ProjectRig.h"
 #include "project/AutoSave.h"
 #include "project/files/ProjectStream.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 #include "support/HangWatchdog.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "ProjectRig.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 

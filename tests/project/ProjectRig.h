@@ -13,7 +13,7 @@
 #include "project/ProjectDialogs.h"
 #include "project/ProjectLoadLogger.h"
 #include "project/files/ProjectStream.h"
-#include "project/files/SafeValueTreeFile.h"
+#include "storage/SafeValueTreeFile.h"
 #include "support/TemporarySettings.h"
 #include "support/TestPlugins.h"
 

@@ -7,7 +7,7 @@
 #include "project/KsProject.h"
 #include "project/files/ProjectStream.h"
 #include "project/files/ProjectVersion.h"
-#include "project/files/SafeValueTreeFile.h"
+#include "storage/SafeValueTreeFile.h"
 #include "support/TestPlugins.h"
 #include "ProjectRig.h"
 

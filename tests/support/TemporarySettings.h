@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 // Points the program-wide settings store at a fresh file for one test.
 class TemporarySettings

@@ -1,8 +1,21 @@
 #include "UiTestHarness.h"
 
+#include "ui/project/ProjectWindows.h"
 #include "ui/toolkit/looks/ReadableInk.h"
 
 #include <cstdlib>
+
+namespace
+{
+// A binary with the interface answers the model's hooks with the program's
+// windows, as the application does at start.
+struct ProgramWindows : public ::testing::Environment
+{
+    void SetUp() override { ProjectWindows::install(); }
+};
+
+[[maybe_unused]] auto* const programWindows = ::testing::AddGlobalTestEnvironment (new ProgramWindows());
+} // namespace
 
 namespace ui
 {

@@ -1,7 +1,7 @@
 #include "DockTestHost.h"
-#include "app/AppServices.h"
-#include "app/ApplicationLooks.h"
-#include "app/ksMainWindow.h"
+#include "app/main/AppServices.h"
+#include "app/main/ApplicationLooks.h"
+#include "app/main/ksMainWindow.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 namespace

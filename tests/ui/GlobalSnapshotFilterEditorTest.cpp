@@ -1,6 +1,6 @@
 #include "GlobalSnapshotRig.h"
-#include "ui/panels/GlobalSnapshotFilterDialog.h"
-#include "ui/panels/GlobalSnapshotFilterEditor.h"
+#include "ui/panels/snapshots/GlobalSnapshotFilterDialog.h"
+#include "ui/panels/snapshots/GlobalSnapshotFilterEditor.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "GlobalSnapshotRig.h"
 #include "project/ProjectDialogs.h"
-#include "ui/panels/GlobalSnapshotFilterDialog.h"
-#include "ui/panels/GlobalSnapshotTree.h"
-#include "ui/panels/GlobalSnapshotTriggerEditor.h"
-#include "ui/panels/GlobalSnapshotsPanel.h"
+#include "ui/panels/snapshots/GlobalSnapshotFilterDialog.h"
+#include "ui/panels/snapshots/GlobalSnapshotTree.h"
+#include "ui/panels/snapshots/GlobalSnapshotTriggerEditor.h"
+#include "ui/panels/snapshots/GlobalSnapshotsPanel.h"
 #include "ui/toolkit/lists/FolderItem.h"
 #include "ui/toolkit/looks/UiColours.h"
 

@@ -1,6 +1,6 @@
 #include "GlobalSnapshotRig.h"
 #include "ui/cues/MidiMessageEditor.h"
-#include "ui/panels/GlobalSnapshotTriggerEditor.h"
+#include "ui/panels/snapshots/GlobalSnapshotTriggerEditor.h"
 
 #include <gtest/gtest.h>
 

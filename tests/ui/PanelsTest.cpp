@@ -1,5 +1,5 @@
 #include "support/UiTestHarness.h"
-#include "app/AppServices.h"
+#include "app/main/AppServices.h"
 #include "ui/toolkit/looks/HalvornLookAndFeel.h"
 #include "ui/toolkit/windows/ProjectProgressWindow.h"
 #include "ui/toolkit/PropertiesPanelBase.h"

@@ -1,6 +1,6 @@
 #include "PluginManagerWindowRig.h"
 
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 #include "ui/plugins/PluginListTree.h"
 #include "support/UiTestHarness.h"
 #include "ui/toolkit/looks/KestrumLook.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "processors/plugins/PluginListFile.h"
 #include "processors/plugins/PluginManager.h"
 #include "project/DataModule.h"

@@ -1,6 +1,6 @@
 #include "PluginWindowRig.h"
 #include "../processors/TestPluginInstance.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "control/ControllerManager.h"
 #include "control/maps/ControllerTransformOptions.h"
 #include "ui/routing/chains/ChainPlugBox.h"

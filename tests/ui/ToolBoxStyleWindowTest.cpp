@@ -1,5 +1,5 @@
 #include "support/UiTestHarness.h"
-#include "app/ksMainWindow.h"
+#include "app/main/ksMainWindow.h"
 #include "ui/toolkit/windows/ToolBoxStyleWindow.h"
 #include "ui/toolkit/looks/UiColours.h"
 

@@ -1,5 +1,5 @@
 #include "support/UiTestHarness.h"
-#include "app/ksMainWindow.h"
+#include "app/main/ksMainWindow.h"
 #include "ui/toolkit/looks/KestrumLook.h"
 #include "ui/toolkit/looks/SpecialLooks.h"
 #include "ui/toolkit/looks/UiColours.h"

@@ -1,6 +1,6 @@
 #include "control/maps/ControllerFile.h"
-#include "control/stored/StoredValues.h"
-#include "project/files/SafeValueTreeFile.h"
+#include "storage/StoredValues.h"
+#include "storage/SafeValueTreeFile.h"
 
 #include <limits>
 

@@ -3,8 +3,8 @@
 #include "control/maps/ControllerMap.h"
 #include "control/KsControllable.h"
 #include "control/KsController.h"
-#include "control/stored/ObjectIds.h"
-#include "control/stored/StoredList.h"
+#include "storage/ObjectIds.h"
+#include "storage/StoredList.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "control/maps/ControllerTransformOptions.h"
-#include "control/stored/StoredValues.h"
+#include "storage/StoredValues.h"
 
 #include <cmath>
 

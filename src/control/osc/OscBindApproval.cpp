@@ -1,7 +1,7 @@
 #include "control/osc/OscBindApproval.h"
 #include "control/osc/OscInputSocket.h"
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "project/files/FileFailure.h"
 
 namespace oscInput

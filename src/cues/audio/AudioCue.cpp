@@ -2,7 +2,7 @@
 #include "cues/audio/AudioCueEngine.h"
 #include "cues/lists/CueList.h"
 #include "engine/AudioCore.h"
-#include "control/stored/StoredValues.h"
+#include "storage/StoredValues.h"
 #include "project/DataModule.h"
 
 namespace

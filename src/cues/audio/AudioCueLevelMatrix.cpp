@@ -1,6 +1,6 @@
 #include "cues/audio/AudioCueLevelMatrix.h"
 
-#include "control/stored/StoredValues.h"
+#include "storage/StoredValues.h"
 
 #include <cmath>
 #include <limits>

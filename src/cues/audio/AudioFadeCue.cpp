@@ -3,7 +3,7 @@
 #include "cues/audio/AudioCuePlayer.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
-#include "control/stored/ObjectIds.h"
+#include "storage/ObjectIds.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "cues/audio/AudioFileCheck.h"
-#include "project/files/RegularFile.h"
+#include "storage/RegularFile.h"
 
 #include <cstring>
 #include <limits>

@@ -2,7 +2,6 @@
 #include "cues/audio/AudioCueEngine.h"
 #include "project/DataModule.h"
 #include "project/ProjectDialogs.h"
-#include "ui/toolkit/windows/NameDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,7 +16,7 @@ bool askToDelete (const juce::String& question)
 CueListManager::CueListManager (DataModule* dataModuleToUse) : CueListManager (dataModuleToUse, true) {}
 
 CueListManager::CueListManager (DataModule* dataModuleToUse, bool startNow)
-    : askName (askForName), confirmDelete (askToDelete), dataModule (dataModuleToUse)
+    : askName (ProjectDialogs::askNameNow), confirmDelete (askToDelete), dataModule (dataModuleToUse)
 {
     if (startNow)
         startProcessing();

@@ -1,5 +1,5 @@
 #include "cues/midi/MidiSendCue.h"
-#include "control/stored/ObjectIds.h"
+#include "storage/ObjectIds.h"
 #include "engine/AudioCore.h"
 #include "engine/mididevices/AuxMidiInput.h"
 #include "engine/midi/MidiMessageAssign.h"

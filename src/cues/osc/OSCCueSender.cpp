@@ -1,5 +1,5 @@
 #include "cues/osc/OSCCueSender.h"
-#include "control/stored/ObjectIds.h"
+#include "storage/ObjectIds.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -2,7 +2,7 @@
 #include "cues/CueTrigger.h"
 #include "cues/lists/CueListManager.h"
 #include "cues/osc/OSCCueSender.h"
-#include "control/stored/ObjectIds.h"
+#include "storage/ObjectIds.h"
 #include "project/DataModule.h"
 
 OSCsendCue::OSCsendCue()

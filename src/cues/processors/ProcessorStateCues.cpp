@@ -1,5 +1,5 @@
 #include "cues/processors/ProcessorStateCues.h"
-#include "control/stored/StoredValues.h"
+#include "storage/StoredValues.h"
 #include "processors/KsProcessorBase.h"
 
 #include <juce_events/juce_events.h>

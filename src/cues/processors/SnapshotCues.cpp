@@ -1,5 +1,5 @@
 #include "cues/processors/SnapshotCues.h"
-#include "control/stored/ObjectIds.h"
+#include "storage/ObjectIds.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "processors/plugins/PluginContainer.h"

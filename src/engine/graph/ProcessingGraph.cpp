@@ -2,7 +2,7 @@
 #include "engine/AudioHardwareProcessor.h"
 #include "engine/graph/GraphNodes.h"
 #include "engine/nodeplayer/WorkerCount.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 #include <map>
 #include <unordered_map>

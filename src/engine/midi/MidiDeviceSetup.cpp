@@ -2,8 +2,8 @@
 // default file "DefaultMidiDeviceSetup.xml".
 #include "engine/midi/MidiHandler.h"
 #include "engine/graph/Router.h"
-#include "app/AppSettings.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/AppSettings.h"
+#include "storage/SafeXmlFile.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #include "engine/midi/MidiHandler.h"
 #include "engine/graph/Router.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 MidiHandler::MidiHandler (AudioEngine::Router* r, std::shared_ptr<MidiPortProvider> portProvider)
     : router (r),

@@ -1,6 +1,6 @@
 #include "engine/midi/MidiLearnerSender.h"
 #include "engine/midi/MidiLearnerObject.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 #include <cstring>
 #include <thread>

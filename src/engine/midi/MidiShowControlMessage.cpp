@@ -1,5 +1,5 @@
 #include "engine/midi/MidiShowControlMessage.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 namespace
 {

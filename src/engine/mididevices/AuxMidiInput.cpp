@@ -1,6 +1,6 @@
 #include "engine/mididevices/AuxMidiInput.h"
 #include "engine/nodeplayer/Node.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 AuxMidiInput::AuxMidiInput()
     : auxMidiFifo (std::make_unique<MidiMessageFifo>())

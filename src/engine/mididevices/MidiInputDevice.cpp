@@ -1,6 +1,6 @@
 #include "engine/mididevices/MidiInputDevice.h"
 #include "engine/mididevices/MidiOutputDevice.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 #include <algorithm>
 

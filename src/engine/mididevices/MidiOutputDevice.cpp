@@ -1,6 +1,6 @@
 #include "engine/mididevices/MidiOutputDevice.h"
 #include "engine/nodeplayer/Node.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "engine/tempo/TempoTapper.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 #include <numeric>
 

@@ -3,7 +3,7 @@
 #include "processors/settings/ChainSettingsContainer.h"
 #include "processors/chains/ProcessorChain.h"
 #include "processors/plugins/pluginSelection.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "engine/graph/Router.h"
 #include "project/DataModule.h"

@@ -4,9 +4,8 @@
 #include "processors/chains/ChainManager.h"
 
 #include "processors/chains/ProcessorChain.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/graph/Router.h"
-#include "ui/toolkit/looks/UiColours.h"
 
 namespace
 {
@@ -17,7 +16,7 @@ juce::Colour makeNewChainColour()
 {
     const auto n = juce::Random::getSystemRandom().nextInt();
     const auto hue = (float) ((n % 15) + 1) / 17.0f;
-    const auto turned = UiColours::baseRed.withHue (hue);
+    const auto turned = juce::Colour (0xffff0000).withHue (hue);
     return juce::Colour::fromHSV (turned.getHue(), 0.8f, turned.getBrightness(), turned.getFloatAlpha());
 }
 

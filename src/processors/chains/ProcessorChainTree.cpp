@@ -10,8 +10,8 @@
 #include "project/DataModule.h"
 #include "project/KsProject.h"
 #include "project/files/FileFailure.h"
-#include "project/files/SafeXmlFile.h"
-#include "control/stored/StoredValues.h"
+#include "storage/SafeXmlFile.h"
+#include "storage/StoredValues.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 #include "processors/midi/MidiProperties.h"
 
 #include "engine/nodeplayer/Node.h"
-#include "control/stored/StoredValues.h"
+#include "storage/StoredValues.h"
 
 MidiModifiers::MidiModifiers (juce::ChangeBroadcaster& o, std::atomic<bool>& panic)
     : owner (o), panicRequested (panic)

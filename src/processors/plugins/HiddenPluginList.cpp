@@ -1,7 +1,7 @@
 #include "processors/plugins/HiddenPluginList.h"
 
-#include "project/files/RefusedFile.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/RefusedFile.h"
+#include "storage/SafeXmlFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

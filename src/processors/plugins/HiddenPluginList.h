@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/files/FileStamp.h"
+#include "storage/FileStamp.h"
 
 #include <juce_core/juce_core.h>
 

@@ -7,7 +7,7 @@
 #include "control/maps/ControllerTransformOptions.h"
 #include "engine/nodeplayer/Node.h"
 #include "project/DataModule.h"
-#include "control/stored/StoredValues.h"
+#include "storage/StoredValues.h"
 
 PluginContainer::PluginContainer (std::unique_ptr<juce::AudioPluginInstance> instance, DataModule& data)
     : PluginContainerBase (std::move (instance), data)

@@ -1,8 +1,8 @@
 #include "processors/plugins/PluginListFile.h"
 
-#include "app/AppSettings.h"
-#include "project/files/RefusedFile.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/AppSettings.h"
+#include "storage/RefusedFile.h"
+#include "storage/SafeXmlFile.h"
 
 namespace PluginListFile
 {

@@ -3,9 +3,9 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginListFile.h"
 #include "processors/plugins/ThumbnailDbAccess.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "project/ProjectDialogs.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

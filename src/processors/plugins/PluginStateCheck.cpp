@@ -1,6 +1,6 @@
 #include "processors/plugins/PluginStateCheck.h"
 
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 
 namespace PluginStateCheck
 {

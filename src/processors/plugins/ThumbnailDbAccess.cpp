@@ -1,6 +1,6 @@
 #include "processors/plugins/ThumbnailDbAccess.h"
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 #include <curl/curl.h>
 

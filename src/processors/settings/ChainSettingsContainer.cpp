@@ -3,8 +3,8 @@
 #include "processors/chains/ChainBusLayoutReader.h"
 #include "processors/snapshots/GlobalSnapshotFilter.h"
 #include "processors/plugins/PluginContainer.h"
-#include "app/AppSettings.h"
-#include "control/stored/StoredValues.h"
+#include "storage/AppSettings.h"
+#include "storage/StoredValues.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "processors/snapshots/GlobalSnapshotFilter.h"
 #include "processors/midi/MidiProperties.h"
-#include "control/stored/StoredValues.h"
+#include "storage/StoredValues.h"
 
 #include <cmath>
 

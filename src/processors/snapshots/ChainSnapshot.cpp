@@ -2,7 +2,7 @@
 
 #include "processors/plugins/PluginContainer.h"
 #include "processors/chains/ProcessorChain.h"
-#include "control/stored/StoredValues.h"
+#include "storage/StoredValues.h"
 
 ChainSnapshot::ChainSnapshot() = default;
 ChainSnapshot::~ChainSnapshot() = default;

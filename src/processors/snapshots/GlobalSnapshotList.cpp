@@ -3,13 +3,13 @@
 #include "processors/KsProcessorBase.h"
 #include "processors/plugins/PluginContainerBase.h"
 #include "processors/chains/ProcessorChain.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "engine/midi/MidiHandler.h"
 #include "engine/midi/MidiMessageMatching.h"
 #include "project/DataModule.h"
 #include "project/KsProject.h"
-#include "ui/toolkit/windows/NameDialog.h"
+#include "project/ProjectDialogs.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ void GlobalSnapshotList::GlobalSnapshotMidiTrigger::setSnapshot (GlobalSnapshot*
 
 //==============================================================================
 GlobalSnapshotList::GlobalSnapshotList (DataModule* data, UiComponent* ui)
-    : askForName (&::askForName),
+    : askForName (ProjectDialogs::askNameNow),
       dataModule (data),
       uiComponent (ui)
 {

@@ -2,8 +2,8 @@
 
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginStateCheck.h"
-#include "app/AppSettings.h"
-#include "control/stored/StoredValues.h"
+#include "storage/AppSettings.h"
+#include "storage/StoredValues.h"
 
 #include <cmath>
 

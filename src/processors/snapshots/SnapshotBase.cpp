@@ -1,7 +1,7 @@
 #include "processors/snapshots/SnapshotBase.h"
 
 #include "processors/snapshots/SnapshotDialogs.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 SnapshotBase::SnapshotBase() : uId (juce::Time::getMillisecondCounter())
 {

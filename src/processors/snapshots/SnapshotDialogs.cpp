@@ -1,13 +1,12 @@
 #include "processors/snapshots/SnapshotDialogs.h"
 
 #include "project/ProjectDialogs.h"
-#include "ui/toolkit/windows/NameDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace SnapshotDialogs
 {
-std::function<bool (const juce::String&, const juce::String&, juce::String&)> askName = askForName;
+std::function<bool (const juce::String&, const juce::String&, juce::String&)> askName = ProjectDialogs::askNameNow;
 
 std::function<bool (const juce::String&, const juce::String&)> confirm = [] (const juce::String& title, const juce::String& message)
 {

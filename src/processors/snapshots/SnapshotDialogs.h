@@ -5,11 +5,12 @@
 #include <functional>
 
 // The questions that the snapshot operations put to the user. By default they
-// are the program's modal dialogs; whoever runs the model without a user
-// (tests, batch tools) answers them here instead. Message thread.
+// go to the project's hooks (ProjectDialogs); whoever runs the model without a
+// user (tests, batch tools) answers them here instead. Message thread.
 namespace SnapshotDialogs
 {
-// The name dialog (askForName): true on OK, with the typed name written back.
+// The name dialog (ProjectDialogs::askName): true on OK, with the typed name
+// written back.
 extern std::function<bool (const juce::String& title, const juce::String& label, juce::String& name)> askName;
 
 // An OK/Cancel box with the question icon: true on OK.

@@ -3,7 +3,7 @@
 #include "processors/KsProcessorBase.h"
 #include "processors/snapshots/SnapshotDialogs.h"
 #include "project/files/FileFailure.h"
-#include "project/files/SafeValueTreeFile.h"
+#include "storage/SafeValueTreeFile.h"
 
 SnapshotListBase::SnapshotListBase (KsProcessorBase& owningProcessor) : processor (owningProcessor)
 {

@@ -1,6 +1,6 @@
 #include "project/files/FileFailure.h"
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "project/ProjectDialogs.h"
 
 namespace FileFailure

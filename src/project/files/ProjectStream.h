@@ -2,7 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "project/files/SafeValueTreeFile.h"
+#include "storage/SafeValueTreeFile.h"
 
 class DataModule;
 class LeftOutParts;

@@ -1,7 +1,7 @@
 #include "ui/cues/CueListStatusBar.h"
 
-#include "app/AppCommands.h"
-#include "app/AppServices.h"
+#include "app/commands/AppCommands.h"
+#include "app/main/AppServices.h"
 #include "cues/lists/CueListManager.h"
 #include "resources/Icons.h"
 #include "ui/cues/CueListUi.h"

@@ -6,7 +6,7 @@
 #include "cues/processors/SnapshotCues.h"
 #include "ui/cues/CueListToolbar.h"
 #include "ui/cues/CueListUi.h"
-#include "ui/panels/GlobalSnapshotTree.h"
+#include "ui/panels/snapshots/GlobalSnapshotTree.h"
 #include "ui/panels/PluginSnapshotComp.h"
 
 namespace

@@ -2,7 +2,7 @@
 #include "ui/dock/DockAreaComponent.h"
 #include "ui/dock/DockManager.h"
 #include "ui/dock/FloatingDockWindow.h"
-#include "app/AppServices.h"
+#include "app/main/AppServices.h"
 #include "resources/Icons.h"
 
 const juce::String DockablePanelComponent::dragDescriptionPrefix ("DOCKPANEL:");

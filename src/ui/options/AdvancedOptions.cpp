@@ -1,5 +1,5 @@
 #include "ui/options/AdvancedOptions.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "engine/AudioCore.h"
 #include "project/DataModule.h"
 

@@ -1,5 +1,5 @@
 #include "ui/options/OptionsDialog.h"
-#include "app/AppServices.h"
+#include "app/main/AppServices.h"
 #include "ui/toolkit/looks/SpecialLooks.h"
 
 OptionsDialog::OptionsDialog()

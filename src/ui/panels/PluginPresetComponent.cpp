@@ -1,6 +1,6 @@
 #include "ui/panels/PluginPresetComponent.h"
 
-#include "app/AppServices.h"
+#include "app/main/AppServices.h"
 #include "processors/plugins/PluginContainer.h"
 #include "ui/toolkit/lists/ListRowPainters.h"
 

@@ -1,6 +1,6 @@
 #include "ui/panels/PluginSnapshotComp.h"
 
-#include "app/AppServices.h"
+#include "app/main/AppServices.h"
 #include "processors/KsProcessorBase.h"
 #include "processors/snapshots/ProcessorWithSnapshot.h"
 #include "processors/snapshots/SnapshotListBase.h"

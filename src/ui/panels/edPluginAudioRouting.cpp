@@ -1,7 +1,7 @@
 #include "ui/panels/edPluginAudioRouting.h"
 
-#include "app/AppServices.h"
-#include "app/IOConfigurationCallout.h"
+#include "app/main/AppServices.h"
+#include "app/panels/IOConfigurationCallout.h"
 #include "processors/chains/ProcessorChain.h"
 #include "processors/plugins/PluginContainer.h"
 #include "resources/Icons.h"

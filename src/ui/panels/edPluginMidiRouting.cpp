@@ -1,6 +1,6 @@
 #include "ui/panels/edPluginMidiRouting.h"
 
-#include "app/AppServices.h"
+#include "app/main/AppServices.h"
 #include "engine/AudioCore.h"
 #include "engine/graph/Router.h"
 #include "engine/midi/MidiHandler.h"

@@ -1,8 +1,8 @@
 #include "ui/plugins/PluginGrid.h"
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "processors/plugins/PluginManager.h"
-#include "project/files/RegularFile.h"
+#include "storage/RegularFile.h"
 #include "resources/Icons.h"
 #include "ui/toolkit/looks/HalvornLookAndFeel.h"
 #include "ui/toolkit/looks/ReadableInk.h"

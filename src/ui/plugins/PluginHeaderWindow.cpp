@@ -1,7 +1,7 @@
 #include "ui/plugins/PluginHeaderWindow.h"
 
-#include "app/AppServices.h"
-#include "app/AppSettings.h"
+#include "app/main/AppServices.h"
+#include "storage/AppSettings.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
 #include "ui/plugins/PluginHeaderComponent.h"

@@ -1,9 +1,9 @@
 #include "ui/plugins/PluginManagerComp.h"
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "processors/plugins/PluginListFile.h"
 #include "processors/plugins/PluginManager.h"
-#include "project/files/SafeXmlFile.h"
+#include "storage/SafeXmlFile.h"
 #include "ui/toolkit/lists/ListRowPainters.h"
 #include "ui/toolkit/looks/UiColours.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/files/FileStamp.h"
+#include "storage/FileStamp.h"
 #include "ui/toolkit/GridLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

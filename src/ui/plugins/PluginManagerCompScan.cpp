@@ -3,7 +3,7 @@
 
 #include "ui/plugins/PluginManagerComp.h"
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "processors/plugins/PluginListFile.h"
 #include "processors/plugins/PluginManager.h"
 

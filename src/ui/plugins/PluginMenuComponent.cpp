@@ -1,6 +1,6 @@
 #include "ui/plugins/PluginMenuComponent.h"
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "ui/plugins/PluginUIWindow.h"
 
-#include "app/AppServices.h"
+#include "app/main/AppServices.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
 #include "project/DataModule.h"

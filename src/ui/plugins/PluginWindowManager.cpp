@@ -1,7 +1,7 @@
 #include "ui/plugins/PluginWindowManager.h"
 
-#include "app/AppSettings.h"
-#include "app/ksMainWindow.h"
+#include "storage/AppSettings.h"
+#include "app/main/ksMainWindow.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
 #include "project/DataModule.h"

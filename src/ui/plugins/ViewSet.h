@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/PluginWindowHost.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -13,7 +15,7 @@ class PluginWindowManager;
 // where each stands and whether it is shown. Only the active set of the
 // window manager holds open windows; a recall hands shared windows over to
 // the incoming set, so a plug-in in both keeps its editor. Message thread.
-class ViewSet
+class ViewSet : public ViewSetIdentity
 {
 public:
     // One plug-in's place in the arrangement, and its window while open.
@@ -58,11 +60,11 @@ public:
     };
 
     explicit ViewSet (PluginWindowManager* owner);
-    ~ViewSet();
+    ~ViewSet() override;
 
-    const juce::String& getName() const noexcept { return name; }
+    const juce::String& getName() const noexcept override { return name; }
     void setName (const juce::String& newName) { name = newName; }
-    int getId() const noexcept { return id; }
+    int getId() const noexcept override { return id; }
     void setId (int newId) noexcept { id = newId; }
     PluginContainer* getRememberedPlugin() const noexcept { return rememberedPlugin; }
     void setRememberedPlugin (PluginContainer* plugin) noexcept { rememberedPlugin = plugin; }

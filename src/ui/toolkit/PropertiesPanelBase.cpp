@@ -1,7 +1,7 @@
 #include "ui/toolkit/PropertiesPanelBase.h"
 
 #include "ui/toolkit/looks/UiColours.h"
-#include "app/AppServices.h"
+#include "app/main/AppServices.h"
 
 PropertiesPanelBase::PropertiesPanelBase (DataModule* data)
     : dataModule (data)

@@ -1,6 +1,6 @@
 #include "CueListRig.h"
-#include "app/AppCommands.h"
-#include "app/AppServices.h"
+#include "app/commands/AppCommands.h"
+#include "app/main/AppServices.h"
 #include "ui/cues/CueListStatusBar.h"
 #include "ui/cues/CueListUi.h"
 #include "ui/toolkit/buttons/IconButton.h"

@@ -6,7 +6,7 @@
 #include "ui/cues/CueListComponent.h"
 #include "ui/cues/CueListToolbar.h"
 #include "ui/cues/CueListUi.h"
-#include "ui/panels/GlobalSnapshotTree.h"
+#include "ui/panels/snapshots/GlobalSnapshotTree.h"
 #include "ui/toolkit/looks/KestrumLook.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "OptionsRig.h"
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 #include "ui/options/AudioDeviceSettingsPanel.h"
 #include "ui/options/AudioHardwareOptionsComp.h"
 

@@ -1,6 +1,6 @@
 #include "OptionsRig.h"
-#include "app/ApplicationLooks.h"
-#include "app/DialogLauncher.h"
+#include "app/main/ApplicationLooks.h"
+#include "app/commands/DialogLauncher.h"
 #include "ui/options/AudioHardwareOptionsComp.h"
 #include "ui/options/AudioMidiOptionsWindow.h"
 #include "ui/options/OptionsDialog.h"

@@ -1,5 +1,5 @@
 #include "OptionsRig.h"
-#include "app/ApplicationLooks.h"
+#include "app/main/ApplicationLooks.h"
 #include "processors/SineProbe.h"
 #include "engine/graph/Router.h"
 #include "engine/nodeplayer/WorkerCount.h"

@@ -1,6 +1,6 @@
 #include "ui/routing/chains/ChainsContainer.h"
 
-#include "app/AppServices.h"
+#include "app/main/AppServices.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppSettings.h"
+#include "storage/AppSettings.h"
 
 // Which classes of nodes the patch grid shows: true (the default) means
 // shown. Every change is stored at once, so the choice survives a restart.

@@ -1,7 +1,7 @@
 #include "ui/routing/wire/WireView.h"
 
-#include "app/AppCommands.h"
-#include "app/AppServices.h"
+#include "app/commands/AppCommands.h"
+#include "app/main/AppServices.h"
 #include "engine/AudioCore.h"
 #include "project/DataModule.h"
 #include "resources/Icons.h"

@@ -1,6 +1,6 @@
 #include "ui/toolkit/looks/KestrumLook.h"
 #include "ui/toolkit/looks/UiColours.h"
-#include "app/ksMainWindow.h"
+#include "app/main/ksMainWindow.h"
 
 void KestrumLook::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
                                               int titleSpaceX, int titleSpaceW, const juce::Image* icon,

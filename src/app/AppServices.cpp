@@ -1,6 +1,0 @@
-#include "app/AppServices.h"
-
-SpecialLooks* specialLooks = nullptr;
-juce::ApplicationCommandManager* commandManager = nullptr;
-MeterUpdater* meterUpdater = nullptr;
-juce::UndoManager* undoManager = nullptr;

@@ -1,3 +1,0 @@
-#include "app/Kestrum2Application.h"
-
-START_JUCE_APPLICATION (Kestrum2Application)

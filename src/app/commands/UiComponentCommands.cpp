@@ -1,0 +1,273 @@
+#include "app/commands/AppCommands.h"
+#include "app/main/AppServices.h"
+#include "app/panels/KSPanelManager.h"
+#include "app/main/UiComponent.h"
+#include "control/ControllerManager.h"
+#include "cues/lists/CueListManager.h"
+#include "engine/AudioCore.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/snapshots/GlobalSnapshot.h"
+#include "processors/snapshots/GlobalSnapshotList.h"
+#include "project/WorkspaceManager.h"
+#include "ui/dock/DockablePanelComponent.h"
+#include "ui/plugins/PluginWindowManager.h"
+#include "ui/routing/wire/GraphView.h"
+
+using namespace AppCommands;
+
+juce::ApplicationCommandTarget* UiComponent::getNextCommandTarget()
+{
+    // The target of the keyboard focus, unless the walk would come back here
+    // (the focus inside this component, or on the window around it): then the
+    // walk ends, and the framework asks the application last, so that its
+    // own commands (Quit) stay reachable.
+    auto* target = juce::ApplicationCommandManager::findDefaultComponentTarget();
+
+    if (target == this || target == dynamic_cast<juce::ApplicationCommandTarget*> (getTopLevelComponent()))
+        return nullptr;
+
+    return target;
+}
+
+void UiComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    for (const auto& entry : AppCommands::getTable())
+        commands.add (entry.id);
+
+    // Registered after the main ones, so a key both claim stays with those.
+    pluginWindowManager->getAllCommands (commands);
+    workspaceManager->getAllCommands (commands);
+}
+
+void UiComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    if (! AppCommands::describe (id, info))
+    {
+        pluginWindowManager->getCommandInfo (id, info);
+
+        if (info.shortName.isEmpty())
+            workspaceManager->getCommandInfo (id, info);
+
+        return;
+    }
+
+    auto* core = dataModule->getAudioCore();
+    bool ticked = false;
+
+    switch (id)
+    {
+        case fullScreen: ticked = isFullScreen(); break;
+        case startStopTransport: ticked = core->isPlaying(); break;
+        case midiClockSync: ticked = core->isMidiClockActive(); break;
+        case chainsView:
+        case liveCueListView:
+        case patchView:
+        case AppCommands::wireView: ticked = viewMode == getViewModeOf (id); break;
+        case quickAssign: ticked = dataModule->getControllerManager()->isLearnMode(); break;
+
+        default:
+            if (auto* panel = panelManager->getPanelForCommand (id))
+                ticked = panel->isVisible();
+            break;
+    }
+
+    info.setTicked (ticked);
+    info.setActive (isCommandAvailable (id));
+}
+
+bool UiComponent::isCommandAvailable (juce::CommandID id) const
+{
+    switch (id)
+    {
+        case chainsView:
+        case liveCueListView:
+        case patchView:
+        case AppCommands::wireView: return getViewForMode (getViewModeOf (id)) != nullptr;
+
+        case zoomInWireView:
+        case zoomOutWireView: return getViewForMode (getViewModeOf (AppCommands::wireView)) != nullptr;
+
+        case audioRoutingPanel:
+        case midiPanel:
+        case snapshotPanel:
+        case presetPanel:
+        case navigatorPanel:
+        case cueListPanel:
+        case globalSnapshotsPanel:
+        case transportPanel:
+        case workspacePanel: return panelManager->getPanelForCommand (id) != nullptr;
+
+        // The other option windows and the controller windows are not part
+        // of the program yet.
+        case controllerSetup:
+        case controllerMapping:
+        case programOptions:
+        case projectOptions:
+        case keyboardShortcuts: return false;
+
+        default: return true;
+    }
+}
+
+bool UiComponent::perform (const InvocationInfo& info)
+{
+    const auto id = info.commandID;
+
+    if (AppCommands::find (id) == nullptr)
+        return pluginWindowManager->perform (info) || workspaceManager->perform (info);
+
+    // A command whose view or window is not there (isCommandAvailable) shows
+    // disabled and is never invoked; called directly it does nothing.
+    if (! isCommandAvailable (id))
+        return true;
+
+    auto* project = dataModule->getProject();
+    auto* core = dataModule->getAudioCore();
+
+    switch (id)
+    {
+        case newProject: project->newProject(); break;
+        case openProject: project->showOpenProjectDialog(); break;
+        case saveProject: project->saveProject(); break;
+        case saveProjectAs: project->saveProjectAs(); break;
+        case closeProject: project->newEmptyProject(); break;
+        case renameProject: project->renameProject(); break;
+        case saveAsTemplate: project->saveAsTemplate(); break;
+
+        case exitProgram:
+            // The close button's path: the window's state is stored, then the
+            // application is asked to quit.
+            if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelMainWindow()))
+                window->closeButtonPressed();
+            break;
+
+        case midiPanic: dataModule->midiPanic(); break;
+        case fullScreen: toggleFullScreen(); break;
+
+        case audioRoutingPanel:
+        case midiPanel:
+        case snapshotPanel:
+        case presetPanel:
+        case navigatorPanel:
+        case cueListPanel:
+        case globalSnapshotsPanel:
+        case transportPanel:
+        case workspacePanel:
+            // A docked panel's column stacks its shown panels again.
+            if (auto* panel = panelManager->getPanelForCommand (id))
+                panel->toggleVisibility();
+            break;
+
+        case duplicatePlugin:
+            if (auto* plugin = getSelectedPlugin())
+            {
+                std::shared_ptr<PluginContainer> copy;
+                dataModule->duplicateProcessor (copy, plugin);
+            }
+            break;
+
+        case removePlugin:
+            if (auto* plugin = getSelectedPlugin())
+                dataModule->removePlugin (plugin, true);
+            break;
+
+        case startStopTransport: core->setPlaying (! core->isPlaying()); break;
+        case returnToZero: core->rewind(); break;
+        case tempoTap: core->tapTempo(); break;
+        case midiClockSync: core->setMidiClockActive (! core->isMidiClockActive()); break;
+
+        case chainsView:
+        case liveCueListView:
+        case patchView:
+        case AppCommands::wireView: setViewMode (getViewModeOf (id)); break;
+
+        case addNewChain: core->getChainManager()->addNewChain(); break;
+
+        // About the graph's own origin, as Alt+wheel on it zooms.
+        case zoomInWireView: getGraphView()->zoomIn(); break;
+        case zoomOutWireView: getGraphView()->zoomOut(); break;
+
+        case addGlobalSnapshot:
+        case updateGlobalSnapshot:
+        case recallNextGlobalSnapshot:
+        case recallPreviousGlobalSnapshot: performGlobalSnapshotCommand (id); break;
+
+        case fireNextCue:
+        case stopAllCues:
+        case stepUp:
+        case stepDown:
+        case firePreviousCue:
+        case goToTop: performCueCommand (id); break;
+
+        case pluginManager: showPluginManager(); break;
+        case audioMidiOptions: showAudioMidiOptions(); break;
+        case performanceMonitor: showPerformanceMonitor(); break;
+
+        case quickAssign:
+        {
+            auto* controllers = dataModule->getControllerManager();
+            controllers->setLearnMode (! controllers->isLearnMode());
+            break;
+        }
+
+        default: break;
+    }
+
+    return true;
+}
+
+bool UiComponent::performGlobalSnapshotCommand (juce::CommandID id)
+{
+    auto* snapshots = dataModule->getGlobalSnapshotList();
+
+    if (snapshots == nullptr)
+        return false;
+
+    switch (id)
+    {
+        case addGlobalSnapshot: snapshots->createSnapshotWithDialog ({}); break;
+
+        case updateGlobalSnapshot:
+            if (auto* active = snapshots->getCurrentSnapshot())
+                active->capture();
+            break;
+
+        // Neither wraps around an end of the list.
+        case recallNextGlobalSnapshot: snapshots->recallNextSnapshot(); break;
+        case recallPreviousGlobalSnapshot: snapshots->recallPreviousSnapshot(); break;
+        default: return false;
+    }
+
+    return true;
+}
+
+bool UiComponent::performCueCommand (juce::CommandID id)
+{
+    auto* cueLists = dataModule->getCueListManager();
+
+    // Every running cue of every list, armed or not; the manager stops them
+    // in one pass under the cue engine's lock.
+    if (id == stopAllCues)
+    {
+        cueLists->stopAllCues();
+        return true;
+    }
+
+    auto* armed = cueLists->getArmedList();
+
+    if (armed == nullptr)
+        return false;
+
+    switch (id)
+    {
+        case fireNextCue: armed->go(); break;
+        case stepUp: armed->moveNextCueUp(); break;
+        case stepDown: armed->moveNextCueDown(); break;
+        case firePreviousCue: armed->firePrevious(); break;
+        case goToTop: armed->setFirstCueAsNext(); break;
+        default: return false;
+    }
+
+    return true;
+}

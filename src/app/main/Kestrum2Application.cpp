@@ -1,0 +1,238 @@
+#include "app/main/Kestrum2Application.h"
+#include "app/main/AppServices.h"
+#include "storage/AppSettings.h"
+#include "app/main/ApplicationLooks.h"
+#include "app/crash/CrashReport.h"
+#include "app/crash/CrashSignals.h"
+#include "app/crash/KsSplashScreen.h"
+#include "app/main/MainWindow.h"
+#include "app/main/QuitSignals.h"
+#include "app/main/RefusedFilesNotice.h"
+#include "app/main/SingleInstance.h"
+#include "app/main/UiComponent.h"
+#include "control/osc/OscRemoteHost.h"
+#include "engine/AudioCore.h"
+#include "project/KsProject.h"
+#include "storage/RefusedFile.h"
+#include "ui/project/ProjectWindows.h"
+#include "ui/toolkit/meters/MeterUpdater.h"
+
+#include <unistd.h>
+
+namespace
+{
+    // The debug log lives only while the program runs: a clean shut-down
+    // deletes it, so a log found at start-up is the trace of a crash.
+    juce::File getDebugLogFile() { return getSettingsFolderFile ("CrashLogs/debuglog.log"); }
+
+    // A log left by a crash is kept, but only its last 128 KB.
+    constexpr juce::int64 debugLogKeptBytes = 128 * 1024;
+} // namespace
+
+Kestrum2Application::Kestrum2Application() = default;
+Kestrum2Application::~Kestrum2Application() = default;
+
+juce::String Kestrum2Application::makeAbsoluteCommandLine (const juce::StringArray& arguments)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory();
+    juce::StringArray absolute;
+
+    for (auto argument : arguments)
+    {
+        argument = argument.unquoted();
+
+        if (argument.isNotEmpty())
+            argument = folder.getChildFile (argument).getFullPathName();
+
+        absolute.add (argument.containsChar (' ') ? argument.quoted() : argument);
+    }
+
+    return absolute.joinIntoString (" ").trim();
+}
+
+void Kestrum2Application::initialise (const juce::String&)
+{
+    const auto commandLine = makeAbsoluteCommandLine (getCommandLineParameterArray());
+
+    // Decided before anything is opened: a program that only hands its
+    // command line over must leave the running one's files alone.
+    if (! createSettingsStore()->getBoolValue ("AllowMulitpleInstances", false))
+    {
+        instance = std::make_unique<SingleInstance> (getSettingsFolderFile ("instance.lock"));
+
+        if (! instance->isFirst())
+        {
+            instance->sendToFirst (commandLine);
+            instance.reset();
+            setApplicationReturnValue (0);
+            quit();
+            return;
+        }
+
+        instance->onCommandLine = [this] (const juce::String& line) { anotherInstanceStarted (line); };
+    }
+
+    initialised = true;
+
+    // A file where the log's folder belongs would leave this run without a
+    // log and a crash without its traces.
+    if (const auto crashLogs = getSettingsFolderFile ("CrashLogs"); crashLogs.exists() && ! crashLogs.isDirectory())
+        RefusedFile::setAside (crashLogs, "it is not a folder, so the debug log and the crash reports could not be kept in it");
+
+    // The logger comes first, so that whatever goes wrong while the audio
+    // device opens or the start-up project loads is in the log.
+    logger = std::make_unique<juce::FileLogger> (getDebugLogFile(), "DebugLog", debugLogKeptBytes);
+    debugLogger = logger.get();
+    juce::Logger::setCurrentLogger (logger.get());
+
+    crashSignals = std::make_unique<CrashSignals> (CrashReport::getSignalReportFile());
+
+    quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+
+    looks = std::make_unique<ApplicationLooks>();
+
+    // The model asks for names, templates and a load's progress through its
+    // hooks: they get the program's windows before the model is built.
+    ProjectWindows::install();
+
+    // It deletes itself once its timer runs (below); until then the pointer
+    // follows it.
+    splash = new KsSplashScreen();
+
+    commands = std::make_unique<juce::ApplicationCommandManager>();
+    commandManager = commands.get();
+    commands->registerAllCommandsForTarget (this);
+    commands->getKeyMappings()->resetToDefaultMappings();
+    commands->setFirstCommandTarget (this);
+    OscRemoteHost::get().commands = commands.get(); // OSC controllers reach the commands by address
+
+    // Made before any window, so that it is the one updater every level
+    // meter registers with; the main window runs it while it exists.
+    meters = std::make_unique<MeterUpdater>();
+    meterUpdater = meters.get();
+
+    window = std::make_unique<ApplicationWindow>();
+
+    // Whatever the settings files refused so far (they are read while the
+    // window is built) shows now, in front of the window.
+    refusedFiles = std::make_unique<RefusedFilesNotice> (window.get());
+    RefusedFile::setNotice ([this] (const juce::String& fileName, const juce::String& message)
+                            { refusedFiles->add (fileName, message); });
+
+    if (splash != nullptr)
+    {
+        // A project that opens at start brings its own windows, which the
+        // splash must not cover. Otherwise it goes back in front of the main
+        // window, which was mapped after it.
+        splash->keepInFront (! settings::getBool ("OpenProjectOnStartup", false));
+
+        splash->deleteAfterDelay (juce::RelativeTime::seconds (splashSeconds), true);
+    }
+
+    undo = std::make_unique<juce::UndoManager>();
+    undoManager = undo.get();
+
+    window->getUiComponent()->handleCommandLine (commandLine, UiComponent::LineFrom::programStart);
+    // The process id ties this run's lines to a crash report of its own.
+    writeToDebugLog ("Start-up complete, process " + juce::String ((int) ::getpid()));
+}
+
+void Kestrum2Application::shutdown()
+{
+    // A program that only handed its command line over built nothing, and the
+    // files in the settings folder belong to the one that runs.
+    if (! initialised)
+        return;
+
+    initialised = false;
+    writeToDebugLog ("Main::ShutDown");
+
+    if (meters != nullptr)
+        meters->setRunning (false);
+
+    quitSignals.reset();
+    delete splash.getComponent();
+
+    RefusedFile::setNotice (nullptr);
+    refusedFiles.reset();
+
+    // The window goes while the log is still open: a crash while the model
+    // tears down leaves its trace.
+    window.reset();
+
+    undoManager = nullptr;
+    undo.reset();
+    meterUpdater = nullptr;
+    meters.reset();
+
+    commandManager = nullptr;
+    OscRemoteHost::get().commands = nullptr;
+    commands.reset();
+    looks.reset();
+
+    debugLogger = nullptr;
+    juce::Logger::setCurrentLogger (nullptr);
+    logger.reset();
+
+    getDebugLogFile().deleteFile();
+    crashSignals.reset();
+
+    // Last: until now a second program must not start on these files.
+    instance.reset();
+}
+
+void Kestrum2Application::systemRequestedQuit()
+{
+    // The save question and the grace period below run message loops, in
+    // which another request (a second signal, the close button again) may
+    // arrive: it has nothing to add.
+    if (quitting)
+        return;
+
+    if (window == nullptr)
+    {
+        quit();
+        return;
+    }
+
+    quitting = true;
+    writeToDebugLog ("systemRequestedQuit");
+
+    // The user may cancel at the save question: the program then runs on,
+    // and a crash later in this run still counts as one.
+    if (! window->getDataModule()->getProject()->closeProject())
+    {
+        quitting = false;
+        return;
+    }
+
+    settings::setValue ("APPRUNNING", juce::String());
+
+    if (appSettings != nullptr)
+        appSettings->saveIfNeeded();
+
+    // The device in use is kept now, while it is surely open, not only when
+    // the model is torn down.
+    window->getDataModule()->saveAudioMidiSettings();
+    window->getDataModule()->getAudioCore()->stopProcessing();
+
+    if (meters != nullptr)
+        meters->setRunning (false);
+
+    // The main loop runs on through the grace period rather than a loop
+    // nested in this call: the request mostly arrives inside a callback of the
+    // framework's message queue, and a quit posted from a loop nested there
+    // was seen never to be dispatched on a loaded machine, leaving the program
+    // running with its project closed.
+    juce::Timer::callAfterDelay (quitGraceMs, [] { quit(); });
+}
+
+void Kestrum2Application::anotherInstanceStarted (const juce::String& commandLine)
+{
+    if (window == nullptr || quitting)
+        return;
+
+    window->getUiComponent()->handleCommandLine (commandLine, UiComponent::LineFrom::handOver);
+    window->toFront (true);
+    writeToDebugLog ("Handed-over command line done: \"" + commandLine + "\"");
+}

@@ -1,0 +1,3 @@
+#include "app/main/Kestrum2Application.h"
+
+START_JUCE_APPLICATION (Kestrum2Application)

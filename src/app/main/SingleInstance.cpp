@@ -1,0 +1,293 @@
+#include "app/main/SingleInstance.h"
+#include "storage/AppSettings.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+    bool fitsSocketName (const juce::File& file)
+    {
+        return file.getFullPathName().getNumBytesAsUTF8() < sizeof (sockaddr_un::sun_path);
+    }
+
+    bool makeAddress (const juce::File& file, sockaddr_un& address)
+    {
+        if (! fitsSocketName (file))
+            return false;
+
+        std::memset (&address, 0, sizeof (address));
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, file.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+        return true;
+    }
+
+    enum class Wait
+    {
+        ready,
+        timedOut,
+        stopped
+    };
+
+    // Waits until the handle can be read, the time is up or the wake handle
+    // was written to.
+    Wait waitForInput (int handle, int wakeHandle, int timeoutMs)
+    {
+        pollfd handles[] = { { handle, POLLIN, 0 }, { wakeHandle, POLLIN, 0 } };
+
+        for (;;)
+        {
+            const auto result = ::poll (handles, 2, timeoutMs);
+
+            if (result < 0 && errno == EINTR)
+                continue;
+
+            if (result < 0 || handles[1].revents != 0)
+                return Wait::stopped;
+
+            return result == 0 ? Wait::timedOut : Wait::ready;
+        }
+    }
+} // namespace
+
+juce::File SingleInstance::getSocketFile (const juce::File& lockFile)
+{
+    const auto beside = lockFile.getSiblingFile ("instance.sock");
+
+    if (fitsSocketName (beside))
+        return beside;
+
+    // One name per settings folder, so programs of different folders do not
+    // meet.
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+
+    if (! juce::File::isAbsolutePath (runtime))
+        return {};
+
+    const auto folderHash = juce::String::toHexString (lockFile.getParentDirectory().getFullPathName().hashCode64());
+    return juce::File (runtime).getChildFile ("kestrum-" + folderHash + ".sock");
+}
+
+SingleInstance::SingleInstance (const juce::File& lockFile)
+    : juce::Thread ("Hand-over listener"), socketFile (getSocketFile (lockFile))
+{
+    self = this;
+    const auto handle = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+
+    if (handle < 0)
+    {
+        // Without a lock file nobody can tell who runs: this one does.
+        writeToDebugLog ("instance.lock could not be opened: " + juce::String (std::strerror (errno)));
+        return;
+    }
+
+    if (::flock (handle, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (handle);
+        return;
+    }
+
+    lockHandle = handle;
+    startListening();
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (isThreadRunning())
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write (wakeHandle, &one, sizeof (one));
+        stopThread (4000);
+    }
+
+    masterReference.clear();
+
+    if (listenHandle >= 0)
+    {
+        ::close (listenHandle);
+        socketFile.deleteFile();
+    }
+
+    if (wakeHandle >= 0)
+        ::close (wakeHandle);
+
+    if (lockHandle >= 0)
+        ::close (lockHandle);
+}
+
+void SingleInstance::startListening()
+{
+    sockaddr_un address;
+
+    if (socketFile == juce::File() || ! makeAddress (socketFile, address))
+        return;
+
+    wakeHandle = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const auto handle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+
+    if (handle < 0 || wakeHandle < 0)
+    {
+        if (handle >= 0)
+            ::close (handle);
+
+        return;
+    }
+
+    // Whoever held the lock before has gone; its socket is stale.
+    ::unlink (address.sun_path);
+
+    // Created without any permission for others from the start.
+    const auto previousMask = ::umask (0077);
+    const auto bound = ::bind (handle, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+    ::umask (previousMask);
+
+    if (! bound || ::chmod (address.sun_path, 0600) != 0 || ::listen (handle, 8) != 0)
+    {
+        ::close (handle);
+        return;
+    }
+
+    listenHandle = handle;
+    startThread();
+}
+
+void SingleInstance::run()
+{
+    while (waitForInput (listenHandle, wakeHandle, -1) == Wait::ready)
+    {
+        const auto connection = ::accept4 (listenHandle, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+
+        // Out of handles, say: a pause, rather than a thread that spins.
+        if (connection < 0)
+        {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED
+                && waitForInput (-1, wakeHandle, 100) == Wait::stopped)
+                return;
+
+            continue;
+        }
+
+        receiveFrom (connection);
+        ::close (connection);
+    }
+}
+
+void SingleInstance::receiveFrom (int connection)
+{
+    ucred peer {};
+    socklen_t length = sizeof (peer);
+
+    if (::getsockopt (connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid())
+    {
+        deliver ({}, false, "A command line from another user was refused");
+        return;
+    }
+
+    // One deadline for the whole message: a peer that trickles its bytes
+    // gains nothing by sending each one in time.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) receiveDeadlineMs;
+    juce::MemoryBlock message;
+    char buffer[1024];
+
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        const auto wait = waitForInput (connection, wakeHandle, now < deadline ? (int) (deadline - now) : 0);
+
+        if (wait == Wait::stopped)
+            return;
+
+        if (wait == Wait::timedOut)
+            break;
+
+        const auto received = ::recv (connection, buffer, sizeof (buffer), 0);
+
+        if (received == 0)
+        {
+            deliver (message.toString(), true, {});
+            return;
+        }
+
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+
+        if (received < 0 || message.getSize() + (size_t) received > maxMessageBytes)
+            break;
+
+        message.append (buffer, (size_t) received);
+    }
+
+    deliver ({}, false, "A command line from another instance was dropped (too long, too slow or cut off)");
+}
+
+void SingleInstance::deliver (const juce::String& line, bool complete, const juce::String& problem)
+{
+    juce::MessageManager::callAsync ([target = self, line, complete, problem]
+    {
+        auto* instance = target.get();
+
+        if (instance == nullptr)
+            return;
+
+        if (! complete)
+            writeToDebugLog (problem);
+        else if (instance->onCommandLine != nullptr)
+            instance->onCommandLine (line);
+    });
+}
+
+bool SingleInstance::sendToFirst (const juce::String& commandLine) const
+{
+    sockaddr_un address;
+
+    if (socketFile == juce::File() || ! makeAddress (socketFile, address))
+        return false;
+
+    const auto bytes = commandLine.toStdString();
+
+    if (bytes.size() > maxMessageBytes)
+        return false;
+
+    // The first program may have taken the lock a moment ago and not be
+    // listening yet.
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        const auto handle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+        if (handle < 0)
+            return false;
+
+        if (::connect (handle, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0)
+        {
+            size_t sent = 0;
+
+            while (sent < bytes.size())
+            {
+                const auto written = ::send (handle, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+
+                if (written <= 0)
+                    break;
+
+                sent += (size_t) written;
+            }
+
+            ::close (handle);
+            return sent == bytes.size();
+        }
+
+        ::close (handle);
+        juce::Thread::sleep (50);
+    }
+
+    return false;
+}

@@ -1,0 +1,84 @@
+#include "ui/project/ProjectWindows.h"
+#include "project/ProjectDialogs.h"
+#include "ui/project/NewTemplateComponent.h"
+#include "ui/project/TemplateBrowser.h"
+#include "ui/toolkit/windows/NameDialog.h"
+#include "ui/toolkit/windows/PaintWhileBusy.h"
+#include "ui/toolkit/windows/ProjectProgressWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+// Shows the content in a modal dialog window; the content ends it.
+int runDialog (juce::Component& content, const juce::String& title)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setNonOwned (&content);
+    options.dialogTitle = title;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    return options.runModal();
+}
+
+bool chooseTemplate (const juce::File& folder, juce::File& chosen)
+{
+    TemplateBrowser browser (folder);
+
+    if (runDialog (browser, "New Project") != 1)
+        return false;
+
+    const auto path = browser.getSelectedTemplatePath();
+    chosen = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    return true;
+}
+
+bool askTemplate (juce::String& name, juce::String& description)
+{
+    NewTemplateComponent content;
+
+    if (runDialog (content, "New Template") != 1)
+        return false;
+
+    name = content.getTemplateName();
+    description = content.getDescription();
+    return true;
+}
+
+void showProgress (const juce::String& step)
+{
+    static std::unique_ptr<ProjectProgressWindow> window;
+
+    if (step.isEmpty() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        window.reset();
+        return;
+    }
+
+    if (window == nullptr)
+    {
+        window = std::make_unique<ProjectProgressWindow> (nullptr);
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window->centreWithSize (window->getWidth(), window->getHeight());
+        window->setVisible (true);
+        window->setAlwaysOnTop (true);
+    }
+
+    window->setStatusText (step);
+
+    // The load runs on the message thread and gives no paint a chance until
+    // it is done, so the step is painted here and now.
+    PaintWhileBusy::showNow (*window);
+}
+} // namespace
+
+namespace ProjectWindows
+{
+void install()
+{
+    ProjectDialogs::askName = askForName;
+    ProjectDialogs::chooseTemplate = chooseTemplate;
+    ProjectDialogs::askTemplate = askTemplate;
+    ProjectDialogs::showProgress = showProgress;
+}
+} // namespace ProjectWindows

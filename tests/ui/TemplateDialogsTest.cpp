@@ -1,0 +1,145 @@
+#include "../project/ProjectRig.h"
+#include "ui/project/NewTemplateComponent.h"
+#include "ui/project/TemplateBrowser.h"
+
+#include "project/files/ProjectStream.h"
+#include "support/HangWatchdog.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace projecttest;
+
+namespace
+{
+template <typename ComponentType>
+ComponentType* findChild (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return dynamic_cast<ComponentType*> (child);
+
+    return nullptr;
+}
+
+// The folder is scanned on the browser's own thread; its rows arrive through
+// the message loop.
+void waitForRows (TemplateBrowser& browser, int rows)
+{
+    for (int i = 0; i < 500 && browser.getNumRows() < rows; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+} // namespace
+
+TEST (TemplateBrowser, ListsEmptyProjectThenEveryFileWithItsDescription)
+{
+    ProjectRig rig;
+    rig.project().setDescription ("Two chains for the band");
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Band.RACK2"), false, true));
+    ASSERT_TRUE (rig.file ("notes.txt").replaceWithText ("not a project"));
+
+    TemplateBrowser browser (rig.folder);
+    waitForRows (browser, 3);
+
+    const auto& rows = browser.getTemplateList();
+    ASSERT_EQ (rows.getNumChildren(), 3);
+    EXPECT_EQ (rows.getChild (0)["Name"].toString(), "Empty Project");
+    EXPECT_EQ (rows.getChild (0)["Path"].toString(), "");
+
+    for (int i = 1; i < 3; ++i)
+    {
+        const auto row = rows.getChild (i);
+        const bool isTemplate = row["Name"].toString() == "Band";
+        EXPECT_TRUE (isTemplate || row["Name"].toString() == "notes");
+        EXPECT_EQ (row["description"].toString(), isTemplate ? "Two chains for the band" : "");
+        EXPECT_EQ (row["Path"].toString(), rig.file (isTemplate ? "Band.RACK2" : "notes.txt").getFullPathName());
+    }
+
+    // Nothing selected and "Empty Project" both mean an empty project.
+    EXPECT_EQ (browser.getSelectedTemplatePath(), "");
+    browser.getListBox().selectRow (0);
+    EXPECT_EQ (browser.getSelectedTemplatePath(), "");
+    browser.getListBox().selectRow (1);
+    EXPECT_EQ (browser.getSelectedTemplatePath(), rows.getChild (1)["Path"].toString());
+}
+
+TEST (TemplateBrowser, AnEmptyFolderOffersOnlyAnEmptyProject)
+{
+    ProjectRig rig;
+    TemplateBrowser browser (rig.folder);
+    waitForRows (browser, 2);
+    ASSERT_EQ (browser.getNumRows(), 1);
+    EXPECT_EQ (browser.getTemplateList().getChild (0)["Name"].toString(), "Empty Project");
+}
+
+// What the project reader would refuse unread is no template: a file over its
+// size limit (sparse here, so it costs no disk) and a pipe, which would hold
+// the scan in open().
+TEST (TemplateBrowser, FilesTheReaderRefusesUnreadAreNotListed)
+{
+    ProjectRig rig;
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Band.RACK2"), false, true));
+    const auto huge = rig.file ("Huge.RACK2");
+    ASSERT_TRUE (huge.create());
+    ASSERT_EQ (truncate (huge.getFullPathName().toRawUTF8(), ProjectStream::maxFileBytes + 1), 0);
+    ASSERT_EQ (mkfifo (rig.file ("Pipe.RACK2").getFullPathName().toRawUTF8(), 0600), 0);
+
+    HangWatchdog watchdog ("listing a templates folder with a pipe in it");
+    TemplateBrowser browser (rig.folder);
+    waitForRows (browser, 2);
+    // Once the folder was scanned, give a further row the time to arrive.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    ASSERT_EQ (browser.getNumRows(), 2);
+    EXPECT_EQ (browser.getTemplateList().getChild (1)["Name"].toString(), "Band");
+}
+
+// A description as long as a file may make it is cut to what the row shows
+// before it is laid out: drawn whole it took gigabytes and half a minute.
+TEST (TemplateBrowser, AVeryLongDescriptionIsCutBeforeItIsDrawn)
+{
+    ProjectRig rig;
+    rig.project().setDescription (juce::String::repeatedString ("Main stage ", 800000));
+    ASSERT_TRUE (rig.project().doSaveProject (rig.file ("Band.RACK2"), false, true));
+    rig.project().setDescription ({});
+
+    TemplateBrowser browser (rig.folder);
+    waitForRows (browser, 2);
+    ASSERT_EQ (browser.getNumRows(), 2);
+    ASSERT_GT (browser.getTemplateList().getChild (1)["description"].toString().length(), 8000000);
+
+    juce::Image image (juce::Image::ARGB, 396, 48, true);
+    juce::Graphics g (image);
+
+    {
+        HangWatchdog watchdog ("drawing a row with a long description", 2);
+        browser.getListBox().getModel()->paintListBoxItem (1, g, 396, 48, false);
+    }
+
+    // The start of the description is there, in the row's grey.
+    auto greyPixels = 0;
+
+    for (int y = 24; y < 48; ++y)
+        for (int x = 8; x < 100; ++x)
+            if (image.getPixelAt (x, y).getRed() > 0x60)
+                ++greyPixels;
+
+    EXPECT_GT (greyPixels, 20);
+}
+
+TEST (NewTemplateComponent, AnEmptyNameBecomesNewTemplate)
+{
+    NewTemplateComponent content;
+    auto* name = findChild<juce::TextEditor> (content, "nameEditor");
+    auto* description = findChild<juce::TextEditor> (content, "descEditor");
+    ASSERT_NE (name, nullptr);
+    ASSERT_NE (description, nullptr);
+
+    EXPECT_EQ (content.getTemplateName(), "New Template");
+
+    name->setText ("Festival");
+    description->setText ("Main stage\nwith the horn section");
+    EXPECT_EQ (content.getTemplateName(), "Festival");
+    EXPECT_EQ (content.getDescription(), "Main stage\nwith the horn section");
+}
