@@ -39,6 +39,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     juce::Component& getToolbar() noexcept { return *toolBar; }
     CueEditorArea& getEditorArea() noexcept { return *editorArea; }
@@ -47,6 +48,9 @@ public:
     juce::Component& getResizerBar() noexcept { return *resizerBar; }
 
 private:
+    // The window whose content this is carries the list's display name.
+    void nameWindow();
+
     juce::WeakReference<CueList> cueList;
     juce::StretchableLayoutManager layout;
     std::unique_ptr<juce::StretchableLayoutResizerBar> resizerBar;

@@ -35,15 +35,6 @@ struct ComponentRig : CueListRig
     CueListComponent component { &manager(), data.get() };
     CueGroup *intro, *verse, *outro;
 };
-
-juce::Component* childNamed (juce::Component& parent, const juce::String& name)
-{
-    for (auto* c : parent.getChildren())
-        if (c->getName() == name)
-            return c;
-
-    return nullptr;
-}
 } // namespace
 
 TEST (CueListComponent, StacksToolbarTreeEditorAndStatusBar)

@@ -111,3 +111,13 @@ inline juce::Point<int> screenPointOfRow (juce::TreeView& tree, juce::TreeViewIt
     const auto area = item.getItemPosition (true);
     return tree.localPointToGlobal (juce::Point<int> (area.getX() + x, area.getY() + item.getItemHeight() / 2));
 }
+
+// The direct child of that component name, or null.
+inline juce::Component* childNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* c : parent.getChildren())
+        if (c->getName() == name)
+            return c;
+
+    return nullptr;
+}
