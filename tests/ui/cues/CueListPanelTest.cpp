@@ -113,7 +113,7 @@ TEST (CueListPanel, AddsRenamesDeletesAndOpensLists)
     rig.typedName = "Main";
     rig.click (rename);
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.list->getDisplayName() == "Main"; }));
-    EXPECT_EQ (rig.windows.findWindow (rig.list)->getName(), "Main");
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.windows.findWindow (rig.list)->getName() == "Main"; }));
 
     // Deleted, after "Yes".
     juce::Component::SafePointer<juce::Component> addedWindow (window);
