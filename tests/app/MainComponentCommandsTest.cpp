@@ -164,8 +164,7 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
     CommandRig rig;
 
     const juce::Array<juce::CommandID> notBuilt {
-        0x100501, 0x100502, 0x100530, 0x100531, 0x100540,
-        0x100561, 0x101002
+        0x100501, 0x100502, 0x100530, 0x100531, 0x100540
     };
 
     for (const auto& entry : AppCommands::getTable())
@@ -225,9 +224,10 @@ TEST (MainComponentCommands, ViewModesTickTheirCommandAndLeaveTheCentreEmptyWith
     EXPECT_TRUE (chains->isVisible());
     EXPECT_EQ (boundsInMainComponent (*rig.ui, *chains), centreArea (*rig.ui));
 
-    // The live cue list is not built: its mode shows nothing in the centre.
+    // The live cue list fills the centre in its mode.
     rig.ui->setViewMode (2);
-    EXPECT_EQ (rig.ui->getCentreComponent(), nullptr);
+    EXPECT_NE (rig.ui->getCentreComponent(), nullptr);
+    EXPECT_EQ (rig.ui->getCentreComponent(), rig.ui->getViewForMode (2));
     EXPECT_FALSE (chains->isVisible());
 
     const struct
@@ -247,9 +247,9 @@ TEST (MainComponentCommands, ViewModesTickTheirCommandAndLeaveTheCentreEmptyWith
         EXPECT_EQ (rig.ui->getViewMode(), c.mode);
         EXPECT_EQ (rig.tickedCommands(), c.ticked);
 
-        // Modes 1, 3 and 4 have their views, the chains view, the patch grid
-        // and the wire view; mode 2 leaves the centre empty, and a mode out
-        // of range changes nothing.
+        // Each of the four modes has its view, the chains view, the live cue
+        // list, the patch grid and the wire view; a mode out of range changes
+        // nothing.
         if (c.mode >= 1 && c.mode <= 4)
             view = rig.ui->getViewForMode (c.mode);
 

@@ -153,14 +153,18 @@ TEST (PanelManager, APanelCommandShowsAndHidesItsPanelAndRestacksTheColumn)
     EXPECT_EQ (below->getY(), transportTop);
     EXPECT_FALSE (isTicked (rig, AppCommands::transportPanel));
 
-    // The commands of panels that do not exist yet stay disabled and do nothing.
-    for (auto id : { AppCommands::cueListPanel })
-    {
-        juce::ApplicationCommandInfo info (id);
-        rig.ui().getCommandInfo (id, info);
-        EXPECT_NE (info.flags & juce::ApplicationCommandInfo::isDisabled, 0) << std::hex << id;
-        EXPECT_FALSE (isTicked (rig, id));
-    }
+    // The cue lists panel's command is enabled and hides and shows it.
+    auto* cueLists = panels.getPanelById (610);
+    ASSERT_NE (cueLists, nullptr);
+    juce::ApplicationCommandInfo info (AppCommands::cueListPanel);
+    rig.ui().getCommandInfo (AppCommands::cueListPanel, info);
+    EXPECT_EQ (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    EXPECT_TRUE (isTicked (rig, AppCommands::cueListPanel));
+    ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::cueListPanel, false));
+    EXPECT_FALSE (cueLists->isVisible());
+    EXPECT_FALSE (isTicked (rig, AppCommands::cueListPanel));
+    ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::cueListPanel, false));
+    EXPECT_TRUE (cueLists->isShowing());
 }
 
 // Ctrl+Alt+F typed into the transport panel, floating, while another panel

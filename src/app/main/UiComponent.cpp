@@ -17,6 +17,8 @@
 #include "processors/plugins/PluginManager.h"
 #include "processors/plugins/pluginSelection.h"
 #include "project/WorkspaceManager.h"
+#include "ui/cues/CueListWindowManager.h"
+#include "ui/cues/LiveCueList.h"
 #include "ui/dock/DockablePanelComponent.h"
 #include "ui/options/AudioMidiOptionsWindow.h"
 #include "ui/options/PerformanceMonitor.h"
@@ -65,7 +67,10 @@ UiComponent::UiComponent (DataModule::Ptr data)
 
     // Floating panels become windows owned by the main window around this;
     // the processor panels follow the window manager's selection.
-    panelManager = std::make_unique<KSPanelManager> (*pluginWindowManager, *dataModule, *workspaceManager);
+    // The cue lists panel opens windows through the manager, so it comes first.
+    cueListWindowManager = std::make_unique<CueListWindowManager> (dataModule->getCueListManager(), dataModule.get());
+
+    panelManager = std::make_unique<KSPanelManager> (*pluginWindowManager, *dataModule, *workspaceManager, *cueListWindowManager);
     panelManager->setWindowAnchor (this);
     addAndMakeVisible (*panelManager);
 
@@ -89,6 +94,7 @@ UiComponent::UiComponent (DataModule::Ptr data)
     dataModule->getControllerManager()->setProgramActions (programActions.get());
 
     patchGrid = std::make_unique<PatchGridView> (*dataModule);
+    liveCueList = std::make_unique<LiveCueList> (cueListWindowManager.get(), dataModule->getCueListManager(), dataModule.get());
     chainView = std::make_unique<ChainViewComp> (*dataModule, *dataModule->getAudioCore()->getChainManager());
     dataModule->moveChainInViews = [this] (ProcessorChain* chain, int index) { moveChain (chain, index); };
 
@@ -115,6 +121,9 @@ UiComponent::~UiComponent()
 {
     // The view-set bar goes before the panel manager, which lays it out.
     panelManager->setTopComponent (nullptr);
+
+    // The cue list windows close with the main window, the last opened first.
+    cueListWindowManager->deleteAllWindows();
 
     // The dialog shows the model's plug-in lists: it goes before the model.
     if (pluginManagerWindow != nullptr)
@@ -311,6 +320,7 @@ juce::Component* UiComponent::getViewForMode (int mode) const
     switch (mode)
     {
         case 1: return chainView.get();
+        case 2: return liveCueList.get();
         case 3: return patchGrid.get();
         case 4: return wireView.get();
         default: return nullptr;
@@ -431,6 +441,12 @@ void UiComponent::toggleFullScreen()
     // open again over it afterwards, as they stood.
     pluginWindowManager->hideAllPluginWindows();
 
+    // The cue list windows are closed while the main window changes and come
+    // back as they stood.
+    juce::ValueTree cueListWindows ("CueListWindows");
+    cueListWindowManager->saveToWorkspace (cueListWindows);
+    cueListWindowManager->deleteAllWindows();
+
     // Full screen: nothing can drag the window off its display.
     const auto goFullScreen = ! window->isInFullScreenMode();
 
@@ -445,6 +461,7 @@ void UiComponent::toggleFullScreen()
     }
 
     pluginWindowManager->showAllPluginWindows();
+    cueListWindowManager->restoreFromWorkspace (cueListWindows);
 
     if (commandManager != nullptr)
         commandManager->commandStatusChanged();

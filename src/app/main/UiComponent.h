@@ -9,8 +9,10 @@
 #include <memory>
 
 class KSPanelManager;
+class LiveCueList;
 class ksMainWindow;
 class ChainViewComp;
+class CueListWindowManager;
 class GlobalSnapshotsPanel;
 class GraphView;
 class PatchGridView;
@@ -98,6 +100,10 @@ public:
 
     ProgramActionControl* getProgramActions() const noexcept { return programActions.get(); }
     PluginWindowManager* getPluginWindowManager() const noexcept { return pluginWindowManager.get(); }
+    // The cue lists' floating windows, and which list the live view shows.
+    CueListWindowManager* getCueListWindowManager() const noexcept { return cueListWindowManager.get(); }
+    // The live cue list view, the main view of mode 2.
+    LiveCueList* getLiveCueList() const noexcept { return liveCueList.get(); }
     // The project's workspaces; it answers the workspace commands.
     WorkspaceManager* getWorkspaceManager() const noexcept { return workspaceManager.get(); }
 
@@ -209,6 +215,10 @@ private:
     std::unique_ptr<UiWorkspaceHost> workspaceHost;
 
     DataModule::Ptr dataModule;
+    // Unhooked from the cue list manager and with every window gone before
+    // the model: declared after it.
+    std::unique_ptr<CueListWindowManager> cueListWindowManager;
+    std::unique_ptr<LiveCueList> liveCueList; // listens to the window manager: goes first
     std::unique_ptr<PatchGridView> patchGrid; // after the model, so it goes first
     std::unique_ptr<ChainViewComp> chainView; // likewise
     std::unique_ptr<WireView> wireView;       // likewise

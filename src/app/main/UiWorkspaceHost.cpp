@@ -2,6 +2,7 @@
 #include "app/main/AppServices.h"
 #include "app/panels/KSPanelManager.h"
 #include "app/main/UiComponent.h"
+#include "ui/cues/CueListWindowManager.h"
 #include "ui/plugins/PluginWindowManager.h"
 
 UiWorkspaceHost::UiWorkspaceHost (UiComponent& component)
@@ -30,6 +31,22 @@ void UiWorkspaceHost::restoreDockLayout (const juce::ValueTree& tree)
 {
     if (auto* panels = ui.getPanelManager())
         panels->restoreLayout (tree);
+}
+
+bool UiWorkspaceHost::saveCueListWindows (juce::ValueTree& tree) const
+{
+    auto* windows = ui.getCueListWindowManager();
+
+    if (windows != nullptr)
+        windows->saveToWorkspace (tree);
+
+    return windows != nullptr;
+}
+
+void UiWorkspaceHost::restoreCueListWindows (const juce::ValueTree& tree)
+{
+    if (auto* windows = ui.getCueListWindowManager())
+        windows->restoreFromWorkspace (tree);
 }
 
 int UiWorkspaceHost::getActiveViewSetId() const

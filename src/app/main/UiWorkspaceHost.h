@@ -5,10 +5,9 @@
 class UiComponent;
 
 // The main component's layout as workspaces capture and recall it: its view
-// mode, its panel manager's dock layout and its plug-in window manager's
-// active view set. Registered for the main component while it exists. The
-// cue list windows are not part of the program yet: workspaces keep their
-// stored tree as loaded. Message thread.
+// mode, its panel manager's dock layout, its cue list windows with the live
+// view's list and its plug-in window manager's active view set. Registered
+// for the main component while it exists. Message thread.
 class UiWorkspaceHost : public WorkspaceHost
 {
 public:
@@ -20,6 +19,8 @@ public:
     void setViewMode (int mode) override;
     void saveDockLayout (juce::ValueTree&) const override;
     void restoreDockLayout (const juce::ValueTree&) override;
+    bool saveCueListWindows (juce::ValueTree&) const override;
+    void restoreCueListWindows (const juce::ValueTree&) override;
     int getActiveViewSetId() const override;
     void saveActiveViewSet (juce::ValueTree&) const override;
     void loadIntoActiveViewSet (const juce::ValueTree&) override;

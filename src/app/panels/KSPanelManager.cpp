@@ -2,6 +2,7 @@
 #include "app/commands/AppCommands.h"
 #include "app/panels/TransportPanel.h"
 #include "app/panels/WorkspacePanel.h"
+#include "ui/cues/CueListPanel.h"
 #include "ui/panels/snapshots/GlobalSnapshotsPanel.h"
 #include "resources/Icons.h"
 #include "ui/panels/PluginPresetComponent.h"
@@ -14,7 +15,8 @@
 #include "ui/dock/DockAreaComponent.h"
 #include "ui/dock/DockablePanelComponent.h"
 
-KSPanelManager::KSPanelManager (PluginWindowManager& windowManager, DataModule& data, WorkspaceManager& workspaces)
+KSPanelManager::KSPanelManager (PluginWindowManager& windowManager, DataModule& data, WorkspaceManager& workspaces,
+                                CueListWindowManager& cueListWindows)
     : pluginWindowManager (windowManager), dataModule (data)
 {
     // The panels in their order down each column; a panel's line goes at its
@@ -27,6 +29,8 @@ KSPanelManager::KSPanelManager (PluginWindowManager& windowManager, DataModule& 
     pluginPresetsPanel = addDockedPanel (new PluginPresetComponent (&pluginWindowManager, &dataModule), "Presets", 140,
                                          "Plugin Presets", left, true);
     navigatorPanel = addDockedPanel (new PluginNavigator (&dataModule, &pluginWindowManager), "Navigator", 600, "Navigator", right, false);
+    cueListsPanel = addDockedPanel (new CueListPanel (&dataModule, dataModule.getCueListManager(), &cueListWindows), "CueList", 610,
+                                    "Cue Lists", right, false);
     globalSnapshotsPanel = addDockedPanel (new GlobalSnapshotsPanel (&dataModule), "GlobalSnapshot", 620, "Global Snapshots", right, false);
     transportPanel = addDockedPanel (new TransportPanel (&dataModule), "Play", 640, "Transport & Tempo", right, true);
     workspacesPanel = addDockedPanel (new WorkspacePanel (&dataModule, &workspaces), "Workspace", 650, "Workspaces", right, true);

@@ -2,6 +2,7 @@
 
 #include "ui/dock/DockManager.h"
 
+class CueListWindowManager;
 class DataModule;
 class DockablePanelComponent;
 class PluginWindowManager;
@@ -17,7 +18,7 @@ class WorkspaceManager;
 class KSPanelManager : public DockManager
 {
 public:
-    KSPanelManager (PluginWindowManager&, DataModule&, WorkspaceManager&);
+    KSPanelManager (PluginWindowManager&, DataModule&, WorkspaceManager&, CueListWindowManager&);
     ~KSPanelManager() override;
 
     // The panel that a panel command shows and hides, or null for any other

@@ -79,9 +79,26 @@ void CueListComponent::setCueList (juce::WeakReference<CueList> list)
     changeListenerCallback (nullptr);
 }
 
+void CueListComponent::nameWindow()
+{
+    // Only a window of its own takes the list's name: inside the main window
+    // the component is one view among others.
+    auto* window = dynamic_cast<juce::DocumentWindow*> (getParentComponent());
+    auto* list = cueList.get();
+
+    if (window != nullptr && list != nullptr && window->getContentComponent() == this)
+        window->setName (list->getDisplayName());
+}
+
+void CueListComponent::parentHierarchyChanged()
+{
+    nameWindow();
+}
+
 void CueListComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     auto* list = cueList.get();
+    nameWindow();
 
     if (list == nullptr || list->getShowMode() == appliedShowMode)
         return;

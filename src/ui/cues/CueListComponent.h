@@ -41,6 +41,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     CuelistToolbar& getToolbar() noexcept { return *toolBar; }
     CueEditorArea& getEditorArea() noexcept { return *editorArea; }
@@ -49,6 +50,9 @@ public:
     juce::Component& getResizerBar() noexcept { return *resizerBar; }
 
 private:
+    // The window whose content this is carries the list's display name.
+    void nameWindow();
+
     juce::WeakReference<CueList> cueList;
     juce::StretchableLayoutManager layout;
     std::unique_ptr<juce::StretchableLayoutResizerBar> resizerBar;

@@ -4,6 +4,7 @@
 #include "app/main/AppServices.h"
 #include "cues/lists/CueListManager.h"
 #include "resources/Icons.h"
+#include "ui/cues/CueListPropertiesWindow.h"
 #include "ui/cues/CueListUi.h"
 #include "ui/toolkit/buttons/IconButton.h"
 
@@ -33,8 +34,6 @@ CueListStatusBar::CueListStatusBar (CueListUi* tree, CueListManager* manager, Da
     settingsButton = std::make_unique<IconButton> ("iconButton", TRANS ("Cue List Settings"));
     settingsButton->setName ("settingsButton");
     settingsButton->setImages (Icons::get ("settings"), nullptr, nullptr);
-    // The list's settings open from here once they have their call-out.
-    settingsButton->setEnabled (false);
 
     armButton = makeButton ("armButton", TRANS ("Armed"), armedOffColour, onColour, juce::Colour (0xff080808), juce::Colour (0xff0f0f0f));
     showModeButton = makeButton ("showModeButton", TRANS ("Edit Mode"), showModeOffColour, onColour, juce::Colour (0xff0f0f0f),
@@ -92,6 +91,8 @@ void CueListStatusBar::buttonClicked (juce::Button* button)
         cueListManager->armCueList (list, ! cueListManager->isArmedList (list));
     else if (button == showModeButton.get())
         list->setShowMode (! list->getShowMode());
+    else if (button == settingsButton.get())
+        CueListPropertiesWindow::launch (*list, dataModule, settingsButton->getScreenBounds());
 }
 
 void CueListStatusBar::paint (juce::Graphics& g)

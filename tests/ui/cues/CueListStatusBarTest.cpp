@@ -83,7 +83,7 @@ TEST (CueListStatusBar, LaysOutItsFiveButtonsInTheirColours)
     EXPECT_EQ (bar.getShowModeButton().getButtonText(), "Edit Mode");
     EXPECT_EQ (bar.getArmButton().getButtonText(), "Armed");
     EXPECT_EQ (bar.getSettingsButton().getTooltip(), "Cue List Settings");
-    EXPECT_FALSE (bar.getSettingsButton().isEnabled());
+    EXPECT_TRUE (bar.getSettingsButton().isEnabled());
 
     const auto image = ui::paintComponent (bar);
     EXPECT_TRUE (ui::pixelIs (image, 171, 15, juce::Colour (0xff505050)));

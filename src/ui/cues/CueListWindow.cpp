@@ -1,0 +1,86 @@
+#include "ui/cues/CueListWindow.h"
+
+#include "app/main/AppServices.h"
+#include "app/main/ksMainWindow.h"
+#include "cues/lists/CueList.h"
+#include "ui/cues/CueListComponent.h"
+#include "ui/cues/CueListWindowManager.h"
+
+namespace
+{
+const juce::Identifier viewStateType ("CueListWindowState");
+const juce::Identifier windowStateProperty ("WindowState");
+} // namespace
+
+CueListWindow::CueListWindow (CueListWindowManager* owner, CueListManager* lists, DataModule* data)
+    : ToolBoxStyleWindow ("Cue List", juce::Colour (0xff000000), mainWindow),
+      windowManager (owner),
+      cueListManager (lists)
+{
+    // Without a main window (a tool of its own) it still needs a desktop
+    // window to show in.
+    if (! isOnDesktop())
+        addToDesktop (getDesktopWindowStyleFlags());
+
+    setMinimumSize (480, 480);
+    setConstrainer (this);
+
+    content = new CueListComponent (cueListManager, data);
+    setContentOwned (content, true);
+    setResizable (true, false);
+
+    // Every application shortcut (GO, Stop All, the view modes) works while a
+    // cue list window has the keyboard focus.
+    if (commandManager != nullptr)
+        addKeyListener (commandManager->getKeyMappings());
+}
+
+CueListWindow::~CueListWindow()
+{
+    if (commandManager != nullptr)
+        removeKeyListener (commandManager->getKeyMappings());
+
+    setConstrainer (nullptr);
+    clearContentComponent();
+}
+
+CueList* CueListWindow::getCueList() const
+{
+    return content->getCueList();
+}
+
+void CueListWindow::storeViewState()
+{
+    juce::ValueTree state (viewStateType);
+    saveWindowState (state);
+
+    if (auto* list = getCueList())
+        list->setViewState (state);
+}
+
+void CueListWindow::saveWindowState (juce::ValueTree state)
+{
+    state.setProperty (windowStateProperty, getWindowStateAsString(), nullptr);
+    content->storeViewState (state);
+}
+
+void CueListWindow::restoreViewState (juce::ValueTree state)
+{
+    const auto text = state.getProperty (windowStateProperty).toString();
+
+    if (text.isEmpty() || ! restoreWindowStateFromString (text))
+        centreWithSize (getWidth(), getHeight());
+
+    content->restoreViewState (state);
+}
+
+void CueListWindow::restoreFromList()
+{
+    if (auto* list = getCueList())
+        restoreViewState (list->getViewState());
+}
+
+void CueListWindow::closeButtonPressed()
+{
+    windowManager->closeWindow (this);
+}
