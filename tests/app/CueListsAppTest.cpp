@@ -262,3 +262,51 @@ TEST (CueListsInTheApplication, Screenshot)
     EXPECT_TRUE (png.existsAsFile());
     box->dismiss();
 }
+
+// A list's window in show mode, as a performer runs the show from it: only the
+// tree, the groups closed, the next cue's row green.
+TEST (CueListsInTheApplication, ShowModeScreenshot)
+{
+    KS_REQUIRE_DISPLAY();
+    CueListsRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    auto* list = rig.lists().addCueList();
+    list->setName ("Main Show");
+    CueGroup* groups[3] {};
+
+    for (int i = 0; i < 3; ++i)
+    {
+        groups[i] = new CueGroup();
+        groups[i]->setName (juce::StringArray { "Walk-in", "Opening", "Scene 2" }[i]);
+        groups[i]->setCueNumber (juce::String (i + 1));
+        list->insertCue (groups[i], i, false);
+    }
+
+    list->setNextCue (groups[1]);
+    rig.window->setBounds (screenArea());
+    ui::pumpMessages (300);
+    auto* window = rig.windows().show (list);
+    window->setBounds (340, 120, 600, 750);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return window->isShowing() && ! rig.placeOf (list).isEmpty(); }));
+
+    list->setShowMode (true);
+    auto& bar = window->getContent().getStatusBar();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return bar.getShowModeButton().getButtonText() == "Show Mode"; }));
+
+    // On the screen once the next cue's green row shows inside the window.
+    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("cue-list-show-mode.png");
+    const auto area = window->getScreenBounds();
+    const auto shot = ui::takeScreenshotShowing (png, [&] (const juce::Image& image)
+                                                 {
+                                                     int green = 0;
+
+                                                     for (int y = area.getY(); y < area.getBottom() && y < image.getHeight(); y += 2)
+                                                         for (int x = area.getX(); x < area.getRight() && x < image.getWidth(); x += 2)
+                                                             green += ui::coloursMatch (image.getPixelAt (x, y), juce::Colour (163, 231, 87), 3) ? 1 : 0;
+
+                                                     return green > 500;
+                                                 });
+    ASSERT_TRUE (shot.isValid()) << "the next cue's row did not show";
+    list->setShowMode (false);
+}
