@@ -98,8 +98,7 @@ TEST (ApplicationWindow, ShowsTheProgramsLookOnScreen)
     ApplicationLooks looks;
     auto window = std::make_unique<ApplicationWindow>();
     window->toFront (true);
-    // A view mode whose view is not built yet (the live cue list's) leaves
-    // the centre empty.
+    // The live cue list's view without a list: an empty ground in the centre.
     window->getUiComponent()->setViewMode (2);
     ui::pumpMessages (500);
 
@@ -132,7 +131,7 @@ TEST (ApplicationWindow, ShowsTheProgramsLookOnScreen)
     EXPECT_GT (written, 100);
 
     const auto centre = content->getScreenBounds().getCentre();
-    EXPECT_TRUE (ui::pixelIs (screen, centre.x, centre.y, UiColours::windowBackground, 4)) << "the empty centre";
+    EXPECT_TRUE (ui::pixelIs (screen, centre.x, centre.y, juce::Colour (0xff1c1c20), 4)) << "the empty centre";
 
     window.reset();
 }

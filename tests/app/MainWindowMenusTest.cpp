@@ -147,10 +147,10 @@ TEST (MainWindow, MenusListTheirItemsInOrder)
     EXPECT_EQ (describe (2), "100501 Hardware Controllers Setup (off); 100502 Map Controllers (off)");
     EXPECT_EQ (describe (3), "Plugin Editors [100550 Plugin Audio Routing (ticked), 100551 Plugin Midi Panel (ticked), "
                              "100552 Plugin Snapshot Panel (ticked), 100553 Plugin Preset List (ticked)]; "
-                             "100560 Navigator (ticked); 100562 Global Snapshots Panel (ticked); 100561 Cue List Panel (off); "
+                             "100560 Navigator (ticked); 100562 Global Snapshots Panel (ticked); 100561 Cue List Panel (ticked); "
                              "100564 Transport Panel (ticked); 100565 Workspace Panel (ticked); -; "
                              "101001 Chains (ticked); 101003 Patch View; 101004 Wire View; "
-                             "101002 Live Cue List (off); -; 100499 Full Screen");
+                             "101002 Live Cue List; -; 100499 Full Screen");
     EXPECT_EQ (describe (4), "100510 Audio & Midi Options; 100500 Plugin Manager; 100530 Program Options (off); "
                              "100531 Project Options (off); 100540 Keyboard Shortcuts (off)");
     EXPECT_EQ (describe (5), "3e9 About");

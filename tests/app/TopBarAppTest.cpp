@@ -100,11 +100,11 @@ TEST (ViewBar, PlacesTheStatusBarAndTheViewModeButtons)
         EXPECT_EQ (modes.getButton (i).getBounds(), juce::Rectangle<int> (319 - 80 * (i + 1), 0, 80, 30));
     }
 
-    // The current mode's button is lit; a mode without its view is disabled.
+    // The current mode's button is lit; every mode has its view now.
     // F7 switches to the patch grid, and its button lights.
     ui::pumpMessages (200);
     EXPECT_TRUE (modes.getButton (0).getToggleState());
-    EXPECT_FALSE (modes.getButton (1).isEnabled()) << "the live cue list is not built";
+    EXPECT_TRUE (modes.getButton (1).isEnabled()) << "the live cue list is built";
     EXPECT_TRUE (modes.getButton (2).isEnabled());
 
     clickOn (modes.getButton (3));

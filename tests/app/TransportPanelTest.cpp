@@ -35,6 +35,11 @@ namespace
         {
             panel = ui().getPanelManager()->transportPanel;
 
+            // The column above it rolled up, so that the transport's rows
+            // stand whole on the screen the test clicks.
+            if (auto* cueLists = ui().getPanelManager()->getPanelById (610))
+                cueLists->setRolledUp (true);
+
             if (panel != nullptr)
             {
                 panel->setRolledUp (false);
