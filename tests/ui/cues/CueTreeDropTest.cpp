@@ -148,11 +148,16 @@ TEST (CueTreeDrop, ToolsMakeFreshCuesWhereTheyLand)
     EXPECT_EQ (rig.list->getChild (4)->getTypeId(), Cue::groupTypeId);
     EXPECT_EQ (rig.list->getChild (4)->getNumChildren(), 0);
 
+    // The next targets are read off the tree's rows, so the tree first shows
+    // what the last drop made: on a loaded machine its rebuild comes late.
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.tree().findItemForCue (rig.list->getChild (4)) != nullptr; }));
+
     // Onto a cue row: at the end of that cue; onto the tree's top row: first.
     ui::dragWithPointer (rig.tool (27), rig.middleOf (rig.chorus));
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.chorus->getNumChildren() == 2; }));
     EXPECT_EQ (rig.chorus->getChild (0), rig.blinders);
     EXPECT_EQ (rig.chorus->getChild (1)->getTypeId(), 27);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.tree().findItemForCue (rig.chorus->getChild (1)) != nullptr; }));
 
     ui::dragWithPointer (rig.tool (27), rig.middleOf (rig.intro));
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.intro->getNumChildren() == 3; }));
