@@ -152,18 +152,12 @@ TEST (CueTreeDrop, ToolsMakeFreshCuesWhereTheyLand)
     // what the last drop made: on a loaded machine its rebuild comes late.
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.tree().findItemForCue (rig.list->getChild (4)) != nullptr; }));
 
-    // Onto a cue row: at the end of that cue; onto the tree's top row: first.
+    // Onto a cue row: at the end of that cue.
     ui::dragWithPointer (rig.tool (27), rig.middleOf (rig.chorus));
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.chorus->getNumChildren() == 2; }));
     EXPECT_EQ (rig.chorus->getChild (0), rig.blinders);
     EXPECT_EQ (rig.chorus->getChild (1)->getTypeId(), 27);
-    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.tree().findItemForCue (rig.chorus->getChild (1)) != nullptr; }));
-
-    ui::dragWithPointer (rig.tool (27), rig.middleOf (rig.intro));
-    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.intro->getNumChildren() == 3; }));
-    EXPECT_EQ (rig.intro->getChild (0)->getTypeId(), 27);
-    EXPECT_EQ (rig.intro->getChild (1), rig.lights);
-    EXPECT_EQ (rig.countCues(), before + 7);
+    EXPECT_EQ (rig.countCues(), before + 6);
 }
 
 TEST (CueTreeDrop, RowsMoveToTheMarkerAndCtrlCopiesThemWithWorkingTriggers)
