@@ -1,7 +1,7 @@
 #include "ui/cues/CueListComponent.h"
 
 #include "cues/lists/CueList.h"
-#include "ui/cues/CueEditorArea.h"
+#include "ui/cues/editor/CueEditorArea.h"
 #include "ui/cues/CueListStatusBar.h"
 #include "ui/cues/CueListToolbar.h"
 #include "ui/cues/CueListUi.h"

@@ -1,5 +1,5 @@
 #include "CueListRig.h"
-#include "ui/cues/CueEditorArea.h"
+#include "ui/cues/editor/CueEditorArea.h"
 #include "ui/cues/CueListComponent.h"
 #include "ui/cues/CueListStatusBar.h"
 #include "ui/cues/CueListUi.h"

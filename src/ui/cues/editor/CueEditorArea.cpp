@@ -1,4 +1,4 @@
-#include "ui/cues/CueEditorArea.h"
+#include "ui/cues/editor/CueEditorArea.h"
 
 #include "cues/Cue.h"
 #include "ui/toolkit/looks/UiColours.h"

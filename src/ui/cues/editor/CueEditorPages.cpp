@@ -1,0 +1,43 @@
+#include "ui/cues/editor/CueEditorPages.h"
+
+#include "ui/cues/editor/CueEditorContentBase.h"
+
+#include <map>
+
+namespace
+{
+std::map<int, CueEditorPageList>& standIns()
+{
+    static std::map<int, CueEditorPageList> pages;
+    return pages;
+}
+
+// The pages of each cue type, by "CueTypeId". A type whose pages are not
+// built shows only the tabs every cue has.
+CueEditorPageList builtInPages (int cueTypeId)
+{
+    switch (cueTypeId)
+    {
+        default:
+            return {};
+    }
+}
+} // namespace
+
+CueEditorPageList getCueEditorPages (int cueTypeId)
+{
+    auto found = standIns().find (cueTypeId);
+    if (found != standIns().end())
+        return found->second;
+    return builtInPages (cueTypeId);
+}
+
+ScopedCueEditorPages::ScopedCueEditorPages (int cueTypeId, CueEditorPageList pages) : typeId (cueTypeId)
+{
+    standIns()[typeId] = std::move (pages);
+}
+
+ScopedCueEditorPages::~ScopedCueEditorPages()
+{
+    standIns().erase (typeId);
+}
