@@ -1,6 +1,7 @@
 #include "AppWindowRig.h"
 #include "app/commands/AppCommands.h"
 #include "cues/CueGroup.h"
+#include "cues/TempoChangeCue.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
 #include "project/Workspace.h"
@@ -10,6 +11,8 @@
 #include "ui/cues/CueListComponent.h"
 #include "ui/cues/CueListPanel.h"
 #include "ui/cues/CueListStatusBar.h"
+#include "ui/cues/CueListUi.h"
+#include "ui/cues/CueListUiItem.h"
 #include "ui/cues/CueListWindow.h"
 #include "ui/cues/CueListWindowManager.h"
 #include "ui/cues/LiveCueList.h"
@@ -309,4 +312,68 @@ TEST (CueListsInTheApplication, ShowModeScreenshot)
                                                  });
     ASSERT_TRUE (shot.isValid()) << "the next cue's row did not show";
     list->setShowMode (false);
+}
+
+// A list's window as it runs a show: the toolbar, the first scene's tempo
+// fade running, the next scene green, the scene after it with both triggers
+// on.
+TEST (CueListsInTheApplication, RowsScreenshot)
+{
+    KS_REQUIRE_DISPLAY();
+    CueListsRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    auto* list = rig.lists().addCueList();
+    list->setName ("Main Show");
+    CueGroup* groups[3] {};
+
+    for (int i = 0; i < 3; ++i)
+    {
+        groups[i] = new CueGroup();
+        groups[i]->setName (juce::StringArray { "Walk-in", "Opening", "Scene 2" }[i]);
+        groups[i]->setCueNumber (juce::String (i + 1));
+        list->insertCue (groups[i], i, false);
+    }
+
+    auto* fade = new TempoChangeCue();
+    fade->setTempo (90.0f);
+    fade->setFadeTime (60000);
+    groups[0]->insertCue (fade, 0, true);
+    groups[2]->setMidiTriggerActive (true);
+    groups[2]->setOscTriggerActive (true);
+
+    rig.window->setBounds (screenArea());
+    ui::pumpMessages (300);
+    auto* window = rig.windows().show (list);
+    window->setBounds (340, 120, 600, 750);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return window->isShowing() && ! rig.placeOf (list).isEmpty(); }));
+    auto& tree = window->getContent().getCueTree();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return tree.findItemForCue (fade) != nullptr || tree.findItemForCue (groups[0]) != nullptr; }));
+    if (auto* item = tree.findItemForCue (groups[0]))
+        item->setOpen (true);
+
+    list->go();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return fade->isRunning(); }));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return list->getNextCue() == groups[1]; }));
+
+    // On the screen once the running fade's row and the next scene's green
+    // row both show inside the window.
+    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("cue-rows.png");
+    const auto area = window->getScreenBounds();
+    const auto shot = ui::takeScreenshotShowing (png, [&] (const juce::Image& image)
+                                                 {
+                                                     int next = 0, running = 0;
+
+                                                     for (int y = area.getY(); y < area.getBottom() && y < image.getHeight(); y += 2)
+                                                         for (int x = area.getX(); x < area.getRight() && x < image.getWidth(); x += 2)
+                                                         {
+                                                             const auto pixel = image.getPixelAt (x, y);
+                                                             next += ui::coloursMatch (pixel, juce::Colour (163, 231, 87), 3) ? 1 : 0;
+                                                             running += ui::coloursMatch (pixel, juce::Colour (113, 203, 236), 3) ? 1 : 0;
+                                                         }
+
+                                                     return next > 500 && running > 500;
+                                                 });
+    EXPECT_TRUE (shot.isValid()) << "the running and the next cue's rows did not show";
+    list->stopAllCues();
 }
