@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 // The cue lists in the running main window: the "Cue Lists" panel, the lists'
 // windows with the application's keys, the "Live Cue List" view, workspaces,
 // the full-screen switch and a project closed and opened again.
@@ -77,6 +79,34 @@ struct CueListsRig : AppWindowRig
 juce::Rectangle<int> screenArea()
 {
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+}
+
+// "Walk-in", "Opening" and "Scene 2", numbered 1 to 3, on top of the list.
+std::array<CueGroup*, 3> addScenes (CueList& list)
+{
+    std::array<CueGroup*, 3> groups {};
+
+    for (int i = 0; i < 3; ++i)
+    {
+        groups[(size_t) i] = new CueGroup();
+        groups[(size_t) i]->setName (juce::StringArray { "Walk-in", "Opening", "Scene 2" }[i]);
+        groups[(size_t) i]->setCueNumber (juce::String (i + 1));
+        list.insertCue (groups[(size_t) i], i, false);
+    }
+
+    return groups;
+}
+
+// Pixels of the colour inside the area, every second one counted.
+int countColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom() && y < image.getHeight(); y += 2)
+        for (int x = area.getX(); x < area.getRight() && x < image.getWidth(); x += 2)
+            count += ui::coloursMatch (image.getPixelAt (x, y), colour, 3) ? 1 : 0;
+
+    return count;
 }
 } // namespace
 
@@ -276,15 +306,7 @@ TEST (CueListsInTheApplication, ShowModeScreenshot)
 
     auto* list = rig.lists().addCueList();
     list->setName ("Main Show");
-    CueGroup* groups[3] {};
-
-    for (int i = 0; i < 3; ++i)
-    {
-        groups[i] = new CueGroup();
-        groups[i]->setName (juce::StringArray { "Walk-in", "Opening", "Scene 2" }[i]);
-        groups[i]->setCueNumber (juce::String (i + 1));
-        list->insertCue (groups[i], i, false);
-    }
+    const auto groups = addScenes (*list);
 
     list->setNextCue (groups[1]);
     rig.window->setBounds (screenArea());
@@ -302,13 +324,7 @@ TEST (CueListsInTheApplication, ShowModeScreenshot)
     const auto area = window->getScreenBounds();
     const auto shot = ui::takeScreenshotShowing (png, [&] (const juce::Image& image)
                                                  {
-                                                     int green = 0;
-
-                                                     for (int y = area.getY(); y < area.getBottom() && y < image.getHeight(); y += 2)
-                                                         for (int x = area.getX(); x < area.getRight() && x < image.getWidth(); x += 2)
-                                                             green += ui::coloursMatch (image.getPixelAt (x, y), juce::Colour (163, 231, 87), 3) ? 1 : 0;
-
-                                                     return green > 500;
+                                                     return countColour (image, area, juce::Colour (163, 231, 87)) > 500;
                                                  });
     ASSERT_TRUE (shot.isValid()) << "the next cue's row did not show";
     list->setShowMode (false);
@@ -325,15 +341,7 @@ TEST (CueListsInTheApplication, RowsScreenshot)
 
     auto* list = rig.lists().addCueList();
     list->setName ("Main Show");
-    CueGroup* groups[3] {};
-
-    for (int i = 0; i < 3; ++i)
-    {
-        groups[i] = new CueGroup();
-        groups[i]->setName (juce::StringArray { "Walk-in", "Opening", "Scene 2" }[i]);
-        groups[i]->setCueNumber (juce::String (i + 1));
-        list->insertCue (groups[i], i, false);
-    }
+    const auto groups = addScenes (*list);
 
     auto* fade = new TempoChangeCue();
     fade->setTempo (90.0f);
@@ -362,17 +370,8 @@ TEST (CueListsInTheApplication, RowsScreenshot)
     const auto area = window->getScreenBounds();
     const auto shot = ui::takeScreenshotShowing (png, [&] (const juce::Image& image)
                                                  {
-                                                     int next = 0, running = 0;
-
-                                                     for (int y = area.getY(); y < area.getBottom() && y < image.getHeight(); y += 2)
-                                                         for (int x = area.getX(); x < area.getRight() && x < image.getWidth(); x += 2)
-                                                         {
-                                                             const auto pixel = image.getPixelAt (x, y);
-                                                             next += ui::coloursMatch (pixel, juce::Colour (163, 231, 87), 3) ? 1 : 0;
-                                                             running += ui::coloursMatch (pixel, juce::Colour (113, 203, 236), 3) ? 1 : 0;
-                                                         }
-
-                                                     return next > 500 && running > 500;
+                                                     return countColour (image, area, juce::Colour (163, 231, 87)) > 500
+                                                            && countColour (image, area, juce::Colour (113, 203, 236)) > 500;
                                                  });
     EXPECT_TRUE (shot.isValid()) << "the running and the next cue's rows did not show";
     list->stopAllCues();
