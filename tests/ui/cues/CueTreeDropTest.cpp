@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 // "Intro" (the action "Lights" and the sub-cue "Verse"), "Chorus" (the
@@ -99,22 +101,23 @@ void dragWithCtrl (juce::Point<int> from, juce::Point<int> to)
 }
 } // namespace
 
-// Disabled: its chain of real pointer drags from the toolbar missed a drop
-// now and then even with no other test running, for a reason not yet found;
-// until then the tools' drops are checked by hand with it
-// (--gtest_also_run_disabled_tests).
-TEST (CueTreeDrop, DISABLED_ToolsMakeFreshCuesWhereTheyLand)
+namespace
 {
-    KS_REQUIRE_DISPLAY();
-    DropRig rig;
-    KS_REQUIRE_CUE_RIG (rig);
-    ui::TestWindow shown (rig.component);
+using ToolDrop = std::function<void (int typeId, juce::Point<int> screenPoint)>;
+
+// What the tools make where they land, whichever way the drop is made: a
+// press and release and a drag out of the window make nothing; "Midi Send"
+// dropped twice into the gap before "Chorus" makes each time a new cue in
+// that gap, named for its place, holding a fresh Midi Send alone; "Cue Group"
+// in the gap before "Outro" is a top-level cue itself; a tool dropped onto a
+// cue row lands at the end of that cue.
+void checkToolDrops (DropRig& rig, ui::TestWindow& shown, const ToolDrop& drop)
+{
     rig.row (rig.chorus).setOpen (false);
     rig.row (rig.intro).setOpen (false);
     ui::pumpMessages (100);
     const int before = rig.countCues();
 
-    // A press and release is no drag; a drag out of the window drops nowhere.
     const auto midiSend = rig.tool (23);
     ui::clickAt (midiSend.x, midiSend.y);
     ui::pumpMessages (300);
@@ -122,11 +125,14 @@ TEST (CueTreeDrop, DISABLED_ToolsMakeFreshCuesWhereTheyLand)
     ui::dragWithPointer (midiSend, { shown.window.getScreenBounds().getRight() + 120, midiSend.y + 200 });
     EXPECT_EQ (rig.countCues(), before);
 
-    // "Midi Send" dropped twice into the gap before "Chorus": each time a new
-    // cue in that gap, named for its place, holding a fresh Midi Send alone.
-    ui::dragWithPointer (midiSend, rig.gapBefore (rig.chorus));
+    // The targets are read off the tree's rows, so the tree first shows what
+    // the last drop made: on a loaded machine its rebuild comes late.
+    auto shows = [&rig] (int index) { return ui::pumpUntil ([&] { return rig.tree().findItemForCue (rig.list->getChild (index)) != nullptr; }); };
+
+    drop (23, rig.gapBefore (rig.chorus));
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.list->getNumChildren() == 4; }));
-    ui::dragWithPointer (midiSend, rig.gapBefore (rig.chorus));
+    ASSERT_TRUE (shows (1));
+    drop (23, rig.gapBefore (rig.chorus));
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.list->getNumChildren() == 5; }));
 
     Cue* sends[2] = {};
@@ -145,23 +151,57 @@ TEST (CueTreeDrop, DISABLED_ToolsMakeFreshCuesWhereTheyLand)
     EXPECT_NE (sends[0]->getUid(), sends[1]->getUid());
     EXPECT_EQ (rig.list->getChild (3), rig.chorus);
 
-    // "Cue Group" in the gap before "Outro" is a top-level cue itself.
-    ui::dragWithPointer (rig.tool (16), rig.gapBefore (rig.outro));
+    ASSERT_TRUE (shows (2));
+    drop (16, rig.gapBefore (rig.outro));
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.list->getNumChildren() == 6; }));
     EXPECT_EQ (rig.list->getChild (5), rig.outro);
     EXPECT_EQ (rig.list->getChild (4)->getTypeId(), Cue::groupTypeId);
     EXPECT_EQ (rig.list->getChild (4)->getNumChildren(), 0);
 
-    // The next targets are read off the tree's rows, so the tree first shows
-    // what the last drop made: on a loaded machine its rebuild comes late.
-    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.tree().findItemForCue (rig.list->getChild (4)) != nullptr; }));
-
-    // Onto a cue row: at the end of that cue.
-    ui::dragWithPointer (rig.tool (27), rig.middleOf (rig.chorus));
+    ASSERT_TRUE (shows (4));
+    drop (27, rig.middleOf (rig.chorus));
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.chorus->getNumChildren() == 2; }));
     EXPECT_EQ (rig.chorus->getChild (0), rig.blinders);
     EXPECT_EQ (rig.chorus->getChild (1)->getTypeId(), 27);
     EXPECT_EQ (rig.countCues(), before + 6);
+}
+} // namespace
+
+// The tools' drops handed to the tree where the pointer would release them,
+// so the tree's own geometry picks the row and the place.
+TEST (CueTreeDrop, ToolsDroppedOnTheTreeMakeFreshCuesWhereTheyLand)
+{
+    KS_REQUIRE_DISPLAY();
+    DropRig rig;
+    KS_REQUIRE_CUE_RIG (rig);
+    ui::TestWindow shown (rig.component);
+
+    checkToolDrops (rig, shown, [&rig] (int typeId, juce::Point<int> screenPoint)
+                    {
+                        auto& toolbar = rig.component.getToolbar();
+                        juce::Component* source = nullptr;
+
+                        for (int i = 0; i < toolbar.getNumItems(); ++i)
+                            if (toolbar.getItemId (i) == typeId)
+                                source = toolbar.getItemComponent (i);
+
+                        const auto details = dragOf ("CueListToolItem", source, rig.tree().getLocalPoint (nullptr, screenPoint));
+                        ASSERT_TRUE (rig.tree().isInterestedInDragSource (details));
+                        rig.tree().itemDropped (details);
+                    });
+}
+
+// Disabled: the same drops made by real pointer drags from the toolbar missed
+// one now and then even with no other test running, for a reason not yet
+// found; run by hand with --gtest_also_run_disabled_tests.
+TEST (CueTreeDrop, DISABLED_ToolsMakeFreshCuesWhereTheyLand)
+{
+    KS_REQUIRE_DISPLAY();
+    DropRig rig;
+    KS_REQUIRE_CUE_RIG (rig);
+    ui::TestWindow shown (rig.component);
+
+    checkToolDrops (rig, shown, [&rig] (int typeId, juce::Point<int> screenPoint) { ui::dragWithPointer (rig.tool (typeId), screenPoint); });
 }
 
 TEST (CueTreeDrop, RowsMoveToTheMarkerAndCtrlCopiesThemWithWorkingTriggers)
