@@ -176,19 +176,31 @@ TEST (CueTreeDrop, ToolsDroppedOnTheTreeMakeFreshCuesWhereTheyLand)
     KS_REQUIRE_CUE_RIG (rig);
     ui::TestWindow shown (rig.component);
 
-    checkToolDrops (rig, shown, [&rig] (int typeId, juce::Point<int> screenPoint)
-                    {
-                        auto& toolbar = rig.component.getToolbar();
-                        juce::Component* source = nullptr;
+    const ToolDrop dropOnTree = [&rig] (int typeId, juce::Point<int> screenPoint)
+    {
+        auto& toolbar = rig.component.getToolbar();
+        juce::Component* source = nullptr;
 
-                        for (int i = 0; i < toolbar.getNumItems(); ++i)
-                            if (toolbar.getItemId (i) == typeId)
-                                source = toolbar.getItemComponent (i);
+        for (int i = 0; i < toolbar.getNumItems(); ++i)
+            if (toolbar.getItemId (i) == typeId)
+                source = toolbar.getItemComponent (i);
 
-                        const auto details = dragOf ("CueListToolItem", source, rig.tree().getLocalPoint (nullptr, screenPoint));
-                        ASSERT_TRUE (rig.tree().isInterestedInDragSource (details));
-                        rig.tree().itemDropped (details);
-                    });
+        const auto details = dragOf ("CueListToolItem", source, rig.tree().getLocalPoint (nullptr, screenPoint));
+        ASSERT_TRUE (rig.tree().isInterestedInDragSource (details));
+        rig.tree().itemDropped (details);
+    };
+
+    checkToolDrops (rig, shown, dropOnTree);
+
+    // Onto the group in the tree's top row: first in that group, where a
+    // drop in any lower row appends.
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.tree().findItemForCue (rig.chorus->getChild (1)) != nullptr; }));
+    const auto top = rig.middleOf (rig.intro);
+    ASSERT_LT (rig.tree().getLocalPoint (nullptr, top).y, rig.row (rig.intro).getItemHeight());
+    dropOnTree (27, top);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.intro->getNumChildren() == 3; }));
+    EXPECT_EQ (rig.intro->getChild (0)->getTypeId(), 27);
+    EXPECT_EQ (rig.intro->getChild (1), rig.lights);
 }
 
 // Disabled: the same drops made by real pointer drags from the toolbar missed
