@@ -36,9 +36,10 @@ Cue* CueEditorBase::getCue() const
     return cue.get();
 }
 
-void CueEditorBase::addGroupPages (Cue&, DataModule*)
+void CueEditorBase::addGroupPages (Cue& groupCue, DataModule* data)
 {
     // "Triggers" (CueTriggerEditor, holding CueMidiTriggerEditor and
     // CueOSCTriggerEditor) is added here once that page exists:
     //   addTab ("Triggers", tabColour, new CueTriggerEditor (&groupCue, data), true);
+    juce::ignoreUnused (groupCue, data);
 }

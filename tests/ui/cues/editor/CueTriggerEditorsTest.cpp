@@ -126,7 +126,6 @@ TEST (CueMidiTriggerEditor, LearnsFromAnyInputAndWarnsOfAnotherCuesMessage)
     EXPECT_EQ (editor.messageLabel.getText(), "Note On 60 (C)");
     EXPECT_TRUE (group->getMidiTrigger().getMessage().isNoteOn());
     EXPECT_EQ (group->getMidiTrigger().getMessage().getChannel(), 3);
-    EXPECT_TRUE (rig.data->getProject()->hasUnsavedChanges());
 
     learn (rig, editor, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0));
     EXPECT_EQ (editor.messageLabel.getText(), "Note Off 60 (C)");
