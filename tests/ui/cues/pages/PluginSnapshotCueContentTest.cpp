@@ -1,6 +1,9 @@
 #include "SnapshotPagesRig.h"
 #include "cues/processors/SnapshotCues.h"
 #include "ui/cues/pages/PluginSnapshotCueContent.h"
+#include "processors/plugins/pluginSelection.h"
+#include "ui/panels/PluginSnapshotComp.h"
+#include "ui/plugins/PluginWindowManager.h"
 
 // The plug-in snapshot cue's settings page over the VST3 gain test plug-in,
 // free and inside a chain, each with snapshots of its own.
@@ -121,16 +124,33 @@ TEST (PluginSnapshotCueContent, ChoosingAPluginThenASnapshotStoresThem)
     EXPECT_EQ (rig.snapshots().getItemText (0), "Added");
 }
 
-// A snapshot made in the plug-in snapshots panel (through the list it acts
-// on) refills the snapshot combo at once, keeping the cue's choice.
-TEST (PluginSnapshotCueContent, ASnapshotAddedToThePluginRefillsTheCombo)
+// A snapshot made in the plug-in snapshots panel refills the snapshot combo at
+// once, keeping the cue's choice.
+TEST (PluginSnapshotCueContent, ASnapshotMadeInThePanelRefillsTheCombo)
 {
     SettingsRig rig;
     rig.cue->setTargetProcessor (rig.free);
     rig.cue->setSnapshot (rig.quiet);
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.snapshots().getNumItems() == 2 && rig.page->getWatchedPlugin() == rig.free; }));
 
-    rig.free->getSnapshotList().createSnapshot ("Medium");
+    PluginWindowManager windows (*rig.data);
+    windows.addViewSet (false);
+    windows.recallViewSet (0);
+    PluginSnapshotComp panel (&windows, rig.data.get());
+    windows.setSelectedProcessor (rig.free);
+    rig.data->getProcessorSelection()->dispatchPendingMessages();
+
+    const auto savedAskName = SnapshotDialogs::askName;
+    SnapshotDialogs::askName = [] (const juce::String&, const juce::String&, juce::String& name)
+    {
+        name = "Medium";
+        return true;
+    };
+    auto* create = ui::findButton (panel, "createbutton");
+    ASSERT_NE (create, nullptr);
+    panel.buttonClicked (create);
+    SnapshotDialogs::askName = savedAskName;
+
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.snapshots().getNumItems() == 3; }));
     EXPECT_EQ (rig.snapshots().getItemText (1), "Medium");
     EXPECT_EQ (rig.snapshots().getText(), "Quiet");
