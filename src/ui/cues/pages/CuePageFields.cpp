@@ -6,11 +6,7 @@
 void setUpCuePageField (juce::Component& page, juce::TextEditor::Listener& listener, juce::TextEditor& field,
                         juce::Rectangle<int> bounds)
 {
-    field.setMultiLine (false);
-    field.setReturnKeyStartsNewLine (false);
-    field.setReadOnly (false);
-    field.setCaretVisible (true);
-    field.setPopupMenuEnabled (true);
+    setUpCueTextField (field);
     field.setBounds (bounds);
     field.addListener (&listener);
     page.addAndMakeVisible (field);
