@@ -1,6 +1,10 @@
 #include "ui/cues/editor/CueEditorPages.h"
 
 #include "ui/cues/editor/CueEditorContentBase.h"
+#include "ui/cues/pages/GlobalsnapshotCueEditor.h"
+#include "ui/cues/pages/PluginSnapshotCueContent.h"
+#include "ui/cues/pages/PluginSnapshotFilterEditor.h"
+#include "ui/cues/pages/TempoCueContent.h"
 
 #include <map>
 
@@ -18,6 +22,10 @@ CueEditorPageList builtInPages (int cueTypeId)
 {
     switch (cueTypeId)
     {
+        case 17: return { makeCueEditorPage<PluginSnapshotCueContent> ("Plugin Snapshot Settings"),
+                          makeCueEditorPage<PluginSnapshotFilterEditor> ("Snapshot Filter") };
+        case 18: return { makeCueEditorPage<GlobalsnapshotCueEditor> ("Global Snapshot") };
+        case 22: return { makeCueEditorPage<TempoCueContent> ("Tempo Settings") };
         default:
             return {};
     }
