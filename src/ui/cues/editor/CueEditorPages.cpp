@@ -1,6 +1,7 @@
 #include "ui/cues/editor/CueEditorPages.h"
 
 #include "ui/cues/editor/CueEditorContentBase.h"
+#include "ui/cues/pages/MidiSendCueEditor.h"
 
 #include <map>
 
@@ -18,6 +19,7 @@ CueEditorPageList builtInPages (int cueTypeId)
 {
     switch (cueTypeId)
     {
+        case 23: return { makeCueEditorPage<MidiSendCueEditor> ("Send Midi Message") };
         default:
             return {};
     }
