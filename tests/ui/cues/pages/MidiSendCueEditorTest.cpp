@@ -346,3 +346,31 @@ TEST (MidiSendCuePage, EveryEditMakesClosingTheProjectAskToSave)
         }
     }
 }
+
+// The cue deleted while its page shows (a project closed, the cue removed):
+// no control writes anywhere, and the message editor lets go of the message.
+TEST (MidiSendCuePage, ControlsOfAPageWhoseCueWentWriteNothing)
+{
+    MidiSendPageRig rig;
+    auto cue = std::make_unique<MidiSendCue>();
+    cue->setMidiMessage (juce::MidiMessage::controllerEvent (2, 7, 100));
+    MidiSendCueEditor page (cue.get(), &rig.data());
+    ui::pumpMessages (30);
+    cue.reset();
+
+    page.messageEditor.msgTypeNoteOn.triggerClick();
+    page.messageEditor.msgNumberSlider.setValue (12, juce::sendNotificationSync);
+    page.messageEditor.comboCh.setSelectedId (5, juce::sendNotificationSync);
+    page.patchBankEditor.sliderLSB.setValue (9, juce::sendNotificationSync);
+    page.midiDataEditor.setText ("F0 01 02 F7", false);
+    page.textEditorReturnKeyPressed (page.midiDataEditor);
+    page.comboCommandType.setSelectedItemIndex (2, juce::sendNotificationSync);
+    page.outputChosen (rig.stageId());
+    page.midiLearned (juce::MidiMessage::pitchWheel (1, 10), MidiSendCueEditor::learnTag);
+    page.learnButton.triggerClick();
+    ui::pumpMessages (60);
+
+    EXPECT_EQ (page.messageEditor.getMessage(), nullptr);
+    EXPECT_FALSE (page.learnButton.getToggleState());
+    EXPECT_FALSE (rig.data().getProject()->hasUnsavedChanges());
+}
