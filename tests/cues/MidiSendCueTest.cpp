@@ -77,6 +77,48 @@ TEST (MidiSendCueEditing, HexTextFormatsAndExtraMessages)
     EXPECT_EQ (cue.getNumExtraMessages(), 0);
 }
 
+// Typed raw data is taken only when it is nothing but hexadecimal digits and
+// separators: a letter O typed for a zero must not become a status byte in
+// the middle of a system-exclusive message, and a refused text keeps the
+// message the cue had, in the same object.
+TEST (MidiSendCueEditing, RawTextTakesOnlyHexDigitsAndSeparators)
+{
+    const struct
+    {
+        const char* text;
+        bool taken;
+        const char* held; // the message afterwards
+    } cases[] = {
+        { "F0 7E 7F 09 01 F7", true, "f0 7e 7f 09 01 f7" },
+        { "F0,7E,7F", true, "f0 7e 7f" },
+        { "f0\n7e\t7f\r\n01", true, "f0 7e 7f 01" },
+        { "F0 7E 7F 0", true, "f0 7e 7f" }, // a digit left over is dropped
+        { "F07", false, "c0 05 06" },
+        { "", false, "c0 05 06" },
+        { "F0 7E 7F O9 F7", false, "c0 05 06" }, // the letter O
+        { "F0 7E 7G F7", false, "c0 05 06" },
+        { "zz 90 3c 64", false, "c0 05 06" },
+        { "0x90 3c 64", false, "c0 05 06" },
+        { "90;3c;64", false, "c0 05 06" },
+    };
+
+    for (const auto& c : cases)
+    {
+        MidiSendCue cue;
+        cue.setMidiMessage (raw ({ 0xc0, 0x05, 0x06 }));
+        auto* message = cue.getMidiMessage();
+        EXPECT_EQ (cue.setMessageFromHex (c.text), c.taken) << c.text;
+        EXPECT_EQ (cue.getMessageAsHex(), c.held) << c.text;
+        EXPECT_EQ (cue.getMidiMessage(), message) << c.text;
+    }
+
+    // A negative index drops the extra message instead of appending it.
+    MidiSendCue patch;
+    patch.setMessageFormat (MidiSendCue::patchChange);
+    patch.setExtraMessage (new juce::MidiMessage (raw ({ 0xb0, 0x20, 0x01 })), -1);
+    EXPECT_EQ (patch.getNumExtraMessages(), 0);
+}
+
 TEST (MidiSendCueState, StoredMessagesRoundTripAndShortOrGappedOnesAreMended)
 {
     std::unique_ptr<Cue> made (CueFactory::createCue (MidiSendCue::typeIdValue));

@@ -6,6 +6,8 @@
 #include "engine/graph/Router.h"
 #include "project/DataModule.h"
 
+#include <vector>
+
 namespace
 {
 // An empty system-exclusive message: what a new cue holds and what a stored
@@ -53,17 +55,43 @@ void MidiSendCue::setMessageFormat (int format)
 
 void MidiSendCue::setMidiMessage (const juce::MidiMessage& newMessage)
 {
-    message = newMessage;
+    assignMidiMessage (message, newMessage);
     sendChangeMessage();
 }
 
-void MidiSendCue::setMessageFromHex (const juce::String& text)
+bool MidiSendCue::setMessageFromHex (const juce::String& text)
 {
-    juce::MemoryBlock block;
-    block.loadFromHexString (text);
+    std::vector<juce::uint8> bytes;
+    int high = -1;
 
-    if (block.getSize() >= 3)
-        assignMidiMessage (message, fromBlock (block));
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ':' || c == '-')
+            continue;
+
+        const auto digit = juce::CharacterFunctions::getHexDigitValue (c);
+
+        if (digit < 0)
+            return false;
+
+        if (high < 0)
+        {
+            high = digit;
+        }
+        else
+        {
+            bytes.push_back ((juce::uint8) ((high << 4) | digit));
+            high = -1;
+        }
+    }
+
+    if (bytes.size() < 3)
+        return false;
+
+    assignMidiMessage (message, juce::MidiMessage (bytes.data(), (int) bytes.size()));
+    return true;
 }
 
 juce::String MidiSendCue::getMessageAsHex() const
@@ -73,10 +101,19 @@ juce::String MidiSendCue::getMessageAsHex() const
 
 void MidiSendCue::setExtraMessage (juce::MidiMessage* extra, int index)
 {
-    if (juce::isPositiveAndBelow (index, extraMessages.size()))
+    if (index < 0)
+    {
+        if (! extraMessages.contains (extra))
+            delete extra;
+    }
+    else if (index < extraMessages.size())
+    {
         extraMessages.set (index, extra, extraMessages[index] != extra);
+    }
     else
+    {
         extraMessages.add (extra);
+    }
 }
 
 void MidiSendCue::addExtraMessage (juce::MidiMessage* extra)

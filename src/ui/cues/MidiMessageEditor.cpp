@@ -34,15 +34,8 @@ MidiMessageEditor::MidiMessageEditor()
     setUpSlider (msgNumberSlider, { 158, 21, 88, 24 });
     setUpSlider (msgValueSlider, { 158, 65, 88, 24 });
 
-    for (int channel = 1; channel <= 16; ++channel)
-        comboCh.addItem (juce::String (channel), channel);
-
-    comboCh.setEditableText (false);
-    comboCh.setJustificationType (juce::Justification::centredLeft);
-    comboCh.setTextWhenNothingSelected ({});
-    comboCh.setTextWhenNoChoicesAvailable ("(no choices)");
+    setUpChannelCombo (comboCh);
     comboCh.setBounds (158, 108, 83, 24);
-    comboCh.setSelectedId (1, juce::dontSendNotification);
 
     for (auto* child : std::initializer_list<juce::Component*> { &typeLabel, &msgTypeNoteOn, &msgTypeNoteOff, &msgTypeController,
                                                                  &msgTypeProgramChange, &numberLabel, &msgNumberSlider, &valueLabel,
@@ -59,6 +52,18 @@ MidiMessageEditor::MidiMessageEditor()
 }
 
 MidiMessageEditor::~MidiMessageEditor() = default;
+
+void MidiMessageEditor::setUpChannelCombo (juce::ComboBox& combo)
+{
+    for (int channel = 1; channel <= 16; ++channel)
+        combo.addItem (juce::String (channel), channel);
+
+    combo.setEditableText (false);
+    combo.setJustificationType (juce::Justification::centredLeft);
+    combo.setTextWhenNothingSelected ({});
+    combo.setTextWhenNoChoicesAvailable ("(no choices)");
+    combo.setSelectedId (1, juce::dontSendNotification);
+}
 
 void MidiMessageEditor::setMessage (juce::MidiMessage* newMessage)
 {

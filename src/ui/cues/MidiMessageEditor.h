@@ -37,6 +37,12 @@ public:
     void hideValue();
     bool isValueHidden() const noexcept { return valueHidden; }
 
+    // Sixteen channels "1" to "16" (ids 1 to 16, item index = channel - 1),
+    // not editable, nothing shown when nothing is selected, "1" selected
+    // without notification: the channel choice of every channel message
+    // editor.
+    static void setUpChannelCombo (juce::ComboBox&);
+
     void buttonClicked (juce::Button*) override;
     void sliderValueChanged (juce::Slider*) override;
     void comboBoxChanged (juce::ComboBox*) override;

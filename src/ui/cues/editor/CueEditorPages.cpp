@@ -5,6 +5,7 @@
 #include "ui/cues/pages/PluginSnapshotCueContent.h"
 #include "ui/cues/pages/PluginSnapshotFilterEditor.h"
 #include "ui/cues/pages/TempoCueContent.h"
+#include "ui/cues/pages/MidiSendCueEditor.h"
 
 #include <map>
 
@@ -26,6 +27,7 @@ CueEditorPageList builtInPages (int cueTypeId)
                           makeCueEditorPage<PluginSnapshotFilterEditor> ("Snapshot Filter") };
         case 18: return { makeCueEditorPage<GlobalsnapshotCueEditor> ("Global Snapshot") };
         case 22: return { makeCueEditorPage<TempoCueContent> ("Tempo Settings") };
+        case 23: return { makeCueEditorPage<MidiSendCueEditor> ("Send Midi Message") };
         default:
             return {};
     }
