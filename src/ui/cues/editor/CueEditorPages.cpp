@@ -1,6 +1,9 @@
 #include "ui/cues/editor/CueEditorPages.h"
 
 #include "ui/cues/editor/CueEditorContentBase.h"
+#include "ui/cues/pages/AudioCueLevelsEditor.h"
+#include "ui/cues/pages/AudioCueSourceEditor.h"
+#include "ui/cues/pages/StopAudioCueEditor.h"
 
 #include <map>
 
@@ -12,12 +15,21 @@ std::map<int, CueEditorPageList>& standIns()
     return pages;
 }
 
+// The "Levels" page of audio cues, and in fade mode of fade audio cues.
+CueEditorPage audioLevelsPage (bool fadeMode)
+{
+    return { "Levels", [fadeMode] (Cue* c, DataModule* d) -> CueEditorContentBase* { return new AudioCueLevelsEditor (c, d, fadeMode); } };
+}
+
 // The pages of each cue type, by "CueTypeId". A type whose pages are not
 // built shows only the tabs every cue has.
 CueEditorPageList builtInPages (int cueTypeId)
 {
     switch (cueTypeId)
     {
+        case 31: return { makeCueEditorPage<AudioCueSourceEditor> ("Source"), audioLevelsPage (false) };
+        case 32: return { makeCueEditorPage<StopAudioCueEditor> ("Stop Audio Cue") };
+        case 33: return { audioLevelsPage (true) };
         default:
             return {};
     }
