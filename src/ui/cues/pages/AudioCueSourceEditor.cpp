@@ -41,6 +41,10 @@ AudioCueSourceEditor::AudioCueSourceEditor (Cue* editedCue, DataModule* data)
         time->addListener (this);
     }
 
+    // The toggles show what the cue reports back, never their own click.
+    btnLoop.setClickingTogglesState (false);
+    btnStopOther.setClickingTogglesState (false);
+
     for (auto* button : std::initializer_list<juce::Button*> { &playStopButton, &selectFileButton, &btnLoop, &btnStopOther })
         button->addListener (this);
 
