@@ -1,6 +1,7 @@
 #include "AudioCueSupport.h"
 #include "CueTestSupport.h"
 #include "cues/CueFactory.h"
+#include "cues/audio/AudioFileCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -403,8 +404,10 @@ TEST_F (AudioCueEngineTest, TheInAndOutPointsStayWithinTheFileWithOrWithoutAPlay
 TEST_F (AudioCueEngineTest, AnMp3PlaysEverySampleItsDecoderGives)
 {
     const auto file = makeMp3File (folder, "tune.mp3", 2.5);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    ASSERT_NE (AudioFileCheck::openReader (formats, file), nullptr) << "the MP3 decoder is on";
     const auto expected = readWhole (file);
-    ASSERT_GT (expected.getNumSamples(), 0) << "the MP3 decoder is on";
     EXPECT_NEAR (expected.getNumSamples(), 2.5 * 48000, 3 * 1152) << "the encoder's delay and padding at most";
 
     auto cue = cueFor (file);
