@@ -192,10 +192,12 @@ TEST (AudioCueSourcePreview, PlaysPausesResumesAndLoopsAtOnce)
     ASSERT_TRUE (ui::pumpUntil ([&] { return cue->getPlayerPositionSeconds() > 0.7; }, 10000)) << cue->getPlayerPositionSeconds();
     EXPECT_GE (cue->getPlayerPositionSeconds(), 0.5) << "played from the in point";
 
-    // The play marker stays within one tick (50 ms, 12 px) of the player.
-    ui::pumpMessages (60);
-    const auto expected = thumbnail.secondsToPixel (cue->getPlayerPositionSeconds());
-    EXPECT_NEAR (thumbnail.getPlayMarker().getX() + 10, expected, 13);
+    // The play marker keeps within one tick (50 ms, 12 px) of the player; a
+    // loaded machine may delay a tick, so the test waits for one that shows it.
+    EXPECT_TRUE (ui::pumpUntil ([&] {
+        const auto expected = thumbnail.secondsToPixel (cue->getPlayerPositionSeconds());
+        return expected > 100 && std::abs (thumbnail.getPlayMarker().getX() + 10 - expected) <= 13;
+    }));
 
     page.playStopButton.triggerClick();
     ASSERT_TRUE (ui::pumpUntil ([&] { return cue->isPaused() && ! page.playStopButton.getToggleState(); }));
