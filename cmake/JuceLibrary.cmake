@@ -47,6 +47,14 @@ set(KESTRUM_JUCE_DEFINITIONS
 
 target_compile_definitions(kestrum_juce PUBLIC ${KESTRUM_JUCE_DEFINITIONS})
 
+# The framework's own MP3 decoder, for the audio cues' files; it stands behind
+# the same header checks as the other formats (cues/audio/AudioFileCheck).
+# Only the audio formats module needs the switch: everything else reaches the
+# decoder through the format manager's basic formats, so the compile lines of
+# the rest stay as they were.
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
+    TARGET_DIRECTORY kestrum_juce PROPERTIES COMPILE_DEFINITIONS JUCE_USE_MP3AUDIOFORMAT=1)
+
 # Re-export what the module targets carry, so the rest of the project sees the
 # same headers and definitions without compiling the module sources again.
 foreach(module IN ITEMS juce_core juce_events juce_data_structures juce_graphics

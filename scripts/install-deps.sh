@@ -18,6 +18,8 @@ packages=(
     # what the tests run against
     xvfb xauth jackd2 fontconfig-config imagemagick x11-apps liblo-tools sox openssl python3 python3-mido libxml2-utils
     mda-lv2 x42-plugins
+    # MP3 files for the audio cues' tests (sox here writes no MP3)
+    lame
     # the list of installed LV2 plug-ins that the scanner's results are checked against
     lilv-utils
     # user-interface tests: a font metric-compatible with Arial, window

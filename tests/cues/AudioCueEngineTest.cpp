@@ -1,6 +1,7 @@
 #include "AudioCueSupport.h"
 #include "CueTestSupport.h"
 #include "cues/CueFactory.h"
+#include "cues/audio/AudioFileCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -349,4 +350,83 @@ TEST (AudioCue, StoresItsStateAndCopiesWithANewUid)
     fresh.setInPoint (2.0);
     EXPECT_DOUBLE_EQ (fresh.getInPoint(), 0.0) << "no in point past an unknown length";
     EXPECT_FLOAT_EQ (fresh.getProgress(), 0.0f);
+}
+
+// The points stay inside the part of the file that plays, whether or not a
+// player holds the file: without one the file's measured length stands in,
+// so a cue whose stored out point is still 0 ("to the end") can move its in
+// point.
+TEST_F (AudioCueEngineTest, TheInAndOutPointsStayWithinTheFileWithOrWithoutAPlayer)
+{
+    const auto file = makeSoxFile (folder, "points.wav", 2.5, "sine 440");
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    const struct
+    {
+        bool in;
+        double seconds, expectedIn, expectedOut;
+    } steps[] = {
+        { true, 1.0, 1.0, 2.5 },   { true, -1.0, 0.0, 2.5 },  { true, 3.0, 2.5, 2.5 },
+        { true, 1.0, 1.0, 2.5 },   { false, 0.5, 1.0, 1.0 },  { false, 9.0, 1.0, 2.5 },
+        { false, -3.0, 1.0, 1.0 }, { true, 2.0, 1.0, 1.0 },   { false, nan, 1.0, 1.0 },
+        { true, nan, 0.0, 1.0 },   { false, -1.0, 0.0, 0.001 },
+    };
+
+    for (const bool withPlayer : { false, true })
+    {
+        SCOPED_TRACE (withPlayer ? "with a player" : "without a player");
+        // As a project brings it: the file's end not yet settled by a player.
+        AudioCue cue;
+        juce::ValueTree stored ("Cue");
+        stored.setProperty ("AudioFileName", file.getFullPathName(), nullptr);
+        cue.loadState (stored, false);
+        ASSERT_DOUBLE_EQ (cue.getOutPoint(), 0.0) << "the stored out point reads as the file's end";
+
+        if (withPlayer)
+        {
+            ASSERT_TRUE (engine.assignPlayer (&cue));
+        }
+
+        EXPECT_NEAR (cue.getFileLength(), 2.5, 1e-9);
+
+        for (const auto& s : steps)
+        {
+            SCOPED_TRACE ((s.in ? "in point " : "out point ") + std::to_string (s.seconds));
+            s.in ? cue.setInPoint (s.seconds) : cue.setOutPoint (s.seconds);
+            EXPECT_NEAR (cue.getInPoint(), s.expectedIn, 1e-9);
+            EXPECT_NEAR (cue.getEffectiveOutPoint(), s.expectedOut, 1e-9);
+        }
+    }
+}
+
+// An MP3 plays what its decoder gives, every sample once and in order, as
+// long as the file is: the length the cue knows is the decoder's.
+TEST_F (AudioCueEngineTest, AnMp3PlaysEverySampleItsDecoderGives)
+{
+    const auto file = makeMp3File (folder, "tune.mp3", 2.5);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    ASSERT_NE (AudioFileCheck::openReader (formats, file), nullptr) << "the MP3 decoder is on";
+    const auto expected = readWhole (file);
+    EXPECT_NEAR (expected.getNumSamples(), 2.5 * 48000, 3 * 1152) << "the encoder's delay and padding at most";
+
+    auto cue = cueFor (file);
+    ASSERT_TRUE (cue->isLoaded());
+    EXPECT_EQ (cue->getFileProblem(), "");
+    EXPECT_DOUBLE_EQ (cue->getFileLength(), expected.getNumSamples() / 48000.0);
+    engine.playCue (cue.get());
+
+    const auto heard = playBlocks (engine, 1000, 256, 4000);
+    // Only the block that reaches the end is not heard, and the one before
+    // it fades out over its last milliseconds.
+    EXPECT_EQ ((int) heard.size(), (expected.getNumSamples() - 1) / 256);
+    const auto fade = juce::roundToInt (AudioCuePlayer::endFadeSeconds * 48000);
+    int mismatches = 0;
+
+    for (size_t b = 0; b < heard.size(); ++b)
+        for (int i = 0; i < (b + 1 < heard.size() ? 256 : 256 - fade); ++i)
+            mismatches += std::abs (heard[b].getSample (0, i) - expected.getSample (0, (int) b * 256 + i)) > 1e-6f;
+
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_TRUE (cuetest::pumpUntil ([&] { return cue->isActionFinished(); }));
 }

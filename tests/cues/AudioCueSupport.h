@@ -30,6 +30,19 @@ inline juce::File makeSoxFile (const juce::File& folder, const juce::String& nam
     return file;
 }
 
+// An MP3 of a sox-made sine, encoded with lame (sox here writes no MP3), in
+// constant bit rate with its frame count in the first frame's tag.
+inline juce::File makeMp3File (const juce::File& folder, const juce::String& name, double seconds, const juce::String& generators = "sine 440")
+{
+    const auto wav = makeSoxFile (folder, name + ".wav", seconds, generators);
+    const auto file = folder.getChildFile (name);
+    juce::ChildProcess lame;
+    EXPECT_TRUE (lame.start (juce::StringArray { "lame", "--quiet", wav.getFullPathName(), file.getFullPathName() }));
+    lame.waitForProcessToFinish (30000);
+    EXPECT_TRUE (file.existsAsFile()) << "lame could not encode " << name;
+    return file;
+}
+
 // The file's samples as the format reader decodes them.
 inline juce::AudioBuffer<float> readWhole (const juce::File& file)
 {

@@ -4,7 +4,9 @@
 #include "support/HangWatchdog.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <limits>
 #include <sys/stat.h>
 
@@ -88,6 +90,31 @@ juce::MemoryBlock aiffFile (int channels, int bits, int frames)
     return Bytes().tag ("FORM").be32 ((juce::int64) body.out.getDataSize()).block (body.get()).get();
 }
 
+// A sound MP3 whose tag ("Info" or "Xing" in its first frame) multiplies its
+// frame count by the factor: the decoder believes the tag.
+juce::File mp3ClaimingMore (const juce::File& folder, juce::uint32 factor)
+{
+    const auto file = makeMp3File (folder, "Claiming.mp3", 0.5);
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const std::string head (static_cast<const char*> (bytes.getData()), juce::jmin ((size_t) 200, bytes.getSize()));
+    auto tag = head.find ("Info");
+    if (tag == std::string::npos)
+        tag = head.find ("Xing");
+    EXPECT_NE (tag, std::string::npos) << "no frame count in the tag";
+
+    if (tag != std::string::npos)
+    {
+        auto* count = static_cast<juce::uint8*> (bytes.getData()) + tag + 8;
+        const auto frames = juce::ByteOrder::bigEndianInt (count) * factor;
+        const juce::uint8 written[] = { (juce::uint8) (frames >> 24), (juce::uint8) (frames >> 16), (juce::uint8) (frames >> 8), (juce::uint8) frames };
+        std::memcpy (count, written, 4);
+    }
+
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
 juce::File write (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& bytes)
 {
     const auto file = folder.getChildFile (name);
@@ -148,6 +175,8 @@ TEST_F (HostileAudioFile, HeadersThatLieAreRefusedAndSoundOnesLoad)
         { "RF64 that is sound", [&] { return write (folder, "Big.wav", rf64File (400, 1, 16, 400)); }, true },
         { "FLAC claiming 2^36 samples", [&] { return flacClaimingForever (folder); }, false },
         { "FLAC that is sound", [&] { return makeSoxFile (folder, "Sound.flac", 0.1, "sine 440"); }, true },
+        { "MP3 that is sound", [&] { return makeMp3File (folder, "Sound.mp3", 0.5); }, true },
+        { "MP3 whose tag claims a thousand times its frames", [&] { return mp3ClaimingMore (folder, 1000); }, false },
         { "a pipe", [&] { return pipe (folder, "Pipe.wav"); }, false },
         { "a device", [] { return juce::File ("/dev/zero"); }, false },
     };

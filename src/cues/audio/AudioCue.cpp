@@ -1,9 +1,12 @@
 #include "cues/audio/AudioCue.h"
 #include "cues/audio/AudioCueEngine.h"
+#include "cues/audio/AudioFileCheck.h"
 #include "cues/lists/CueList.h"
 #include "engine/AudioCore.h"
 #include "storage/StoredValues.h"
 #include "project/DataModule.h"
+
+#include <cmath>
 
 namespace
 {
@@ -171,14 +174,14 @@ void AudioCue::applyFile (AudioCueEngine* engine, const juce::String& path)
         p->release (true);
 
     fileName = path;
+    fileMeasured = false;
+    fileLength = 0.0;
+    fileProblem = {};
 
     if (engine != nullptr)
         engine->assignPlayer (this);
 
-    fileProblem = {};
-
-    if (auto* p = getPlayer(); p != nullptr && ! p->isLoaded())
-        noteFileProblem();
+    getFileLength(); // notes why the file cannot play, if it cannot
 
     // The file's own name, without folder and extension, read the way this
     // platform writes paths.
@@ -239,7 +242,8 @@ float AudioCue::getProgress() const
 
 void AudioCue::setInPoint (double seconds)
 {
-    inPoint = juce::jlimit (0.0, juce::jmax (0.0, outPoint), seconds);
+    const auto end = getEffectiveOutPoint();
+    inPoint = std::isfinite (seconds) ? juce::jlimit (0.0, juce::jmax (0.0, end), seconds) : 0.0;
 
     if (auto* p = getPlayer())
         p->setInPoint (inPoint);
@@ -247,17 +251,68 @@ void AudioCue::setInPoint (double seconds)
 
 void AudioCue::setOutPoint (double seconds)
 {
-    outPoint = seconds;
+    if (! std::isfinite (seconds))
+        return;
+
+    // A stored 0 reads as the file's end, so the lowest out point at the
+    // file's start is one millisecond: dragged fully left the end stays left.
+    const auto lowest = juce::jmax (inPoint, 0.001);
+    const auto length = getFileLength();
+    outPoint = length > 0.0 ? juce::jlimit (juce::jmin (lowest, length), length, seconds) : juce::jmax (lowest, seconds);
 
     if (auto* p = getPlayer())
-    {
-        const auto length = p->getLengthInSeconds();
-
-        if (length > 0.0 && length < seconds)
-            outPoint = length;
-
         p->setOutPoint (outPoint);
+}
+
+double AudioCue::getEffectiveOutPoint()
+{
+    if (isLoaded())
+        return getOutPoint();
+
+    const auto length = getFileLength();
+
+    if (outPoint <= 0.0)
+        return length;
+
+    return length > 0.0 ? juce::jmin (length, outPoint) : outPoint;
+}
+
+double AudioCue::getFileLength()
+{
+    if (isLoaded())
+    {
+        fileLength = getPlayer()->getLengthInSeconds();
+        fileMeasured = true;
+        fileProblem = {};
+        return fileLength;
     }
+
+    // Measured once per file, through the same checks as the player, so a
+    // pipe or a damaged header cannot hold the message thread.
+    if (! fileMeasured)
+    {
+        fileMeasured = true;
+        fileLength = 0.0;
+
+        // A player bound to this cue has just tried the file and failed.
+        const auto playerFailed = getPlayer() != nullptr && getPlayer()->getBoundCue() == this;
+
+        if (! playerFailed && juce::File::isAbsolutePath (fileName))
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+
+            if (auto reader = AudioFileCheck::openReader (formats, juce::File (fileName)))
+                fileLength = (double) reader->lengthInSamples / reader->sampleRate;
+        }
+
+        fileProblem = {};
+
+        if (fileName.isNotEmpty() && fileLength <= 0.0)
+            noteFileProblem();
+    }
+
+    return fileLength;
 }
 
 void AudioCue::setLooping (bool shouldLoop)
@@ -355,6 +410,7 @@ void AudioCue::loadState (juce::ValueTree tree, bool makeNewId)
 {
     CueAction::loadState (tree, makeNewId);
     fileName = tree["AudioFileName"].toString();
+    fileMeasured = false;
     durationMs = readStoredTime<juce::int64> (tree["AudioFileDuration"], storedValues::readInteger);
     inPoint = readStoredTime<double> (tree["AudioInPoint"], storedValues::readNumber);
     outPoint = readStoredTime<double> (tree["AudioOutPoint"], storedValues::readNumber);

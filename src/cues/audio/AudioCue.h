@@ -38,11 +38,20 @@ public:
     void setAudioFile (AudioCueEngine&, const juce::String& path);
     juce::String getAudioFileName() const { return fileName; }
     // Why the chosen file cannot play, for the cue list to show; empty when
-    // it can (or none was chosen).
+    // it can (or none was chosen). Up to date once the file was measured
+    // (getFileLength).
     juce::String getFileProblem() const { return fileProblem; }
 
     double getOutPoint();
     double getInPoint() const noexcept { return inPoint; }
+    // Where play ends: the out point, or the file's end where the stored
+    // out point is 0; 0 while the file's length is unknown.
+    double getEffectiveOutPoint();
+    // The file's length in seconds: the loaded player's, else as the file
+    // showed when last measured; 0 for no file or one that cannot be read.
+    double getFileLength();
+    // The in point stays within [0, effective out point] and the out point
+    // within [in point, file length], with or without a player.
     void setInPoint (double seconds);
     void setOutPoint (double seconds);
     bool getLooping() const noexcept { return looping; }
@@ -79,6 +88,8 @@ private:
     void noteFileProblem();
 
     juce::String fileName, fileProblem;
+    double fileLength = 0.0;
+    bool fileMeasured = false; // fileLength holds for fileName
     juce::int64 durationMs = 0;
     double inPoint = 0.0, outPoint = 0.0;
     int numChannels = 1;

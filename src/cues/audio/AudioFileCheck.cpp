@@ -313,6 +313,10 @@ juce::String checkReader (const juce::AudioFormatReader& reader, juce::int64 fil
         if (frames > fileSize / bytesPerFrame)
             return "it claims more samples than the file holds";
     }
+    else if (reader.getFormatName() == "MP3 file" && frames / maxMp3FramesPerByte > fileSize)
+    {
+        return "it claims more samples than the file can hold";
+    }
     else if (frames > 0 && frames / maxFramesPerByte > fileSize)
     {
         return "it claims more samples than the file can hold";

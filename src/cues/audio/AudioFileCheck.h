@@ -27,6 +27,10 @@ constexpr double maxSampleRate = 768000.0;
 // of file (a FLAC frame of 65535 samples of silence still takes about ten);
 // a longer claim is a damaged or crafted header.
 constexpr juce::int64 maxFramesPerByte = 8192;
+// The framework counts 1152 sample frames for every MP3 frame, and the
+// smallest MP3 frame takes 24 bytes: a length beyond 48 per byte comes from a
+// damaged or crafted frame count in the file's tag.
+constexpr juce::int64 maxMp3FramesPerByte = 48;
 
 // Opens the file for reading when it is a plain file and its header passes;
 // null otherwise. Pipes and devices are refused without being opened.

@@ -1,11 +1,14 @@
 #include "ui/cues/editor/CueEditorPages.h"
 
 #include "ui/cues/editor/CueEditorContentBase.h"
+#include "ui/cues/pages/AudioCueLevelsEditor.h"
+#include "ui/cues/pages/AudioCueSourceEditor.h"
 #include "ui/cues/pages/GlobalsnapshotCueEditor.h"
+#include "ui/cues/pages/MidiSendCueEditor.h"
 #include "ui/cues/pages/PluginSnapshotCueContent.h"
 #include "ui/cues/pages/PluginSnapshotFilterEditor.h"
+#include "ui/cues/pages/StopAudioCueEditor.h"
 #include "ui/cues/pages/TempoCueContent.h"
-#include "ui/cues/pages/MidiSendCueEditor.h"
 
 #include <map>
 
@@ -15,6 +18,12 @@ std::map<int, CueEditorPageList>& standIns()
 {
     static std::map<int, CueEditorPageList> pages;
     return pages;
+}
+
+// The "Levels" page of audio cues, and in fade mode of fade audio cues.
+CueEditorPage audioLevelsPage (bool fadeMode)
+{
+    return { "Levels", [fadeMode] (Cue* c, DataModule* d) -> CueEditorContentBase* { return new AudioCueLevelsEditor (c, d, fadeMode); } };
 }
 
 // The pages of each cue type, by "CueTypeId". A type whose pages are not
@@ -28,6 +37,9 @@ CueEditorPageList builtInPages (int cueTypeId)
         case 18: return { makeCueEditorPage<GlobalsnapshotCueEditor> ("Global Snapshot") };
         case 22: return { makeCueEditorPage<TempoCueContent> ("Tempo Settings") };
         case 23: return { makeCueEditorPage<MidiSendCueEditor> ("Send Midi Message") };
+        case 31: return { makeCueEditorPage<AudioCueSourceEditor> ("Source"), audioLevelsPage (false) };
+        case 32: return { makeCueEditorPage<StopAudioCueEditor> ("Stop Audio Cue") };
+        case 33: return { audioLevelsPage (true) };
         default:
             return {};
     }
