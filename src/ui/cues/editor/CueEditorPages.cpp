@@ -1,6 +1,11 @@
 #include "ui/cues/editor/CueEditorPages.h"
 
 #include "ui/cues/editor/CueEditorContentBase.h"
+#include "ui/cues/pages/CommentCueEditor.h"
+#include "ui/cues/pages/ControllerMapCueEditor.h"
+#include "ui/cues/pages/CueControlCueEditor.h"
+#include "ui/cues/pages/LayoutCueEditors.h"
+#include "ui/cues/pages/OSCsendCueEditor.h"
 
 #include <map>
 
@@ -18,6 +23,12 @@ CueEditorPageList builtInPages (int cueTypeId)
 {
     switch (cueTypeId)
     {
+        case 26: return { makeCueEditorPage<CueControlCueEditor> ("Control Cues") };
+        case 27: return { makeCueEditorPage<CommentCueEditor> ("Comment") };
+        case 28: return { makeCueEditorPage<WorkspaceCueEditor> ("Change Workspace") };
+        case 29: return { makeCueEditorPage<ViewSetCueEditor> ("Recall View Set") };
+        case 30: return { makeCueEditorPage<ControllerMapCueEditor> ("Controller Map") };
+        case 34: return { makeCueEditorPage<OSCsendCueEditor> ("OSC") };
         default:
             return {};
     }
