@@ -74,6 +74,12 @@ CueBasicsEditor::CueBasicsEditor (Cue* editedCue, DataModule* data) : CueEditorC
 
 CueBasicsEditor::~CueBasicsEditor()
 {
+    // The editor is rebuilt at every selection, before a field's focus loss
+    // (a message of its own) can arrive: a time typed and then left by
+    // clicking another cue is stored here instead of being dropped.
+    for (auto* field : { &editFadeTime, &editPreWait, &editPostWait })
+        commitTime (*field);
+
     for (auto* field : std::initializer_list<juce::TextEditor*> { &editCueNumber, &editName, &editFadeTime, &editPreWait, &editPostWait })
         field->removeListener (this);
 
@@ -91,10 +97,23 @@ bool CueBasicsEditor::isTimeField (const juce::TextEditor& field) const
     return &field == &editFadeTime || &field == &editPreWait || &field == &editPostWait;
 }
 
+juce::String& CueBasicsEditor::shownText (const TimecodeEditor& field)
+{
+    return &field == &editFadeTime ? shownFade : (&field == &editPreWait ? shownPreWait : shownPostWait);
+}
+
+bool CueBasicsEditor::isBeingTyped (const TimecodeEditor& field) const
+{
+    return field.getText() != const_cast<CueBasicsEditor*> (this)->shownText (field);
+}
+
 void CueBasicsEditor::showTime (TimecodeEditor& field, juce::int64 ms)
 {
-    if (! timesBeingTyped.contains (&field))
-        field.setText (formatCueTime (ms), juce::dontSendNotification);
+    if (isBeingTyped (field))
+        return;
+
+    shownText (field) = formatCueTime (ms);
+    field.setText (shownText (field), juce::dontSendNotification);
 }
 
 void CueBasicsEditor::refresh()
@@ -134,11 +153,6 @@ void CueBasicsEditor::textEditorTextChanged (juce::TextEditor& field)
         c->setCueNumber (field.getText());
     else if (&field == &editName)
         c->setName (field.getText());
-    else if (isTimeField (field))
-    {
-        timesBeingTyped.addIfNotAlreadyThere (&field);
-        return;
-    }
     else
         return;
 
@@ -150,17 +164,23 @@ void CueBasicsEditor::textEditorReturnKeyPressed (juce::TextEditor& field)
     if (! isTimeField (field))
         return;
 
-    // A field left untouched commits nothing: leaving it must not turn the
-    // time it shows (rounded to hundredths) into a new value.
-    const bool typed = timesBeingTyped.contains (&field);
-    timesBeingTyped.removeAllInstancesOf (&field);
+    auto& timeField = static_cast<TimecodeEditor&> (field);
+
+    // A field that was not typed into commits nothing: leaving it must not
+    // turn the time it shows (cut to hundredths) into a new value.
+    if (! commitTime (timeField))
+    {
+        shownText (timeField) = timeField.getText();
+        refresh();
+    }
+}
+
+bool CueBasicsEditor::commitTime (TimecodeEditor& field)
+{
     auto* c = getCue();
 
-    if (c == nullptr || ! typed)
-    {
-        refresh();
-        return;
-    }
+    if (c == nullptr || ! isBeingTyped (field))
+        return false;
 
     const auto ms = parseCueTime (field.getText());
 
@@ -171,13 +191,12 @@ void CueBasicsEditor::textEditorReturnKeyPressed (juce::TextEditor& field)
     else if (auto* action = dynamic_cast<CueAction*> (c); action != nullptr && c->hasFadeTime())
         action->setFadeTime (ms);
     else
-    {
-        refresh();
-        return;
-    }
+        return false;
 
     markProjectChanged();
+    shownText (field) = field.getText(); // shown in the time form again
     refresh();
+    return true;
 }
 
 void CueBasicsEditor::buttonClicked (juce::Button* button)

@@ -31,11 +31,16 @@ public:
 private:
     bool isTimeField (const juce::TextEditor&) const;
     void showTime (TimecodeEditor&, juce::int64 ms);
+    // Whether the field holds text typed since it last showed the cue's time.
+    bool isBeingTyped (const TimecodeEditor&) const;
+    // Stores the typed time of the field; false when there is none to store.
+    bool commitTime (TimecodeEditor&);
 
-    // Time fields typed into since their last commit: a refresh (the cue's
-    // run state changes while it plays) leaves their text alone until Return
-    // or focus loss.
-    juce::Array<const juce::TextEditor*> timesBeingTyped;
+    // What each time field last showed of the cue. A field whose text differs
+    // is being typed into: a refresh (the cue's run state changes while it
+    // plays) leaves it alone until Return or focus loss commits it.
+    juce::String shownFade, shownPreWait, shownPostWait;
+    juce::String& shownText (const TimecodeEditor&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CueBasicsEditor)
 };

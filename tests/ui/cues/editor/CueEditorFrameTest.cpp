@@ -135,3 +135,25 @@ TEST (CueEditorArea, OutlivesTheCueItEdits)
     area.cueSelectionChanged ({ rig.add (27) });
     EXPECT_EQ (tabNames (area), juce::StringArray ({ "Comment", "Cue" }));
 }
+
+// Clicking another cue rebuilds the editor before the time field's focus loss
+// arrives: what was typed is stored all the same, and only what was typed.
+TEST (CueEditorArea, StoresATimeTypedBeforeAnotherCueIsSelected)
+{
+    CueEditorRig rig;
+    auto* first = rig.add (20);
+    auto* second = rig.add (20);
+    first->setPostWait (1505); // shown cut to hundredths
+    CueEditorArea area (rig.data.get());
+    area.cueSelectionChanged ({ first });
+
+    auto& basics = area.getEditor()->getBasicsPage();
+    basics.editPreWait.setText ("2.5", false);
+    basics.editFadeTime.setText ("1", false);
+    area.cueSelectionChanged ({ second });
+
+    EXPECT_EQ (first->getPreWait(), 2500);
+    EXPECT_EQ (first->getFadeTime(), 1000);
+    EXPECT_EQ (first->getPostWait(), 1505);
+    EXPECT_EQ (second->getPreWait(), 0);
+}
