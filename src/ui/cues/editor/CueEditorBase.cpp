@@ -4,6 +4,7 @@
 #include "ui/cues/editor/CueBasicsEditor.h"
 #include "ui/cues/editor/CueEditorContentBase.h"
 #include "ui/cues/editor/CueEditorPages.h"
+#include "ui/cues/pages/CueTriggerEditor.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 CueEditorBase::CueEditorBase (Cue* editedCue, DataModule* data)
@@ -36,9 +37,7 @@ Cue* CueEditorBase::getCue() const
     return cue.get();
 }
 
-void CueEditorBase::addGroupPages (Cue&, DataModule*)
+void CueEditorBase::addGroupPages (Cue& groupCue, DataModule* data)
 {
-    // "Triggers" (CueTriggerEditor, holding CueMidiTriggerEditor and
-    // CueOSCTriggerEditor) is added here once that page exists:
-    //   addTab ("Triggers", tabColour, new CueTriggerEditor (&groupCue, data), true);
+    addTab ("Triggers", tabColour, new CueTriggerEditor (&groupCue, data), true);
 }

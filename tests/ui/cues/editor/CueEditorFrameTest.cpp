@@ -69,7 +69,7 @@ TEST (CueEditorBase, ShowsTheTypePagesThenCue)
     } cases[] = {
         { 22, { "Tempo Settings", "Cue" } },
         { 0, { "Cue" } },
-        { 16, { "Cue" } },
+        { 16, { "Cue", "Triggers" } },
         { 27, { "Comment", "Cue" } },
     };
 
@@ -83,7 +83,7 @@ TEST (CueEditorBase, ShowsTheTypePagesThenCue)
 
     // The list itself, selected as a cue, is a group too.
     area.cueSelectionChanged ({ rig.list });
-    EXPECT_EQ (tabNames (area), juce::StringArray ("Cue"));
+    EXPECT_EQ (tabNames (area), juce::StringArray ({ "Cue", "Triggers" }));
 }
 
 // The tab is kept by its position, not by its name: from a third tab to a
