@@ -213,6 +213,16 @@ TEST (OscDestinationEditor, EditsGoThroughTheSenderAndShowInThePageAtOnce)
     EXPECT_EQ (editor->getProblem(), "Nothing added: Enter the IP address or host name");
     EXPECT_EQ (rig.sender().getNumDestinations(), 1);
 
+    // The longest reason reads whole, and stands out from the grey.
+    port.setText ("0", false);
+    ip.setText ("127.0.0.1", false);
+    click (named<juce::Button> (*editor, "btnAddNew"));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return editor->getProblem().contains ("port"); }));
+    auto& problem = named<juce::Label> (*editor, "lblProblem");
+    EXPECT_TRUE (ui::labelTextFits (problem));
+    EXPECT_GE (ui::strongestContrast (ui::paintComponent (*editor), problem.getBounds(), juce::Colour (0xff343434)), 4.5);
+    port.setText (juce::String (rig.port), false);
+
     // A new destination is the selected last row, and typing edits it.
     name.setText ("Desk 2", false);
     ip.setText ("127.0.0.1", false);
