@@ -1,5 +1,10 @@
 #include "AppWindowRig.h"
+#include "app/topbar/StatusBar.h"
+#include "app/topbar/ViewBar.h"
+#include "control/ControllerManager.h"
+#include "control/maps/ControllerMap.h"
 #include "cues/CueControlCue.h"
+#include "cues/LayoutCues.h"
 #include "cues/CueGroup.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
@@ -50,6 +55,31 @@ CueEditorBase* select (CueListWindow& window, Cue& cue)
     return editorArea.getEditor();
 }
 
+// How many of the pixels the component paints itself within the area (the
+// ground is its parent's) the screen shows as it paints them now.
+double shareShowing (const juce::Image& screen, juce::Component& component, juce::Rectangle<int> area)
+{
+    const auto painted = ui::paintComponent (component);
+    const auto origin = component.getScreenPosition();
+    int own = 0, same = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto colour = painted.getPixelAt (x, y);
+
+            if (colour.getAlpha() == 255)
+            {
+                ++own;
+                same += ui::coloursMatch (screen.getPixelAt (origin.x + x, origin.y + y), colour, 8) ? 1 : 0;
+            }
+        }
+    }
+
+    return own > 0 ? same / (double) own : 0.0;
+}
+
 // Takes the screenshot once the component's own pixel shows where it stands.
 bool screenshotShowing (const juce::String& fileName, juce::Component& component, juce::Point<int> at, juce::Colour colour)
 {
@@ -62,7 +92,7 @@ bool screenshotShowing (const juce::String& fileName, juce::Component& component
 }
 } // namespace
 
-TEST (CuePagesInTheApplication, OscSendAndControlCuePagesScreenshots)
+TEST (CuePagesInTheApplication, OscControlAndControllerMapPagesInTheMainWindow)
 {
     KS_REQUIRE_DISPLAY();
     AppWindowRig rig;
@@ -96,7 +126,7 @@ TEST (CuePagesInTheApplication, OscSendAndControlCuePagesScreenshots)
     ui::pumpMessages (300);
     auto* window = rig.ui().getCueListWindowManager()->show (list);
     ASSERT_NE (window, nullptr);
-    window->setBounds (300, 40, 640, 900);
+    window->setBounds (300, 90, 640, 880); // clear of the status bar above it
     ASSERT_TRUE (ui::pumpUntil ([&] { return window->isShowing(); }));
     ui::pumpMessages (300);
 
@@ -128,4 +158,35 @@ TEST (CuePagesInTheApplication, OscSendAndControlCuePagesScreenshots)
     EXPECT_EQ (target->getText(), "1 - Walk-in");
     EXPECT_TRUE (screenshotShowing ("cue-page-control.png", *command, { command->getWidth() / 2, 3 },
                                     command->findColour (juce::ComboBox::backgroundColourId)));
+
+    // A controller map cue: a click on "Solo" in its page, GO, and the status
+    // bar's map field shows the map on the screen.
+    auto& controllers = *rig.data().getControllerManager();
+    controllers.getMap (0)->setName ("Main");
+    controllers.addNewMap()->setName ("Solo");
+    controllers.setActiveMap (controllers.getMap (0));
+    auto* mapCue = new ControllerMapCue();
+    list->insertCue (mapCue, 3, false);
+    ui::pumpMessages (200);
+    editor = select (*window, *mapCue);
+    ASSERT_NE (editor, nullptr);
+    auto* maps = dynamic_cast<juce::ListBox*> (findNamed (*editor->getPage (0), "mapList"));
+    ASSERT_NE (maps, nullptr);
+    const auto row = maps->localPointToGlobal (maps->getRowPosition (1, true).getCentre());
+    ui::clickAt (row.x, row.y);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return mapCue->getMapId() == controllers.getMap (1)->getMapId(); }));
+
+    list->setNextCue (mapCue);
+    list->go();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return controllers.getActiveMap() == controllers.getMap (1); }));
+    auto& mapField = rig.ui().getViewBar()->getStatusBar().getControllerMapBar();
+    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("cue-page-controller-map-go.png");
+    const juce::Rectangle<int> nameArea (0, 3, mapField.getWidth(), mapField.getHeight() - 6); // the line below left out
+    const auto shot = ui::takeScreenshotShowing (png, [&] (const juce::Image& image) { return shareShowing (image, mapField, nameArea) > 0.98; });
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_GT (shareShowing (shot, mapField, nameArea), 0.98) << "the status bar does not show the map GO made active";
+
+    // The same look at the map that was active before tells them apart.
+    controllers.setActiveMap (controllers.getMap (0));
+    EXPECT_LT (shareShowing (shot, mapField, nameArea), 0.5);
 }
