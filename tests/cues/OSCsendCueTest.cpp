@@ -4,6 +4,7 @@
 #include "cues/lists/CueListManager.h"
 #include "cues/osc/OSCsendCue.h"
 #include "project/DataModule.h"
+#include "support/ChangeCount.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,61 @@ TEST (OSCCueSenderTest, DestinationsAreValidatedUniqueAndShown)
     EXPECT_EQ (sender.getNumDestinations(), 201);
     sender.removeDestination (0);
     EXPECT_EQ (sender.getDestinationName (0), "n");
+}
+
+// An edit of a destination goes through the sender: fields that make no
+// destination change nothing and say why; a good edit keeps the uid, is
+// broadcast, and a new address is looked up again before anything is sent.
+TEST (OSCCueSenderTest, EditsAreCheckedBroadcastAndLookedUpAgain)
+{
+    OSCCueSender sender;
+    auto* desk = sender.addDestination ("Desk", "127.0.0.1", 9000);
+    ASSERT_NE (desk, nullptr);
+    const auto uid = desk->uid;
+    ChangeCount changes (sender);
+    changes.take();
+
+    const struct
+    {
+        const char* ip;
+        int port;
+        const char* problem;
+    } refused[] = {
+        { "", 9000, "Enter the IP address or host name" },
+        { "  ", 9000, "Enter the IP address or host name" },
+        { "127.0.0.1; rm", 9000, "The IP address cannot contain spaces" },
+        { "127.0.0.1", 0, "The port must be a number from 1 to 65535" },
+        { "127.0.0.1", 70000, "The port must be a number from 1 to 65535" },
+    };
+
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE (juce::String (r.ip) + ":" + juce::String (r.port));
+        EXPECT_EQ (OSCCueSender::getFieldProblem (r.ip, r.port), r.problem);
+        EXPECT_EQ (sender.setDestination (0, "Changed", r.ip, r.port), r.problem);
+        EXPECT_EQ (sender.addDestination ("New", r.ip, r.port), nullptr);
+    }
+
+    EXPECT_EQ (sender.getNumDestinations(), 1);
+    EXPECT_EQ (sender.getDestinationText (0), "Desk - 127.0.0.1:9000");
+    EXPECT_EQ (changes.take(), 0);
+    EXPECT_EQ (sender.setDestination (1, "Desk", "127.0.0.1", 9000), "There is no such destination");
+
+    EXPECT_EQ (sender.setDestination (0, "Stage", " 127.0.0.1 ", 65535), "");
+    EXPECT_EQ (sender.getDestinationText (0), "Stage - 127.0.0.1:65535");
+    EXPECT_EQ (sender.getDestination (0)->uid, uid);
+    EXPECT_EQ (changes.take(), 1);
+    EXPECT_TRUE (sender.isResolved (*sender.getDestination (0)));
+
+    // A host name is looked up off the message thread, answered through it.
+    EXPECT_EQ (sender.setDestination (0, "Stage", "localhost", 9000), "");
+    EXPECT_EQ (sender.getDestinationProblem (0), "Looking up \"localhost\"");
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { return sender.isResolved (*sender.getDestination (0)); }));
+    EXPECT_EQ (sender.getDestinationProblem (0), "");
+    EXPECT_GE (changes.take(), 1);
+
+    EXPECT_EQ (sender.setDestination (0, "Stage", "no-such-host.invalid", 9000), "");
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { return sender.getDestinationProblem (0).contains ("cannot be found"); }));
 }
 
 TEST (OSCCueSenderTest, StoredDestinationsRoundTripThroughTheManager)

@@ -65,17 +65,72 @@ juce::int32 OSCCueSender::makeUniqueUid() const
     }
 }
 
-OSCDestination* OSCCueSender::addDestination (const juce::String& name, const juce::String& ip, int port)
+juce::String OSCCueSender::getFieldProblem (const juce::String& ip, int port)
 {
     const auto address = ip.trim();
 
-    if (address.isEmpty() || address.containsAnyOf (" \t\r\n") || port < 1 || port > 65535)
+    if (address.isEmpty())
+        return "Enter the IP address or host name";
+
+    if (address.containsAnyOf (" \t\r\n"))
+        return "The IP address cannot contain spaces";
+
+    if (port < 1 || port > 65535)
+        return "The port must be a number from 1 to 65535";
+
+    return {};
+}
+
+OSCDestination* OSCCueSender::addDestination (const juce::String& name, const juce::String& ip, int port)
+{
+    if (getFieldProblem (ip, port).isNotEmpty())
         return nullptr;
 
-    auto* destination = destinations.add (new OSCDestination { address, port, makeUniqueUid(), name });
+    auto* destination = destinations.add (new OSCDestination { ip.trim(), port, makeUniqueUid(), name });
     resolveDestination (*destination);
     sendChangeMessage();
     return destination;
+}
+
+juce::String OSCCueSender::setDestination (int index, const juce::String& name, const juce::String& ip, int port)
+{
+    auto* destination = getDestination (index);
+
+    if (destination == nullptr)
+        return "There is no such destination";
+
+    if (auto problem = getFieldProblem (ip, port); problem.isNotEmpty())
+        return problem;
+
+    const auto address = ip.trim();
+    const auto moved = address != destination->ip;
+    destination->name = name;
+    destination->ip = address;
+    destination->port = port;
+
+    if (moved)
+    {
+        forgetUnusedHosts();
+        resolveDestination (*destination);
+    }
+
+    sendChangeMessage();
+    return {};
+}
+
+// Typing an address letter by letter passes through many hosts; only those
+// of a destination are worth keeping.
+void OSCCueSender::forgetUnusedHosts()
+{
+    for (auto it = resolutions.begin(); it != resolutions.end();)
+    {
+        bool used = false;
+
+        for (auto* destination : destinations)
+            used = used || destination->ip == it->first;
+
+        it = used ? std::next (it) : resolutions.erase (it);
+    }
 }
 
 void OSCCueSender::removeDestination (int index)

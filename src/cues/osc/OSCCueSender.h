@@ -33,6 +33,17 @@ public:
     // "none" to a cue) nor taken by another destination. An empty address or
     // a port outside 1 to 65535 adds nothing and gives null.
     OSCDestination* addDestination (const juce::String& name, const juce::String& ip, int port);
+
+    // Why an address and a port make no destination, for the user to read;
+    // empty when they do.
+    static juce::String getFieldProblem (const juce::String& ip, int port);
+
+    // Gives the destination at index new fields, keeping its uid so the cues
+    // that use it follow. Fields that make no destination change nothing and
+    // give the reason; otherwise the result is empty, a changed address is
+    // looked up again and the change is broadcast, so every list of the
+    // destinations shows it at once.
+    juce::String setDestination (int index, const juce::String& name, const juce::String& ip, int port);
     void removeDestination (int index);
 
     // Forgets every destination without a change message (a project closes).
@@ -74,6 +85,7 @@ private:
     juce::int32 makeUniqueUid() const;
     void lookUp (const juce::String& host);
     void lookedUp (const juce::String& host, const juce::String& address);
+    void forgetUnusedHosts();
 
     juce::OwnedArray<OSCDestination> destinations;
 

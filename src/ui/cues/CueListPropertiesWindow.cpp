@@ -4,6 +4,7 @@
 #include "cues/lists/CueListManager.h"
 #include "engine/midi/MidiHandler.h"
 #include "project/DataModule.h"
+#include "ui/cues/pages/CuePageWidgets.h"
 
 namespace
 {
@@ -19,23 +20,12 @@ std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::St
     return label;
 }
 
-std::unique_ptr<juce::TextEditor> makeEditor (const juce::String& name)
-{
-    auto editor = std::make_unique<juce::TextEditor> (name);
-    editor->setMultiLine (false);
-    editor->setReturnKeyStartsNewLine (false);
-    editor->setReadOnly (false);
-    editor->setScrollbarsShown (true);
-    editor->setCaretVisible (true);
-    editor->setPopupMenuEnabled (true);
-    return editor;
-}
 } // namespace
 
 CueListPropertiesWindow::CueListPropertiesWindow (CueList* list, DataModule* data)
     : cueList (list), dataModule (data)
 {
-    nameEditor = makeEditor ("nameEditor");
+    nameEditor = cuepages::makeLineEditor ("nameEditor");
     nameLabel = makeLabel ("new label", TRANS ("List Name:"), 18.0f, "Regular");
     midiDeviceLabel = makeLabel ("midiDeviceLabel", TRANS ("Midi Input Device:"), 18.0f, "Bold");
     midiDeviceLabel->setTooltip (TRANS ("The Midi Device used to midiTrigger cues in this cue list. The same device is used for Midi Show Control"));
@@ -58,7 +48,7 @@ CueListPropertiesWindow::CueListPropertiesWindow (CueList* list, DataModule* dat
     lblListNumber = makeLabel ("lblListNumber", TRANS ("List Number:"), 18.0f, "Regular");
     toggleMidiArm = std::make_unique<juce::ToggleButton> (TRANS ("Only Use Midi Triggers When Armed"));
     toggleMidiArm->setName ("toggleMidiArm");
-    numberEditor = makeEditor ("numberEditor");
+    numberEditor = cuepages::makeLineEditor ("numberEditor");
     numberEditor->setTooltip (TRANS ("Cue list number is used by Midi Show Control"));
 
     for (juce::Component* child : { (juce::Component*) nameEditor.get(), (juce::Component*) nameLabel.get(),

@@ -4,6 +4,7 @@
 #include "ui/cues/editor/CueBasicsEditor.h"
 #include "ui/cues/editor/CueEditorContentBase.h"
 #include "ui/cues/editor/CueEditorPages.h"
+#include "ui/cues/pages/CueTriggerEditor.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 CueEditorBase::CueEditorBase (Cue* editedCue, DataModule* data)
@@ -38,8 +39,5 @@ Cue* CueEditorBase::getCue() const
 
 void CueEditorBase::addGroupPages (Cue& groupCue, DataModule* data)
 {
-    // "Triggers" (CueTriggerEditor, holding CueMidiTriggerEditor and
-    // CueOSCTriggerEditor) is added here once that page exists:
-    //   addTab ("Triggers", tabColour, new CueTriggerEditor (&groupCue, data), true);
-    juce::ignoreUnused (groupCue, data);
+    addTab ("Triggers", tabColour, new CueTriggerEditor (&groupCue, data), true);
 }

@@ -3,8 +3,13 @@
 #include "ui/cues/editor/CueEditorContentBase.h"
 #include "ui/cues/pages/AudioCueLevelsEditor.h"
 #include "ui/cues/pages/AudioCueSourceEditor.h"
+#include "ui/cues/pages/CommentCueEditor.h"
+#include "ui/cues/pages/ControllerMapCueEditor.h"
+#include "ui/cues/pages/CueControlCueEditor.h"
 #include "ui/cues/pages/GlobalsnapshotCueEditor.h"
+#include "ui/cues/pages/LayoutCueEditors.h"
 #include "ui/cues/pages/MidiSendCueEditor.h"
+#include "ui/cues/pages/OSCsendCueEditor.h"
 #include "ui/cues/pages/PluginSnapshotCueContent.h"
 #include "ui/cues/pages/PluginSnapshotFilterEditor.h"
 #include "ui/cues/pages/StopAudioCueEditor.h"
@@ -37,9 +42,15 @@ CueEditorPageList builtInPages (int cueTypeId)
         case 18: return { makeCueEditorPage<GlobalsnapshotCueEditor> ("Global Snapshot") };
         case 22: return { makeCueEditorPage<TempoCueContent> ("Tempo Settings") };
         case 23: return { makeCueEditorPage<MidiSendCueEditor> ("Send Midi Message") };
+        case 26: return { makeCueEditorPage<CueControlCueEditor> ("Control Cues") };
+        case 27: return { makeCueEditorPage<CommentCueEditor> ("Comment") };
+        case 28: return { makeCueEditorPage<WorkspaceCueEditor> ("Change Workspace") };
+        case 29: return { makeCueEditorPage<ViewSetCueEditor> ("Recall View Set") };
+        case 30: return { makeCueEditorPage<ControllerMapCueEditor> ("Controller Map") };
         case 31: return { makeCueEditorPage<AudioCueSourceEditor> ("Source"), audioLevelsPage (false) };
         case 32: return { makeCueEditorPage<StopAudioCueEditor> ("Stop Audio Cue") };
         case 33: return { audioLevelsPage (true) };
+        case 34: return { makeCueEditorPage<OSCsendCueEditor> ("OSC") };
         default:
             return {};
     }

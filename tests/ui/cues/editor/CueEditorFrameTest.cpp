@@ -69,8 +69,8 @@ TEST (CueEditorBase, ShowsTheTypePagesThenCue)
     } cases[] = {
         { 22, { "Tempo Settings", "Cue" } },
         { 0, { "Cue" } },
-        { 16, { "Cue" } },
-        { 27, { "Cue" } },
+        { 16, { "Cue", "Triggers" } },
+        { 27, { "Comment", "Cue" } },
     };
 
     for (auto& c : cases)
@@ -83,7 +83,7 @@ TEST (CueEditorBase, ShowsTheTypePagesThenCue)
 
     // The list itself, selected as a cue, is a group too.
     area.cueSelectionChanged ({ rig.list });
-    EXPECT_EQ (tabNames (area), juce::StringArray ("Cue"));
+    EXPECT_EQ (tabNames (area), juce::StringArray ({ "Cue", "Triggers" }));
 }
 
 // The tab is kept by its position, not by its name: from a third tab to a
@@ -133,7 +133,7 @@ TEST (CueEditorArea, OutlivesTheCueItEdits)
     ui::pumpMessages (20);
 
     area.cueSelectionChanged ({ rig.add (27) });
-    EXPECT_EQ (tabNames (area), juce::StringArray ("Cue"));
+    EXPECT_EQ (tabNames (area), juce::StringArray ({ "Comment", "Cue" }));
 }
 
 // Clicking another cue rebuilds the editor before the time field's focus loss

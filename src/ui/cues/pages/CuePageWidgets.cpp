@@ -1,0 +1,40 @@
+#include "ui/cues/pages/CuePageWidgets.h"
+
+namespace cuepages
+{
+std::unique_ptr<juce::Label> makeLabel (const juce::String& text)
+{
+    auto label = std::make_unique<juce::Label> ("new label", text);
+    label->setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    label->setJustificationType (juce::Justification::centredLeft);
+    label->setEditable (false, false, false);
+    return label;
+}
+
+std::unique_ptr<juce::TextEditor> makeLineEditor (const juce::String& name)
+{
+    auto editor = std::make_unique<juce::TextEditor> (name);
+    editor->setMultiLine (false);
+    editor->setReturnKeyStartsNewLine (false);
+    editor->setReadOnly (false);
+    editor->setScrollbarsShown (true);
+    editor->setCaretVisible (true);
+    editor->setPopupMenuEnabled (true);
+    return editor;
+}
+
+std::unique_ptr<juce::ComboBox> makeCombo (const juce::String& name, const juce::String& textWhenNothingSelected)
+{
+    auto combo = std::make_unique<juce::ComboBox> (name);
+    combo->setEditableText (false);
+    combo->setJustificationType (juce::Justification::centredLeft);
+    combo->setTextWhenNothingSelected (textWhenNothingSelected);
+    combo->setTextWhenNoChoicesAvailable ("(no choices)");
+    return combo;
+}
+void addAt (juce::Component& parent, juce::Component& child, juce::Rectangle<int> bounds)
+{
+    parent.addAndMakeVisible (child);
+    child.setBounds (bounds);
+}
+} // namespace cuepages

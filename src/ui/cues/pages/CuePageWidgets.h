@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The widgets the cue pages share, set up alike so every page reads the same.
+// Message thread.
+namespace cuepages
+{
+// A fixed label: 15-point plain "Regular" text, centred-left, not editable,
+// named "new label".
+std::unique_ptr<juce::Label> makeLabel (const juce::String& text);
+
+// A one-line text editor named as given: Return does not break the line;
+// scroll bars, caret and pop-up menu on.
+std::unique_ptr<juce::TextEditor> makeLineEditor (const juce::String& name);
+
+// A combo named as given, its text not editable, centred-left, showing the
+// text when nothing is selected and "(no choices)" when empty.
+std::unique_ptr<juce::ComboBox> makeCombo (const juce::String& name, const juce::String& textWhenNothingSelected = {});
+// Adds the child, visible, at fixed bounds: most pages lay out once.
+void addAt (juce::Component& parent, juce::Component& child, juce::Rectangle<int> bounds);
+} // namespace cuepages
