@@ -1,6 +1,12 @@
 #include "ui/cues/editor/CueEditorPages.h"
 
 #include "ui/cues/editor/CueEditorContentBase.h"
+#include "ui/cues/pages/AudioRouteEditor.h"
+#include "ui/cues/pages/GainCueEditor.h"
+#include "ui/cues/pages/MidiMuteCueEditor.h"
+#include "ui/cues/pages/MidiRouteEditor.h"
+#include "ui/cues/pages/MidiRouteKeyFilter.h"
+#include "ui/cues/pages/StateChangeEditor.h"
 
 #include <map>
 
@@ -18,6 +24,12 @@ CueEditorPageList builtInPages (int cueTypeId)
 {
     switch (cueTypeId)
     {
+        case 19: return { makeCueEditorPage<AudioRouteEditor> ("Change Routing") };
+        case 20: return { makeCueEditorPage<GainCueEditor> ("Change Gain") };
+        case 21: return { makeCueEditorPage<StateChangeEditor> ("Processing States") };
+        case 24: return { makeCueEditorPage<MidiRouteEditor> ("Midi Routing"),
+                          makeCueEditorPage<MidiRouteKeyFilter> ("Key Zones & Filter") };
+        case 25: return { makeCueEditorPage<MidiMuteCueEditor> ("Midi Mute") };
         default:
             return {};
     }
