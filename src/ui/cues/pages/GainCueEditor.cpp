@@ -32,6 +32,14 @@ GainCueEditor::GainCueEditor (Cue* editedCue, DataModule* data)
     cuePageWidgets::setUpLabel (labelInputGain, "labelInputGain", "Input Gain");
     cuePageWidgets::setUpLabel (labelOutputGain, "labelOutputGain", "Output Gain");
 
+    // At 15 points the captions would not fit their 70 px; they take the
+    // audio routing panel's caption size instead, so they show whole.
+    for (auto* caption : { &labelInputGain, &labelOutputGain })
+    {
+        caption->setFont (juce::Font (12.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+        caption->setBorderSize ({ 0, 1, 0, 1 });
+    }
+
     for (auto* readOut : { &labelInputGainValue, &labelOutputGainValue })
     {
         cuePageWidgets::setUpLabel (*readOut, readOut == &labelInputGainValue ? "labelInputGainValue" : "labelOutputGainValue",

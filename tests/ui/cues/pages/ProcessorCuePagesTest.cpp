@@ -13,6 +13,7 @@
 #include "ui/cues/pages/StateChangeEditor.h"
 #include "ui/panels/edPluginAudioRouting.h"
 #include "ui/toolkit/buttons/IconButton.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 // The routing, gain and processing-state cue pages on the VST3 test plug-ins:
 // the processor combo, what choosing a processor captures, the controls and
@@ -401,4 +402,74 @@ TEST (GainCuePage, AGoAppliesWhatWasTypedAndClosingTheProjectAsksToSave)
     EXPECT_EQ (asked, juce::StringArray ("Save Project?"));
     manager.reset();
     rig.settle();
+}
+
+namespace
+{
+// Visible and inside every parent up to the page, so drawn whole.
+bool shownWholeIn (juce::Component& c, juce::Component& page)
+{
+    const auto area = page.getLocalArea (&c, c.getLocalBounds());
+
+    for (auto* p = &c; p != &page; p = p->getParentComponent())
+        if (p == nullptr || ! p->isVisible() || ! page.getLocalArea (p, p->getLocalBounds()).contains (area))
+            return false;
+
+    return true;
+}
+} // namespace
+
+// Every caption of the pages is readable on the editor's dark ground and
+// shows whole; the picture is for a reader to look at.
+TEST (ProcessorCuePages, EveryCaptionIsReadableAndWholeOnTheDarkGround)
+{
+    ProcessorPagesRig rig;
+    const int typeIds[] = { 19, 20, 21, 24, 25 };
+    juce::Array<juce::Image> pictures;
+    std::vector<std::unique_ptr<Cue>> cues;
+
+    for (auto typeId : typeIds)
+    {
+        cues.emplace_back (CueFactory::createCue (typeId));
+
+        if (auto* target = dynamic_cast<PluginCueAction*> (cues.back().get()))
+            target->setTargetProcessor (rig.gain);
+
+        for (const auto& made : getCueEditorPages (typeId))
+        {
+            std::unique_ptr<CueEditorContentBase> page (made.create (cues.back().get(), &rig.data()));
+            rig.settle();
+            const auto ground = UiColours::panelBackground;
+            const auto picture = ui::paintInto (600, 400, [&] (juce::Graphics& g) {
+                g.fillAll (ground);
+                page->paintEntireComponent (g, false);
+            });
+            pictures.add (picture);
+
+            std::function<void (juce::Component&)> check = [&] (juce::Component& parent) {
+                for (auto* child : parent.getChildren())
+                {
+                    auto* label = dynamic_cast<juce::Label*> (child);
+
+                    // Left out: what a collapsed tab hides, a band's title
+                    // (on the band's own colour) and a disabled label, which
+                    // the look dims.
+                    if (label != nullptr && shownWholeIn (*label, *page) && label->getText().isNotEmpty() && label->isEnabled()
+                        && dynamic_cast<juce::ComboBox*> (&parent) == nullptr
+                        && dynamic_cast<IOBandSeperator*> (&parent) == nullptr)
+                    {
+                        const auto area = page->getLocalArea (label, label->getLocalBounds());
+                        EXPECT_GE (ui::strongestContrast (picture, area, ground), 4.5) << made.tabName << ": " << label->getText();
+                        EXPECT_TRUE (ui::labelTextFits (*label)) << made.tabName << ": " << label->getText();
+                    }
+
+                    check (*child);
+                }
+            };
+
+            check (*page);
+        }
+    }
+
+    ui::saveImage (ui::sideBySide (pictures, juce::Colours::black), "cue-pages-processor.png");
 }
