@@ -67,10 +67,7 @@ juce::int64 parseCueTime (const juce::String& text)
 //==============================================================================
 TimecodeEditor::TimecodeEditor (const juce::String& componentName) : juce::TextEditor (componentName) {}
 
-//==============================================================================
-namespace
-{
-void setUpField (TimecodeEditor& field)
+void setUpCueTextField (juce::TextEditor& field)
 {
     field.setMultiLine (false);
     field.setReturnKeyStartsNewLine (false);
@@ -80,6 +77,9 @@ void setUpField (TimecodeEditor& field)
     field.setPopupMenuEnabled (true);
 }
 
+//==============================================================================
+namespace
+{
 void setUpTitle (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
@@ -93,7 +93,7 @@ DropDownTimeEditor::DropDownTimeEditor (Cue* cueToEdit, int editMode) : cue (cue
 {
     for (auto* field : { &editor1, &editor2 })
     {
-        setUpField (*field);
+        setUpCueTextField (*field);
         addAndMakeVisible (*field);
         field->addListener (this);
     }

@@ -11,6 +11,10 @@ class Cue;
 // time can neither run backwards nor wrap round.
 juce::int64 parseCueTime (const juce::String& text);
 
+// Makes a text field of a cue page or pop-up: one line, Return commits rather
+// than breaking the line, editable, with caret, scroll bars and pop-up menu.
+void setUpCueTextField (juce::TextEditor&);
+
 // The text field of a cue time.
 class TimecodeEditor : public juce::TextEditor
 {

@@ -4,12 +4,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class Cue;
+class CueEditorBase;
 class DataModule;
 
-// The area below the cue tree that edits the selected cue. For now it keeps
-// which cue that is (the first one selected) and paints the panels' ground;
-// the cue's editor pages are built on it later. Message thread.
+// The area below the cue tree that edits the selected cue: at every selection
+// it builds a fresh tabbed editor for the first selected cue (none for an
+// empty selection) and shows the tab at the position the previous editor
+// showed, so a performer stepping through cues of one kind stays on the same
+// page. Message thread.
 class CueEditorArea : public juce::Component,
                       public CueSelectionListener
 {
@@ -22,11 +27,15 @@ public:
     // The cue being edited, or null.
     Cue* getEditedCue() const;
 
+    // The editor, or null while nothing is selected.
+    CueEditorBase* getEditor() const noexcept { return editor.get(); }
+
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
     DataModule* dataModule;
-    juce::WeakReference<Cue> editedCue;
+    std::unique_ptr<CueEditorBase> editor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CueEditorArea)
 };

@@ -116,39 +116,20 @@ void GlobalSnapshotTriggerEditor::buttonClicked (juce::Button* button)
     }
 }
 
-MidiMessageEditor* GlobalSnapshotTriggerEditor::getMessageEditor() const { return messageEditor.getComponent(); }
-juce::CallOutBox* GlobalSnapshotTriggerEditor::getMessageEditorBox() const { return messageBox.getComponent(); }
+MidiMessageEditor* GlobalSnapshotTriggerEditor::getMessageEditor() const { return messageCallOut.getEditor(); }
+juce::CallOutBox* GlobalSnapshotTriggerEditor::getMessageEditorBox() const { return messageCallOut.getBox(); }
 
 void GlobalSnapshotTriggerEditor::openMessageEditor()
 {
     auto* trigger = getList() != nullptr ? getList()->findTrigger (snapshot.get()) : nullptr;
 
-    if (trigger == nullptr)
-        return;
-
-    closeMessageEditor();
-    editedMessage = trigger->getMessage();
-
-    auto editor = std::make_unique<MidiMessageEditor>();
-    editor->setMessage (&editedMessage);
-    editor->addChangeListener (this);
-    messageEditor = editor.get();
-    messageBox = &juce::CallOutBox::launchAsynchronously (std::move (editor), editButton.getScreenBounds(), nullptr);
+    if (trigger != nullptr)
+        messageCallOut.open (trigger->getMessage(), editButton.getScreenBounds(), this);
 }
 
 void GlobalSnapshotTriggerEditor::closeMessageEditor()
 {
-    if (auto* editor = messageEditor.getComponent())
-    {
-        editor->removeChangeListener (this);
-        editor->setMessage (nullptr);
-    }
-
-    if (auto* box = messageBox.getComponent())
-        box->dismiss();
-
-    messageEditor = nullptr;
-    messageBox = nullptr;
+    messageCallOut.close();
 }
 
 void GlobalSnapshotTriggerEditor::midiLearned (const juce::MidiMessage& message, int)
@@ -176,7 +157,7 @@ void GlobalSnapshotTriggerEditor::changeListenerCallback (juce::ChangeBroadcaste
     // A change that arrives after the trigger went is dropped, not turned into
     // a new trigger.
     if (list != nullptr && snapshot != nullptr && list->findTrigger (snapshot.get()) != nullptr)
-        list->setTrigger (editedMessage, snapshot.get());
+        list->setTrigger (messageCallOut.getMessage(), snapshot.get());
 
     refresh();
 }

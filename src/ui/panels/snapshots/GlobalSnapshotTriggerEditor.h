@@ -2,6 +2,7 @@
 
 #include "engine/midi/MidiLearnerObject.h"
 #include "processors/snapshots/GlobalSnapshotListener.h"
+#include "ui/cues/MidiMessageCallOut.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,9 +74,7 @@ private:
 
     juce::WeakReference<GlobalSnapshot> snapshot;
     DataModule* dataModule;
-    juce::MidiMessage editedMessage; // what the message editor points at
-    juce::Component::SafePointer<MidiMessageEditor> messageEditor;
-    juce::Component::SafePointer<juce::CallOutBox> messageBox;
+    MidiMessageCallOut messageCallOut;
 
     JUCE_DECLARE_NON_COPYABLE (GlobalSnapshotTriggerEditor)
 };
