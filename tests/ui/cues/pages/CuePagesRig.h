@@ -39,7 +39,7 @@ struct CuePagesRig : MidiPanelRig
     std::function<ProjectDialogs::Answer (const juce::String&, const juce::String&)> savedAnswer;
 };
 
-template<typename T>
+template <typename T>
 T& namedIn (juce::Component& page, const juce::String& name)
 {
     auto* found = childNamed<T> (page, name);
