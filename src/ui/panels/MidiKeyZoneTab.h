@@ -20,6 +20,10 @@ public:
 
     // A learn in progress on other properties stops first.
     void setMidiProperties (KsProcessorBase::MidiProperties*) override;
+
+    // Lets go of properties that are already gone without touching them
+    // (their key zone ended its own learn as it went).
+    void forgetMidiProperties() noexcept { midiProperties = nullptr; }
     void refresh() override;
     void buttonClicked (juce::Button*) override;
     void resized() override;

@@ -141,18 +141,20 @@ void edPluginMidiRouting::showProcessor()
     processorChanged (processor);
     midiInputLabel.setEnabled (true);
     midiOutputLabel.setEnabled (true);
+    showMissingMidiPins (*processor, midiInputLabel, midiOutputLabel);
+}
 
-    if (! processor->hasMidiInputPin())
-    {
-        midiInputLabel.setText ("Not supported", juce::dontSendNotification);
-        midiInputLabel.setEnabled (false);
-    }
+void showMissingMidiPins (KsProcessorBase& processor, juce::Label& inputLabel, juce::Label& outputLabel)
+{
+    const std::pair<juce::Label*, bool> sides[] = { { &inputLabel, processor.hasMidiInputPin() },
+                                                    { &outputLabel, processor.hasMidiOutputPin() } };
 
-    if (! processor->hasMidiOutputPin())
-    {
-        midiOutputLabel.setText ("Not supported", juce::dontSendNotification);
-        midiOutputLabel.setEnabled (false);
-    }
+    for (const auto& [label, hasPin] : sides)
+        if (! hasPin)
+        {
+            label->setText ("Not supported", juce::dontSendNotification);
+            label->setEnabled (false);
+        }
 }
 
 void edPluginMidiRouting::clearProcessor()

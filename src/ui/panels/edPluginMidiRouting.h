@@ -74,3 +74,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (edPluginMidiRouting)
 };
+
+// A side of the processor without a MIDI pin: its label reads "Not supported"
+// and is disabled, so it opens no menu.
+void showMissingMidiPins (KsProcessorBase&, juce::Label& inputLabel, juce::Label& outputLabel);

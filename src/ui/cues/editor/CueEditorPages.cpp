@@ -3,15 +3,21 @@
 #include "ui/cues/editor/CueEditorContentBase.h"
 #include "ui/cues/pages/AudioCueLevelsEditor.h"
 #include "ui/cues/pages/AudioCueSourceEditor.h"
+#include "ui/cues/pages/AudioRouteEditor.h"
 #include "ui/cues/pages/CommentCueEditor.h"
 #include "ui/cues/pages/ControllerMapCueEditor.h"
 #include "ui/cues/pages/CueControlCueEditor.h"
+#include "ui/cues/pages/GainCueEditor.h"
 #include "ui/cues/pages/GlobalsnapshotCueEditor.h"
 #include "ui/cues/pages/LayoutCueEditors.h"
+#include "ui/cues/pages/MidiMuteCueEditor.h"
+#include "ui/cues/pages/MidiRouteEditor.h"
+#include "ui/cues/pages/MidiRouteKeyFilter.h"
 #include "ui/cues/pages/MidiSendCueEditor.h"
 #include "ui/cues/pages/OSCsendCueEditor.h"
 #include "ui/cues/pages/PluginSnapshotCueContent.h"
 #include "ui/cues/pages/PluginSnapshotFilterEditor.h"
+#include "ui/cues/pages/StateChangeEditor.h"
 #include "ui/cues/pages/StopAudioCueEditor.h"
 #include "ui/cues/pages/TempoCueContent.h"
 
@@ -40,8 +46,14 @@ CueEditorPageList builtInPages (int cueTypeId)
         case 17: return { makeCueEditorPage<PluginSnapshotCueContent> ("Plugin Snapshot Settings"),
                           makeCueEditorPage<PluginSnapshotFilterEditor> ("Snapshot Filter") };
         case 18: return { makeCueEditorPage<GlobalsnapshotCueEditor> ("Global Snapshot") };
+        case 19: return { makeCueEditorPage<AudioRouteEditor> ("Change Routing") };
+        case 20: return { makeCueEditorPage<GainCueEditor> ("Change Gain") };
+        case 21: return { makeCueEditorPage<StateChangeEditor> ("Processing States") };
         case 22: return { makeCueEditorPage<TempoCueContent> ("Tempo Settings") };
         case 23: return { makeCueEditorPage<MidiSendCueEditor> ("Send Midi Message") };
+        case 24: return { makeCueEditorPage<MidiRouteEditor> ("Midi Routing"),
+                          makeCueEditorPage<MidiRouteKeyFilter> ("Key Zones & Filter") };
+        case 25: return { makeCueEditorPage<MidiMuteCueEditor> ("Midi Mute") };
         case 26: return { makeCueEditorPage<CueControlCueEditor> ("Control Cues") };
         case 27: return { makeCueEditorPage<CommentCueEditor> ("Comment") };
         case 28: return { makeCueEditorPage<WorkspaceCueEditor> ("Change Workspace") };

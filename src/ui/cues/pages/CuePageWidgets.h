@@ -21,4 +21,16 @@ std::unique_ptr<juce::TextEditor> makeLineEditor (const juce::String& name);
 std::unique_ptr<juce::ComboBox> makeCombo (const juce::String& name, const juce::String& textWhenNothingSelected = {});
 // Adds the child, visible, at fixed bounds: most pages lay out once.
 void addAt (juce::Component& parent, juce::Component& child, juce::Rectangle<int> bounds);
+
+// A caption named as given: 15-point regular white text, centred-left, not
+// editable.
+void setUpLabel (juce::Label&, const juce::String& componentName, const juce::String& text);
+
+// The processor combo "comboPlugin": not editable, centred-left, empty while
+// nothing is selected.
+void setUpProcessorCombo (juce::ComboBox&, juce::ComboBox::Listener*);
+
+// A toggle button with white text that the page listens to.
+void setUpToggle (juce::ToggleButton&, const juce::String& componentName, const juce::String& text,
+                  juce::Button::Listener*);
 } // namespace cuepages
