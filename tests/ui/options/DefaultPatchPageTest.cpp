@@ -146,3 +146,47 @@ TEST (DefaultPatchPage, APluginAddedAfterwardsGetsTheChosenPatch)
 
     rig.data->removePlugin (plugin.get(), false);
 }
+
+// With the pointer: a press on each value text opens its menu below it, and
+// the item chosen there is stored.
+TEST (DefaultPatchPage, RealClicksOpenTheThreeMenus)
+{
+    KS_REQUIRE_DISPLAY();
+    OptionsRig rig (OptionsRig::Device::test);
+    KS_REQUIRE_DEVICE (rig);
+    rig.useTestMidiPorts().addInput ("Keys");
+    rig.midi().createInputDevice (0, 10, {}, true);
+    DefaultPatchOptions page (rig.data.get());
+    page.setSize (600, 300);
+    ui::TestWindow shown (page);
+
+    const struct
+    {
+        juce::Label& value;
+        int item;
+        const char* key;
+        const char* expected;
+    } presses[] = {
+        { page.getInputValue(), itemsOf (page.createInputMenu())[2].second, "defaultInputPatchCh", "1" },
+        { page.getOutputValue(), -1, "defaultOutputPatchCh", "-1" },
+        { page.getMidiValue(), 10, "defaultMidiPatchCh", "10" },
+    };
+
+    for (const auto& p : presses)
+    {
+        SCOPED_TRACE (p.key);
+        juce::Rectangle<int> menuArea;
+        ui::whenModal ([&] (juce::Component& menu)
+        {
+            menuArea = menu.getScreenBounds();
+            menu.exitModalState (p.item);
+        });
+        const auto spot = ui::screenCentreOf (p.value);
+        ui::clickAt (spot.x, spot.y);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return stored (p.key) == p.expected; }, 10000));
+        EXPECT_GE (menuArea.getY(), p.value.getScreenY()) << menuArea.toString();
+        ui::pumpMessages (300); // apart from the next press: not a double click
+    }
+
+    EXPECT_EQ (page.getMidiValue().getText(), "Keys");
+}
