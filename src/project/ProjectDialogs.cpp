@@ -40,6 +40,11 @@ std::function<bool (const juce::String&, const juce::String&)> confirm = [] (con
     return canShowDialogs() && juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, {}, {}, nullptr, nullptr);
 };
 
+std::function<bool (const juce::String&, const juce::String&)> confirmWarning = [] (const juce::String& title, const juce::String& message)
+{
+    return canShowDialogs() && juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, title, message, {}, {}, nullptr, nullptr);
+};
+
 std::function<void (const juce::String&, const juce::String&)> warn = [] (const juce::String& title, const juce::String& message)
 {
     if (canShowDialogs())

@@ -36,6 +36,10 @@ extern std::function<bool (const juce::String& title, const juce::String& messag
 // A box with the question icon and the buttons "OK" and "Cancel": true on OK.
 extern std::function<bool (const juce::String& title, const juce::String& message)> confirm;
 
+// A box with the warning icon and the buttons "OK" and "Cancel", for a step
+// that cannot be undone: true on OK.
+extern std::function<bool (const juce::String& title, const juce::String& message)> confirmWarning;
+
 // A warning box that waits for the user.
 extern std::function<void (const juce::String& title, const juce::String& message)> warn;
 

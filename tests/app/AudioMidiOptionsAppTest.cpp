@@ -5,6 +5,8 @@
 #include "ui/options/AudioDeviceSettingsPanel.h"
 #include "ui/options/AudioHardwareOptionsComp.h"
 #include "ui/options/AudioMidiOptionsWindow.h"
+#include "ui/options/MidiOptionsComponent.h"
+#include "app/main/ApplicationLooks.h"
 #include "ui/options/PerformanceMonitor.h"
 #include "ui/toolkit/looks/UiColours.h"
 
@@ -32,6 +34,23 @@ void writeChosenJackSetup (const juce::File& file)
     const auto state = JackServer::makeAudioSettings();
     stored.setValue ("AudioMidiSettings", state.get());
     EXPECT_TRUE (stored.save());
+}
+
+// Ctrl+M in the running program's main window; the X window id of the
+// "Audio & Midi Options" dialog, or 0 when none showed.
+unsigned long openOptionsDialog (AppProcess& app, unsigned long mainWindow)
+{
+    const auto main = readWindowGeometry (mainWindow);
+    ui::runTool ({ "xdotool", "mousemove", juce::String (main.x + 200), juce::String (main.y + 200) });
+    ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", "ctrl+m" });
+    unsigned long dialog = 0;
+    ui::pumpUntil ([&]
+    {
+        const auto found = app.findWindowsNamed ("Audio & Midi Options");
+        dialog = found.isEmpty() ? 0 : found.getFirst();
+        return dialog != 0;
+    }, 15000);
+    return dialog;
 }
 
 // What xmllint reads at the XPath in the file.
@@ -190,19 +209,7 @@ TEST_F (AppProcessTestBase, AudioMidiOptionsOpenWithCtrlMAndCloseEveryWay)
     const auto main = readWindowGeometry (mainWindow);
     constexpr int border = 4, titleBar = 26; // the dialogs' title bar
 
-    auto openDialog = [&]() -> unsigned long
-    {
-        ui::runTool ({ "xdotool", "mousemove", juce::String (main.x + 200), juce::String (main.y + 200) });
-        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", "ctrl+m" });
-        unsigned long dialog = 0;
-        ui::pumpUntil ([&]
-        {
-            const auto found = app.findWindowsNamed ("Audio & Midi Options");
-            dialog = found.isEmpty() ? 0 : found.getFirst();
-            return dialog != 0;
-        }, 15000);
-        return dialog;
-    };
+    auto openDialog = [&] { return openOptionsDialog (app, mainWindow); };
 
     for (const char* way : { "Escape", "close button" })
     {
@@ -241,4 +248,118 @@ TEST_F (AppProcessTestBase, AudioMidiOptionsOpenWithCtrlMAndCloseEveryWay)
     ui::runTool ({ "xdotool", "mousemove", juce::String (main.x + 200), juce::String (main.y + 200) });
     ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", "ctrl+q" });
     EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput() << app.getDebugLog().loadFileAsString().getLastCharacters (3000);
+}
+
+// The built program with a default MIDI setup of two inputs and one output:
+// the dialog's "MIDI Devices" tab lists them, and a click on the first
+// input's "Hardware Device" cell opens its port menu over the cell (the
+// screenshot a reader looks at); Escape closes menu and dialog.
+TEST_F (AppProcessTestBase, MidiDevicesPageShowsTheDevicesAndOpensAPortMenu)
+{
+    AppProcess app (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile ("mididevices", ""));
+    writeChosenJackSetup (app.getSettingsFolder().getChildFile ("AudioMidiSettings.xml"));
+    const auto midiSetup = app.getSettingsFolder().getChildFile ("DefaultMidiDeviceSetup.xml");
+    ASSERT_TRUE (midiSetup.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<MidiDeviceSetup>
+  <MidiInputDevices>
+    <InputDevice ID="10" HWname="No Device" HWindex="-1" UserLabel="Stage Keys" ThruDeviceId="64" Enabled="1"/>
+    <InputDevice ID="11" HWname="No Device" HWindex="-1" UserLabel="Drum Pads" ThruDeviceId="-1" Enabled="0"/>
+  </MidiInputDevices>
+  <MidiOutputDevices>
+    <OutputDevice ID="64" HWname="No Device" HWindex="-1" UserLabel="Monitor Synth" Enabled="1"/>
+  </MidiOutputDevices>
+</MidiDeviceSetup>
+)"));
+
+    // Where the tab and the cell lie in the dialog, from the same window
+    // built here with the program's looks.
+    juce::Rectangle<int> tabArea, cellArea, pageArea, channelTabArea;
+    {
+        ApplicationLooks looks;
+        DataModule::Ptr data (new DataModule (false));
+        auto* core = data->getAudioCore();
+        AudioMidiOptionsWindow window (core, core->getMidiHandler(), data.get());
+        auto& tabs = window.getTabs();
+        auto* tab = tabs.getTabbedButtonBar().getTabButton (2);
+        ASSERT_NE (tab, nullptr);
+        EXPECT_EQ (tab->getButtonText(), "MIDI Devices");
+        tabArea = window.getLocalArea (tab, tab->getLocalBounds());
+        auto* channelTab = tabs.getTabbedButtonBar().getTabButton (1);
+        channelTabArea = window.getLocalArea (channelTab, channelTab->getLocalBounds());
+
+        // Every child of the channel page lies whole inside it.
+        tabs.setCurrentTabIndex (1);
+        auto* channels = tabs.getCurrentContentComponent();
+        ASSERT_NE (channels, nullptr);
+
+        for (auto* child : channels->getChildren())
+            EXPECT_TRUE (channels->getLocalBounds().contains (child->getBounds()))
+                << child->getComponentID() << " " << child->getBounds().toString() << " in " << channels->getLocalBounds().toString();
+
+        tabs.setCurrentTabIndex (2);
+        auto* page = dynamic_cast<MidiOptionsComponent*> (tabs.getCurrentContentComponent());
+        ASSERT_NE (page, nullptr);
+        auto& table = page->getInputTable();
+        cellArea = window.getLocalArea (&table, table.getCellPosition (MidiDeviceTableModel::hardwareColumn, 0, true));
+        pageArea = window.getLocalArea (page, page->getLocalBounds());
+    }
+
+    ASSERT_TRUE (app.start());
+    const auto mainWindow = app.waitForWindow();
+    ASSERT_NE (mainWindow, 0ul) << app.getOutput();
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return app.findSplash() == 0; }, 20000));
+
+    const auto dialog = openOptionsDialog (app, mainWindow);
+    ASSERT_NE (dialog, 0ul) << app.getOutput();
+    const auto geometry = readWindowGeometry (dialog);
+    constexpr int border = 4, titleBar = 26;
+    const juce::Point<int> content (geometry.x + border, geometry.y + border + titleBar);
+    const auto midiPageColour = juce::Colour (0xff4a4a4a);
+
+    // The channel page first, for a reader to look at.
+    ui::clickAt (content.x + channelTabArea.getCentreX(), content.y + channelTabArea.getCentreY());
+    const auto channelShot = ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("audio-channels-page.png"),
+                                                        [&] (const juce::Image& shot)
+    {
+        return shot.isValid()
+               && ui::coloursMatch (shot.getPixelAt (content.x + pageArea.getX() + 620, content.y + pageArea.getY() + 560), juce::Colour (0xff3c3c3c));
+    });
+    EXPECT_TRUE (channelShot.isValid());
+    ui::pumpMessages (300); // apart from the next click: not a double click
+
+    ui::clickAt (content.x + tabArea.getCentreX(), content.y + tabArea.getCentreY());
+    const auto pageShot = ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("midi-devices-page-only.png"),
+                                                     [&] (const juce::Image& shot)
+    {
+        return shot.isValid() && ui::coloursMatch (shot.getPixelAt (content.x + pageArea.getX() + 300, content.y + pageArea.getY() + 240), midiPageColour);
+    });
+    ASSERT_TRUE (pageShot.isValid());
+    ASSERT_TRUE (ui::coloursMatch (pageShot.getPixelAt (content.x + pageArea.getX() + 300, content.y + pageArea.getY() + 240), midiPageColour))
+        << "the MIDI page did not show";
+
+    // The port menu opens below the clicked cell, over the rows.
+    const auto cellCentre = content + cellArea.getCentre();
+    const auto underMenu = content + cellArea.getBottomLeft() + juce::Point<int> (12, 8);
+    const auto before = pageShot.getPixelAt (underMenu.x, underMenu.y);
+    ui::clickAt (cellCentre.x, cellCentre.y);
+    const auto screenshot = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("midi-devices-page.png");
+    const auto shot = ui::takeScreenshotShowing (screenshot, [&] (const juce::Image& image)
+    {
+        return image.isValid() && ! ui::coloursMatch (image.getPixelAt (underMenu.x, underMenu.y), before, 8);
+    });
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_FALSE (ui::coloursMatch (shot.getPixelAt (underMenu.x, underMenu.y), before, 8)) << "no menu below the cell";
+
+    // Escape closes the menu, a second the dialog; the program runs on.
+    ui::runTool ({ "xdotool", "key", "Escape" });
+    ui::pumpMessages (500);
+    ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (dialog), "key", "Escape" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed ("Audio & Midi Options").isEmpty(); }, 15000));
+    EXPECT_TRUE (app.isRunning());
+
+    const auto main = readWindowGeometry (mainWindow);
+    ui::runTool ({ "xdotool", "mousemove", juce::String (main.x + 200), juce::String (main.y + 200) });
+    ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", "ctrl+q" });
+    EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput();
 }

@@ -543,3 +543,98 @@ TEST (MidiHandler, ADeviceRestoredDisabledIsNeverLive)
     EXPECT_EQ (firstBlockOf (*handler.getInputDeviceList()->getDeviceById (40)), 0);
     EXPECT_EQ (firstBlockOf (*handler.getInputDeviceList()->getDeviceById (41)), 1); // the fixture does deliver
 }
+
+namespace
+{
+// The (text, id) pairs a chooser offers, in order.
+template <typename Chooser>
+std::vector<std::pair<juce::String, int>> choicesOf (const Chooser& chooser)
+{
+    std::vector<std::pair<juce::String, int>> choices;
+
+    if constexpr (std::is_same_v<Chooser, juce::ComboBox>)
+    {
+        for (int i = 0; i < chooser.getNumItems(); ++i)
+            choices.emplace_back (chooser.getItemText (i), chooser.getItemId (i));
+    }
+    else
+    {
+        for (juce::PopupMenu::MenuItemIterator it (chooser); it.next();)
+            choices.emplace_back (it.getItem().text, it.getItem().itemID);
+    }
+
+    return choices;
+}
+} // namespace
+
+// Other windows offer only devices a user can tell apart and the graph can
+// route: a disabled device, one without a label (its port failed to open
+// before it got one) and one without a node id stay out of the combo boxes;
+// the thru menu lists every enabled output, an unlabelled one too.
+TEST (MidiHandler, DeviceChoosersLeaveOutWhatCannotBeChosen)
+{
+    HandlerRig rig;
+    rig.ports->addInput ("Dead", false);
+    rig.ports->addOutput ("Mute", false);
+    auto& inputs = *rig.handler.getInputDeviceList();
+    auto& outputs = *rig.handler.getOutputDeviceList();
+
+    rig.handler.createInputDevice (0, 10, {}, true);          // "Keys"
+    rig.handler.createInputDevice (1, 11, "Pads", false);     // disabled
+    rig.handler.createInputDevice (2, 12, {}, true);          // failed port: no label
+    auto loose = std::make_shared<MidiInputDevice> (rig.ports, MidiDeviceProcessor::noPort);
+    loose->setUserLabel ("Loose");                            // never given an id
+    inputs.addDevice (loose);
+    rig.handler.createInputDevice (MidiDeviceProcessor::noPort, 14, "Spare", true);
+
+    rig.handler.createOutputDevice (0, 64, {}, true);         // "Synth"
+    rig.handler.createOutputDevice (1, 65, {}, true);         // failed port: no label
+    rig.handler.createOutputDevice (MidiDeviceProcessor::noPort, 66, "Off", false);
+
+    using Choices = std::vector<std::pair<juce::String, int>>;
+    juce::ComboBox box;
+    box.addItem ("stale", 99);
+    inputs.fillComboBox (box, false);
+    EXPECT_EQ (choicesOf (box), (Choices { { "No Device Selected", -1 }, { "Keys", 10 }, { "Spare", 14 } }));
+    inputs.fillComboBox (box, true);
+    EXPECT_EQ (choicesOf (box), (Choices { { "No Device Selected", -1 }, { "Keys", 10 }, { "Spare", 14 }, { "All input devices", 10001 } }));
+    outputs.fillComboBox (box);
+    EXPECT_EQ (choicesOf (box), (Choices { { "No Device Selected", -1 }, { "Synth", 64 }, { "All output devices", 10001 } }));
+
+    juce::PopupMenu menu;
+    menu.addItem (99, "stale");
+    outputs.fillPopupMenu (menu);
+    EXPECT_EQ (choicesOf (menu), (Choices { { "Not Connected", -1 }, { "Synth", 64 }, { "", 65 } }));
+}
+
+// A port counts as taken only by another device of the same list, never by
+// the asking device itself.
+TEST (MidiHandler, PortsUsedByOtherDevicesOfTheSameDirection)
+{
+    HandlerRig rig;
+    rig.ports->addOutput ("Second");
+    rig.handler.createInputDevice (0, 10, "A", true);
+    rig.handler.createInputDevice (MidiDeviceProcessor::noPort, 11, "B", true);
+    rig.handler.createOutputDevice (1, 64, "C", true);
+    auto& inputs = *rig.handler.getInputDeviceList();
+    auto& outputs = *rig.handler.getOutputDeviceList();
+
+    const struct
+    {
+        const MidiInputDeviceList* inputList;
+        int port, own;
+        bool taken;
+    } cases[] = {
+        { &inputs, 0, 0, false },                          // A's own port
+        { &inputs, 0, MidiDeviceProcessor::noPort, true }, // B asks for A's port
+        { &inputs, 1, MidiDeviceProcessor::noPort, false }, // output C's port is another direction's
+        { nullptr, 1, 1, false },                          // C's own port
+        { nullptr, 0, 1, false },                          // input A's port is another direction's
+        { nullptr, 1, MidiDeviceProcessor::noPort, true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.inputList != nullptr ? c.inputList->isPortUsedByOther (c.port, c.own) : outputs.isPortUsedByOther (c.port, c.own),
+                   c.taken)
+            << (c.inputList != nullptr ? "inputs " : "outputs ") << c.port << " own " << c.own;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <memory>
@@ -42,6 +43,18 @@ public:
 
     bool hasDeviceId (int id) const { return getDeviceById (id) != nullptr; }
 
+    // Whether another device of this list holds the port: a row's port menu
+    // offers its own port and the ports no other device of the same direction
+    // uses.
+    bool isPortUsedByOther (int portIndex, int ownPortIndex) const
+    {
+        if (portIndex == ownPortIndex)
+            return false;
+
+        return std::any_of (devices.begin(), devices.end(),
+                            [portIndex] (const DevicePtr& d) { return d->getHardwareIndex() == portIndex; });
+    }
+
     void addDevice (DevicePtr device)
     {
         if (device != nullptr)
@@ -62,6 +75,26 @@ public:
 
     auto begin() const noexcept { return devices.begin(); }
     auto end() const noexcept { return devices.end(); }
+
+protected:
+    // The device choosers of other windows: "No Device Selected" (-1), then
+    // every device a user can tell apart and the graph can route, that is
+    // enabled, labelled and with a node id, under its label; then, when
+    // given, the entry for every device of the list (10001).
+    void fillDeviceComboBox (juce::ComboBox& box, const juce::String& allDevicesText) const
+    {
+        box.clear (juce::dontSendNotification);
+        box.addItem ("No Device Selected", -1);
+
+        for (auto& device : devices)
+            if (device->isEnabled() && device->getUserLabel().isNotEmpty() && device->getDeviceId() != 0)
+                box.addItem (device->getUserLabel(), device->getDeviceId());
+
+        if (allDevicesText.isNotEmpty())
+            box.addItem (allDevicesText, allDevicesItemId);
+    }
+
+    static constexpr int allDevicesItemId = 10001;
 
 private:
     std::vector<DevicePtr> devices;

@@ -14,6 +14,13 @@ public:
 
     MidiOutputDeviceList& getOutputList() const noexcept { return outputList; }
 
+    // Ends with "All input devices" only when asked: the MIDI controllers
+    // offer it, the project's MIDI options do not.
+    void fillComboBox (juce::ComboBox& box, bool includeAll) const
+    {
+        fillDeviceComboBox (box, includeAll ? "All input devices" : juce::String());
+    }
+
 private:
     MidiOutputDeviceList& outputList;
 };

@@ -28,3 +28,20 @@ void tableEditLabel::mouseDown (const juce::MouseEvent& e)
     if (auto* parent = getParentComponent())
         parent->mouseDown (e.getEventRelativeTo (parent));
 }
+
+tableEditLabel* tableEditLabel::forCell (juce::Component* existing, juce::Label::Listener* listener, int rowNumber,
+                                         int columnIdNumber, bool selected)
+{
+    auto* label = dynamic_cast<tableEditLabel*> (existing);
+
+    if (label == nullptr)
+    {
+        delete existing;
+        label = new tableEditLabel();
+        label->addListener (listener);
+    }
+
+    label->setCell (rowNumber, columnIdNumber);
+    label->setColour (juce::Label::textColourId, selected ? UiColours::black : UiColours::white);
+    return label;
+}

@@ -14,6 +14,25 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
 
+    // The table cell the label shows, so that its listener knows which row an
+    // edit belongs to; -1 until set.
+    void setCell (int rowNumber, int columnIdNumber) noexcept
+    {
+        row = rowNumber;
+        columnId = columnIdNumber;
+    }
+
+    int getRow() const noexcept { return row; }
+    int getColumnId() const noexcept { return columnId; }
+
+    // A table model's editor for a cell: the existing component when it is
+    // such a label, otherwise a new one (the other is deleted) that tells the
+    // listener of its edits. Set to the cell and to the row's text colour
+    // (black on a selected row, else white); the text is the caller's.
+    static tableEditLabel* forCell (juce::Component* existing, juce::Label::Listener*, int row, int columnId, bool selected);
+
 private:
+    int row = -1, columnId = -1;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (tableEditLabel)
 };

@@ -1,7 +1,10 @@
 #include "OptionsRig.h"
 #include "app/main/ApplicationLooks.h"
 #include "app/commands/DialogLauncher.h"
+#include "ui/options/AudioChannelOptionsComp.h"
 #include "ui/options/AudioHardwareOptionsComp.h"
+#include "ui/options/DefaultPatchOptions.h"
+#include "ui/options/MidiOptionsComponent.h"
 #include "ui/options/AudioMidiOptionsWindow.h"
 #include "ui/options/OptionsDialog.h"
 #include "ui/options/PerformanceMonitor.h"
@@ -59,7 +62,7 @@ TEST (OptionsDialog, AFrameWithoutPagesSelectsNothingAndKeepsOkInItsCorner)
     EXPECT_TRUE (ui::pixelIs (image, 100, 10, frameColour));
 }
 
-// The window's two pages, on the page colour beside a 180-px tab bar, the
+// The window's five pages, on the page colour beside a 180-px tab bar, the
 // device page first.
 TEST (AudioMidiOptionsWindow, ShowsTheDevicePageAndThePerformanceOptions)
 {
@@ -71,10 +74,14 @@ TEST (AudioMidiOptionsWindow, ShowsTheDevicePageAndThePerformanceOptions)
     auto& tabs = window.getTabs();
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 860, 700));
     EXPECT_EQ (tabs.getTabBarDepth(), 180);
-    EXPECT_EQ (tabs.getTabNames(), juce::StringArray ({ "Audio Device Settings", "Performance Options" }));
+    EXPECT_EQ (tabs.getTabNames(), juce::StringArray ({ "Audio Device Settings", "Audio Inputs & Outputs", "MIDI Devices",
+                                                       "Default Audio & Midi Patch", "Performance Options" }));
     EXPECT_EQ (tabs.getCurrentTabIndex(), 0);
     EXPECT_NE (dynamic_cast<AudioHardwareOptionsComp*> (tabs.getTabContentComponent (0)), nullptr);
-    auto* monitor = dynamic_cast<PerformanceMonitor*> (tabs.getTabContentComponent (1));
+    EXPECT_NE (dynamic_cast<AudioChannelOptionsComp*> (tabs.getTabContentComponent (1)), nullptr);
+    EXPECT_NE (dynamic_cast<MidiOptionsComponent*> (tabs.getTabContentComponent (2)), nullptr);
+    EXPECT_NE (dynamic_cast<DefaultPatchOptions*> (tabs.getTabContentComponent (3)), nullptr);
+    auto* monitor = dynamic_cast<PerformanceMonitor*> (tabs.getTabContentComponent (4));
     ASSERT_NE (monitor, nullptr);
     EXPECT_TRUE (monitor->getOptionsPanel().isVisible());
 
