@@ -162,8 +162,7 @@ TEST (ControllerMapListComp, CommandButtons)
     ProgramCommands target (rig.manager());
     commands.registerAllCommandsForTarget (&target);
     commands.setFirstCommandTarget (&target);
-    auto* previousCommands = commandManager;
-    commandManager = &commands;
+    const juce::ScopedValueSetter<juce::ApplicationCommandManager*> programCommands (commandManager, &commands);
 
     juce::Component anchor;
     anchor.setBounds (300, 300, 40, 20);
@@ -187,6 +186,4 @@ TEST (ControllerMapListComp, CommandButtons)
     list->mapEditorButton.triggerClick();
     EXPECT_TRUE (ui::pumpUntil ([&] { return boxPointer == nullptr; }));
     EXPECT_TRUE (ui::pumpUntil ([&] { return target.performed.contains (0x100502); }));
-
-    commandManager = previousCommands;
 }
