@@ -304,3 +304,54 @@ TEST (ControllerMapTree, EditsMarkTheProjectChanged)
         EXPECT_TRUE (rig.projectChanged()) << e.name;
     }
 }
+
+// The buttons of a processor row act on the active map for that processor:
+// Only If Selected (shown on, readable), Apply to all, saving a preset and
+// opening the presets beside the button.
+TEST (ControllerMapTree, ProcessorRowButtonsActOnTheActiveMap)
+{
+    KS_REQUIRE_DISPLAY();
+    ControllerEditorRig rig;
+    auto secondGain = rig.addGain (rig.chain.get());
+    ASSERT_NE (secondGain, nullptr);
+    ControllerMapTree tree (&rig.manager());
+    tree.setCurrentControl (rig.knob);
+    rig.activeMap().addAssignment (rig.knob, rig.gainId(), 0);
+
+    auto* gainRow = parameterRow (tree, rig.gainId(), 0)->getParentItem();
+    while (! static_cast<ControllerMapTreeItem*> (gainRow)->isProcessorNode())
+        gainRow = gainRow->getParentItem();
+
+    auto row = static_cast<ControllerMapTreeItem*> (gainRow)->createItemComponent();
+    row->setSize (500, 24);
+    auto* parent = dynamic_cast<ControllerMapParentItem*> (row.get());
+    ASSERT_NE (parent, nullptr);
+    EXPECT_EQ (parent->selectedModeButton->getBounds(), juce::Rectangle<int> (395, 0, 100, 24));
+    EXPECT_EQ (parent->loadButton->getBounds(), juce::Rectangle<int> (371, 0, 24, 24));
+    EXPECT_EQ (parent->saveButton->getBounds(), juce::Rectangle<int> (347, 0, 24, 24));
+    EXPECT_EQ (parent->applyToAllButton->getBounds(), juce::Rectangle<int> (245, 0, 100, 24));
+
+    parent->selectedModeButton->triggerClick();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.activeMap().getSelectMode (rig.gainId()); }));
+    EXPECT_TRUE (parent->selectedModeButton->getToggleState());
+    const auto image = ui::paintComponent (*parent->selectedModeButton);
+    EXPECT_GE (ui::strongestContrast (image, { 10, 4, 80, 16 }, UiColours::toggleOn), 4.5);
+
+    parent->applyToAllButton->triggerClick();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.activeMap().hasAssignment (rig.knob, secondGain->getControllableId(), 0); }));
+
+    ControllerDialogs::askName = [] (const juce::String&, const juce::String&, juce::String& name) { name = "Gain knob"; return true; };
+    parent->saveButton->triggerClick();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.controller->getMapPresetList()->getNumPresets() == 1; }));
+
+    ui::TestWindow window (*row);
+    parent->loadButton->triggerClick();
+    EXPECT_TRUE (ui::pumpUntil ([] { return openCallOutContent<ControllerMapPresetListBox>() != nullptr; }));
+
+    if (auto* list = openCallOutContent<ControllerMapPresetListBox>())
+    {
+        EXPECT_EQ (list->listBox.getModel()->getNumRows(), 1);
+        list->findParentComponentOfClass<juce::CallOutBox>()->dismiss();
+        ui::pumpUntil ([] { return openCallOutContent<ControllerMapPresetListBox>() == nullptr; });
+    }
+}
