@@ -16,6 +16,7 @@
 #include "processors/plugins/PluginManager.h"
 #include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
+#include "project/KsProject.h"
 #include "project/files/FileFailure.h"
 
 namespace
@@ -40,6 +41,20 @@ namespace
     {
         return data != nullptr ? data->getPluginManager() : nullptr;
     }
+
+    // While a reset or a load replaces every map and controller, nothing that
+    // happens is an edit of the user's. Message thread only, like the manager.
+    class ReplacingEverything
+    {
+    public:
+        explicit ReplacingEverything (const ControllerManager& m) : previous (running) { running = &m; }
+        ~ReplacingEverything() { running = previous; }
+        static bool isRunningFor (const ControllerManager& m) { return running == &m; }
+
+    private:
+        static inline const ControllerManager* running = nullptr;
+        const ControllerManager* previous;
+    };
 
     juce::ValueTree processorNode (KsProcessorBase& processor)
     {
@@ -73,6 +88,8 @@ void ControllerManager::deleteMapsAndControllers()
 
 void ControllerManager::resetToDefault()
 {
+    // A reset belongs to a new or closed project, which starts unchanged.
+    const ReplacingEverything notAnEdit (*this);
     activeMap = nullptr;
     controllers.clear();
     maps.clear();
@@ -103,8 +120,13 @@ void ControllerManager::setActiveMap (ControllerMap* map)
         held.add (controller);
     }
 
-    if (auto* previous = activeMap.get())
+    auto* previous = activeMap.get();
+
+    if (previous != nullptr)
         previous->detachAll();
+
+    if (previous != map)
+        markProjectChanged();
 
     activeMap = map;
     map->attachAll();
@@ -187,12 +209,24 @@ void ControllerManager::renameMapWithDialog (int index)
 
 void ControllerManager::removeMap (int index)
 {
-    if (maps.size() < 2)
+    if (maps.size() < 2 || ! juce::isPositiveAndBelow (index, maps.size()))
         return;
 
+    const bool wasActive = maps[index] == activeMap.get();
     maps.remove (index);
-    setActiveMap (maps.getFirst());
+
+    if (wasActive)
+        setActiveMap (maps.getFirst());
+
+    markProjectChanged();
     sendChangeMessage();
+}
+
+void ControllerManager::markProjectChanged()
+{
+    if (! ReplacingEverything::isRunningFor (*this) && dataModule != nullptr)
+        if (auto* project = dataModule->getProject())
+            project->setChanged();
 }
 
 void ControllerManager::removeAssignmentsOfControllable (const juce::String& controllableId)
@@ -394,6 +428,7 @@ void ControllerManager::saveToProject (juce::ValueTree section) const
 
 void ControllerManager::loadFromProject (const juce::ValueTree& section)
 {
+    const ReplacingEverything notAnEdit (*this);
     deleteMapsAndControllers();
 
     if (! section.isValid())

@@ -61,9 +61,17 @@ public:
 
     void renameMapWithDialog (int index);
 
-    // Never removes the last map. Otherwise removes the map at index and
-    // makes the first remaining map active, whichever was active before.
+    // Never removes the last map, and an index outside the list removes
+    // nothing. Only removing the active map activates the first map left: a
+    // map deleted in the editor during a show must not switch the mapping
+    // the performers are playing.
     void removeMap (int index);
+
+    // Every edit of the controllers' setup (maps, assignments, transforms,
+    // Only If Selected) calls this, so that closing asks to save it. The map
+    // operations do it themselves; editors that write a transform in place
+    // call it after each write. Nothing without a project.
+    void markProjectChanged();
 
     void removeAssignmentsOfControllable (const juce::String& controllableId);
 

@@ -11,6 +11,8 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
 #include "support/TestPlugins.h"
+#include "control/maps/ControllerMap.h"
+#include "ui/controllers/ControllerMapListComp.h"
 #include "ui/plugins/PluginHeaderWindow.h"
 #include "ui/plugins/PluginWindowManager.h"
 #include "ui/toolkit/looks/ReadableInk.h"
@@ -223,13 +225,14 @@ TEST (StatusBar, OpensTheProjectMenuTheLoadGraphAndQuickAssignFromRealClicks)
     closeCallOuts();
 
     // The map field: a right click starts Quick Assign, any click ends it; a
-    // left click otherwise opens nothing yet.
+    // left click otherwise opens the list of maps.
     auto& controllers = *rig.data().getControllerManager();
     auto& mapField = status.getControllerMapBar();
     clickOn (mapField);
-    ui::pumpMessages (300);
+    ASSERT_TRUE (ui::pumpUntil ([] { return findCallOut() != nullptr; }));
+    EXPECT_NE (ui::findChild<ControllerMapListComp> (*findCallOut()), nullptr);
     EXPECT_FALSE (controllers.isLearnMode());
-    EXPECT_EQ (findCallOut(), nullptr);
+    closeCallOuts();
 
     const auto w = mapField.getWidth(), h = mapField.getHeight();
     auto image = ui::paintComponent (mapField);
@@ -243,6 +246,68 @@ TEST (StatusBar, OpensTheProjectMenuTheLoadGraphAndQuickAssignFromRealClicks)
 
     clickOn (mapField);
     ASSERT_TRUE (ui::pumpUntil ([&] { return ! controllers.isLearnMode(); }));
+}
+
+// The list of maps from the running program's status bar: a real double
+// click activates a map, the field shows it, and closing then asks to save.
+TEST (StatusBar, MapFieldOpensTheMapListWhereADoubleClickActivates)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    rig.window->setBounds (4, 20, 1272, 760);
+
+    auto& controllers = *rig.data().getControllerManager();
+    controllers.getMap (0)->setName ("Stage");
+    controllers.addNewMap()->setName ("Band");
+    controllers.addNewMap()->setName ("Guests");
+    controllers.setActiveMap (controllers.getMap (1));
+    ASSERT_TRUE (rig.project().doSaveProject (rig.folder.getChildFile ("Maps.rack2"), true, false));
+    ui::pumpMessages (100);
+    ASSERT_FALSE (rig.project().hasUnsavedChanges());
+
+    auto& mapField = rig.ui().getViewBar()->getStatusBar().getControllerMapBar();
+    const auto fieldBefore = ui::paintComponent (mapField);
+    clickOn (mapField);
+    ASSERT_TRUE (ui::pumpUntil ([] { return findCallOut() != nullptr; }));
+    auto* box = findCallOut();
+    auto* list = ui::findChild<ControllerMapListComp> (*box);
+    ASSERT_NE (list, nullptr);
+    EXPECT_TRUE (box->getScreenBounds().getCentreX() - mapField.getScreenBounds().getCentreX() < 40);
+    EXPECT_EQ (list->getNumRows(), 3);
+
+    // The active second map lit, with readable text.
+    const auto file = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("controller-map-list.png");
+    const auto secondRow = list->listBox.localAreaToGlobal (list->listBox.getRowPosition (1, true));
+    const auto screen = ui::takeScreenshotShowing (file, [&] (const juce::Image& image)
+    {
+        return ui::pixelIs (image, secondRow.getRight() - 6, secondRow.getCentreY(), UiColours::buttonOn, 4);
+    });
+    ASSERT_TRUE (screen.isValid());
+    EXPECT_TRUE (ui::pixelIs (screen, secondRow.getRight() - 6, secondRow.getCentreY(), UiColours::buttonOn, 4));
+    EXPECT_GE (ui::strongestContrast (screen, secondRow.withWidth (80).reduced (2), UiColours::buttonOn), 4.5);
+
+    const auto thirdRow = list->listBox.localAreaToGlobal (list->listBox.getRowPosition (2, true));
+    ui::clickAt (thirdRow.getX() + 30, thirdRow.getCentreY(), 1, 2);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return controllers.getActiveMap() == controllers.getMap (2); }));
+    // The field shows the other name: its white text covers other pixels.
+    const auto textInk = [&] (const juce::Image& image)
+    {
+        int count = 0;
+
+        for (int y = 3; y < mapField.getHeight() - 3; ++y)
+            count += ui::countInRow (image, y, 0, mapField.getWidth(), juce::Colours::white, 60);
+
+        return count;
+    };
+    EXPECT_TRUE (ui::pumpUntil ([&] { return textInk (ui::paintComponent (mapField)) != textInk (fieldBefore); }));
+    closeCallOuts();
+
+    // Activating a map is an edit: closing the project asks to save it.
+    rig.user.asked.clear();
+    rig.user.closeAnswer = projecttest::Answer::no;
+    rig.project().closeProject();
+    EXPECT_TRUE (rig.user.asked.contains ("Save Project?")) << rig.user.asked.joinIntoString (", ");
 }
 
 TEST (ViewSetBar, ShowsOneButtonPerViewSetAndActsOnThem)

@@ -1,4 +1,6 @@
 #include "ControllerRig.h"
+#include "project/KsProject.h"
+#include "project/ProjectDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,14 @@ juce::StringArray mapNames (ControllerManager& manager)
         names.add (manager.getMap (i)->getName());
 
     return names;
+}
+
+// Written as a save would leave it: the project has no unsaved changes.
+void markSaved (DataModule& data)
+{
+    const auto file = juce::File::createTempFile (".rack2");
+    EXPECT_TRUE (data.getProject()->doSaveProject (file, true, false));
+    file.deleteFile();
 }
 } // namespace
 
@@ -40,7 +50,8 @@ TEST (ControllerManager, MapListOperations)
     EXPECT_EQ (manager.getActiveMap(), manager.getMap (0));
     EXPECT_EQ (manager.duplicateMap (9), nullptr);
 
-    // Removing the active map, or any other, activates the first remaining.
+    // Removing the active map activates the first remaining; removing any
+    // other keeps the active one.
     manager.removeMap (3);
     manager.setActiveMap (manager.getMap (1));
     manager.removeMap (1);
@@ -299,4 +310,101 @@ TEST (ControllerManager, TouchAndTurnShowsTheTouchedParameterAndMovesIt)
     manager.clearTouchedParameterOf (&plugin);
     EXPECT_FLOAT_EQ (manager.getTouchedParameterValue(), 0.0f);
     controller.getControl (0)->removeListener (&shown);
+}
+
+// Deleting a map in the editor during a show must not switch the mapping the
+// performers play: only the active map's removal activates another.
+TEST (ControllerManager, RemovingAMapSwitchesTheMappingOnlyWhenItWasActive)
+{
+    const struct
+    {
+        const char* name;
+        int active, removed;
+        const char* left;
+        const char* activeAfter;
+    } cases[] = {
+        { "another map", 1, 2, "A B D", "B" },
+        { "the first map", 2, 0, "B C D", "C" },
+        { "the active map", 2, 2, "A B D", "A" },
+        { "the active first map", 0, 0, "B C D", "B" },
+        { "no row", 1, -1, "A B C D", "B" },
+        { "past the end", 1, 4, "A B C D", "B" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ControllerRig rig;
+        auto& manager = rig.manager();
+        manager.getMap (0)->setName ("A");
+
+        for (auto name : { "B", "C", "D" })
+            manager.addNewMap()->setName (name);
+
+        manager.setActiveMap (manager.getMap (c.active));
+        manager.removeMap (c.removed);
+
+        EXPECT_EQ (mapNames (manager).joinIntoString (" "), c.left) << c.name;
+        ASSERT_NE (manager.getActiveMap(), nullptr) << c.name;
+        EXPECT_EQ (manager.getActiveMap()->getName(), c.activeAfter) << c.name;
+    }
+}
+
+// Maps and assignments are saved with the project, so every edit of them must
+// make closing ask to save; loading a project is no edit.
+TEST (ControllerManager, EditsOfMapsMarkTheProjectChanged)
+{
+    ControllerRig rig;
+    auto chain = rig.makeChain ("A");
+    auto& controller = rig.addController (2);
+    auto* knob = controller.getControl (0);
+    const auto chainId = chain->getControllableId();
+    auto& manager = rig.manager();
+    manager.addNewMap();
+    ControllerDialogs::askName = [] (const juce::String&, const juce::String&, juce::String& name) { name = "Show"; return true; };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> edit;
+    } edits[] = {
+        { "assigning", [&] { rig.activeMap().addAssignment (knob, chainId, 0x3000); } },
+        { "clearing a control", [&] { rig.activeMap().removeAssignmentsOfControl (knob); } },
+        { "assigning another", [&] { rig.activeMap().addAssignment (knob, chainId, 0x3001); } },
+        { "unassigning", [&] { rig.activeMap().removeAssignment (knob, chainId, 0x3001); } },
+        { "Only If Selected", [&] { rig.activeMap().setSelectMode (chainId, true, true); } },
+        { "Apply to all", [&] { rig.activeMap().applyToAllOfSameType (chainId); } },
+        { "a new map", [&] { manager.addNewMap(); } },
+        { "renaming", [&] { manager.renameMapWithDialog (1); } },
+        { "duplicating", [&] { manager.duplicateMap (1); } },
+        { "activating", [&] { manager.setActiveMap (manager.getMap (1)); } },
+        { "removing", [&] { manager.removeMap (2); } },
+        { "learning", [&] {
+              manager.setLearnMode (true);
+              manager.learnControlMoved (controller.getControl (1));
+              manager.learnParameterTouched (chain.get(), 0x3001);
+              manager.tryLearn();
+              manager.setLearnMode (false);
+          } },
+    };
+
+    for (const auto& e : edits)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        markSaved (*rig.data);
+        ASSERT_FALSE (rig.data->getProject()->hasUnsavedChanges()) << e.name;
+        e.edit();
+        EXPECT_TRUE (rig.data->getProject()->hasUnsavedChanges()) << e.name;
+    }
+
+    // A project load replaces every map and assignment, and is no edit.
+    const auto file = juce::File::createTempFile (".rack2");
+    ASSERT_TRUE (rig.data->getProject()->doSaveProject (file, true, false));
+    const auto previousAsk = ProjectDialogs::askYesNoCancel;
+    ProjectDialogs::askYesNoCancel = [] (const juce::String&, const juce::String&) { return ProjectDialogs::Answer::no; };
+    const bool loaded = rig.data->getProject()->closeProject (file);
+    ProjectDialogs::askYesNoCancel = previousAsk;
+    ASSERT_TRUE (loaded);
+    EXPECT_FALSE (rig.data->getProject()->hasUnsavedChanges());
+    EXPECT_GT (manager.getNumMaps(), 1);
+    file.deleteFile();
 }

@@ -1,6 +1,7 @@
 #include "app/topbar/ControllerMapBarComp.h"
 #include "control/ControllerManager.h"
 #include "control/maps/ControllerMap.h"
+#include "ui/controllers/ControllerMapListComp.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 ControllerMapBarComp::ControllerMapBarComp (ControllerManager& manager)
@@ -25,7 +26,13 @@ void ControllerMapBarComp::mouseDown (const juce::MouseEvent& e)
     }
 
     if (e.mods.isRightButtonDown())
+    {
         controllerManager.setLearnMode (true);
+        return;
+    }
+
+    juce::CallOutBox::launchAsynchronously (std::make_unique<ControllerMapListComp> (&controllerManager),
+                                            getScreenBounds(), nullptr);
 }
 
 void ControllerMapBarComp::paint (juce::Graphics& g)

@@ -7,8 +7,8 @@ class ControllerManager;
 // The controller-map field of the status bar: the active map's name over a
 // green line, or "Quick Assign" on green while the controllers learn. A right
 // click starts Quick Assign; while it runs, any click ends it. A left click
-// otherwise belongs to the list of maps, which is not part of the program
-// yet: it does nothing. Message thread.
+// otherwise opens the list of maps in a call-out at the field. Message
+// thread.
 class ControllerMapBarComp : public juce::Component,
                              public juce::ChangeListener
 {

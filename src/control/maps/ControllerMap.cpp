@@ -169,6 +169,7 @@ ControlAssignment* ControllerMap::addAssignment (juce::WeakReference<KsControl> 
     assignment->getTransform()->setEchoFeedback (true);
 
     assignments.add (assignment);
+    markProjectChanged();
 
     if (! active)
     {
@@ -200,6 +201,7 @@ void ControllerMap::removeAssignment (juce::WeakReference<KsControl> control, co
         if (assignments[i]->matches (control, controllableId, parameterId))
         {
             assignments.remove (i);
+            markProjectChanged();
             sendChangeMessage();
             return;
         }
@@ -213,6 +215,7 @@ void ControllerMap::removeAssignmentsWhere (const std::function<bool (ControlAss
         if (auto* assignment = assignments[i]; assignment != nullptr && matches (*assignment))
         {
             assignments.remove (i);
+            markProjectChanged();
 
             if (notifyEach)
                 sendChangeMessage();
@@ -310,6 +313,7 @@ bool ControllerMap::getSelectMode (const juce::String& controllableId) const
 void ControllerMap::setSelectMode (const juce::String& controllableId, bool on, bool applyToAssignments)
 {
     selectModes.set (controllableId, on);
+    markProjectChanged();
 
     if (applyToAssignments)
         for (auto* assignment : getAssignmentsOfControllable (controllableId))
@@ -410,5 +414,12 @@ void ControllerMap::attachAll()
 void ControllerMap::setName (const juce::String& newName)
 {
     name = newName;
+    markProjectChanged();
     sendChangeMessage();
+}
+
+void ControllerMap::markProjectChanged() const
+{
+    if (auto* manager = getManager())
+        manager->markProjectChanged();
 }

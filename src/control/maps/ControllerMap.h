@@ -98,6 +98,7 @@ public:
 
 private:
     ControllerManager* getManager() const;
+    void markProjectChanged() const;
     bool isActive() const;
     KsControllable* findControllable (const juce::String& controllableId) const;
     void removeAssignmentsWhere (const std::function<bool (ControlAssignment&)>& matches, bool notifyEach);
