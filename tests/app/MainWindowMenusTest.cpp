@@ -142,7 +142,7 @@ TEST (MainWindow, MenusListTheirItemsInOrder)
     EXPECT_EQ (rig.ui().getMenuBarNames(), juce::StringArray ({ "Project", "Plugins", "Controllers", "View", "Options", "Help" }));
     EXPECT_EQ (describe (0), "100010 New Project; -; 100011 Open Project; 100014 Close Project; Recent Projects []; -; "
                              "100012 Save Project; 100013 Save As; 100017 Save As Template; 100016 Rename Project; -; "
-                             "100531 Project Options (off); 100015 Exit");
+                             "100531 Project Options; 100015 Exit");
     EXPECT_EQ (describe (1), "a Add Plugin; 100700 Duplicate selected plugin; 100701 Remove selected plugin");
     EXPECT_EQ (describe (2), "100501 Hardware Controllers Setup (off); 100502 Map Controllers (off)");
     EXPECT_EQ (describe (3), "Plugin Editors [100550 Plugin Audio Routing (ticked), 100551 Plugin Midi Panel (ticked), "
@@ -151,8 +151,8 @@ TEST (MainWindow, MenusListTheirItemsInOrder)
                              "100564 Transport Panel (ticked); 100565 Workspace Panel (ticked); -; "
                              "101001 Chains (ticked); 101003 Patch View; 101004 Wire View; "
                              "101002 Live Cue List; -; 100499 Full Screen");
-    EXPECT_EQ (describe (4), "100510 Audio & Midi Options; 100500 Plugin Manager; 100530 Program Options (off); "
-                             "100531 Project Options (off); 100540 Keyboard Shortcuts (off)");
+    EXPECT_EQ (describe (4), "100510 Audio & Midi Options; 100500 Plugin Manager; 100530 Program Options; "
+                             "100531 Project Options; 100540 Keyboard Shortcuts");
     EXPECT_EQ (describe (5), "3e9 About");
     EXPECT_EQ (describe (6), "");
 

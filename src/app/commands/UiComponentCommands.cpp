@@ -98,13 +98,9 @@ bool UiComponent::isCommandAvailable (juce::CommandID id) const
         case transportPanel:
         case workspacePanel: return panelManager->getPanelForCommand (id) != nullptr;
 
-        // The other option windows and the controller windows are not part
-        // of the program yet.
+        // The controller windows are not part of the program yet.
         case controllerSetup:
-        case controllerMapping:
-        case programOptions:
-        case projectOptions:
-        case keyboardShortcuts: return false;
+        case controllerMapping: return false;
 
         default: return true;
     }
@@ -202,6 +198,9 @@ bool UiComponent::perform (const InvocationInfo& info)
 
         case pluginManager: showPluginManager(); break;
         case audioMidiOptions: showAudioMidiOptions(); break;
+        case programOptions: showProgramOptions(); break;
+        case projectOptions: showProjectOptions(); break;
+        case keyboardShortcuts: showKeyboardShortcuts(); break;
         case performanceMonitor: showPerformanceMonitor(); break;
 
         case quickAssign:

@@ -22,6 +22,9 @@
 #include "ui/dock/DockablePanelComponent.h"
 #include "ui/options/AudioMidiOptionsWindow.h"
 #include "ui/options/PerformanceMonitor.h"
+#include "ui/options/ShortcutEditor.h"
+#include "ui/options/program/ProgramOptionsWindow.h"
+#include "ui/options/project/ProjectOptionsWindow.h"
 #include "ui/panels/snapshots/GlobalSnapshotsPanel.h"
 #include "ui/plugins/PluginManagerComp.h"
 #include "ui/plugins/PluginMenuComponent.h"
@@ -227,6 +230,35 @@ void UiComponent::showAudioMidiOptions()
 
     if (patchGrid != nullptr)
         patchGrid->refreshHardwareNodes();
+}
+
+void UiComponent::showProgramOptions()
+{
+    {
+        ProgramOptionsWindow window (dataModule.get());
+        DialogLauncher::runUntilClosed ({ "Program Options", this }, window);
+    }
+
+    setTooltipsEnabled (settings::getBool ("EnableToolTips", true));
+}
+
+void UiComponent::showProjectOptions()
+{
+    ProjectOptionsWindow window (dataModule->getProject(), dataModule.get());
+    DialogLauncher::runUntilClosed ({ "Project Options", this }, window);
+}
+
+void UiComponent::showKeyboardShortcuts()
+{
+    if (commandManager == nullptr)
+        return;
+
+    {
+        ShortcutEditor editor (*commandManager);
+        DialogLauncher::runUntilClosed ({ "Edit Keyboard Shortcuts", this }, editor);
+    }
+
+    saveKeyMappings();
 }
 
 void UiComponent::showPerformanceMonitor()

@@ -128,6 +128,13 @@ public:
     // up the device's channels.
     void showAudioMidiOptions();
 
+    // The modal "Program Options", "Project Options" and "Edit Keyboard
+    // Shortcuts" dialogs; each returns once its dialog has closed, after the
+    // tooltips follow their setting or the key mappings are written.
+    void showProgramOptions();
+    void showProjectOptions();
+    void showKeyboardShortcuts();
+
     // The "Performance Monitor" dialog, which owns its content; returns at
     // once.
     void showPerformanceMonitor();

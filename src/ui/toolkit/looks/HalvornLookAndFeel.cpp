@@ -173,8 +173,10 @@ void HalvornLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
     drawTickBox (g, button, 4.0f, ((float) button.getHeight() - boxSize) / 2.0f, boxSize, boxSize,
                  button.getToggleState(), button.isEnabled(), isMouseOver, isButtonDown);
 
+    // Dimmed when disabled, but not so far that it no longer reads on the
+    // dark pages: a setting out of reach still shows its value.
     g.setColour (button.findColour (juce::ToggleButton::textColourId)
-                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.6f));
     g.setFont (fontHeight);
 
     const auto textX = (int) boxSize + 5;
