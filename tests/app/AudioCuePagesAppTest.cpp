@@ -11,8 +11,8 @@
 #include "ui/cues/CueListWindowManager.h"
 #include "ui/cues/editor/CueEditorArea.h"
 #include "ui/cues/editor/CueEditorBase.h"
-#include "ui/cues/pages/AudioCueLevelsEditor.h"
-#include "ui/cues/pages/AudioCueSourceEditor.h"
+#include "ui/cues/pages/audio/AudioCueLevelsEditor.h"
+#include "ui/cues/pages/audio/AudioCueSourceEditor.h"
 
 #include <gtest/gtest.h>
 

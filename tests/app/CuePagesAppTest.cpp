@@ -18,8 +18,8 @@
 #include "ui/cues/CueListWindowManager.h"
 #include "ui/cues/editor/CueEditorArea.h"
 #include "ui/cues/editor/CueEditorBase.h"
-#include "ui/cues/pages/CuePagesRig.h"
-#include "ui/cues/pages/OscDestinationEditor.h"
+#include "ui/cues/pages/references/CuePagesRig.h"
+#include "ui/cues/pages/messages/OscDestinationEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "ui/cues/CueListWindowManager.h"
 #include "ui/cues/editor/CueEditorArea.h"
 #include "ui/cues/editor/CueEditorBase.h"
-#include "ui/cues/pages/GainCueEditor.h"
-#include "ui/cues/pages/MidiRouteEditor.h"
+#include "ui/cues/pages/processors/GainCueEditor.h"
+#include "ui/cues/pages/processors/MidiRouteEditor.h"
 #include "ui/toolkit/buttons/IconButton.h"
 #include "ui/toolkit/looks/UiColours.h"
 

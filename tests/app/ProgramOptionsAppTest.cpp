@@ -74,10 +74,14 @@ TEST (ProgramOptionsInTheApplication, ShowsItsPagesAndTheTooltipsFollowWhenItClo
             EXPECT_TRUE (general->getLocalBounds().contains (c->getBounds()));
 
             if (auto* label = dynamic_cast<juce::Label*> (c))
+            {
                 EXPECT_TRUE (ui::labelTextFits (*label));
+            }
 
             if (dynamic_cast<juce::Slider*> (c) == nullptr)
+            {
                 EXPECT_GE (ui::strongestContrast (screen, c->getScreenBounds(), pageColour), 4.5);
+            }
         }
 
         window->getTabs().setCurrentTabIndex (1);

@@ -13,7 +13,7 @@
 #include "ui/cues/CueListWindowManager.h"
 #include "ui/cues/editor/CueEditorArea.h"
 #include "ui/cues/editor/CueEditorBase.h"
-#include "ui/cues/pages/MidiSendCueEditor.h"
+#include "ui/cues/pages/messages/MidiSendCueEditor.h"
 
 #include <gtest/gtest.h>
 

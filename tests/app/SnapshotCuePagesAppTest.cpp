@@ -18,8 +18,8 @@
 #include "ui/cues/CueListWindowManager.h"
 #include "ui/cues/editor/CueEditorArea.h"
 #include "ui/cues/editor/CueEditorBase.h"
-#include "ui/cues/pages/GlobalsnapshotCueEditor.h"
-#include "ui/cues/pages/PluginSnapshotFilterEditor.h"
+#include "ui/cues/pages/snapshots/GlobalsnapshotCueEditor.h"
+#include "ui/cues/pages/snapshots/PluginSnapshotFilterEditor.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "ui/cues/editor/CueBasicsEditor.h"
 #include "ui/cues/editor/CueEditorContentBase.h"
 #include "ui/cues/editor/CueEditorPages.h"
-#include "ui/cues/pages/CueTriggerEditor.h"
+#include "ui/cues/pages/references/CueTriggerEditor.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 CueEditorBase::CueEditorBase (Cue* editedCue, DataModule* data)

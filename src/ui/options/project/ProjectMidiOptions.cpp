@@ -70,18 +70,13 @@ ProjectMidiOptions::~ProjectMidiOptions() = default;
 // "No Device Selected" and every enabled input that has a label and an id.
 void ProjectMidiOptions::fillDeviceCombo()
 {
-    comboClockDevice.addItem ("No Device Selected", noDeviceId);
-
     auto* core = dataModule != nullptr ? dataModule->getAudioCore() : nullptr;
     auto* handler = core != nullptr ? core->getMidiHandler() : nullptr;
-    auto* inputs = handler != nullptr ? handler->getInputDeviceList() : nullptr;
 
-    if (inputs == nullptr)
-        return;
-
-    for (auto& device : *inputs)
-        if (device != nullptr && device->isEnabled() && device->getUserLabel().isNotEmpty() && device->getDeviceId() != 0)
-            comboClockDevice.addItem (device->getUserLabel(), device->getDeviceId());
+    if (auto* inputs = handler != nullptr ? handler->getInputDeviceList() : nullptr)
+        inputs->fillComboBox (comboClockDevice, false);
+    else
+        comboClockDevice.addItem ("No Device Selected", noDeviceId);
 }
 
 void ProjectMidiOptions::paint (juce::Graphics& g)
