@@ -1,5 +1,6 @@
 #include "UiTestHarness.h"
 
+#include "ui/controllers/ControllerEditors.h"
 #include "ui/project/ProjectWindows.h"
 #include "ui/toolkit/looks/ReadableInk.h"
 
@@ -11,7 +12,11 @@ namespace
 // windows, as the application does at start.
 struct ProgramWindows : public ::testing::Environment
 {
-    void SetUp() override { ProjectWindows::install(); }
+    void SetUp() override
+    {
+        ProjectWindows::install();
+        ControllerEditors::install();
+    }
 };
 
 [[maybe_unused]] auto* const programWindows = ::testing::AddGlobalTestEnvironment (new ProgramWindows());

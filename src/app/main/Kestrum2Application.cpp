@@ -14,6 +14,7 @@
 #include "engine/AudioCore.h"
 #include "project/KsProject.h"
 #include "storage/RefusedFile.h"
+#include "ui/controllers/ControllerEditors.h"
 #include "ui/project/ProjectWindows.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
@@ -94,6 +95,7 @@ void Kestrum2Application::initialise (const juce::String&)
     // The model asks for names, templates and a load's progress through its
     // hooks: they get the program's windows before the model is built.
     ProjectWindows::install();
+    ControllerEditors::install();
 
     // It deletes itself once its timer runs (below); until then the pointer
     // follows it.

@@ -46,6 +46,10 @@ public:
 
     const juce::MidiMessage& getMidiData() const noexcept { return midiData; }
 
+    // The whole message at once, so that matching never meets one half
+    // rewritten; sends no change message (its editor is the one writing).
+    void setMidiData (const juce::MidiMessage& message) { midiData = message; }
+
 private:
     juce::MidiMessage midiData;
 

@@ -1,5 +1,6 @@
 #include "control/midi/MidiController.h"
 #include "control/midi/MidiControl.h"
+#include "control/ControllerEditorHooks.h"
 #include "storage/ObjectIds.h"
 #include "storage/StoredValues.h"
 #include "engine/AudioCore.h"
@@ -180,3 +181,6 @@ void MidiController::loadState (const juce::ValueTree& tree, bool newIds)
     setInputDevice (input);
     setOutputDevice (output);
 }
+
+juce::Component* MidiController::createInputEditor() { return ControllerEditorHooks::createInputEditor (*this); }
+juce::Component* MidiController::createSettingsEditor() { return ControllerEditorHooks::createSettingsEditor (*this); }

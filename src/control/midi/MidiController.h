@@ -37,9 +37,9 @@ public:
     // A MidiControl named after its style ("Knob", "Fader", "Button").
     KsControl* createControl (int style) override;
 
-    // The controller editor's panels join the program with the editor.
-    juce::Component* createInputEditor() override { return nullptr; }
-    juce::Component* createSettingsEditor() override { return nullptr; }
+    // The editors the program installed for the protocol (ControllerEditorHooks.h).
+    juce::Component* createInputEditor() override;
+    juce::Component* createSettingsEditor() override;
 
     void sendFeedback (KsControl* control, float value) override;
 

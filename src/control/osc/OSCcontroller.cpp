@@ -1,5 +1,7 @@
 #include "control/osc/OSCcontroller.h"
 #include "control/osc/OscBindApproval.h"
+#include "control/ControllerEditorHooks.h"
+#include "storage/AppSettings.h"
 #include "control/osc/OscInputSocket.h"
 #include "control/osc/OscPatternBound.h"
 #include "control/osc/OscRemoteHost.h"
@@ -231,7 +233,7 @@ void OSCcontroller::oscMessageReceived (const juce::OSCMessage& message)
         if (auto* control = dynamic_cast<OSCcontrol*> (getControl (i)))
         {
             if (control->isLearning())
-                control->learnAddress (incoming, renameOnLearn);
+                control->learnAddress (incoming, renameOnLearn && settings::getBool ("renameOSCLearn", true));
 
             if (control->matches (incoming))
                 control->handleInputValue (OSCcontrol::rawValueOf (message));
@@ -285,3 +287,6 @@ void OSCcontroller::loadState (const juce::ValueTree& tree, bool newIds)
     connectSender();
     sendFullState();
 }
+
+juce::Component* OSCcontroller::createInputEditor() { return ControllerEditorHooks::createInputEditor (*this); }
+juce::Component* OSCcontroller::createSettingsEditor() { return ControllerEditorHooks::createSettingsEditor (*this); }

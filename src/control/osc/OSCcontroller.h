@@ -41,8 +41,9 @@ public:
 
     // An OSC control at "/Kestrum", named after its style.
     KsControl* createControl (int style) override;
-    juce::Component* createInputEditor() override { return nullptr; }
-    juce::Component* createSettingsEditor() override { return nullptr; }
+    // The editors the program installed for the protocol (ControllerEditorHooks.h).
+    juce::Component* createInputEditor() override;
+    juce::Component* createSettingsEditor() override;
 
     // One float to the control's address; a send without a peer fails quietly.
     void sendFeedback (KsControl* control, float value) override;
@@ -76,7 +77,8 @@ public:
     // are now.
     void setPingAddress (const juce::String& text);
 
-    // Learning renames a control after the last segment of its new address.
+    // Learning renames a control after the last segment of its new address,
+    // while the program-wide "renameOSCLearn" (read at each learn) allows it.
     void setRenameOnLearn (bool shouldRename) noexcept { renameOnLearn = shouldRename; }
 
     int getReceivePort() const noexcept { return receivePort; }

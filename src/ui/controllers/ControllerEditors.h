@@ -1,0 +1,9 @@
+#pragma once
+
+// Installs the program's input editors and settings panels of MIDI and OSC
+// controllers behind the model's hooks (ControllerEditorHooks.h): the
+// application at start, UI tests in their set-up. Message thread.
+namespace ControllerEditors
+{
+void install();
+} // namespace ControllerEditors
