@@ -179,20 +179,15 @@ TEST (MidiControllerInputEditor, ShowsALearnedMessageAndMatchesTheChannelSetInIt
     ASSERT_TRUE (ui::pumpUntil ([&] { return control->getMidiData().getChannel() == 5; }));
     EXPECT_TRUE (control->getMidiData().isControllerOfType (7));
 
-    struct Case
-    {
-        int channel;
-        bool moves;
-    };
-
-    for (auto c : { Case { 3, false }, Case { 5, true } })
-    {
-        SCOPED_TRACE (c.channel);
-        moves.inputs.clear();
-        rig.inject ("Desk", M::controllerEvent (c.channel, 7, 64));
-        ui::pumpMessages (150); // the controller drains its input every 50 ms
-        EXPECT_EQ (moves.inputs.size(), c.moves ? 1u : 0u);
-    }
+    // Channel 3 first: the input keeps the order, so once channel 5 has
+    // moved the control, channel 3 has had its chance.
+    moves.inputs.clear();
+    rig.inject ("Desk", M::controllerEvent (3, 7, 127));
+    rig.inject ("Desk", M::controllerEvent (5, 7, 0));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ! moves.inputs.empty(); }));
+    ui::pumpMessages (60);
+    ASSERT_EQ (moves.inputs.size(), 1u);
+    EXPECT_FLOAT_EQ (moves.inputs[0], 0.0f);
 
     control->removeListener (&moves);
 }
