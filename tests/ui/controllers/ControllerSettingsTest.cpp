@@ -347,3 +347,24 @@ TEST (ControllerEditorHooks, EachControllerOffersTheEditorsOfItsProtocol)
         }
     }
 }
+
+// Reconnect uses what the controller holds, not what is typed but not yet
+// taken with OK, and shows how the connection went.
+TEST (OSCcontrollerSettings, ReconnectUsesTheHeldPortsAndShowsTheOutcome)
+{
+    if (! osctools::haveLiblo())
+        GTEST_SKIP() << "needs oscsend (liblo-tools)";
+
+    ControllerEditorRig rig;
+    OscPeer peer (rig);
+    ASSERT_NE (peer.inputPort, 0);
+    OSCcontrollerSettings panel (*rig.data, true);
+    panel.loadFromController ("Desk", "127.0.0.1", peer.inputPort, peer.controller->getSendPort(), peer.controller);
+    panel.inputPortEdit.setText (juce::String (peer.inputPort + 1), juce::dontSendNotification);
+
+    panel.connectButton.triggerClick();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return panel.statusLine.getText().isNotEmpty(); }));
+    EXPECT_TRUE (panel.statusLine.getText().contains ("output connected")) << panel.statusLine.getText();
+    EXPECT_EQ (peer.controller->getReceivePort(), peer.inputPort);
+    EXPECT_TRUE (peer.inputAnswers());
+}
