@@ -164,7 +164,7 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
     CommandRig rig;
 
     const juce::Array<juce::CommandID> notBuilt {
-        0x100501, 0x100502, 0x100530, 0x100531, 0x100540
+        0x100501, 0x100502
     };
 
     for (const auto& entry : AppCommands::getTable())
@@ -186,8 +186,9 @@ TEST (MainComponentCommands, EveryCommandSucceedsWithNothingToActOn)
 
     for (const auto& entry : AppCommands::getTable())
     {
-        // The options dialog holds the command until it is closed.
-        if (entry.id == AppCommands::audioMidiOptions)
+        // The option dialogs hold their command until they are closed.
+        if (entry.id == AppCommands::audioMidiOptions || entry.id == AppCommands::programOptions
+            || entry.id == AppCommands::projectOptions || entry.id == AppCommands::keyboardShortcuts)
             ui::whenModal ([] (juce::Component& dialog) { dialog.exitModalState (0); });
 
         EXPECT_TRUE (rig.perform (entry.id)) << entry.shortName;

@@ -219,6 +219,10 @@ TEST (MidiDevicesPage, CellMenusAndEditsActOnTheDevices)
     page.getInputTable().updateContent();
     page.getOutputTable().updateContent();
     auto& inputModel = page.getInputModel();
+
+    // A menu of a program that has no window in front closes at once, as if
+    // dismissed: the page is shown as the user sees it.
+    ui::TestWindow shown (page);
     auto& outputModel = page.getOutputModel();
 
     EXPECT_EQ (itemsOf (inputModel.createPortMenu (0)), (Items { { "No Device", 1 }, { "Keys", 2 }, { "Pads", 3 } }));
