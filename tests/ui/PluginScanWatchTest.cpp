@@ -21,9 +21,9 @@ protected:
         // there from the start, so a touch only changes its times.
         writeListFile (juce::KnownPluginList(), nullptr);
         // The hang limit leaves a loaded machine time to start the stand-in
-        // shell and let it touch the list; a shorter one ended healthy starts
-        // as hangs there.
-        window->setScanTiming (20, 2500);
+        // shell and let it touch the list; shorter ones (2.5 s too) ended
+        // healthy starts as hangs there.
+        window->setScanTiming (20, 6000);
     }
 
     void TearDown() override
@@ -70,7 +70,7 @@ protected:
         return lines;
     }
 
-    bool waitUntilIdle (int limitMs = 8000)
+    bool waitUntilIdle (int limitMs = 20000)
     {
         return ui::pumpUntil ([this] { return ! window->isScanning(); }, limitMs);
     }
