@@ -1,5 +1,9 @@
 #include "ControllerEditorRig.h"
+#include "control/MidiDeskRig.h"
+#include "control/mackie/MackieMCU.h"
 #include "control/midi/MidiController.h"
+#include "processors/KsProcessorBase.h"
+#include "processors/chains/ProcessorChain.h"
 #include "control/osc/OSCcontroller.h"
 #include "ui/controllers/ControllerEditor.h"
 #include "ui/controllers/ControllerInputEditor.h"
@@ -304,4 +308,59 @@ TEST (ControllerEditor, KeepsItsInputEditorUntilTheControllerChanges)
     EXPECT_FALSE (e.isEnabled());
     EXPECT_EQ (e.getInputEditor(), nullptr);
     EXPECT_EQ (e.getNumRows(), 0);
+}
+
+// A surface darkens the ring of an encoder that nothing drives: with the
+// surface's rows listed in the editor, a map switch sends the same bytes as
+// with the editor closed.
+TEST (ControllerEditor, AMackieSurfaceSendsTheSameRingsWithItsRowsListed)
+{
+    MidiDeskRig rig;
+    auto* surface = dynamic_cast<MackieMCU*> (rig.manager().addMackieMcu());
+    ASSERT_NE (surface, nullptr);
+    surface->stopTimer();
+    auto chain = rig.makeChain ("Vox");
+    chain->setInputGain (0.5f);
+
+    auto drain = [&] {
+        for (int i = 0; i < 60; ++i)
+        {
+            rig.runBlock();
+            surface->timerCallback();
+        }
+    };
+
+    surface->setOutputDevice (rig.outputId (0));
+    auto* first = rig.manager().getActiveMap();
+    auto* second = rig.manager().addNewMap();
+    first->addAssignment (surface->getStripControl (MackieMCU::encoders, 0), chain->getControllableId(),
+                          KsProcessorBase::inputGainParameter);
+    second->addAssignment (surface->getStripControl (MackieMCU::encoders, 1), chain->getControllableId(),
+                           KsProcessorBase::inputGainParameter);
+    drain();
+
+    auto switchTo = [&] (ControllerMap* map) {
+        rig.ports->clearSent();
+        rig.manager().setActiveMap (map);
+        ui::pumpMessages (20);
+        drain();
+        return rig.sentTo ("Desk Lights");
+    };
+
+    // Once back and forth first: the surface wakes and writes its banner.
+    switchTo (second);
+    switchTo (first);
+    const auto closedSecond = switchTo (second);
+    const auto closedFirst = switchTo (first);
+    ASSERT_FALSE (closedSecond.empty());
+
+    ControllerEditor editor (&rig.manager(), rig.data.get());
+    editor.setSize (900, 2000);
+    editor.setController (surface);
+    ui::pumpMessages (20);
+    drain();
+    ASSERT_GT (editor.getNumRows(), 8);
+
+    EXPECT_EQ (switchTo (second), closedSecond);
+    EXPECT_EQ (switchTo (first), closedFirst);
 }
