@@ -4,6 +4,7 @@
 #include "control/KsController.h"
 #include "resources/Icons.h"
 #include "ui/controllers/ControllerEditor.h"
+#include "ui/controllers/NewControllerMenu.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 namespace
@@ -97,6 +98,12 @@ ControllersList::ControllersList (ControllerManager* controllerManager, DataModu
 {
     showButtonMenu = [] (juce::PopupMenu& menu, juce::Component& target, std::function<void (int)> chosen) {
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (chosen));
+    };
+
+    onAdd = [this] (juce::Component& addButtonShown) {
+        auto& box = juce::CallOutBox::launchAsynchronously (std::make_unique<NewControllerMenu> (manager.get(), data),
+                                                             addButtonShown.getScreenBounds(), nullptr);
+        box.toFront (true);
     };
 
     grid.setCellSize (40, 40);

@@ -60,7 +60,7 @@ public:
     // when dismissed. Asynchronous in the program; a test answers at once.
     std::function<void (juce::PopupMenu&, juce::Component& target, std::function<void (int)>)> showButtonMenu;
 
-    // Runs when the add button is clicked (the add menu).
+    // Runs when the add button is clicked: the add menu in a call-out.
     std::function<void (juce::Component& addButton)> onAdd;
 
     juce::Viewport viewport;

@@ -1,9 +1,11 @@
 #include "ControllerEditorRig.h"
+#include "control/ControllerDialogs.h"
 #include "control/midi/MidiController.h"
 #include "control/osc/OSCcontroller.h"
 #include "resources/Icons.h"
 #include "ui/controllers/ControllerEditor.h"
 #include "ui/controllers/ControllersList.h"
+#include "ui/controllers/NewControllerMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +155,64 @@ TEST (ControllersList, ButtonsFollowTheirControllersAndRemoveThemFromTheMenu)
     ui::pumpMessages (20);
     EXPECT_EQ (rig.editor.getController(), third);
     EXPECT_TRUE (list.getButton (1)->getToggleState());
+}
+
+// The add button opens the add menu in a call-out. Each choice closes the
+// call-out, which deletes the menu, before its action runs: the surface
+// appears in the strip, a dialog answered OK adds its controller, Cancel
+// adds nothing.
+TEST (NewControllerMenu, EachChoiceClosesTheMenuThenAddsItsController)
+{
+    KS_REQUIRE_DISPLAY();
+    StripRig rig;
+    auto& list = *rig.list;
+    juce::Component host;
+    host.setSize (900, 60);
+    host.addAndMakeVisible (list);
+    ui::TestWindow window (host);
+
+    auto previous = ControllerDialogs::askNewController;
+    bool ok = false;
+    ControllerDialogs::askNewController = [&] (DataModule&, const juce::String&, const juce::String&) {
+        return ok ? std::function<void (KsController&)> ([] (KsController& c) { c.setName ("Made"); })
+                  : std::function<void (KsController&)>();
+    };
+
+    const struct
+    {
+        std::function<juce::Button&(NewControllerMenu&)> button;
+        bool answer;
+        int added;
+        const char* name;
+    } cases[] = {
+        { [] (NewControllerMenu& m) -> juce::Button& { return m.newMCU; }, true, 1, "Mackie MCU" },
+        { [] (NewControllerMenu& m) -> juce::Button& { return m.newMidiController; }, false, 0, "" },
+        { [] (NewControllerMenu& m) -> juce::Button& { return m.newMidiController; }, true, 1, "Made" },
+        { [] (NewControllerMenu& m) -> juce::Button& { return m.newOSCcontroller; }, true, 1, "Made" },
+    };
+
+    for (auto& c : cases)
+    {
+        ok = c.answer;
+        const auto before = rig.manager().getNumControllers();
+        list.addButton.triggerClick();
+        NewControllerMenu* menu = nullptr;
+        ASSERT_TRUE (ui::pumpUntil ([&] { return (menu = openCallOutContent<NewControllerMenu>()) != nullptr; }));
+        EXPECT_EQ (menu->getBounds().getWidth(), 490);
+        EXPECT_EQ (menu->newMCU.getBounds(), juce::Rectangle<int> (260, 23, 80, 58));
+
+        c.button (*menu).triggerClick();
+        ASSERT_TRUE (ui::pumpUntil ([&] { return openCallOutContent<NewControllerMenu>() == nullptr; }));
+        ui::pumpMessages (50);
+        ASSERT_EQ (rig.manager().getNumControllers(), before + c.added) << c.name;
+        EXPECT_EQ (list.getNumButtons(), before + c.added);
+
+        if (c.added > 0)
+        {
+            EXPECT_EQ (list.getButton (before)->getButtonText(), c.name);
+            EXPECT_EQ (rig.editor.getController(), rig.manager().getController (before));
+        }
+    }
+
+    ControllerDialogs::askNewController = previous;
 }
