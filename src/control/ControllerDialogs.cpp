@@ -19,4 +19,6 @@ std::function<juce::File (const juce::String&, const juce::String&)> chooseFileT
     juce::FileChooser chooser (title, juce::File::getSpecialLocation (juce::File::userHomeDirectory), pattern, true);
     return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
 };
+
+std::function<std::function<void (KsController&)> (DataModule&, const juce::String&, const juce::String&)> askNewController;
 } // namespace ControllerDialogs

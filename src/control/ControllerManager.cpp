@@ -298,6 +298,42 @@ KsController* ControllerManager::addMackieMcu()
     return addController (surface);
 }
 
+KsController* ControllerManager::addMidiControllerWithDialog()
+{
+    return addControllerWithDialog (TRANS ("New Midi Controller"), "MIDI");
+}
+
+KsController* ControllerManager::addOscControllerWithDialog()
+{
+    return addControllerWithDialog (TRANS ("New OSC Controller"), "OSC");
+}
+
+KsController* ControllerManager::addControllerWithDialog (const juce::String& title, const juce::String& protocol)
+{
+    if (dataModule == nullptr || ControllerDialogs::askNewController == nullptr)
+        return nullptr;
+
+    const auto apply = ControllerDialogs::askNewController (*dataModule, title, protocol);
+
+    if (! apply)
+        return nullptr;
+
+    std::unique_ptr<KsController> controller;
+
+    if (protocol == "MIDI")
+        controller = std::make_unique<MidiController> (*dataModule);
+    else
+        controller = std::make_unique<OSCcontroller> (dataModule);
+
+    apply (*controller);
+    return addController (controller.release());
+}
+
+KsController* ControllerManager::addCompanionController()
+{
+    return dataModule != nullptr ? addController (new CompanionController (dataModule)) : nullptr;
+}
+
 void ControllerManager::loadControllerFromFile()
 {
     if (ControllerDialogs::chooseFileToOpen == nullptr)

@@ -103,6 +103,14 @@ public:
     // ports in its settings.
     KsController* addMackieMcu();
 
+    // A MIDI or OSC controller set up in its new-controller dialog
+    // ("New Midi Controller", "New OSC Controller"); Cancel creates nothing.
+    KsController* addMidiControllerWithDialog();
+    KsController* addOscControllerWithDialog();
+
+    // A controller for Companion, which names and sets itself up.
+    KsController* addCompanionController();
+
     // Removes the controller's assignments from every map (a change message
     // per removal), then deletes it.
     void removeController (KsController* controller);
@@ -175,6 +183,8 @@ public:
     void tryLearn();
 
 private:
+    KsController* addControllerWithDialog (const juce::String& title, const juce::String& protocol);
+
     void clearLearnState();
     void deleteMapsAndControllers();
     ControllerMap* appendMap();

@@ -65,6 +65,11 @@ void KsControl::handleInputValue (float raw)
         return true;
     });
 
+    walkFromLast (monitors, [this, value] (ControlListener* monitor) {
+        monitor->controlValueChanged (value, this);
+        return true;
+    });
+
     if (controller != nullptr)
         controller->learnControlMoved (this);
 
@@ -85,6 +90,17 @@ void KsControl::removeListener (ControlListener* listener)
 {
     listeners.removeFirstMatchingValue (listener);
     sendChangeMessage();
+}
+
+void KsControl::addMonitor (ControlListener* monitor)
+{
+    if (monitor != nullptr)
+        monitors.addIfNotAlreadyThere (monitor);
+}
+
+void KsControl::removeMonitor (ControlListener* monitor)
+{
+    monitors.removeFirstMatchingValue (monitor);
 }
 
 void KsControl::setName (const juce::String& newName)

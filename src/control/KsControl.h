@@ -48,6 +48,13 @@ public:
     void removeListener (ControlListener* listener);
     bool hasListeners() const noexcept { return ! listeners.isEmpty(); }
 
+    // Watchers of the input values that drive nothing (the rows of the
+    // controller editor): they are told each value after the followers, do
+    // not count as followers, and adding or removing one sends nothing.
+    // Each at most once.
+    void addMonitor (ControlListener* monitor);
+    void removeMonitor (ControlListener* monitor);
+
     void setName (const juce::String& newName);
     const juce::String& getName() const noexcept { return name; }
 
@@ -79,6 +86,7 @@ private:
     ControllerTransformOptions transform;
     KsController* controller;
     juce::Array<ControlListener*> listeners;
+    juce::Array<ControlListener*> monitors;
     juce::int32 controlStyle = knob; // a plain knob until its controller sets or loads a style
     juce::String name;
     bool learning = false;

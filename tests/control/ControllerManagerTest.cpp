@@ -1,4 +1,5 @@
 #include "ControllerRig.h"
+#include "control/ControllerDialogs.h"
 #include "project/KsProject.h"
 #include "project/ProjectDialogs.h"
 
@@ -407,4 +408,56 @@ TEST (ControllerManager, EditsOfMapsMarkTheProjectChanged)
     EXPECT_FALSE (rig.data->getProject()->hasUnsavedChanges());
     EXPECT_GT (manager.getNumMaps(), 1);
     file.deleteFile();
+}
+
+// The new-controller dialogs: OK creates a controller of the protocol asked
+// for, set up by what the dialog returned, and appends it; Cancel, or no
+// dialog installed, creates nothing.
+TEST (ControllerManager, NewControllerDialogsCreateOnlyOnOk)
+{
+    ControllerRig rig;
+    auto previous = ControllerDialogs::askNewController;
+    juce::StringArray asked;
+    bool ok = false;
+
+    ControllerDialogs::askNewController = [&] (DataModule&, const juce::String& title, const juce::String& protocol) {
+        asked.add (title + " | " + protocol);
+        return ok ? std::function<void (KsController&)> ([] (KsController& c) { c.setName ("Made"); })
+                  : std::function<void (KsController&)>();
+    };
+
+    const struct
+    {
+        std::function<KsController*()> add;
+        const char* expectedAsk;
+        const char* protocol;
+    } cases[] = {
+        { [&] { return rig.manager().addMidiControllerWithDialog(); }, "New Midi Controller | MIDI", "MIDI" },
+        { [&] { return rig.manager().addOscControllerWithDialog(); }, "New OSC Controller | OSC", "OSC" },
+    };
+
+    for (auto& c : cases)
+    {
+        for (bool answer : { false, true })
+        {
+            ok = answer;
+            asked.clear();
+            const auto before = rig.manager().getNumControllers();
+            auto* made = c.add();
+            EXPECT_EQ (asked, juce::StringArray (c.expectedAsk));
+            ASSERT_EQ (made != nullptr, answer) << c.protocol;
+            EXPECT_EQ (rig.manager().getNumControllers(), before + (answer ? 1 : 0)) << c.protocol;
+
+            if (made != nullptr)
+            {
+                EXPECT_EQ (rig.manager().getController (before), made);
+                EXPECT_EQ (made->getProtocolName(), c.protocol);
+                EXPECT_EQ (made->getName(), "Made");
+            }
+        }
+    }
+
+    ControllerDialogs::askNewController = nullptr;
+    EXPECT_EQ (rig.manager().addMidiControllerWithDialog(), nullptr);
+    ControllerDialogs::askNewController = previous;
 }
