@@ -115,6 +115,15 @@ struct SnapshotPagesRig : projecttest::ProjectRig
         auto& snapshots = plugin.getSnapshotList();
         snapshots.createSnapshot (name);
 
+        // Ids are unique within one plug-in's list only and start from the
+        // millisecond counter: two plug-ins' snapshots made in the same
+        // millisecond share an id, which the pages rightly take for the same
+        // choice. The next one is made a millisecond later.
+        const auto made = juce::Time::getMillisecondCounter();
+
+        while (juce::Time::getMillisecondCounter() == made)
+            juce::Thread::yield();
+
         for (int i = 0; i < snapshots.getNumSnapshots(); ++i)
             if (snapshots.getSnapshot (i)->getName() == name)
                 return snapshots.getSnapshot (i);
