@@ -79,6 +79,9 @@ TEST (DefaultPatchPage, MenusStoreTheChannelOrDevice)
     rig.midi().createInputDevice (0, 10, {}, true);
     rig.midi().createInputDevice (MidiDeviceProcessor::noPort, 11, "Off", false);
     DefaultPatchOptions page (rig.data.get());
+    // A menu of a program with no window in front closes at once, as if
+    // dismissed: the page is shown as the user sees it.
+    ui::TestWindow shown (page);
     auto& router = *rig.core().getRouter();
 
     const auto input = itemsOf (page.createInputMenu());
@@ -126,6 +129,9 @@ TEST (DefaultPatchPage, APluginAddedAfterwardsGetsTheChosenPatch)
     OptionsRig rig (OptionsRig::Device::jack);
     KS_REQUIRE_DEVICE (rig);
     DefaultPatchOptions page (rig.data.get());
+    // A menu of a program with no window in front closes at once, as if
+    // dismissed: the page is shown as the user sees it.
+    ui::TestWindow shown (page);
     const auto input = itemsOf (page.createInputMenu());
     ASSERT_EQ (input.size(), 3u);
     choose (page, page.getInputValue(), input[2].second);
