@@ -130,6 +130,29 @@ TEST_F (ScanWatchTest, TheScannerRunsAgainAfterEveryEndButACompleteOne)
     }
 }
 
+// The watch and the progress line both ask whether the scanner still runs;
+// a second question after its end must not turn a complete scan's exit code
+// into a clean exit.
+TEST (ScannerProcess, KeepsTheExitCodeHoweverOftenItIsAsked)
+{
+    for (const auto& [script, code] : { std::pair { "exit 100", 100u }, { "exit 7", 7u }, { "kill -SEGV $$", 0u } })
+    {
+        SCOPED_TRACE (script);
+        ScannerProcess process;
+        ASSERT_TRUE (process.start ({ "/bin/sh", "-c", script }));
+        ASSERT_TRUE (ui::pumpUntil ([&] { return ! process.isRunning(); }, 20000));
+
+        for (int ask = 0; ask < 3; ++ask)
+        {
+            EXPECT_FALSE (process.isRunning());
+            EXPECT_EQ (process.getExitCode(), code);
+        }
+
+        process.kill(); // an ended scanner is left alone
+        EXPECT_EQ (process.getExitCode(), code);
+    }
+}
+
 TEST_F (ScanWatchTest, CancelEndsTheScanAtTheNextTick)
 {
     window->setScanTiming (20, 30000);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/FileStamp.h"
+#include "ui/plugins/ScannerProcess.h"
 #include "ui/toolkit/GridLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -161,7 +162,7 @@ private:
     juce::ValueTree rows { "plugins" };
     std::unique_ptr<juce::XmlElement> failedList;
     bool scanCancelled = false;
-    std::unique_ptr<juce::ChildProcess> scanner;
+    std::unique_ptr<ScannerProcess> scanner;
     int sortColumnId = 1;
     int refreshCountdown = 0;
     int sortDirection = 1;

@@ -79,14 +79,14 @@ bool PluginManagerComp::launchScanner()
         return false;
     }
 
-    auto process = std::make_unique<juce::ChildProcess>();
+    auto process = std::make_unique<ScannerProcess>();
 
     // Nothing is read from the scanner's output, so none is asked for: a
     // pipe that nobody reads would stall a chatty scanner once it is full.
     juce::StringArray commandLine (path);
     commandLine.addArray (scanArguments);
 
-    if (! process->start (commandLine, 0))
+    if (! process->start (commandLine))
     {
         writeToDebugLog ("The plug-in scanner " + path + " could not be started");
         return false;
