@@ -21,8 +21,8 @@
 #include "processors/plugins/PluginManager.h"
 #include "project/DataModule.h"
 #include "support/TestPlugins.h"
-#include "ui/controllers/ControllerMapTree.h"
-#include "ui/controllers/ControllerMapTreeItem.h"
+#include "ui/controllers/map/ControllerMapTree.h"
+#include "ui/controllers/map/ControllerMapTreeItem.h"
 
 #include "BenchEnvironment.h"
 #include "BenchTargets.h"

@@ -12,7 +12,7 @@
 #include "processors/plugins/pluginSelection.h"
 #include "support/TestPlugins.h"
 #include "control/maps/ControllerMap.h"
-#include "ui/controllers/ControllerMapListComp.h"
+#include "ui/controllers/map/ControllerMapListComp.h"
 #include "ui/plugins/PluginHeaderWindow.h"
 #include "ui/plugins/PluginWindowManager.h"
 #include "ui/toolkit/looks/ReadableInk.h"

@@ -1,6 +1,6 @@
 #include "UiTestHarness.h"
 
-#include "ui/controllers/ControllerEditors.h"
+#include "ui/controllers/inputs/ControllerEditors.h"
 #include "ui/project/ProjectWindows.h"
 #include "ui/toolkit/looks/ReadableInk.h"
 

@@ -14,7 +14,7 @@
 #include "engine/AudioCore.h"
 #include "project/KsProject.h"
 #include "storage/RefusedFile.h"
-#include "ui/controllers/ControllerEditors.h"
+#include "ui/controllers/inputs/ControllerEditors.h"
 #include "ui/project/ProjectWindows.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 

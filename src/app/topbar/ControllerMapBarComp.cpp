@@ -1,7 +1,7 @@
 #include "app/topbar/ControllerMapBarComp.h"
 #include "control/ControllerManager.h"
 #include "control/maps/ControllerMap.h"
-#include "ui/controllers/ControllerMapListComp.h"
+#include "ui/controllers/map/ControllerMapListComp.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 ControllerMapBarComp::ControllerMapBarComp (ControllerManager& manager)

@@ -6,7 +6,7 @@
 #include "project/DataModule.h"
 #include "project/ProjectDialogs.h"
 #include "resources/Icons.h"
-#include "ui/controllers/ControllerInputEditor.h"
+#include "ui/controllers/inputs/ControllerInputEditor.h"
 #include "ui/controllers/EditorLabels.h"
 
 ControlEditor::ControlEditor (Owner& editorOwner)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/controllers/ControlTransformationEditor.h"
+#include "ui/controllers/map/ControlTransformationEditor.h"
 #include "ui/toolkit/buttons/IconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -6,8 +6,8 @@
 #include "control/maps/ControlAssignment.h"
 #include "control/maps/ControllerMap.h"
 #include "resources/Icons.h"
-#include "ui/controllers/ControllerInputEditor.h"
-#include "ui/controllers/ControllerMapListComp.h"
+#include "ui/controllers/inputs/ControllerInputEditor.h"
+#include "ui/controllers/map/ControllerMapListComp.h"
 #include "ui/toolkit/lists/ListRowPainters.h"
 #include "ui/toolkit/looks/UiColours.h"
 

@@ -2,7 +2,7 @@
 
 #include "control/ControlListener.h"
 #include "ui/controllers/ControlEditor.h"
-#include "ui/controllers/ControlMapEditor.h"
+#include "ui/controllers/map/ControlMapEditor.h"
 #include "ui/toolkit/buttons/IconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,8 +2,8 @@
 #include "control/midi/MidiController.h"
 #include "control/osc/OSCcontroller.h"
 #include "ui/controllers/ControlEditor.h"
-#include "ui/controllers/MidiControllerInputEditor.h"
-#include "ui/controllers/OSCcontrollerInputEditor.h"
+#include "ui/controllers/inputs/MidiControllerInputEditor.h"
+#include "ui/controllers/inputs/OSCcontrollerInputEditor.h"
 
 #include <gtest/gtest.h>
 

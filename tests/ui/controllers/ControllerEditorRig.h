@@ -5,8 +5,8 @@
 #include "support/UiTestHarness.h"
 #include "project/KsProject.h"
 #include "project/ProjectDialogs.h"
-#include "ui/controllers/ControllerMapTree.h"
-#include "ui/controllers/ControllerMapTreeItem.h"
+#include "ui/controllers/map/ControllerMapTree.h"
+#include "ui/controllers/map/ControllerMapTreeItem.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "processors/chains/ProcessorChain.h"
 #include "control/osc/OSCcontroller.h"
 #include "ui/controllers/ControllerEditor.h"
-#include "ui/controllers/ControllerInputEditor.h"
-#include "ui/controllers/OSCcontrollerInputEditor.h"
+#include "ui/controllers/inputs/ControllerInputEditor.h"
+#include "ui/controllers/inputs/OSCcontrollerInputEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/controllers/ControllerMapTree.h"
+#include "ui/controllers/map/ControllerMapTree.h"
 
 #include "control/ControllerManager.h"
 #include "control/KsControl.h"
@@ -6,9 +6,9 @@
 #include "control/maps/ControlAssignment.h"
 #include "control/maps/ControllerMap.h"
 #include "control/maps/ControllerMapPreset.h"
-#include "ui/controllers/ControlTransformationEditor.h"
-#include "ui/controllers/ControllerMapPresetListBox.h"
-#include "ui/controllers/ControllerMapTreeItem.h"
+#include "ui/controllers/map/ControlTransformationEditor.h"
+#include "ui/controllers/map/ControllerMapPresetListBox.h"
+#include "ui/controllers/map/ControllerMapTreeItem.h"
 
 ControllerMapTree::ControllerMapTree (ControllerManager* controllerManager)
     : juce::TreeView ("mapTree"), manager (controllerManager), rootItem (std::make_unique<ControllerMapTreeItem> (*this))

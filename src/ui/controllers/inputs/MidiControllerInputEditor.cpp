@@ -1,4 +1,4 @@
-#include "ui/controllers/MidiControllerInputEditor.h"
+#include "ui/controllers/inputs/MidiControllerInputEditor.h"
 
 #include "control/KsControl.h"
 #include "control/midi/MidiControl.h"

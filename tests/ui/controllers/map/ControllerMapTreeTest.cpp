@@ -1,9 +1,9 @@
-#include "ControllerEditorRig.h"
+#include "../ControllerEditorRig.h"
 #include "control/maps/ControlAssignment.h"
 #include "control/maps/ControllerMapPreset.h"
-#include "ui/controllers/ControlMapEditor.h"
-#include "ui/controllers/ControlTransformationEditor.h"
-#include "ui/controllers/ControllerMapPresetListBox.h"
+#include "ui/controllers/map/ControlMapEditor.h"
+#include "ui/controllers/map/ControlTransformationEditor.h"
+#include "ui/controllers/map/ControllerMapPresetListBox.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 namespace

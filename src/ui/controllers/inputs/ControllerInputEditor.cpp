@@ -1,4 +1,4 @@
-#include "ui/controllers/ControllerInputEditor.h"
+#include "ui/controllers/inputs/ControllerInputEditor.h"
 
 #include "control/ControllerManager.h"
 #include "control/KsControl.h"

@@ -1,5 +1,5 @@
-#include "ControllerEditorRig.h"
-#include "ui/controllers/ControlTransformationEditor.h"
+#include "../ControllerEditorRig.h"
+#include "ui/controllers/map/ControlTransformationEditor.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
-#include "ui/controllers/ControllerEditors.h"
+#include "ui/controllers/inputs/ControllerEditors.h"
 
 #include "control/ControllerEditorHooks.h"
 #include "control/midi/MidiController.h"
 #include "control/osc/OSCcontroller.h"
-#include "ui/controllers/MidiControllerInputEditor.h"
-#include "ui/controllers/MidiControllerSettings.h"
-#include "ui/controllers/OSCcontrollerInputEditor.h"
-#include "ui/controllers/OSCcontrollerSettings.h"
+#include "ui/controllers/inputs/MidiControllerInputEditor.h"
+#include "ui/controllers/inputs/MidiControllerSettings.h"
+#include "ui/controllers/inputs/OSCcontrollerInputEditor.h"
+#include "ui/controllers/inputs/OSCcontrollerSettings.h"
 
 namespace ControllerEditors
 {

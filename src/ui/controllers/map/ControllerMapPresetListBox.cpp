@@ -1,4 +1,4 @@
-#include "ui/controllers/ControllerMapPresetListBox.h"
+#include "ui/controllers/map/ControllerMapPresetListBox.h"
 
 #include "control/KsController.h"
 #include "control/maps/ControllerMapPreset.h"

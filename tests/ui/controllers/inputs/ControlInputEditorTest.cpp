@@ -1,4 +1,4 @@
-#include "ControllerEditorRig.h"
+#include "../ControllerEditorRig.h"
 #include "control/MidiDeskRig.h"
 #include "control/OscTools.h"
 #include "control/midi/MidiControl.h"
@@ -6,9 +6,9 @@
 #include "control/osc/OSCcontrol.h"
 #include "control/osc/OSCcontroller.h"
 #include "support/TemporarySettings.h"
-#include "ui/controllers/ControlTransformationEditor.h"
-#include "ui/controllers/MidiControllerInputEditor.h"
-#include "ui/controllers/OSCcontrollerInputEditor.h"
+#include "ui/controllers/map/ControlTransformationEditor.h"
+#include "ui/controllers/inputs/MidiControllerInputEditor.h"
+#include "ui/controllers/inputs/OSCcontrollerInputEditor.h"
 
 #include <gtest/gtest.h>
 

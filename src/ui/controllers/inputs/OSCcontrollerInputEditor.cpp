@@ -1,8 +1,8 @@
-#include "ui/controllers/OSCcontrollerInputEditor.h"
+#include "ui/controllers/inputs/OSCcontrollerInputEditor.h"
 
 #include "control/osc/OSCcontrol.h"
 #include "storage/AppSettings.h"
-#include "ui/controllers/SettingsWidgets.h"
+#include "ui/controllers/inputs/SettingsWidgets.h"
 
 namespace
 {

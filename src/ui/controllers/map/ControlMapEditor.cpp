@@ -1,4 +1,4 @@
-#include "ui/controllers/ControlMapEditor.h"
+#include "ui/controllers/map/ControlMapEditor.h"
 
 #include "control/KsControl.h"
 #include "ui/controllers/EditorLabels.h"

@@ -1,9 +1,9 @@
-#include "ui/controllers/MidiControllerSettings.h"
+#include "ui/controllers/inputs/MidiControllerSettings.h"
 
 #include "control/midi/MidiController.h"
 #include "engine/midi/MidiHandler.h"
 #include "project/DataModule.h"
-#include "ui/controllers/SettingsWidgets.h"
+#include "ui/controllers/inputs/SettingsWidgets.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 MidiControllerSettings::MidiControllerSettings (DataModule& dataModule, bool showSaveButton)

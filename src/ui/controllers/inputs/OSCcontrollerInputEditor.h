@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/controllers/ControllerInputEditor.h"
+#include "ui/controllers/inputs/ControllerInputEditor.h"
 
 // The input of an OSC control: its address, with OSC learn, and the
 // program-wide choice whether a learn renames the control after the address

@@ -1,7 +1,7 @@
-#include "ControllerEditorRig.h"
+#include "../ControllerEditorRig.h"
 #include "control/maps/ControlAssignment.h"
-#include "ui/controllers/ControlMapEditor.h"
-#include "ui/controllers/ControlTransformationEditor.h"
+#include "ui/controllers/map/ControlMapEditor.h"
+#include "ui/controllers/map/ControlTransformationEditor.h"
 
 namespace
 {

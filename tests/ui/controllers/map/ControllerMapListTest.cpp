@@ -1,6 +1,6 @@
-#include "ControllerEditorRig.h"
+#include "../ControllerEditorRig.h"
 #include "app/main/AppServices.h"
-#include "ui/controllers/ControllerMapListComp.h"
+#include "ui/controllers/map/ControllerMapListComp.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/controllers/ControllerInputEditor.h"
+#include "ui/controllers/inputs/ControllerInputEditor.h"
 #include "ui/cues/MidiMessageEditor.h"
 
 // The input of a MIDI control: its message (type, number, channel; the value

@@ -1,7 +1,7 @@
-#include "ui/controllers/ControllerMapTreeItem.h"
+#include "ui/controllers/map/ControllerMapTreeItem.h"
 
 #include "resources/Icons.h"
-#include "ui/controllers/ControllerMapTree.h"
+#include "ui/controllers/map/ControllerMapTree.h"
 #include "ui/toolkit/buttons/IconButton.h"
 #include "ui/toolkit/looks/UiColours.h"
 

@@ -1,8 +1,8 @@
-#include "ui/controllers/OSCcontrollerSettings.h"
+#include "ui/controllers/inputs/OSCcontrollerSettings.h"
 
 #include "control/osc/OSCcontroller.h"
 #include "control/osc/OscInputSocket.h"
-#include "ui/controllers/SettingsWidgets.h"
+#include "ui/controllers/inputs/SettingsWidgets.h"
 
 namespace
 {

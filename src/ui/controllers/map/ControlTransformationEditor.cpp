@@ -1,4 +1,4 @@
-#include "ui/controllers/ControlTransformationEditor.h"
+#include "ui/controllers/map/ControlTransformationEditor.h"
 
 #include "control/KsControl.h"
 #include "control/maps/ControllerTransformOptions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/controllers/ControllerMapTree.h"
+#include "ui/controllers/map/ControllerMapTree.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

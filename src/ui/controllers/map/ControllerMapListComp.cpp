@@ -1,4 +1,4 @@
-#include "ui/controllers/ControllerMapListComp.h"
+#include "ui/controllers/map/ControllerMapListComp.h"
 
 #include "app/main/AppServices.h"
 #include "control/ControllerManager.h"
