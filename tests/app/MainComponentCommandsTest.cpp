@@ -13,6 +13,7 @@
 #include "project/ProjectRig.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
+#include "ui/controllers/ControllerTopWindow.h"
 #include "ui/routing/chains/ChainViewComp.h"
 #include "ui/routing/patchgrid/PatchGridView.h"
 
@@ -163,9 +164,8 @@ TEST (MainComponentCommands, OnlyCommandsWithoutTheirViewAreDisabled)
 {
     CommandRig rig;
 
-    const juce::Array<juce::CommandID> notBuilt {
-        0x100501, 0x100502
-    };
+    // Every view and window of the program is there now.
+    const juce::Array<juce::CommandID> notBuilt {};
 
     for (const auto& entry : AppCommands::getTable())
     {
@@ -195,6 +195,14 @@ TEST (MainComponentCommands, EveryCommandSucceedsWithNothingToActOn)
     }
 
     EXPECT_FALSE (rig.perform (0x123456));
+
+    // The controllers window showed, in the mode of the later of its two
+    // commands, "Map Controllers".
+    auto* controllersWindow = rig.ui->getControllersWindow();
+    ASSERT_NE (controllersWindow, nullptr);
+    EXPECT_TRUE (controllersWindow->isVisible());
+    EXPECT_TRUE (controllersWindow->getView().controllerEditor.isMapMode());
+    controllersWindow->setVisible (false);
     EXPECT_EQ (core->getChainManager()->getNumChains(), 0);
     EXPECT_EQ (rig.data->getGlobalSnapshotList()->getNumSnapshots(), 0);
     EXPECT_FALSE (rig.data->getProject()->getProjectFile().exists());

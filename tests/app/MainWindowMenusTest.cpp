@@ -144,7 +144,7 @@ TEST (MainWindow, MenusListTheirItemsInOrder)
                              "100012 Save Project; 100013 Save As; 100017 Save As Template; 100016 Rename Project; -; "
                              "100531 Project Options; 100015 Exit");
     EXPECT_EQ (describe (1), "a Add Plugin; 100700 Duplicate selected plugin; 100701 Remove selected plugin");
-    EXPECT_EQ (describe (2), "100501 Hardware Controllers Setup (off); 100502 Map Controllers (off)");
+    EXPECT_EQ (describe (2), "100501 Hardware Controllers Setup; 100502 Map Controllers");
     EXPECT_EQ (describe (3), "Plugin Editors [100550 Plugin Audio Routing (ticked), 100551 Plugin Midi Panel (ticked), "
                              "100552 Plugin Snapshot Panel (ticked), 100553 Plugin Preset List (ticked)]; "
                              "100560 Navigator (ticked); 100562 Global Snapshots Panel (ticked); 100561 Cue List Panel (ticked); "

@@ -98,10 +98,6 @@ bool UiComponent::isCommandAvailable (juce::CommandID id) const
         case transportPanel:
         case workspacePanel: return panelManager->getPanelForCommand (id) != nullptr;
 
-        // The controller windows are not part of the program yet.
-        case controllerSetup:
-        case controllerMapping: return false;
-
         default: return true;
     }
 }
@@ -202,6 +198,8 @@ bool UiComponent::perform (const InvocationInfo& info)
         case projectOptions: showProjectOptions(); break;
         case keyboardShortcuts: showKeyboardShortcuts(); break;
         case performanceMonitor: showPerformanceMonitor(); break;
+        case controllerSetup: showControllerSetup(); break;
+        case controllerMapping: showControllerMapping(); break;
 
         case quickAssign:
         {

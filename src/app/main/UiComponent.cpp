@@ -18,6 +18,7 @@
 #include "processors/plugins/pluginSelection.h"
 #include "project/WorkspaceManager.h"
 #include "ui/cues/CueListWindowManager.h"
+#include "ui/controllers/ControllerTopWindow.h"
 #include "ui/cues/LiveCueList.h"
 #include "ui/dock/DockablePanelComponent.h"
 #include "ui/options/AudioMidiOptionsWindow.h"
@@ -96,6 +97,9 @@ UiComponent::UiComponent (DataModule::Ptr data)
     }, dataModule->getControllerManager());
     dataModule->getControllerManager()->setProgramActions (programActions.get());
 
+    controllersWindow = std::make_unique<ControllerTopWindow> (dataModule->getControllerManager(), dataModule.get());
+    controllersWindow->setAlwaysOnTop (true);
+
     patchGrid = std::make_unique<PatchGridView> (*dataModule);
     liveCueList = std::make_unique<LiveCueList> (cueListWindowManager.get(), dataModule->getCueListManager(), dataModule.get());
     chainView = std::make_unique<ChainViewComp> (*dataModule, *dataModule->getAudioCore()->getChainManager());
@@ -135,6 +139,8 @@ UiComponent::~UiComponent()
     // Its content reads the model's engine: likewise.
     if (performanceMonitorWindow != nullptr)
         delete performanceMonitorWindow.getComponent();
+
+    controllersWindow.reset();
 
     dataModule->pluginChooser = nullptr;
     dataModule->getPluginManager()->removeChangeListener (&pluginManagerWatch);
@@ -265,6 +271,25 @@ void UiComponent::showPerformanceMonitor()
 {
     performanceMonitorWindow = DialogLauncher::launch ({ "Performance Monitor", this },
                                                        std::make_unique<PerformanceMonitor> (dataModule.get(), false));
+}
+
+void UiComponent::showControllerSetup()
+{
+    controllersWindow->getView().setMapMode (false);
+    controllersWindow->setVisible (true);
+
+    // A window never placed stands at the left edge of the screen.
+    if (controllersWindow->getX() == 0)
+        controllersWindow->centreAroundComponent (this, controllersWindow->getWidth(), controllersWindow->getHeight());
+
+    controllersWindow->toFront (true);
+}
+
+void UiComponent::showControllerMapping()
+{
+    controllersWindow->getView().setMapMode (true);
+    controllersWindow->setVisible (true);
+    controllersWindow->toFront (true);
 }
 
 void UiComponent::rebuildPluginMenu()

@@ -12,6 +12,7 @@ class KSPanelManager;
 class LiveCueList;
 class ksMainWindow;
 class ChainViewComp;
+class ControllerTopWindow;
 class CueListWindowManager;
 class GlobalSnapshotsPanel;
 class GraphView;
@@ -139,6 +140,14 @@ public:
     // once.
     void showPerformanceMonitor();
 
+    // The "Controllers" window, made hidden at start and kept for the whole
+    // run. Setup shows it in hardware-edit mode, centred over this component
+    // the first time it is shown; mapping shows it in map mode where it was.
+    // Both bring it to the front with the keyboard focus.
+    void showControllerSetup();
+    void showControllerMapping();
+    ControllerTopWindow* getControllersWindow() const noexcept { return controllersWindow.get(); }
+
     // The plug-in picker, built anew whenever the plug-in manager's lists
     // change; while the chooser shows it, the new one is built once the
     // call-out box has closed.
@@ -229,6 +238,9 @@ private:
     std::unique_ptr<PatchGridView> patchGrid; // after the model, so it goes first
     std::unique_ptr<ChainViewComp> chainView; // likewise
     std::unique_ptr<WireView> wireView;       // likewise
+    // Always on top, so it stays over the main window while the user maps;
+    // its views read the controller manager: it goes before the model.
+    std::unique_ptr<ControllerTopWindow> controllersWindow;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerWindow;  // owns itself; closed with this component
     juce::Component::SafePointer<juce::DialogWindow> performanceMonitorWindow; // likewise
