@@ -1,5 +1,6 @@
 #include "app/commands/DialogLauncher.h"
 #include "ui/toolkit/looks/UiColours.h"
+#include "ui/toolkit/windows/WindowsOnTop.h"
 
 namespace DialogLauncher
 {
@@ -19,14 +20,7 @@ namespace
 
 bool isAnyWindowAlwaysOnTop()
 {
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible() && window->isAlwaysOnTop()
-                                                     && dynamic_cast<juce::TooltipWindow*> (window) == nullptr)
-            return true;
-
-    return false;
+    return WindowsOnTop::isAnyShown();
 }
 
 juce::DialogWindow* launch (const Options& options, std::unique_ptr<juce::Component> content)
@@ -54,17 +48,6 @@ int runUntilClosed (const Options& options, juce::Component& content)
     juce::DialogWindow::LaunchOptions launchOptions;
     setUp (launchOptions, options);
     launchOptions.content.setNonOwned (&content);
-    const auto onTop = isAnyWindowAlwaysOnTop();
-    juce::Component::SafePointer<juce::DialogWindow> window (launchOptions.launchAsync());
-
-    if (window == nullptr)
-        return 0;
-
-    if (onTop)
-        window->setAlwaysOnTop (true);
-
-    // The dialog deletes itself when dismissed; until then the program's
-    // other windows are blocked by its modal state, while messages run.
-    return window->runModalLoop();
+    return WindowsOnTop::runModal (launchOptions);
 }
 } // namespace DialogLauncher

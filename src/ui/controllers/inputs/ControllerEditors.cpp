@@ -1,10 +1,12 @@
 #include "ui/controllers/inputs/ControllerEditors.h"
 
+#include "control/ControllerDialogs.h"
 #include "control/ControllerEditorHooks.h"
 #include "control/midi/MidiController.h"
 #include "control/osc/OSCcontroller.h"
 #include "ui/controllers/inputs/MidiControllerInputEditor.h"
 #include "ui/controllers/inputs/MidiControllerSettings.h"
+#include "ui/controllers/inputs/NewControllerDialog.h"
 #include "ui/controllers/inputs/OSCcontrollerInputEditor.h"
 #include "ui/controllers/inputs/OSCcontrollerSettings.h"
 
@@ -36,5 +38,7 @@ void install()
         panel->loadFromController (c.getName(), osc->getHostAddress(), osc->getReceivePort(), osc->getSendPort(), osc);
         return panel;
     });
+
+    ControllerDialogs::askNewController = NewControllerDialog::ask;
 }
 } // namespace ControllerEditors

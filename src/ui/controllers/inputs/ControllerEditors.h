@@ -1,7 +1,8 @@
 #pragma once
 
 // Installs the program's input editors and settings panels of MIDI and OSC
-// controllers behind the model's hooks (ControllerEditorHooks.h): the
+// controllers behind the model's hooks (ControllerEditorHooks.h), and the
+// new-controller dialog behind ControllerDialogs::askNewController: the
 // application at start, UI tests in their set-up. Message thread.
 namespace ControllerEditors
 {
