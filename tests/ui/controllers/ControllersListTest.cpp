@@ -1,6 +1,8 @@
 #include "ControllerEditorRig.h"
+#include "../../control/OscTools.h"
 #include "control/ControllerDialogs.h"
 #include "control/midi/MidiController.h"
+#include "control/osc/CompanionController.h"
 #include "control/osc/OSCcontroller.h"
 #include "resources/Icons.h"
 #include "ui/controllers/ControllerEditor.h"
@@ -35,8 +37,34 @@ struct StripRig : ControllerEditorRig
         return names;
     }
 
+    // The strip, and the editor below it when asked, in a window on screen.
+    void show (bool withEditor = false)
+    {
+        host.setSize (900, withEditor ? 765 : 60);
+        host.addAndMakeVisible (*list);
+
+        if (withEditor)
+        {
+            host.addAndMakeVisible (editor);
+            editor.setBounds (0, 62, 900, 703);
+        }
+
+        window = std::make_unique<ui::TestWindow> (host);
+    }
+
+    // Clicks the add button; the menu its call-out shows, or null.
+    NewControllerMenu* openAddMenu()
+    {
+        list->addButton.triggerClick();
+        NewControllerMenu* menu = nullptr;
+        ui::pumpUntil ([&] { return (menu = openCallOutContent<NewControllerMenu>()) != nullptr; });
+        return menu;
+    }
+
     ControllerEditor editor { &manager(), data.get() };
     std::unique_ptr<ControllersList> list;
+    juce::Component host;
+    std::unique_ptr<ui::TestWindow> window;
 };
 
 juce::MouseEvent rightClickOn (juce::Component& target)
@@ -166,10 +194,7 @@ TEST (NewControllerMenu, EachChoiceClosesTheMenuThenAddsItsController)
     KS_REQUIRE_DISPLAY();
     StripRig rig;
     auto& list = *rig.list;
-    juce::Component host;
-    host.setSize (900, 60);
-    host.addAndMakeVisible (list);
-    ui::TestWindow window (host);
+    rig.show();
 
     auto previous = ControllerDialogs::askNewController;
     bool ok = false;
@@ -195,9 +220,8 @@ TEST (NewControllerMenu, EachChoiceClosesTheMenuThenAddsItsController)
     {
         ok = c.answer;
         const auto before = rig.manager().getNumControllers();
-        list.addButton.triggerClick();
-        NewControllerMenu* menu = nullptr;
-        ASSERT_TRUE (ui::pumpUntil ([&] { return (menu = openCallOutContent<NewControllerMenu>()) != nullptr; }));
+        auto* menu = rig.openAddMenu();
+        ASSERT_NE (menu, nullptr);
         EXPECT_EQ (menu->getBounds().getWidth(), 490);
         EXPECT_EQ (menu->newMCU.getBounds(), juce::Rectangle<int> (260, 23, 80, 58));
 
@@ -215,4 +239,116 @@ TEST (NewControllerMenu, EachChoiceClosesTheMenuThenAddsItsController)
     }
 
     ControllerDialogs::askNewController = previous;
+}
+
+// "Companion" in the add menu makes the Companion controller: its 24 toggle
+// buttons fill the editor's list, and a press sent by Companion over OSC
+// fills the bar of its row.
+TEST (NewControllerMenu, CompanionBringsItsButtonsWhosePressesFillTheirBars)
+{
+    KS_REQUIRE_DISPLAY();
+
+    if (! osctools::haveLiblo())
+        GTEST_SKIP() << "liblo-tools is not installed";
+
+    StripRig rig;
+    auto& list = *rig.list;
+    rig.show (true);
+
+    auto* menu = rig.openAddMenu();
+    ASSERT_NE (menu, nullptr);
+    menu->newCompanion.triggerClick();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return list.getNumButtons() == 1; }));
+
+    auto* companion = dynamic_cast<CompanionController*> (rig.manager().getController (0));
+    ASSERT_NE (companion, nullptr);
+    EXPECT_EQ (list.getButton (0)->getButtonText(), "Companion");
+    EXPECT_EQ (rig.editor.getController(), companion);
+
+    if (! companion->isReceiverConnected())
+        GTEST_SKIP() << companion->getReceiverStatus().toStdString(); // another program holds the port
+
+    ASSERT_EQ (rig.editor.getNumRows(), 24);
+    auto* first = dynamic_cast<ControlListItem*> (rig.editor.controlList.getComponentForRowNumber (0));
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getControl()->getName(), "Generic Button 1");
+    EXPECT_EQ (first->getDisplayValue(), 0.0f);
+
+    osctools::oscsend (CompanionController::defaultReceivePort, { "/Kestrum/GenericButtons/Button1", "i", "1" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return first->getDisplayValue() == 1.0f; }, 10000));
+    auto* second = dynamic_cast<ControlListItem*> (rig.editor.controlList.getComponentForRowNumber (1));
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->getDisplayValue(), 0.0f);
+}
+
+// A controller saved from its button's menu ("Save controller to file") and
+// loaded again through the add menu's "Load From File" comes back as a new
+// controller beside the first, with its name and controls under a new id, and
+// is the edited one. Choosers answered with nothing change nothing.
+TEST (ControllersList, ASavedControllerLoadsBackAsANewOne)
+{
+    KS_REQUIRE_DISPLAY();
+    StripRig rig;
+    auto& list = *rig.list;
+    rig.show();
+
+    auto* desk = new MidiController (*rig.data);
+    rig.manager().addController (desk);
+    desk->setName ("Desk");
+    desk->createControl (KsControl::knob)->setName ("Gain");
+    desk->createControl (KsControl::fader)->setName ("Level");
+    ui::pumpMessages (20);
+    ASSERT_EQ (list.getNumButtons(), 1);
+
+    const juce::TemporaryFile temporary (".ctrl2");
+    juce::File answer = temporary.getFile();
+    juce::StringArray asked;
+    auto saveBefore = ControllerDialogs::chooseFileToSave;
+    auto openBefore = ControllerDialogs::chooseFileToOpen;
+    ControllerDialogs::chooseFileToSave = [&] (const juce::String& title, const juce::String& pattern) { asked.add (title + " " + pattern); return answer; };
+    ControllerDialogs::chooseFileToOpen = ControllerDialogs::chooseFileToSave;
+    list.showButtonMenu = [] (juce::PopupMenu&, juce::Component&, std::function<void (int)> chosen) { chosen (3); };
+
+    const auto load = [&]
+    {
+        auto* menu = rig.openAddMenu();
+        ASSERT_NE (menu, nullptr);
+        menu->loadControllerButton.triggerClick();
+        ASSERT_TRUE (ui::pumpUntil ([&] { return openCallOutContent<NewControllerMenu>() == nullptr; }));
+        ui::pumpMessages (50);
+    };
+
+    // Cancelled, nothing is written nor loaded.
+    answer = juce::File();
+    list.getButton (0)->mouseDown (rightClickOn (*list.getButton (0)));
+    ASSERT_NO_FATAL_FAILURE (load());
+    EXPECT_EQ (temporary.getFile().getSize(), 0);
+    EXPECT_EQ (rig.manager().getNumControllers(), 1);
+
+    answer = temporary.getFile();
+    list.getButton (0)->mouseDown (rightClickOn (*list.getButton (0)));
+    ASSERT_GT (temporary.getFile().getSize(), 0);
+    ASSERT_NO_FATAL_FAILURE (load());
+    EXPECT_EQ (asked, juce::StringArray ({ "Save Controller *.ctrl2", "Load Controller From File *.ctrl2",
+                                           "Save Controller *.ctrl2", "Load Controller From File *.ctrl2" }));
+
+    ASSERT_EQ (rig.manager().getNumControllers(), 2);
+    ASSERT_EQ (list.getNumButtons(), 2);
+    auto* loaded = rig.manager().getController (1);
+    EXPECT_NE (loaded, desk);
+    EXPECT_NE (loaded->getUid(), desk->getUid());
+    EXPECT_EQ (loaded->getName(), "Desk");
+    EXPECT_EQ (list.getButton (1)->getButtonText(), "Desk");
+    EXPECT_EQ (rig.editor.getController(), loaded);
+    EXPECT_TRUE (list.getButton (1)->getToggleState());
+    ASSERT_EQ (loaded->getNumControls(), 2);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (loaded->getControl (i)->getName(), desk->getControl (i)->getName());
+        EXPECT_EQ (loaded->getControl (i)->getControlStyle(), desk->getControl (i)->getControlStyle());
+    }
+
+    ControllerDialogs::chooseFileToSave = saveBefore;
+    ControllerDialogs::chooseFileToOpen = openBefore;
 }
