@@ -1,3 +1,9 @@
+#include "project/ProjectRig.h"
+#include "../control/OscTools.h"
+#include "control/ControllerManager.h"
+#include "control/maps/ControllerMap.h"
+#include "control/midi/MidiController.h"
+#include "control/osc/OSCcontroller.h"
 #include "support/AppProcess.h"
 #include "support/UiTestHarness.h"
 #include "ui/toolkit/looks/UiColours.h"
@@ -6,7 +12,8 @@
 
 // The controllers window in the built program, opened from the "Controllers"
 // menu as a user opens it: in hardware-edit mode centred over the main window,
-// in map mode where it was, and hidden by its close box and by "Close".
+// in map mode where it was, and hidden by its close box and by "Close"; and
+// pictured in both modes with a show's controllers in it.
 namespace
 {
 // The menu bar lies in the main window's title bar, inside its border, after
@@ -15,19 +22,77 @@ constexpr int windowBorder = 4, titleBarHeight = 23, projectMenuX = 65;
 constexpr int contentWidth = 900, contentHeight = 800;
 const juce::Colour mapModeOn { 0xff29aae1 };
 
+// A show, saved by the model as the program saves it: a loose VST3 gain
+// plug-in, an OSC controller listening on `port`, and after it a MIDI
+// controller of three controls whose knob drives the gain in the active map.
+juce::File makeShow (const juce::File& file, int port)
+{
+    projecttest::ProjectRig rig;
+    std::shared_ptr<PluginContainer> gain;
+    rig.data->addPlugin (gain, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
+    EXPECT_NE (gain, nullptr);
+
+    auto* manager = rig.data->getControllerManager();
+    auto* osc = new OSCcontroller (rig.data.get());
+    manager->addController (osc);
+    osc->setName ("Tablet");
+    osc->setHostAddress ("127.0.0.1");
+    osc->setReceivePort (port);
+    osc->setSendPort (port + 1);
+
+    auto* midi = new MidiController (*rig.data);
+    manager->addController (midi);
+    midi->setName ("Desk");
+    auto* knob = midi->createControl (KsControl::knob);
+    knob->setName ("Gain Knob");
+    midi->createControl (KsControl::fader)->setName ("Level");
+    midi->createControl (KsControl::button)->setName ("Mute");
+
+    if (gain != nullptr)
+        EXPECT_NE (manager->getActiveMap()->addAssignment (knob, gain->getControllableId(), 0), nullptr);
+
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (rig.project().doSaveProject (file, false, false));
+    return file;
+}
+
 class ControllersWindowAppTest : public AppProcessTestBase
 {
 protected:
-    void start()
+    // The program with an empty project, or with the show when asked.
+    void start (bool withShow = false)
     {
         app = std::make_unique<AppProcess> (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile ("controllers", ""));
         juce::StringPairArray settings;
         settings.set ("AskForCrashInfo", "0");
+        settings.set ("silentProjectLoad", "1");
         ASSERT_TRUE (app->changeSettings (settings));
-        ASSERT_TRUE (app->start());
+        juce::StringArray arguments;
+
+        if (withShow)
+        {
+            ASSERT_TRUE (app->writeKnownPlugins ({ testplugins::describe (testplugins::Kind::gain) }));
+            const auto port = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (3000));
+            arguments.add (makeShow (app->getHome().getChildFile ("Show.rack2"), port).getFullPathName());
+        }
+
+        ASSERT_TRUE (app->start (arguments));
         ASSERT_TRUE (app->waitForStartUp (60000)) << app->getOutput();
+
+        if (withShow)
+            ASSERT_TRUE (app->waitForLogLine ("loadProject - done", 60000)) << app->getDebugLog().loadFileAsString();
+
         mainWindow = app->waitForWindow();
         ASSERT_NE (mainWindow, 0ul);
+    }
+
+    static void pressKeys (const juce::StringArray& keys)
+    {
+        for (const auto& key : keys)
+        {
+            ui::runTool ({ "xdotool", "key", key });
+            ui::pumpMessages (200);
+        }
     }
 
     // Controllers ▸ the item at that place (1 the first): a click on the
@@ -43,12 +108,7 @@ protected:
             keys.add ("Down");
 
         keys.add ("Return");
-
-        for (const auto& key : keys)
-        {
-            ui::runTool ({ "xdotool", "key", key });
-            ui::pumpMessages (200);
-        }
+        pressKeys (keys);
     }
 
     unsigned long controllersWindow() const { return app->findWindowsNamed ("Controllers").getFirst(); }
@@ -130,4 +190,62 @@ TEST_F (ControllersWindowAppTest, TheMenuShowsTheWindowInEachModeAndItsCloseButt
     ASSERT_TRUE (waitForControllersWindow (true));
     EXPECT_EQ (readWindowGeometry (controllersWindow()).toRectangle(), frame.toRectangle());
     EXPECT_EQ (shownMode ("controllers-window-setup-mode.png"), "edit");
+}
+
+// Pictures for a reader: in map mode the MIDI controller (the last of the
+// show, so the edited one) with its mapped knob selected and the tree opened
+// down to the gain's parameter; in hardware-edit mode the OSC controller's
+// settings in their call-out from the strip's menu. The window, once shown,
+// covers the main window's menu bar: its own mode button switches modes.
+TEST_F (ControllersWindowAppTest, PicturesOfBothModesWithAShow)
+{
+    ASSERT_NO_FATAL_FAILURE (start (true));
+    const auto folder = juce::File (KESTRUM_SCREENSHOT_FOLDER);
+
+    chooseControllersItem (1);
+    ASSERT_TRUE (waitForControllersWindow (true));
+    const auto content = contentArea();
+    const auto modeButton = content.getPosition() + juce::Point<int> (98 + 48, 62 + 16);
+    ui::clickAt (modeButton.x, modeButton.y);
+    ui::pumpMessages (300);
+
+    // The tree (227, 126) in the content, 24 px rows: "Kestrum Commands",
+    // then "Plugins", selected by a click beside its open box; the keys open
+    // it, the plug-in and its parameters.
+    const juce::Rectangle<int> tree { content.getX() + 227, content.getY() + 126, 671, 637 };
+    ui::clickAt (tree.getX() + 200, tree.getY() + 24 + 12);
+    ui::pumpMessages (300);
+    pressKeys ({ "Right", "Down", "Right", "Down", "Down", "Down", "Right" });
+
+    // The knob's row wears its badge, and the gain's parameter row its green.
+    bool mapped = false;
+    ui::takeScreenshotShowing (folder.getChildFile ("controllers-window.png"), [&] (const juce::Image& image)
+    {
+        for (int y = tree.getY(); y < tree.getBottom(); y += 4)
+            if (ui::countInRow (image, y, tree.getX(), tree.getRight(), UiColours::toggleOn, 8) > 300)
+                return mapped = ui::countInRow (image, content.getY() + 94 + 6, content.getX(), content.getX() + 225, UiColours::accent, 8) > 30;
+
+        return false;
+    });
+    EXPECT_TRUE (mapped);
+
+    // Right click on the OSC controller's button, the strip's first cell:
+    // "Controller settings" is the menu's second item.
+    ui::clickAt (modeButton.x, modeButton.y);
+    ui::pumpMessages (300);
+    ui::clickAt (content.getX() + 42, content.getY() + 30, 3);
+    ui::pumpMessages (300);
+    pressKeys ({ "Down", "Down", "Return" });
+
+    const juce::Colour panel { 0xff2d2a2a };
+    bool settingsShown = false;
+    ui::takeScreenshotShowing (folder.getChildFile ("controllers-window-edit.png"), [&] (const juce::Image& image)
+    {
+        for (int y = content.getY() + 70; y < content.getBottom(); y += 4)
+            if (ui::countInRow (image, y, content.getX(), content.getRight(), panel, 2) > 300)
+                return settingsShown = true;
+
+        return false;
+    });
+    EXPECT_TRUE (settingsShown);
 }
