@@ -358,7 +358,8 @@ TEST (ViewSetBar, ShowsOneButtonPerViewSetAndActsOnThem)
     // A real click recalls.
     clickOn (*bar->getViewSetButton (2));
     ASSERT_TRUE (ui::pumpUntil ([&] { return manager.getActiveViewSetIndex() == 2; }));
-    EXPECT_EQ (names(), "Stage/1 Drums/2 Keys/3*");
+    // The buttons follow the recall on the message loop's next turns.
+    EXPECT_TRUE (ui::pumpUntil ([&] { return names() == "Stage/1 Drums/2 Keys/3*"; })) << names();
 
     // Renumbering, by what is typed into the dialog.
     const struct
@@ -405,15 +406,13 @@ TEST (ViewSetBar, ShowsOneButtonPerViewSetAndActsOnThem)
     EXPECT_TRUE (rig.project().hasUnsavedChanges()) << "a renamed view set is a change of the project";
 
     bar->performMenuItem (1, 2);
-    ui::pumpMessages (50);
-    EXPECT_EQ (names(), "Keys/1 Band/2 Drums/3 Band Copy/4*");
+    EXPECT_TRUE (ui::pumpUntil ([&] { return names() == "Keys/1 Band/2 Drums/3 Band Copy/4*"; })) << names();
 
     for (int i = 0; i < 5; ++i)
         bar->performMenuItem (0, 3);
 
-    ui::pumpMessages (50);
     EXPECT_EQ (manager.getNumViewSets(), 1) << "the last set stays";
-    EXPECT_EQ (bar->getNumViewSetButtons(), 1);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return bar->getNumViewSetButtons() == 1; })) << bar->getNumViewSetButtons();
 
     // A real right click on a button opens its menu (which runs its own loop).
     bool menuShown = false;

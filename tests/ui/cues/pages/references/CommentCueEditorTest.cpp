@@ -25,14 +25,17 @@ TEST (CommentCueEditor, TypingNamesTheCueAtEachKeyAndAnOutsideChangeWaitsForTheF
     ui::clickAt (ui::screenCentreOf (editor).x, ui::screenCentreOf (editor).y);
     ASSERT_TRUE (ui::pumpUntil ([&] { return editor.hasKeyboardFocus (true); }));
 
-    // Each key writes the whole text: the name follows the typing.
-    ChangeCount changes (*comment);
-    ui::typeKeys (window.window, { "ctrl+a", "H", "i" });
-    ASSERT_TRUE (ui::pumpUntil ([&] { return comment->getComment() == "Hi"; }));
-    EXPECT_EQ (comment->getDefaultName(), "Hi");
-    EXPECT_EQ (comment->getDisplayName(), "Hi");
-    EXPECT_GE (changes.take(), 1);
-    EXPECT_TRUE (rig.projectChanged());
+    // Each key writes the whole text: the name follows the typing. (The
+    // count stops listening here: the cue is deleted below.)
+    {
+        ChangeCount changes (*comment);
+        ui::typeKeys (window.window, { "ctrl+a", "H", "i" });
+        ASSERT_TRUE (ui::pumpUntil ([&] { return comment->getComment() == "Hi"; }));
+        EXPECT_EQ (comment->getDefaultName(), "Hi");
+        EXPECT_EQ (comment->getDisplayName(), "Hi");
+        EXPECT_GE (changes.take(), 1);
+        EXPECT_TRUE (rig.projectChanged());
+    }
 
     // A change from elsewhere while the user types is not shown, and the
     // editor's text wins when the focus leaves it.
