@@ -8,21 +8,6 @@
 # ends. The mend gives each pass a list of its own and calls only callbacks
 # still registered when their turn comes, so a plug-in editor's callback is
 # not called after the editor has gone.
-#
-# The module is compiled from a copy in the build folder with that one
-# function replaced; a framework whose text differs stops the configure, so
-# the mend is looked at again rather than silently lost.
-set(kestrum_events_source "${JUCE_MODULES_DIR}/juce_events")
-
-set(kestrum_events_copy "${CMAKE_BINARY_DIR}/juce-mended/juce_events")
-# Copies keep their times, and the mended file is written only when its text
-# changes, so a configure does not make the module compile again.
-file(COPY "${kestrum_events_source}/" DESTINATION "${kestrum_events_copy}"
-     PATTERN "juce_linux_Messaging.cpp" EXCLUDE)
-
-set(kestrum_loop_file "${kestrum_events_copy}/native/juce_linux_Messaging.cpp")
-file(READ "${kestrum_events_source}/native/juce_linux_Messaging.cpp" kestrum_loop_text)
-
 set(kestrum_loop_old [=[    bool dispatchPendingEvents()
     {
         callbackStorage.clear();
@@ -62,20 +47,4 @@ set(kestrum_loop_new [=[    bool dispatchPendingEvents()
         return false;
     }]=])
 
-string(FIND "${kestrum_loop_text}" "${kestrum_loop_old}" kestrum_loop_at)
-if(kestrum_loop_at EQUAL -1)
-    message(FATAL_ERROR "The framework's Linux event loop is not the one the event-loop mend was written for: "
-                        "look at cmake/JuceEventLoopMend.cmake again")
-endif()
-string(REPLACE "${kestrum_loop_old}" "${kestrum_loop_new}" kestrum_loop_text "${kestrum_loop_text}")
-set(kestrum_loop_written "")
-if(EXISTS "${kestrum_loop_file}")
-    file(READ "${kestrum_loop_file}" kestrum_loop_written)
-endif()
-if(NOT kestrum_loop_written STREQUAL kestrum_loop_text)
-    file(WRITE "${kestrum_loop_file}" "${kestrum_loop_text}")
-endif()
-
-get_target_property(kestrum_events_sources juce_events INTERFACE_SOURCES)
-list(TRANSFORM kestrum_events_sources REPLACE "^${kestrum_events_source}/" "${kestrum_events_copy}/")
-set_property(TARGET juce_events PROPERTY INTERFACE_SOURCES ${kestrum_events_sources})
+kestrum_mend_juce_file(juce_events native/juce_linux_Messaging.cpp kestrum_loop_old kestrum_loop_new)

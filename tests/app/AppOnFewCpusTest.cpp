@@ -85,14 +85,9 @@ protected:
 
         while (juce::Time::getMillisecondCounter() < end)
         {
-            juce::ChildProcess list;
-
-            if (list.start ({ "jack_lsp", "-s", jack.getName() }))
-            {
-                for (const auto& port : juce::StringArray::fromLines (list.readAllProcessOutput()))
-                    if (port.isNotEmpty() && ! port.startsWith ("system:"))
-                        return true;
-            }
+            for (const auto& port : jack.listPorts())
+                if (! port.startsWith ("system:"))
+                    return true;
 
             juce::Thread::sleep (100);
         }

@@ -68,8 +68,8 @@ TEST (AudioCueOnJack, AGoPutsTheFileSampleExactOnTheRoutedOutputs)
     auto& core = *data->getAudioCore();
     const auto state = JackServer::makeAudioSettings();
     ASSERT_TRUE (core.restoreDeviceState (state.get()).isEmpty());
-    ASSERT_TRUE (jack.connect ("Kestrum:out_1", "Kestrum:in_1"));
-    ASSERT_TRUE (jack.connect ("Kestrum:out_2", "Kestrum:in_2"));
+    ASSERT_TRUE (jack.connect (jack.getClientName() + ":out_1", jack.getClientName() + ":in_1"));
+    ASSERT_TRUE (jack.connect (jack.getClientName() + ":out_2", jack.getClientName() + ":in_2"));
 
     auto recorder = std::make_shared<InputRecorder>();
     auto& router = *core.getRouter();

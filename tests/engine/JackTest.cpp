@@ -44,8 +44,8 @@ TEST (JackRouting, ConnectionNamesTheDeviceOutputAndRemovingItSilencesIt)
     ASSERT_TRUE (core.restoreDeviceState (state.get()).isEmpty());
     ASSERT_NE (core.getCurrentAudioDevice(), nullptr);
 
-    ASSERT_TRUE (jack.connect ("Kestrum:out_2", "Kestrum:in_1"));
-    ASSERT_TRUE (jack.connect ("Kestrum:out_1", "Kestrum:in_2"));
+    ASSERT_TRUE (jack.connect (jack.getClientName() + ":out_2", jack.getClientName() + ":in_1"));
+    ASSERT_TRUE (jack.connect (jack.getClientName() + ":out_1", jack.getClientName() + ":in_2"));
 
     auto& router = *core.getRouter();
     auto source = std::make_shared<TestProcessor> (2, 0.0f);

@@ -1,5 +1,8 @@
 #include "JackServer.h"
 
+#include <jack/jack.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -16,29 +19,8 @@ extern char** environ;
 
 namespace
 {
-    // Starts a program with its output thrown away; -1 when it could not start.
-    pid_t spawnQuietly (const std::vector<std::string>& args)
-    {
-        std::vector<char*> argv;
-
-        for (auto& a : args)
-            argv.push_back (const_cast<char*> (a.c_str()));
-
-        argv.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-
-        pid_t child = -1;
-        const auto spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy (&actions);
-        return spawned == 0 ? child : -1;
-    }
-
-    // Starts the server as spawnQuietly does, but tied to this process: it is
-    // ended when the test binary goes, even when ctest kills it at a time-out.
+    // Starts the server with its output thrown away, tied to this process: it
+    // is ended when the test binary goes, even when ctest kills it at a time-out.
     // An orphaned server would keep answering to its name, and every later test
     // would pass that name over as taken.
     pid_t spawnServer (const std::vector<std::string>& args)
@@ -88,16 +70,46 @@ namespace
         return -1;
     }
 
-    int runQuietly (const std::vector<std::string>& args)
+    // A client of this process's own on the named server, for the checks and
+    // connections the tests ask for. The client library names a client's
+    // socket after the client and the user alone, so clients of one name on
+    // two servers take each other's socket: the command-line tools' fixed
+    // names, run by tests side by side, failed now and then. This one is named
+    // after the process.
+    class ProbeClient
     {
-        const auto child = spawnQuietly (args);
+    public:
+        explicit ProbeClient (const juce::String& server)
+        {
+            // Nothing on stderr for a server that is not there: that is
+            // what the check asks.
+            jack_set_error_function ([] (const char*) {});
+            jack_set_info_function ([] (const char*) {});
 
-        if (child < 0)
-            return -1;
+            const auto clientName = "kt-probe-" + std::to_string (getpid());
+            jack_status_t status {};
+            client = jack_client_open (clientName.c_str(), (jack_options_t) (JackNoStartServer | JackServerName), &status,
+                                       server.toRawUTF8());
+        }
 
-        int status = 0;
-        waitpid (child, &status, 0);
-        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        ~ProbeClient()
+        {
+            if (client != nullptr)
+                jack_client_close (client);
+        }
+
+        ProbeClient (const ProbeClient&) = delete;
+        ProbeClient& operator= (const ProbeClient&) = delete;
+
+        jack_client_t* get() const noexcept { return client; }
+
+    private:
+        jack_client_t* client = nullptr;
+    };
+
+    bool answers (const juce::String& server)
+    {
+        return ProbeClient (server).get() != nullptr;
     }
 }
 
@@ -139,7 +151,7 @@ JackServer::JackServer (bool realtime)
         name = buffer;
 
         nameLock = claimName (name);
-        const bool taken = nameLock < 0 || runQuietly ({ "jack_lsp", "-s", name.toStdString() }) == 0;
+        const bool taken = nameLock < 0 || answers (name);
 
         if (taken)
         {
@@ -163,6 +175,11 @@ JackServer::JackServer (bool realtime)
         takenInARow = 0;
 
         setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        // The program's client gets a name of this server's own (the name's
+        // slot): the same name on two servers side by side fails to open now
+        // and then.
+        clientName = "Kestrum-" + juce::String (slot % poolSize);
+        setenv ("KESTRUM_JACK_CLIENT_NAME", clientName.toRawUTF8(), 1);
 
         if (pid < 0 && problem == "jackd exited at start")
             juce::Thread::sleep (500);
@@ -183,7 +200,7 @@ JackServer::JackServer (bool realtime)
         // Ready once a client can list its ports.
         for (int wait = 0; wait < 300; ++wait)
         {
-            if (runQuietly ({ "jack_lsp", "-s", name.toStdString() }) == 0)
+            if (answers (name))
             {
                 running = true;
                 problem = {};
@@ -240,8 +257,35 @@ JackServer::~JackServer()
 
 bool JackServer::connect (const juce::String& sourcePort, const juce::String& destinationPort) const
 {
-    return running && runQuietly ({ "jack_connect", "-s", name.toStdString(),
-                                    sourcePort.toStdString(), destinationPort.toStdString() }) == 0;
+    if (! running)
+        return false;
+
+    const ProbeClient probe (name);
+
+    if (probe.get() == nullptr)
+        return false;
+
+    const auto result = jack_connect (probe.get(), sourcePort.toRawUTF8(), destinationPort.toRawUTF8());
+    return result == 0 || result == EEXIST;
+}
+
+juce::StringArray JackServer::listPorts() const
+{
+    juce::StringArray names;
+    const ProbeClient probe (name);
+
+    if (probe.get() == nullptr)
+        return names;
+
+    if (auto** ports = jack_get_ports (probe.get(), nullptr, nullptr, 0))
+    {
+        for (auto** port = ports; *port != nullptr; ++port)
+            names.add (*port);
+
+        jack_free (ports);
+    }
+
+    return names;
 }
 
 std::unique_ptr<juce::XmlElement> JackServer::makeAudioSettings (int bufferSize)

@@ -10,7 +10,9 @@
 // claimed by a lock file in /tmp so that tests starting side by side never
 // take the same one; when every name is taken it waits for one to come free),
 // which becomes the default server of this process, so the tests never meet a
-// user's server and libjack never starts one of its own.
+// user's server and libjack never starts one of its own. The program's JACK
+// client takes a name of the server's own as well (KESTRUM_JACK_CLIENT_NAME),
+// so tests with servers run side by side.
 //
 // With `realtime` the server runs real-time, as scripts/run.sh starts it where
 // the system allows: its clients' process threads then run SCHED_FIFO. A
@@ -23,10 +25,16 @@ public:
 
     bool isRunning() const noexcept { return running; }
     const juce::String& getName() const noexcept { return name; }
+    // The name of the program's JACK client on this server, before its ports'
+    // names ("<client>:out_1"); the program and its test both take it.
+    const juce::String& getClientName() const noexcept { return clientName; }
 
     // Connects two ports of this server (for example a client's output back
     // into its own input); true when jack_connect succeeded.
     bool connect (const juce::String& sourcePort, const juce::String& destinationPort) const;
+
+    // The names of the server's ports; none when it does not answer.
+    juce::StringArray listPorts() const;
 
     // Audio settings, as the data module stores them, that open JUCE's JACK
     // device on the default server.
@@ -37,6 +45,7 @@ public:
 
 private:
     juce::String name;
+    juce::String clientName { "Kestrum" };
     juce::String problem;
     pid_t pid = -1;
     int nameLock = -1; // the claim on the name, held while the server runs

@@ -128,7 +128,7 @@ TEST (IOConfigurationWindow, TheGainPluginIsSilentWhileOpenAndPlaysItsNewLayoutA
     AUDIO_ROUTING_RIG (AudioRoutingRig, rig);
     auto* gain = rig.addFreePlugin (testplugins::Kind::gain, "Gain");
     ASSERT_NE (gain, nullptr);
-    ASSERT_TRUE (rig.jack.connect ("Kestrum:out_1", "Kestrum:in_1"));
+    ASSERT_TRUE (rig.jack.connect (rig.jack.getClientName() + ":out_1", rig.jack.getClientName() + ":in_1"));
 
     auto source = std::make_shared<TestProcessor> (2, 0.0f);
     source->constantToAdd = 0.5f;
