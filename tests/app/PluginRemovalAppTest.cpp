@@ -186,22 +186,15 @@ protected:
         return true;
     }
 
-    std::unique_ptr<AppProcess> app;
-    unsigned long mainWindow = 0;
-    int port = 0;
-};
-} // namespace
-
-TEST_F (PluginRemovalAppTest, APluginWhoseEditorIsOpenIsRemovedWithItsEditor)
-{
-    const std::pair<Kind, const char*> kinds[] = { { Kind::loose, "loose" }, { Kind::inChain, "in a chain" }, { Kind::duplicate, "a duplicate" } };
-    const std::pair<Way, const char*> ways[] = { { Way::menu, "menu" }, { Way::osc, "OSC" } };
-
-    for (const auto& [way, wayName] : ways)
+    // Each kind in a start of its own, removed `removalsPerStart` times the
+    // one way; the program still ends cleanly after.
+    void removeEachKind (Way way)
     {
+        const std::pair<Kind, const char*> kinds[] = { { Kind::loose, "loose" }, { Kind::inChain, "in a chain" }, { Kind::duplicate, "a duplicate" } };
+
         for (const auto& [kind, kindName] : kinds)
         {
-            SCOPED_TRACE (juce::String (kindName) + " by " + wayName);
+            SCOPED_TRACE (kindName);
             start (kind);
 
             for (int removal = 1; removal <= removalsPerStart && ! HasFatalFailure(); ++removal)
@@ -238,4 +231,19 @@ TEST_F (PluginRemovalAppTest, APluginWhoseEditorIsOpenIsRemovedWithItsEditor)
             app.reset();
         }
     }
+
+    std::unique_ptr<AppProcess> app;
+    unsigned long mainWindow = 0;
+    int port = 0;
+};
+} // namespace
+
+TEST_F (PluginRemovalAppTest, APluginWhoseEditorIsOpenIsRemovedWithItsEditorByTheMenu)
+{
+    removeEachKind (Way::menu);
+}
+
+TEST_F (PluginRemovalAppTest, APluginWhoseEditorIsOpenIsRemovedWithItsEditorByOsc)
+{
+    removeEachKind (Way::osc);
 }

@@ -20,6 +20,23 @@ struct Case
     const char* name;  // below the settings folder
     Damage damage;
     const char* aside; // where it is kept
+    const char* label; // the test's name
+};
+
+void PrintTo (const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Each file in a start of the program of its own, side by side with the rest.
+const Case cases[] = {
+    { "settings.xml", Damage::folder, "settings.refused.xml", "SettingsAsAFolder" },
+    { "settings.xml", Damage::text, "settings.refused.xml", "Settings" },
+    { "KeyCommands.xml", Damage::text, "KeyCommands.refused.xml", "KeyCommands" },
+    { "PluginsX64.xml", Damage::text, "PluginsX64.refused.xml", "PluginList" },
+    { "HiddenPlugins.xml", Damage::text, "HiddenPlugins.refused.xml", "HiddenPlugins" },
+    { "filterPresets.xml", Damage::text, "filterPresets.refused.xml", "FilterPresets" },
+    { "CrashLogs", Damage::file, "CrashLogs.refused", "CrashLogsAsAFile" },
 };
 
 const juce::String damagedText ("<KEYMAPPINGS><MAPPING commandId=\"1\"");
@@ -41,7 +58,7 @@ bool isKeptAside (const juce::File& aside, Damage how)
     return aside.existsAsFile() && aside.loadFileAsString() == damagedText;
 }
 
-class RefusedFilesAppTest : public AppProcessTestBase
+class RefusedFilesAppTest : public AppProcessTestBase, public ::testing::WithParamInterface<Case>
 {
 };
 } // namespace
@@ -49,55 +66,46 @@ class RefusedFilesAppTest : public AppProcessTestBase
 // Each file: the notice names it while the main window keeps working (Ctrl+Q
 // there quits cleanly); the file is kept aside before anything is written in
 // its place, and the saves of the clean quit leave it alone.
-TEST_F (RefusedFilesAppTest, EachRefusedSettingsFileIsToldOfAndKeptAside)
+TEST_P (RefusedFilesAppTest, EachRefusedSettingsFileIsToldOfAndKeptAside)
 {
-    const Case cases[] = {
-        { "settings.xml", Damage::folder, "settings.refused.xml" },
-        { "settings.xml", Damage::text, "settings.refused.xml" },
-        { "KeyCommands.xml", Damage::text, "KeyCommands.refused.xml" },
-        { "PluginsX64.xml", Damage::text, "PluginsX64.refused.xml" },
-        { "HiddenPlugins.xml", Damage::text, "HiddenPlugins.refused.xml" },
-        { "filterPresets.xml", Damage::text, "filterPresets.refused.xml" },
-        { "CrashLogs", Damage::file, "CrashLogs.refused" },
-    };
+    const auto& c = GetParam();
+    AppProcess app (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile ("refused-files", ""));
+    const auto settings = app.getSettingsFolder();
+    ASSERT_TRUE (settings.createDirectory());
+    const auto target = settings.getChildFile (c.name);
+    damage (target, c.damage);
 
-    const auto folder = juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile ("refused-files", "");
-    int index = 0;
+    ASSERT_TRUE (app.start());
+    const auto window = app.waitForWindow();
+    ASSERT_NE (window, 0ul) << app.getOutput();
 
-    for (const auto& c : cases)
+    const auto title = "Settings file refused: " + juce::String (c.name);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed (title).size() == 1; }, 20000)) << app.getOutput();
+    ASSERT_TRUE (app.waitForStartUp());
+    EXPECT_TRUE (isKeptAside (settings.getChildFile (c.aside), c.damage));
+
+    // The splash stands in front of everything for its first seconds.
+    if (std::string (c.label) == cases[0].label && ui::pumpUntil ([&] { return app.findSplash() == 0; }, 15000))
     {
-        SCOPED_TRACE (juce::String (c.name) + (c.damage == Damage::folder ? " as a folder" : c.damage == Damage::file ? " as a file" : " damaged"));
-        AppProcess app (folder.getChildFile (juce::String (index++)));
-        const auto settings = app.getSettingsFolder();
-        ASSERT_TRUE (settings.createDirectory());
-        const auto target = settings.getChildFile (c.name);
-        damage (target, c.damage);
+        EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("refused-settings-file.png")));
+    }
 
-        ASSERT_TRUE (app.start());
-        const auto window = app.waitForWindow();
-        ASSERT_NE (window, 0ul) << app.getOutput();
+    // Keys reach the main window while the notice stands.
+    const auto geometry = readWindowGeometry (window);
+    ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
+    ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (window), "key", "--clearmodifiers", "ctrl+q" });
+    EXPECT_EQ (app.waitForExit (15000), 0) << app.getOutput();
 
-        const auto title = "Settings file refused: " + juce::String (c.name);
-        EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed (title).size() == 1; }, 20000)) << app.getOutput();
-        ASSERT_TRUE (app.waitForStartUp());
-        EXPECT_TRUE (isKeptAside (settings.getChildFile (c.aside), c.damage));
+    EXPECT_TRUE (isKeptAside (settings.getChildFile (c.aside), c.damage));
+    // The settings of this run were saved: the clean quit cleared its marker.
+    EXPECT_TRUE (app.readSettings().containsKey ("APPRUNNING"));
+    EXPECT_EQ (app.readSettings()["APPRUNNING"], "");
 
-        // The splash stands in front of everything for its first seconds.
-        if (index == 1 && ui::pumpUntil ([&] { return app.findSplash() == 0; }, 15000))
-            EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("refused-settings-file.png")));
-
-        // Keys reach the main window while the notice stands.
-        const auto geometry = readWindowGeometry (window);
-        ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
-        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (window), "key", "--clearmodifiers", "ctrl+q" });
-        EXPECT_EQ (app.waitForExit (15000), 0) << app.getOutput();
-
-        EXPECT_TRUE (isKeptAside (settings.getChildFile (c.aside), c.damage));
-        // The settings of this run were saved: the clean quit cleared its marker.
-        EXPECT_TRUE (app.readSettings().containsKey ("APPRUNNING"));
-        EXPECT_EQ (app.readSettings()["APPRUNNING"], "");
-
-        if (c.damage == Damage::file)
-            EXPECT_TRUE (target.isDirectory());
+    if (c.damage == Damage::file)
+    {
+        EXPECT_TRUE (target.isDirectory());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (EachFile, RefusedFilesAppTest, ::testing::ValuesIn (cases),
+                          [] (const ::testing::TestParamInfo<Case>& info) { return std::string (info.param.label); });
