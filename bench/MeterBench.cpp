@@ -187,7 +187,7 @@ int main (int argc, char** argv)
 
     const int rounds = environment.quick ? 1 : 7;
     const int blocksPerRound = environment.quick ? 200 : 2000;
-    std::vector<double> feedRounds, scanRounds;
+    std::vector<double> feedRounds, scanRounds, feedP99Rounds, scanP99Rounds;
     std::vector<std::int64_t> feedNanos, scanNanos;
     DisplayReads display;
     volatile float sink = 0.0f;
@@ -220,8 +220,11 @@ int main (int argc, char** argv)
 
         feedNanos.insert (feedNanos.end(), feed.begin(), feed.end());
         scanNanos.insert (scanNanos.end(), scan.begin(), scan.end());
-        feedRounds.push_back (benchaudio::summarise (feed).medianMicros);
-        scanRounds.push_back (benchaudio::summarise (scan).medianMicros);
+        const auto feedRound = benchaudio::summarise (feed), scanRound = benchaudio::summarise (scan);
+        feedRounds.push_back (feedRound.medianMicros);
+        scanRounds.push_back (scanRound.medianMicros);
+        feedP99Rounds.push_back (feedRound.p99Micros);
+        scanP99Rounds.push_back (scanRound.p99Micros);
     }
 
     // Message side: the meters as the program builds them, not on screen.
@@ -274,6 +277,12 @@ int main (int argc, char** argv)
     targets.atMost (benchaudio::medianRoundRatio (feedRounds, scanRounds), 1.25,
                     "audio thread: feeding 200 read sources / the bare peak scan of the same blocks (median of %d round ratios)",
                     rounds);
+    // A meter that is cheap on average but slow now and then still costs the
+    // block it is slow in: the p99 is judged too, against the scan's own p99.
+    targets.atMost (benchaudio::medianRoundRatio (feedP99Rounds, scanP99Rounds), 1.5,
+                    "audio thread: feeding 200 read sources / the bare peak scan, p99 per block (median of %d round ratios; "
+                    "p99 over all rounds %.1f / %.1f us)",
+                    rounds, feedStats.p99Micros, scanStats.p99Micros);
     meters.clear();
     return targets.finish();
 }
