@@ -39,7 +39,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -65,6 +64,7 @@ bool audioThreadRealtime = false; // set by the simulated audio thread before it
 void makeCurrentThreadFifoIfWanted()
 {
     audioThreadRealtime = config.fifoAudioThread && benchaudio::makeCurrentThreadRealtime();
+    benchaudio::noteRealtimeRefused (config.fifoAudioThread, audioThreadRealtime);
 }
 std::map<std::string, double> nanosPerItem; // filled by the google-benchmark cases
 
@@ -367,7 +367,8 @@ int printSummary (const ScenarioResult& r)
 
     double load[3] = {};
     getloadavg (load, 3);
-    std::printf ("\n==== Parameter-change feedback (%s run, %d cores, load average %.1f) ====\n", config.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0]);
+    std::printf ("\n==== Parameter-change feedback (%s run, %s, load average %.1f) ====\n", config.quick ? "quick" : "full",
+                 benchaudio::describeCpus().c_str(), load[0]);
     std::printf ("queue push+pop %.1f ns vs bare AbstractFifo %.1f ns: ratio %.2f (the writers' spin lock, uncontended)\n", queue, bare, bare > 0 ? queue / bare : 0.0);
     std::printf ("message thread per delivered change (notify + wake-up + feedback): %.0f ns = %.1f%% of the message thread at 10 kHz\n",
                  dispatch, dispatch * 10000.0 / 1.0e7);
@@ -409,7 +410,7 @@ int printSummary (const ScenarioResult& r)
         std::printf ("  worst push not judged: a quick run keeps the audio thread at normal priority\n");
     else
         targets.notRun ("worst push on the real-time audio thread",
-                        config.fifoAudioThread ? "the system refused SCHED_FIFO" : "too few CPUs, or KESTRUM_BENCH_RT=0, for a real-time thread");
+                        config.fifoAudioThread ? "the system refused SCHED_FIFO" : "too few usable CPUs, or KESTRUM_BENCH_RT=0, for a real-time thread");
 
     return targets.finish();
 }
@@ -431,10 +432,8 @@ int main (int argc, char** argv)
         config.scenarioSeconds = 1.5;
     }
 
-    // Not in the brief run, and not with fewer cores than busy threads: a
-    // real-time thread would starve the rest of the machine.
-    const char* rt = std::getenv ("KESTRUM_BENCH_RT");
-    config.fifoAudioThread = ! config.quick && nodeplayer::getUsableCpuCount() >= 4 && (rt == nullptr || std::strcmp (rt, "0") != 0);
+    // Busy: the simulated audio thread and the message thread delivering.
+    config.fifoAudioThread = benchaudio::decideRealtime (config.quick, 2);
 
     int result = 0;
     {

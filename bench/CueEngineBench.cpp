@@ -28,6 +28,7 @@
 //   sound is always in the first block that starts after the timer pass that
 //   began the cue's action.
 
+#include "BenchAudioThread.h"
 #include "BenchEnvironment.h"
 #include "BenchLoad.h"
 #include "BenchTargets.h"
@@ -667,12 +668,12 @@ int main (int argc, char** argv)
     std::unique_ptr<benchaudio::OtherProcessesLoad> load;
 
     if (benchaudio::isLoadRunRequested())
-        load = std::make_unique<benchaudio::OtherProcessesLoad> (juce::SystemStats::getNumCpus());
+        load = std::make_unique<benchaudio::OtherProcessesLoad> (nodeplayer::getUsableCpuCount());
 
     double loadAverage[3] = {};
     getloadavg (loadAverage, 3);
-    std::printf ("\n==== Cue engine (%s run, %d cores, load average %.1f%s) ====\n",
-                 environment.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), loadAverage[0],
+    std::printf ("\n==== Cue engine (%s run, %s, load average %.1f%s) ====\n",
+                 environment.quick ? "quick" : "full", benchaudio::describeCpus().c_str(), loadAverage[0],
                  load == nullptr ? "" : load->isRunning() ? ", stress-ng on every core" : ", stress-ng NOT running");
 
     BenchTargets targets (environment.quick);
