@@ -97,6 +97,11 @@ std::vector<Node*> ConnectedNode::getDirectInputNodes()
     return result;
 }
 
+// From this node's own connections only. Asking each input in turn would ask
+// every node once per path through it: in a rig of layers that each feed the
+// next in full, that count grows exponentially with the layers, and at a
+// dozen layers a routing change would hold the message thread for seconds.
+// Nothing reports latency, so no input has any to pass on.
 NodeProperties ConnectedNode::getNodeProperties()
 {
     NodeProperties props;
@@ -104,8 +109,6 @@ NodeProperties ConnectedNode::getNodeProperties()
 
     for (auto& entry : inputs)
     {
-        const auto inputProps = entry.node->getNodeProperties();
-        props.latencyNumSamples = std::max (props.latencyNumSamples, inputProps.latencyNumSamples);
         props.hasMidi = props.hasMidi || entry.midi;
 
         for (auto& c : entry.channels)
