@@ -2,6 +2,8 @@
 
 #include "engine/nodeplayer/WorkerCount.h"
 
+#include "BenchEnvironment.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -34,12 +36,30 @@ inline bool makeCurrentThreadRealtime()
     return pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0;
 }
 
-// Whether this process may use CPUs enough to play blocks real-time beside an
-// engine's workers (and the benchmark's reference threads): with fewer CPUs
-// than busy threads, real-time threads would starve the rest of the machine.
-inline bool hasCpusForRealtimeBlocks()
+// The busy threads of a benchmark that plays an engine with 4 workers: the
+// audio thread and the workers.
+constexpr int busyThreadsWithWorkers = 5;
+
+// Whether a run plays its audio thread real-time, as the application's audio
+// thread runs. Not in a quick run (CI, on a machine busy with other builds),
+// not with KESTRUM_BENCH_RT=0, and, as the application sizes its workers, only
+// where the CPUs this process may use (its affinity) give each of
+// `busyThreads` busy threads a CPU and leave one for everything else: with
+// fewer, real-time threads would starve the rest of the machine. Says so when
+// the CPUs are too few.
+inline bool decideRealtime (bool quick, int busyThreads)
 {
-    return nodeplayer::getUsableCpuCount() >= 6;
+    if (quick || ! BenchEnvironment::isSet ("KESTRUM_BENCH_RT", true))
+        return false;
+
+    const auto cpus = nodeplayer::getUsableCpuCount();
+
+    if (cpus >= busyThreads + 1)
+        return true;
+
+    std::printf ("this process may use %d CPUs, fewer than the %d that %d busy threads and one for the rest need: "
+                 "its threads run at normal priority\n", cpus, busyThreads + 1, busyThreads);
+    return false;
 }
 
 // Where this process may use too few CPUs for the workers a benchmark asks of
@@ -50,6 +70,26 @@ inline void noteWorkersGiven (int asked)
 
     if (const auto given = nodeplayer::getWorkerCountFor (cpus, asked); given < asked)
         std::printf ("this process may use %d CPUs: the engines asked for %d workers ran %d\n", cpus, asked, given);
+}
+
+// The CPUs this process may use, of the machine's, for a run's heading.
+inline std::string describeCpus()
+{
+    return std::to_string (nodeplayer::getUsableCpuCount()) + " of " + std::to_string (std::thread::hardware_concurrency())
+         + " CPUs usable";
+}
+
+// Says once per run that the system refused a real-time thread asked for.
+inline void noteRealtimeRefused (bool asked, bool got)
+{
+    static bool said = false;
+
+    if (asked && ! got && ! said)
+    {
+        said = true;
+        std::printf ("the system refused SCHED_FIFO %d (no real-time rights): the audio thread runs at normal priority\n",
+                     audioPriority);
+    }
 }
 
 inline std::string describeScheduling (bool realtime)
@@ -72,6 +112,7 @@ bool runOnAudioThread (bool realtime, Play&& play)
     });
 
     audio.join();
+    noteRealtimeRefused (realtime, gotRealtime);
     return gotRealtime;
 }
 

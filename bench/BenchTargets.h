@@ -49,11 +49,17 @@ public:
     {
         va_list args;
         va_start (args, detail);
-        std::printf ("  %-7s  ", met ? "met" : "MISSED");
-        std::vprintf (detail, args);
-        std::printf ("\n");
+        tallyCheck (numMissed, "MISSED", met, detail, args);
         va_end (args);
-        numMissed += met ? 0 : 1;
+    }
+
+    // A check that holds on any machine, however busy: a miss fails any run.
+    void require (bool met, const char* detail, ...) __attribute__ ((format (printf, 3, 4)))
+    {
+        va_list args;
+        va_start (args, detail);
+        tallyCheck (numFailed, "FAILED", met, detail, args);
+        va_end (args);
     }
 
     int getNumMissed() const noexcept { return numMissed; }
@@ -62,12 +68,20 @@ public:
     // Prints the tally and returns the process's exit code.
     int finish() const
     {
-        std::printf ("targets: %d missed, %d not run%s\n", numMissed, numNotRun,
+        std::printf ("targets: %d missed, %d not run, %d requirements failed%s\n", numMissed, numNotRun, numFailed,
                      quick && numMissed > 0 ? " (a quick run: misses are only indicative and do not fail it)" : "");
-        return numNotRun > 0 || (! quick && numMissed > 0) ? 1 : 0;
+        return numNotRun > 0 || numFailed > 0 || (! quick && numMissed > 0) ? 1 : 0;
     }
 
 private:
+    static void tallyCheck (int& failures, const char* failure, bool met, const char* detail, va_list args)
+    {
+        std::printf ("  %-7s  ", met ? "met" : failure);
+        std::vprintf (detail, args);
+        std::printf ("\n");
+        failures += met ? 0 : 1;
+    }
+
     bool judge (bool met, double figure, const char* relation, double limit, const char* detail, va_list args)
     {
         std::printf ("  %-7s  ", met ? "met" : "MISSED");
@@ -78,5 +92,5 @@ private:
     }
 
     const bool quick;
-    int numMissed = 0, numNotRun = 0;
+    int numMissed = 0, numNotRun = 0, numFailed = 0;
 };

@@ -385,7 +385,7 @@ void measure (benchmark::State& state, const std::string& name, Host& host, bool
 
     if (underLoad)
     {
-        load = std::make_unique<benchaudio::OtherProcessesLoad> (juce::SystemStats::getNumCpus());
+        load = std::make_unique<benchaudio::OtherProcessesLoad> (nodeplayer::getUsableCpuCount());
         loadWasRunning = loadWasRunning && load->isRunning();
     }
 
@@ -525,7 +525,7 @@ void judgeLoadedRounds (BenchTargets& targets)
     if (! loadRun)
         return;
 
-    std::printf ("\nUnder load (stress-ng --cpu %d in the loaded rounds):\n", juce::SystemStats::getNumCpus());
+    std::printf ("\nUnder load (stress-ng --cpu %d in the loaded rounds):\n", nodeplayer::getUsableCpuCount());
 
     if (! loadWasRunning)
         targets.check (false, "stress-ng kept the cores busy in every loaded round (install stress-ng)");
@@ -563,8 +563,8 @@ void printSummary (BenchTargets& targets)
     double load[3] {};
     getloadavg (load, 3);
 
-    std::printf ("\n==== Chains through the engine (%s run, %d cores, load average %.1f, blocks at %s) ====\n",
-                 config.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0],
+    std::printf ("\n==== Chains through the engine (%s run, %s, load average %.1f, blocks at %s) ====\n",
+                 config.quick ? "quick" : "full", benchaudio::describeCpus().c_str(), load[0],
                  benchaudio::describeScheduling (audioThreadWasRealtime).c_str());
     std::printf ("32 chains x 4 VST3 gain plug-ins, %d samples at %.0f Hz (a block lasts %.0f us), %d rounds of %d blocks per case%s\n",
                  blockSize, sampleRate, blockSize / sampleRate * 1.0e6, config.rounds, config.blocks,
@@ -662,10 +662,7 @@ int main (int argc, char** argv)
         config.warmupBlocks = 50;
     }
 
-    // Not in the brief run: with fewer cores than busy threads, real-time
-    // threads would starve the rest of the machine.
-    audioThreadRealtime = ! config.quick && benchaudio::hasCpusForRealtimeBlocks()
-                          && BenchEnvironment::isSet ("KESTRUM_BENCH_RT", true);
+    audioThreadRealtime = benchaudio::decideRealtime (config.quick, benchaudio::busyThreadsWithWorkers);
     loadRun = ! config.quick && benchaudio::isLoadRunRequested();
     pacedRun = BenchEnvironment::isSet ("KESTRUM_BENCH_PACED");
 

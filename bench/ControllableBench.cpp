@@ -10,8 +10,9 @@
 // message thread runs its loop and delivers them to a control as feedback. It
 // counts heap allocations on the audio thread (there must be none) and checks
 // that delivery keeps up: nothing dropped, no change waiting longer than the
-// queue's 95 slots last at that rate. The process exits with 1 if the audio
-// thread allocated.
+// queue's 95 slots last at that rate. Its worst single push on the real-time
+// thread is judged against a limit too. Any run exits with 1 if the audio
+// thread allocated; a full run also on a missed target.
 
 #include "control/maps/ControlAssignment.h"
 #include "control/ControlListener.h"
@@ -24,7 +25,9 @@
 #include "engine/nodeplayer/WorkerCount.h"
 #include "support/AllocationCounter.h"
 
+#include "BenchAudioThread.h"
 #include "BenchEnvironment.h"
+#include "BenchTargets.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -36,10 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
-#include <pthread.h>
-#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,20 +57,14 @@ struct RunConfig
 };
 
 RunConfig config;
-std::string audioThreadScheduling = "normal";
+bool audioThreadRealtime = false; // set by the simulated audio thread before it starts its blocks
 
 // Without it, the worst push times measure the scheduler on a busy machine
 // rather than the queue.
 void makeCurrentThreadFifoIfWanted()
 {
-    if (! config.fifoAudioThread)
-        return;
-
-    sched_param param {};
-    param.sched_priority = sched_get_priority_min (SCHED_FIFO) + 9;
-
-    if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0)
-        audioThreadScheduling = "SCHED_FIFO " + std::to_string (param.sched_priority);
+    audioThreadRealtime = config.fifoAudioThread && benchaudio::makeCurrentThreadRealtime();
+    benchaudio::noteRealtimeRefused (config.fifoAudioThread, audioThreadRealtime);
 }
 std::map<std::string, double> nanosPerItem; // filled by the google-benchmark cases
 
@@ -255,6 +249,9 @@ struct ScenarioResult
     double blockP99Us = 0, blockMaxUs = 0; // all pushes of one block
 };
 
+// The share of a 64-sample block that one push may take at worst.
+constexpr double worstPushShareOfBlock = 0.015;
+
 double percentile (std::vector<double> values, double p)
 {
     if (values.empty())
@@ -351,7 +348,7 @@ ScenarioResult runAudioThreadScenario()
     return result;
 }
 
-void printSummary (const ScenarioResult& r)
+int printSummary (const ScenarioResult& r)
 {
     // google-benchmark appends its options ("/min_time:...") to the names.
     auto nanosOf = [] (const std::string& name) {
@@ -370,11 +367,12 @@ void printSummary (const ScenarioResult& r)
 
     double load[3] = {};
     getloadavg (load, 3);
-    std::printf ("\n==== Parameter-change feedback (%s run, %d cores, load average %.1f) ====\n", config.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0]);
+    std::printf ("\n==== Parameter-change feedback (%s run, %s, load average %.1f) ====\n", config.quick ? "quick" : "full",
+                 benchaudio::describeCpus().c_str(), load[0]);
     std::printf ("queue push+pop %.1f ns vs bare AbstractFifo %.1f ns: ratio %.2f (the writers' spin lock, uncontended)\n", queue, bare, bare > 0 ? queue / bare : 0.0);
     std::printf ("message thread per delivered change (notify + wake-up + feedback): %.0f ns = %.1f%% of the message thread at 10 kHz\n",
                  dispatch, dispatch * 10000.0 / 1.0e7);
-    std::printf ("\nSimulated audio thread (%s), %.1f s, 10000 changes/s in 64-sample blocks at 48 kHz:\n", audioThreadScheduling.c_str(), config.scenarioSeconds);
+    std::printf ("\nSimulated audio thread (%s), %.1f s, 10000 changes/s in 64-sample blocks at 48 kHz:\n", audioThreadRealtime ? "SCHED_FIFO" : "normal priority", config.scenarioSeconds);
     std::printf ("  pushed %lld, delivered %lld, dropped %lld (ratio delivered/pushed %.4f)\n", (long long) r.pushed, (long long) r.delivered,
                  (long long) (r.pushed - r.delivered), r.pushed > 0 ? (double) r.delivered / (double) r.pushed : 0.0);
     std::printf ("  heap on the audio thread: %zu allocations, %zu frees\n", r.allocations, r.frees);
@@ -385,10 +383,36 @@ void printSummary (const ScenarioResult& r)
     std::printf ("  push to feedback: median %.0f us, p99 %.0f us, worst %.0f us; worst / queue span at 10 kHz (%.0f us) = %.2f\n",
                  r.lagP50Us, r.lagP99Us, r.lagMaxUs, budgetUs, r.lagMaxUs / budgetUs);
 
-    const bool keepsUp = r.pushed == r.delivered && r.lagMaxUs < budgetUs;
+    BenchTargets targets (config.quick);
     std::printf ("\nTargets:\n");
-    std::printf ("  no heap traffic on the audio thread: %s\n", r.allocations == 0 && r.frees == 0 ? "yes" : "NO");
-    std::printf ("  delivery keeps up (nothing dropped, worst wait below the queue span): %s\n", keepsUp ? "yes" : "NO");
+    targets.require (r.allocations == 0 && r.frees == 0, "no heap traffic on the audio thread (%zu allocations, %zu frees)",
+                     r.allocations, r.frees);
+    targets.check (r.pushed == r.delivered && r.lagMaxUs < budgetUs,
+                   "delivery keeps up: nothing dropped (%lld of %lld delivered), worst wait %.0f us below the queue span %.0f us",
+                   (long long) r.delivered, (long long) r.pushed, r.lagMaxUs, budgetUs);
+
+    // The push runs on the audio thread: at worst it may take a small share
+    // of the shortest block, whatever the writers' lock met. At normal
+    // priority the worst push times the scheduler, so only a real-time
+    // thread's figure is judged.
+    if (audioThreadRealtime)
+    {
+        // Beside it, the machine's own longest stall of a real-time thread
+        // that only reads the clock: a worst push no longer than that is the
+        // machine's, not the queue's.
+        const auto stalls = benchaudio::measureStalls (1, true, std::chrono::seconds (2));
+        targets.atMost (r.pushMaxNs / 1000.0, worstPushShareOfBlock * blockUs,
+                        "worst push on the real-time audio thread, us (reference: bare AbstractFifo push+pop %.1f ns, "
+                        "the machine's longest real-time stall %.1f us; %.1f %% of the %.0f us block)",
+                        bare, stalls.longestMicros, worstPushShareOfBlock * 100.0, blockUs);
+    }
+    else if (config.quick)
+        std::printf ("  worst push not judged: a quick run keeps the audio thread at normal priority\n");
+    else
+        targets.notRun ("worst push on the real-time audio thread",
+                        config.fifoAudioThread ? "the system refused SCHED_FIFO" : "too few usable CPUs, or KESTRUM_BENCH_RT=0, for a real-time thread");
+
+    return targets.finish();
 }
 } // namespace
 
@@ -408,10 +432,8 @@ int main (int argc, char** argv)
         config.scenarioSeconds = 1.5;
     }
 
-    // Not in the brief run, and not with fewer cores than busy threads: a
-    // real-time thread would starve the rest of the machine.
-    const char* rt = std::getenv ("KESTRUM_BENCH_RT");
-    config.fifoAudioThread = ! config.quick && nodeplayer::getUsableCpuCount() >= 4 && (rt == nullptr || std::strcmp (rt, "0") != 0);
+    // Busy: the simulated audio thread and the message thread delivering.
+    config.fifoAudioThread = benchaudio::decideRealtime (config.quick, 2);
 
     int result = 0;
     {
@@ -430,8 +452,7 @@ int main (int argc, char** argv)
             SummaryReporter reporter;
             benchmark::RunSpecifiedBenchmarks (&reporter);
             const auto scenario = runAudioThreadScenario();
-            printSummary (scenario);
-            result = scenario.allocations == 0 && scenario.frees == 0 ? 0 : 1;
+            result = printSummary (scenario);
         }
 
         benchmark::Shutdown();

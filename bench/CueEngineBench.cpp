@@ -6,7 +6,7 @@
 //   KESTRUM_BENCH_LOAD=1 CueEngineBench       (other processes keep every core busy)
 //
 // Each figure is printed beside its reference and its target, with "met" or
-// "missed".
+// "MISSED"; a full run exits with 1 on any miss.
 //
 // - Tick: 8 lists, each with 16 running cues (waiting out a long pre-wait, so
 //   every tick steps all of them). Duration of each tick, and its lateness
@@ -28,8 +28,10 @@
 //   sound is always in the first block that starts after the timer pass that
 //   began the cue's action.
 
+#include "BenchAudioThread.h"
 #include "BenchEnvironment.h"
 #include "BenchLoad.h"
+#include "BenchTargets.h"
 
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
@@ -259,8 +261,6 @@ bool pumpUntil (const std::function<bool()>& condition, double limitMs = 5000)
     return true;
 }
 
-const char* verdict (bool met) { return met ? "met" : "MISSED"; }
-
 void printRow (const char* name, const Samples::Summary& s, const char* referenceName, const Samples::Summary& reference)
 {
     auto ratio = [] (double a, double b) { return b > 1.0e-6 ? a / b : 0.0; };
@@ -270,12 +270,7 @@ void printRow (const char* name, const Samples::Summary& s, const char* referenc
                  ratio (s.p50, reference.p50), ratio (s.p99, reference.p99), ratio (s.max, reference.max));
 }
 
-void printTarget (const char* what, double value, double limit)
-{
-    std::printf ("  target: %s %.3f ms <= %.3f ms: %s\n", what, value, limit, verdict (value <= limit));
-}
-
-void benchTick (bool quick)
+void benchTick (bool quick, BenchTargets& targets)
 {
     const auto seconds = quick ? 2.0 : 60.0;
     const auto capacity = (size_t) (seconds * 1000.0 / Cue::stepMs) * 2 + 100;
@@ -320,7 +315,8 @@ void benchTick (bool quick)
     const auto lateness = manager.lateness.summarise();
     printRow ("tick lateness", lateness, "ref: bare cue timer", bareCue.recorder.lateness.summarise());
     printRow ("tick lateness", lateness, "ref: bare JUCE timer", bareJuce.recorder.lateness.summarise());
-    printTarget ("tick lateness p99", lateness.p99, 1.0);
+    targets.atMost (lateness.p99, 1.0, "tick lateness p99, ms (reference: bare cue timer p99 %.3f ms)",
+                    bareCue.recorder.lateness.summarise().p99);
     manager.reset();
 }
 
@@ -342,7 +338,7 @@ double sendFromInputThread (CueList& list, const juce::MidiMessage& message)
     return sentAt;
 }
 
-void benchGoToAction (bool quick)
+void benchGoToAction (bool quick, BenchTargets& targets)
 {
     const int rounds = quick ? 20 : 200;
     CueListManager manager (nullptr);
@@ -417,10 +413,17 @@ void benchGoToAction (bool quick)
         const auto s = source.samples.summarise();
 
         if (s.n == 0)
+        {
+            // A quick run on a busy CI machine must not fail on a UDP port
+            // taken by another test.
+            if (! quick)
+                targets.notRun (source.name, oscReady ? "no GO reached its action" : "no free UDP port");
+
             continue;
+        }
 
         printRow (source.name, s, "ref: hand-over", handOver);
-        printTarget ("p99", s.p99, (double) Cue::stepMs);
+        targets.atMost (s.p99, (double) Cue::stepMs, "%s p99, ms (reference: hand-over p99 %.3f ms)", source.name, handOver.p99);
     }
 
     list->connectOscInput (oscPort, false);
@@ -519,14 +522,24 @@ juce::File writeSteadyFile (const juce::File& folder)
     return file;
 }
 
-void benchGoToSound (bool quick)
+void benchGoToSound (bool quick, BenchTargets& targets)
 {
     const int rounds = quick ? 10 : 200;
     JackServer jack (true);
 
+    // Only a full run counts a GO to sound that could not run against it: a
+    // quick run keeps CI green on a machine without a JACK server.
+    auto leftOut = [&] (const juce::String& why)
+    {
+        if (quick)
+            std::printf ("GO to sound: left out, %s\n", why.toRawUTF8());
+        else
+            targets.notRun ("GO to sound", why.toRawUTF8());
+    };
+
     if (! jack.isRunning())
     {
-        std::printf ("GO to sound: left out, %s\n", jack.getProblem().toRawUTF8());
+        leftOut (jack.getProblem());
         return;
     }
 
@@ -540,7 +553,7 @@ void benchGoToSound (bool quick)
 
     if (core.restoreDeviceState (state.get()).isNotEmpty() || core.getCurrentAudioDevice() == nullptr)
     {
-        std::printf ("GO to sound: left out, the JACK device did not open\n");
+        leftOut ("the JACK device did not open");
         return;
     }
 
@@ -630,7 +643,9 @@ void benchGoToSound (bool quick)
                          a.p50, a.max, b.p50, b.max);
         }
 
-        std::printf ("  target: always (100 %%): %s\n", verdict (heard == rounds && inFirstBlock == heard));
+        targets.atLeast (rounds > 0 ? 100.0 * inFirstBlock / rounds : 0.0, 100.0,
+                         "GO to sound in the first block after its pass, %% of %d GOs (%d heard; reference: GO to next block p50 %.3f ms)",
+                         rounds, heard, toBlock.summarise().p50);
         manager.stopAllCues();
         pumpFor (50);
         manager.reset();
@@ -653,18 +668,22 @@ int main (int argc, char** argv)
     std::unique_ptr<benchaudio::OtherProcessesLoad> load;
 
     if (benchaudio::isLoadRunRequested())
-        load = std::make_unique<benchaudio::OtherProcessesLoad> (juce::SystemStats::getNumCpus());
+        load = std::make_unique<benchaudio::OtherProcessesLoad> (nodeplayer::getUsableCpuCount());
 
     double loadAverage[3] = {};
     getloadavg (loadAverage, 3);
-    std::printf ("\n==== Cue engine (%s run, %d cores, load average %.1f%s) ====\n",
-                 environment.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), loadAverage[0],
+    std::printf ("\n==== Cue engine (%s run, %s, load average %.1f%s) ====\n",
+                 environment.quick ? "quick" : "full", benchaudio::describeCpus().c_str(), loadAverage[0],
                  load == nullptr ? "" : load->isRunning() ? ", stress-ng on every core" : ", stress-ng NOT running");
 
-    benchTick (environment.quick);
-    benchGoToAction (environment.quick);
+    BenchTargets targets (environment.quick);
+    benchTick (environment.quick, targets);
+    benchGoToAction (environment.quick, targets);
 #if KESTRUM_BENCH_GO_TO_SOUND
-    benchGoToSound (environment.quick);
+    benchGoToSound (environment.quick, targets);
+#else
+    if (! environment.quick)
+        targets.notRun ("GO to sound", "built without the test suite's JACK server");
 #endif
-    return 0;
+    return targets.finish();
 }

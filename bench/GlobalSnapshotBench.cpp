@@ -387,9 +387,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
-        // Not in the brief run: with fewer cores than busy threads, real-time
-        // threads would starve the rest of the machine.
-        Rig made (! quick && benchaudio::hasCpusForRealtimeBlocks() && BenchEnvironment::isSet ("KESTRUM_BENCH_RT", true));
+        Rig made (benchaudio::decideRealtime (quick, benchaudio::busyThreadsWithWorkers));
         rig = &made;
 
         if (made.error.isNotEmpty())

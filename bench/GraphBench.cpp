@@ -1219,9 +1219,7 @@ int main (int argc, char** argv)
         config.rebuildsUnderAudio = 100;
     }
 
-    // Not in the brief run: with fewer cores than busy threads, real-time
-    // threads would starve the rest of the machine.
-    audioThreadRealtime = ! config.quick && benchaudio::hasCpusForRealtimeBlocks() && envFlag ("KESTRUM_BENCH_RT", true);
+    audioThreadRealtime = benchaudio::decideRealtime (config.quick, benchaudio::busyThreadsWithWorkers);
     loadRun = ! config.quick && benchaudio::isLoadRunRequested();
     pacedRun = envFlag ("KESTRUM_BENCH_PACED");
 

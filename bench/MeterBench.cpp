@@ -187,42 +187,50 @@ int main (int argc, char** argv)
 
     const int rounds = environment.quick ? 1 : 7;
     const int blocksPerRound = environment.quick ? 200 : 2000;
-    std::vector<double> feedRounds, scanRounds;
+    std::vector<double> feedRounds, scanRounds, feedP99Rounds, scanP99Rounds;
     std::vector<std::int64_t> feedNanos, scanNanos;
     DisplayReads display;
     volatile float sink = 0.0f;
 
-    for (int round = 0; round < rounds; ++round)
+    // The blocks play on an audio thread of their own, real-time where the
+    // application's would be; busy: it and the display.
+    const auto audioThreadRealtime = benchaudio::runOnAudioThread (benchaudio::decideRealtime (environment.quick, 2), [&]
     {
-        display.start (sources);
-        const auto feed = playBlocks (blocksPerRound, [&] (int i) { fill (i); display.waitForRefreshDue (i); }, [&]
+        for (int round = 0; round < rounds; ++round)
         {
-            for (auto& source : sources)
+            display.start (sources);
+            const auto feed = playBlocks (blocksPerRound, [&] (int i) { fill (i); display.waitForRefreshDue (i); }, [&]
             {
-                source->updateInputLevels (block);
-                source->updateOutputLevels (block);
-            }
+                for (auto& source : sources)
+                {
+                    source->updateInputLevels (block);
+                    source->updateOutputLevels (block);
+                }
 
-            display.blockPlayed();
-        });
-        display.stop();
+                display.blockPlayed();
+            });
+            display.stop();
 
-        const auto scan = playBlocks (blocksPerRound, fill, [&]
-        {
-            float peak = 0.0f;
+            const auto scan = playBlocks (blocksPerRound, fill, [&]
+            {
+                float peak = 0.0f;
 
-            for (int i = 0; i < numMeters * 2; ++i)
-                for (int ch = 0; ch < 2; ++ch)
-                    peak += block.getMagnitude (ch, 0, blockSize);
+                for (int i = 0; i < numMeters * 2; ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        peak += block.getMagnitude (ch, 0, blockSize);
 
-            sink = peak;
-        });
+                sink = peak;
+            });
 
-        feedNanos.insert (feedNanos.end(), feed.begin(), feed.end());
-        scanNanos.insert (scanNanos.end(), scan.begin(), scan.end());
-        feedRounds.push_back (benchaudio::summarise (feed).medianMicros);
-        scanRounds.push_back (benchaudio::summarise (scan).medianMicros);
-    }
+            feedNanos.insert (feedNanos.end(), feed.begin(), feed.end());
+            scanNanos.insert (scanNanos.end(), scan.begin(), scan.end());
+            const auto feedRound = benchaudio::summarise (feed), scanRound = benchaudio::summarise (scan);
+            feedRounds.push_back (feedRound.medianMicros);
+            scanRounds.push_back (scanRound.medianMicros);
+            feedP99Rounds.push_back (feedRound.p99Micros);
+            scanP99Rounds.push_back (scanRound.p99Micros);
+        }
+    });
 
     // Message side: the meters as the program builds them, not on screen.
     MeterUpdater updater;
@@ -256,8 +264,9 @@ int main (int argc, char** argv)
     (void) sink;
     double load[3] {};
     getloadavg (load, 3);
-    std::printf ("Level meters, %d meters of 2 channels, %d-sample blocks (%s run, %d cores, load average %.1f)\n", numMeters,
-                 blockSize, environment.quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0]);
+    std::printf ("Level meters, %d meters of 2 channels, %d-sample blocks (%s run, %s, load average %.1f, blocks at %s)\n", numMeters,
+                 blockSize, environment.quick ? "quick" : "full", benchaudio::describeCpus().c_str(), load[0],
+                 audioThreadRealtime ? "SCHED_FIFO" : "normal priority");
 
     const auto feedStats = benchaudio::summarise (feedNanos), scanStats = benchaudio::summarise (scanNanos);
     std::printf ("audio thread, per block: feed all sources median %.1f us (p99 %.1f), bare peak scan %.1f us (p99 %.1f)\n",
@@ -274,6 +283,12 @@ int main (int argc, char** argv)
     targets.atMost (benchaudio::medianRoundRatio (feedRounds, scanRounds), 1.25,
                     "audio thread: feeding 200 read sources / the bare peak scan of the same blocks (median of %d round ratios)",
                     rounds);
+    // A meter that is cheap on average but slow now and then still costs the
+    // block it is slow in: the p99 is judged too, against the scan's own p99.
+    targets.atMost (benchaudio::medianRoundRatio (feedP99Rounds, scanP99Rounds), 1.5,
+                    "audio thread: feeding 200 read sources / the bare peak scan, p99 per block (median of %d round ratios; "
+                    "p99 over all rounds %.1f / %.1f us)",
+                    rounds, feedStats.p99Micros, scanStats.p99Micros);
     meters.clear();
     return targets.finish();
 }

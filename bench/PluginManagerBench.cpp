@@ -1,16 +1,20 @@
 // The plug-in menu asks, for every known type, whether the user hid it. With
 // a thousand known types that is a thousand questions per menu: here the
 // manager's answer (the hidden list kept, checked against the file's identity
-// at each call) against reading and parsing "HiddenPlugins.xml" for each
-// question, in the same run.
+// at each call) against a plain scan of the same hidden list held in memory,
+// in the same run. The manager's answers must match the file's.
 //
 //   PluginManagerBench [--quick] [google-benchmark flags]
+//
+// A full run exits with 1 when a target is missed; any run when the answers
+// disagree.
 #include "storage/AppSettings.h"
 #include "processors/plugins/PluginManager.h"
 #include "project/DataModule.h"
 #include "storage/SafeXmlFile.h"
 
 #include "BenchEnvironment.h"
+#include "BenchTargets.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,6 +30,10 @@ constexpr int numKnownTypes = 1000;
 constexpr int everyNthHidden = 10;
 
 std::map<std::string, double> nanosPerMenu;
+
+// The manager's answer may cost at most half again the plain scan: the
+// file's identity, looked at for every question, must stay a small part.
+constexpr double keptLimit = 1.5;
 
 juce::Array<juce::PluginDescription> makeKnownTypes()
 {
@@ -56,7 +64,7 @@ void writeHiddenFile (const juce::Array<juce::PluginDescription>& types)
     SafeXmlFile::write (*tree.createXml(), getSettingsFolderFile (PluginManager::hiddenPluginsFileName), error);
 }
 
-// The reference: the file read and parsed again for every question.
+// What the file says, read anew: the answers the manager must give.
 bool isHiddenByReparsing (const juce::PluginDescription& type)
 {
     juce::String error;
@@ -79,9 +87,13 @@ struct Fixture
     Fixture()
     {
         writeHiddenFile (types);
+
+        for (int i = 0; i < types.size(); i += everyNthHidden)
+            hiddenIds.add (types[i].fileOrIdentifier);
     }
 
     juce::Array<juce::PluginDescription> types = makeKnownTypes();
+    juce::StringArray hiddenIds; // the same list, in memory
     DataModule::Ptr data { new DataModule (false) };
 };
 
@@ -101,13 +113,15 @@ void BM_MenuHiddenChecksCached (benchmark::State& state)
     state.counters["hidden"] = (double) hidden / (double) state.iterations();
 }
 
-void BM_MenuHiddenChecksReparsed (benchmark::State& state)
+// The reference: the hidden list scanned in memory, no file looked at.
+void BM_MenuHiddenChecksPlainScan (benchmark::State& state)
 {
+    const auto& hiddenIds = fixture->hiddenIds;
     int hidden = 0;
 
     for (auto _ : state)
         for (const auto& type : fixture->types)
-            hidden += isHiddenByReparsing (type) ? 1 : 0;
+            hidden += hiddenIds.contains (type.fileOrIdentifier) ? 1 : 0;
 
     benchmark::DoNotOptimize (hidden);
     state.SetItemsProcessed (state.iterations());
@@ -151,8 +165,10 @@ int main (int argc, char** argv)
         Fixture made;
         fixture = &made;
 
-        benchmark::RegisterBenchmark ("isPluginHidden x1000 (kept, stat per call)", BM_MenuHiddenChecksCached)->Unit (benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark ("reference: re-read and parse per call x1000", BM_MenuHiddenChecksReparsed)->Unit (benchmark::kMicrosecond);
+        const char* keptName = "isPluginHidden x1000 (kept, stat per call)";
+        const char* scanName = "reference: plain scan of the list x1000";
+        benchmark::RegisterBenchmark (keptName, BM_MenuHiddenChecksCached)->Unit (benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark (scanName, BM_MenuHiddenChecksPlainScan)->Unit (benchmark::kMicrosecond);
 
         int numArgs = (int) args.size();
         benchmark::Initialize (&numArgs, args.data());
@@ -166,27 +182,30 @@ int main (int argc, char** argv)
             SummaryReporter reporter;
             benchmark::RunSpecifiedBenchmarks (&reporter);
 
-            const auto cached = nanosPerMenu["isPluginHidden x1000 (kept, stat per call)"];
-            const auto reparsed = nanosPerMenu["reference: re-read and parse per call x1000"];
+            const auto cached = nanosPerMenu[keptName];
+            const auto scanned = nanosPerMenu[scanName];
             double load[3] = {};
             getloadavg (load, 3);
 
             std::printf ("\n==== Hidden-plug-in checks for a menu of %d known types, %d hidden (%s run, %d cores, load average %.1f) ====\n",
                          numKnownTypes, numKnownTypes / everyNthHidden, quick ? "quick" : "full", juce::SystemStats::getNumCpus(), load[0]);
-            std::printf ("kept list %.1f us per menu vs re-parse per call %.1f us per menu: %.0fx faster\n",
-                         cached / 1000.0, reparsed / 1000.0, cached > 0 ? reparsed / cached : 0.0);
-
-            // Both must agree on what is hidden, or the speed means nothing.
+            // The manager must agree with the file, or the speed means nothing.
             int agreeing = 0;
 
             for (const auto& type : made.types)
                 agreeing += made.data->getPluginManager()->isPluginHidden (type) == isHiddenByReparsing (type) ? 1 : 0;
 
-            if (agreeing != numKnownTypes)
-            {
-                std::printf ("the kept list disagrees with the file for %d types\n", numKnownTypes - agreeing);
-                result = 1;
-            }
+            BenchTargets targets (quick);
+
+            if (cached > 0 && scanned > 0)
+                targets.atMost (cached / scanned, keptLimit, "kept list / plain scan of the same list, per menu (%.1f / %.1f us)",
+                                cached / 1000.0, scanned / 1000.0);
+            else
+                targets.notRun ("kept list against a plain scan", "its cases did not run (left out by a filter)");
+
+            targets.require (agreeing == numKnownTypes, "the kept list agrees with the file for every type (%d of %d)",
+                             agreeing, numKnownTypes);
+            result = targets.finish();
         }
 
         benchmark::Shutdown();

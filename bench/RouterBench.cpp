@@ -1,14 +1,27 @@
 // Loop detection cost on a many-channel rig: every connection the user makes
-// and every routing-menu entry asks the router whether a path exists.
+// and every routing-menu entry asks the router whether a path exists. And the
+// graph's rebuild after a routing change on the same rig, per node, against a
+// bare pass that any rebuild makes: each node's incoming connections gathered
+// and the nodes put in processing order.
+//
+//   RouterBench [--quick] [google-benchmark flags]
+//
+// A full run exits with 1 when a target is missed.
 #include "engine/AudioCore.h"
 #include "project/DataModule.h"
 
 #include "BenchEnvironment.h"
+#include "BenchTargets.h"
+#include "BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -94,6 +107,71 @@ void BM_LegalityCheckOfANewConnection (benchmark::State& state)
 BENCHMARK (BM_HasPathNotFound)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_HasPathFound)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_LegalityCheckOfANewConnection)->Unit (benchmark::kMicrosecond);
+
+// The reference: what no rebuild can skip. One pass over the connections
+// gathers each node's sources; the nodes are then ordered inputs first.
+std::size_t orderNodesBare (const AudioEngine::Router& router)
+{
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> sourcesOf;
+    std::map<std::uint32_t, int> waiting;
+
+    for (auto* node : router.getNodes())
+        waiting[node->nodeId] = 0;
+
+    for (auto& c : router.getConnections())
+    {
+        sourcesOf[c.destinationNodeId].push_back (c.sourceNodeId);
+        ++waiting[c.destinationNodeId];
+    }
+
+    std::vector<std::uint32_t> order;
+
+    for (auto& [id, count] : waiting)
+        if (count == 0)
+            order.push_back (id);
+
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> feeds;
+
+    for (auto& [destination, sources] : sourcesOf)
+        for (auto source : sources)
+            feeds[source].push_back (destination);
+
+    for (std::size_t i = 0; i < order.size(); ++i)
+        for (auto destination : feeds[order[i]])
+            if (--waiting[destination] == 0)
+                order.push_back (destination);
+
+    return order.size();
+}
+
+// Rebuild per node may take this much at most: 500 nodes within 5 ms, the
+// graph's own budget for a routing change while the show plays.
+constexpr double rebuildLimitMicrosPerNode = 10.0;
+
+// Times the graph's rebuild of the rig and the bare pass, and judges them.
+void judgeRebuild (LayeredRig& layered, bool quick, BenchTargets& targets)
+{
+    auto& graph = *layered.data->getAudioCore()->getProcessingGraph();
+    const auto& router = layered.router();
+    const auto numNodes = router.getNumNodes();
+    const int runs = quick ? 5 : 200;
+    std::size_t ordered = 0;
+
+    const auto rebuildMs = medianMs (runs, [] (int) {}, [&] (int)
+    {
+        graph.graphStructureChanged();
+        graph.getPlayer().releaseRetiredTrees();
+    });
+    const auto bareMs = medianMs (runs, [] (int) {}, [&] (int) { ordered = orderNodesBare (router); });
+    const auto perNode = rebuildMs * 1000.0 / numNodes, barePerNode = bareMs * 1000.0 / numNodes;
+
+    std::printf ("\nRebuild of %d nodes and %d connections (%s run): median %.3f ms, bare ordering %.3f ms\n",
+                 numNodes, router.getNumConnections(), quick ? "quick" : "full", rebuildMs, bareMs);
+    targets.check (ordered == (std::size_t) numNodes, "the bare pass ordered every node (%zu of %d)", ordered, numNodes);
+    targets.atMost (perNode, rebuildLimitMicrosPerNode,
+                    "graph rebuild per node, us (reference: bare ordering per node %.3f us, ratio %.1f)",
+                    barePerNode, barePerNode > 0 ? perNode / barePerNode : 0.0);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -112,16 +190,25 @@ int main (int argc, char** argv)
         args.push_back (quick.data());
 
     int numArgs = (int) args.size();
+    int result = 0;
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
         LayeredRig layered;
         rig = &layered;
         benchmark::Initialize (&numArgs, args.data());
+
+        if (benchmark::ReportUnrecognizedArguments (numArgs, args.data()))
+            return 1;
+
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
+
+        BenchTargets targets (environment.quick);
+        judgeRebuild (layered, environment.quick, targets);
+        result = targets.finish();
         rig = nullptr;
     }
 
-    return 0;
+    return result;
 }

@@ -143,6 +143,70 @@ TEST (NodePlayer, SerialChainAddsUpAndSummedInputsAdd)
     EXPECT_FLOAT_EQ (block.audio.getSample (1, 63), 7.0f);
 }
 
+// Layers of nodes, each feeding every node of the next: the paths through it
+// grow as width^layers while the nodes only grow as width x layers. A tree is
+// handed over within a routing change on the message thread, so the hand-over
+// must ask each node about itself a bounded number of times, not once per path.
+TEST (NodePlayer, HandingOverADenselyLayeredTreeAsksEachNodeABoundedNumberOfTimes)
+{
+    class CountingNode : public AddNode
+    {
+    public:
+        CountingNode() : AddNode (2, 1.0f) {}
+
+        NodeProperties getNodeProperties() override
+        {
+            ++asked;
+            return AddNode::getNodeProperties();
+        }
+
+        int asked = 0;
+    };
+
+    constexpr int layers = 8, width = 4; // 4^7 paths from each first-layer node
+    std::vector<std::vector<std::shared_ptr<CountingNode>>> nodes (layers);
+    auto root = std::make_unique<AddNode> (2, 0.0f);
+
+    for (int layer = 0; layer < layers; ++layer)
+    {
+        for (int i = 0; i < width; ++i)
+        {
+            auto node = std::make_shared<CountingNode>();
+
+            if (layer > 0)
+                for (auto& input : nodes[(size_t) layer - 1])
+                    connect (node, input);
+
+            if (layer == layers - 1)
+                for (int ch = 0; ch < 2; ++ch)
+                    root->addAudioConnection (node, { ch, ch });
+
+            nodes[(size_t) layer].push_back (node);
+        }
+    }
+
+    LockFreeMultiThreadedNodePlayer player;
+    player.prepareToPlay (48000.0, 64);
+    player.setNode (std::move (root));
+    Block block;
+    block.run (player);
+
+    int mostAsked = 0;
+
+    for (auto& layer : nodes)
+        for (auto& node : layer)
+            mostAsked = std::max (mostAsked, node->asked);
+
+    EXPECT_LE (mostAsked, 4);
+    // Every node ran: the first layer adds 1, each later layer its inputs' sum plus 1.
+    float expected = 1.0f;
+
+    for (int layer = 1; layer < layers; ++layer)
+        expected = width * expected + 1.0f;
+
+    EXPECT_FLOAT_EQ (block.audio.getSample (0, 10), width * expected);
+}
+
 TEST (NodePlayer, ConnectionClosingACycleIsRefused)
 {
     auto a = std::make_shared<AddNode> (2, 0.0f);

@@ -28,7 +28,10 @@ bool addEventWithoutAllocating (juce::MidiBuffer& buffer, const juce::uint8* dat
 
 bool ConnectedNode::addAudioConnection (std::shared_ptr<Node> input, ChannelConnection connection)
 {
-    if (input == nullptr || wouldCloseCycle (input.get()))
+    // Another channel from an input already connected adds no path, so only a
+    // new input is looked for cycles: a rig of many-channel nodes is built
+    // with one walk upstream per pair of nodes, not one per channel.
+    if (input == nullptr || (! hasInput (input.get()) && wouldCloseCycle (input.get())))
         return false;
 
     auto* entry = findOrAddInput (std::move (input));
@@ -48,6 +51,11 @@ bool ConnectedNode::addMidiConnection (std::shared_ptr<Node> input)
 
     findOrAddInput (std::move (input))->midi = true;
     return true;
+}
+
+bool ConnectedNode::hasInput (const Node* input) const
+{
+    return std::any_of (inputs.begin(), inputs.end(), [input] (const NodeInput& entry) { return entry.node.get() == input; });
 }
 
 NodeInput* ConnectedNode::findOrAddInput (std::shared_ptr<Node> input)
@@ -97,6 +105,11 @@ std::vector<Node*> ConnectedNode::getDirectInputNodes()
     return result;
 }
 
+// From this node's own connections only. Asking each input in turn would ask
+// every node once per path through it: in a rig of layers that each feed the
+// next in full, that count grows exponentially with the layers, and at a
+// dozen layers a routing change would hold the message thread for seconds.
+// Nothing reports latency, so no input has any to pass on.
 NodeProperties ConnectedNode::getNodeProperties()
 {
     NodeProperties props;
@@ -104,8 +117,6 @@ NodeProperties ConnectedNode::getNodeProperties()
 
     for (auto& entry : inputs)
     {
-        const auto inputProps = entry.node->getNodeProperties();
-        props.latencyNumSamples = std::max (props.latencyNumSamples, inputProps.latencyNumSamples);
         props.hasMidi = props.hasMidi || entry.midi;
 
         for (auto& c : entry.channels)

@@ -77,6 +77,7 @@ public:
     void process (ProcessContext&) override {}
 
 private:
+    bool hasInput (const Node*) const;
     NodeInput* findOrAddInput (std::shared_ptr<Node>);
     bool wouldCloseCycle (Node* input);
 
