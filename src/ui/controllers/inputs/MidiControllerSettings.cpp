@@ -78,6 +78,17 @@ void MidiControllerSettings::resized()
     okButtons.setBounds (w - 230, getHeight() - 45, 225, 38);
 }
 
+void MidiControllerSettings::applyToController (KsController& target) const
+{
+    target.setName (getControllerName());
+
+    if (auto* midi = dynamic_cast<MidiController*> (&target))
+    {
+        midi->setInputDevice (getInputDeviceId());
+        midi->setOutputDevice (getOutputDeviceId());
+    }
+}
+
 void MidiControllerSettings::buttonClicked (juce::Button* button)
 {
     if (button == &saveButton)
@@ -91,15 +102,7 @@ void MidiControllerSettings::buttonClicked (juce::Button* button)
         return;
 
     if (auto* c = controller.get())
-    {
-        c->setName (getControllerName());
-
-        if (auto* midi = dynamic_cast<MidiController*> (c))
-        {
-            midi->setInputDevice (getInputDeviceId());
-            midi->setOutputDevice (getOutputDeviceId());
-        }
-    }
+        applyToController (*c);
 
     if (auto* dialog = getTopLevelComponent())
         dialog->exitModalState (1);

@@ -26,6 +26,9 @@ public:
     int getInputDeviceId() const { return cmbMidiInput.getSelectedId(); }
     int getOutputDeviceId() const { return cmbMidiOutput.getSelectedId(); }
 
+    // Writes the panel's name and, to a MIDI controller, its devices.
+    void applyToController (KsController& target) const;
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void comboBoxChanged (juce::ComboBox*) override {}

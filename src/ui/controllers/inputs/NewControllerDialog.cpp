@@ -1,6 +1,5 @@
 #include "ui/controllers/inputs/NewControllerDialog.h"
 
-#include "control/midi/MidiController.h"
 #include "control/osc/OSCcontroller.h"
 #include "ui/controllers/inputs/MidiControllerSettings.h"
 #include "ui/controllers/inputs/OSCcontrollerSettings.h"
@@ -41,16 +40,7 @@ std::function<void (KsController&)> ask (DataModule& data, const juce::String& t
         if (runDialog (*panel, title) != 1)
             return {};
 
-        return [panel] (KsController& controller)
-        {
-            controller.setName (panel->getControllerName());
-
-            if (auto* midi = dynamic_cast<MidiController*> (&controller))
-            {
-                midi->setInputDevice (panel->getInputDeviceId());
-                midi->setOutputDevice (panel->getOutputDeviceId());
-            }
-        };
+        return [panel] (KsController& controller) { panel->applyToController (controller); };
     }
 
     if (protocol == "OSC")
