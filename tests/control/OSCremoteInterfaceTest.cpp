@@ -381,6 +381,9 @@ TEST_F (RemoteInterface, InitSendsEveryViewSetThenEverySnapshotButNothingWithout
     const int port = connectOnLoopback();
     ASSERT_NE (port, 0);
     OscDump dump (dumpPort);
+    // oscdump hears nothing until it listens: a marker it has heard says it
+    // does, so the answer to /Init reaches it from its first message.
+    ASSERT_TRUE (dump.waitFor ("/Kestrum/marker", [&] { controller->juce::OSCSender::send ("/Kestrum/marker"); }));
     ASSERT_TRUE (dump.waitFor ("/GlobalSnapshots/Name si \"Chorus\" 2", [&] { receive ("/Init"); }));
 
     // oscdump starts each line with a time tag; what follows is the message.
