@@ -159,8 +159,14 @@ int PluginContainerBase::getCurrentProgram() { return plugin != nullptr ? plugin
 
 void PluginContainerBase::setCurrentProgram (int index)
 {
-    if (plugin != nullptr)
-        plugin->setCurrentProgram (index);
+    if (plugin == nullptr)
+        return;
+
+    const auto before = plugin->getCurrentProgram();
+    plugin->setCurrentProgram (index);
+
+    if (plugin->getCurrentProgram() != before)
+        programChanges.fetch_add (1, std::memory_order_relaxed);
 }
 
 const juce::String PluginContainerBase::getProgramName (int index)

@@ -4,6 +4,7 @@
 #include "processors/MessageThreadForwarder.h"
 #include "processors/plugins/PluginListenerGate.h"
 
+#include <atomic>
 #include <memory>
 
 class ProcessorChain;
@@ -26,6 +27,11 @@ public:
     ~PluginContainerBase() override;
 
     juce::AudioPluginInstance* getPluginInstance() const noexcept { return plugin.get(); }
+
+    // How many times setCurrentProgram has moved the plug-in to another
+    // program. Whoever looks at the program only now and then compares this
+    // too, or misses a program that went away and came back between looks.
+    juce::uint32 getProgramChangeCount() const noexcept { return programChanges.load (std::memory_order_relaxed); }
 
     // Set when the plug-in is placed into a chain; nothing clears it.
     void setOwnerChain (ProcessorChain* chain);
@@ -111,6 +117,9 @@ protected:
 
 private:
     MessageThreadForwarder changeForwarder { [this] { pluginChanged(); } };
+    // Counted by whichever thread sets the program (the message thread, or
+    // the cue engine's tick recalling a snapshot); read on the message thread.
+    std::atomic<juce::uint32> programChanges { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (PluginContainerBase)
 };

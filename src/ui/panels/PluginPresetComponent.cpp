@@ -57,11 +57,13 @@ void PluginPresetComponent::followProgram()
         return;
 
     const auto program = plugin->getCurrentProgram();
+    const auto changes = plugin->getProgramChangeCount();
 
-    if (program == shownProgram)
+    if (program == shownProgram && changes == shownChanges)
         return;
 
     shownProgram = program;
+    shownChanges = changes;
 
     if (juce::isPositiveAndBelow (program, getNumRows()))
         listBox.selectRow (program);

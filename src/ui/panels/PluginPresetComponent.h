@@ -12,8 +12,10 @@
 // The selected row follows the plug-in's current program wherever that
 // changes: a double click here, a snapshot or a cue recalled, the plug-in's
 // own editor. Plug-ins announce none of these, so the panel looks at the
-// program a few times a second while it shows one; a row the user only
-// clicked stays selected until the program changes. Message thread.
+// program a few times a second while it shows one, and also at the count of
+// program changes made through the host: a program that went away and came
+// back between two looks is still followed. A row the user only clicked
+// stays selected until the program changes. Message thread.
 class PluginPresetComponent : public PluginEditorBase,
                               public juce::Component,
                               public juce::ListBoxModel,
@@ -43,11 +45,13 @@ public:
 
 private:
     void timerCallback() override;
-    // Selects the plug-in's current program when it is not the one last shown.
+    // Selects the plug-in's current program when it is not the one last
+    // shown, or when the program was changed since.
     void followProgram();
 
     juce::ListBox listBox { "listBox" };
-    int shownProgram = -1; // the program last selected for the plug-in shown
+    int shownProgram = -1;          // the program last selected for the plug-in shown
+    juce::uint32 shownChanges = 0;  // its program change count at that moment
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginPresetComponent)
 };

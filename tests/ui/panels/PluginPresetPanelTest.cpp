@@ -1,4 +1,5 @@
 #include "../PluginWindowRig.h"
+#include "processors/snapshots/SnapshotListBase.h"
 #include "ui/panels/PluginPresetComponent.h"
 #include "ui/toolkit/looks/UiColours.h"
 
@@ -78,6 +79,51 @@ TEST (PluginPresetComponent, ADoubleClickSwitchesTheProgramOnThePlayingDevice)
         rig.select (other);
         EXPECT_FALSE (rig.panel.isEnabled());
         EXPECT_EQ (rig.panel.getNumRows(), 0);
+    }
+}
+
+// The panel looks at the program now and then; a program that moved away
+// and came back between two looks is still a change the list must follow,
+// whoever moved it away: the user's double click in the panel, or anything
+// else while the user had only clicked a row.
+TEST (PluginPresetComponent, FollowsAProgramThatCameBackBetweenTwoLooks)
+{
+    Rig rig;
+    auto* gain = rig.addFreePlugin ("Level");
+    ASSERT_NE (gain, nullptr);
+    ASSERT_EQ (gain->getCurrentProgram(), 0);
+    gain->getSnapshotList().createSnapshot ("Unity");
+
+    auto& list = rig.panel.getListBox();
+    const auto doubleClick = [&] (int row)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        rig.panel.listBoxItemDoubleClicked (row, juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                                                   juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                                   &list, &list, now, {}, now, 2, false));
+    };
+
+    const std::pair<const char*, std::function<void()>> awayToRow2[] {
+        { "a double click in the panel", [&] { doubleClick (2); } },
+        { "a program set elsewhere", [&] { gain->setCurrentProgram (2); } },
+    };
+
+    for (const auto& [how, away] : awayToRow2)
+    {
+        rig.select (gain);
+        ASSERT_EQ (list.getSelectedRow(), 0) << how;
+
+        // The user's click selects the row at once, without the program.
+        list.selectRow (2);
+        away();
+        ASSERT_EQ (gain->getCurrentProgram(), 2) << how;
+        gain->getSnapshotList().recallSnapshot (0);
+        ASSERT_EQ (gain->getCurrentProgram(), 0) << how;
+
+        EXPECT_TRUE (ui::pumpUntil ([&] { return list.getSelectedRow() == 0; }))
+            << how << ", selected: " << list.getSelectedRow();
+
+        rig.select (nullptr);
     }
 }
 
