@@ -747,8 +747,9 @@ TEST_P (NodePlayerPools, WorkersSleepBetweenPacedBlocksAndOnceTheAudioStops)
 // Waking a sleeping worker is a system call that can cost the caller its
 // core for milliseconds on a busy machine; made on the audio thread before
 // the block's first node, it starts the whole block that late. The audio
-// thread wakes one sleeper at most; the first worker into the block wakes
-// the rest, so every worker still takes part in the blocks.
+// thread wakes one sleeper at most; each worker that sees the block wakes
+// the rest, so every worker still takes part in the blocks (none taking a
+// post meant for another).
 TEST_P (NodePlayerPools, TheAudioThreadWakesAtMostOneSleepingWorkerPerBlock)
 {
     constexpr int workers = 4;
@@ -772,8 +773,6 @@ TEST_P (NodePlayerPools, TheAudioThreadWakesAtMostOneSleepingWorkerPerBlock)
         ASSERT_FLOAT_EQ (block.audio.getSample (0, 0), 16.0f) << "block " << i;
     }
 
-    // Workers sleep until the next block has settled in; the last block's
-    // wake-ups are all posted by then.
     const auto joins = player.getWorkerJoins();
     EXPECT_LE (joins.audioThreadWakeUps, (std::uint64_t) blocks);
 
