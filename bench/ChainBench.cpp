@@ -26,7 +26,9 @@
 // as the message thread builds them; the blocks are played on a SCHED_FIFO
 // thread, as a JACK client plays them. The cases take turns round by round.
 // Each engine is judged on its median against the plain loop's and on its
-// p99 and worst block against the block's length; a full run exits with 1
+// p99 and worst block against the block's length, and the default
+// "realtime" pool's worst block against the "hybrid" pool's and, round by
+// round, within a block's length in 9 rounds of 10; a full run exits with 1
 // when a target is missed.
 
 #include "storage/AppSettings.h"
@@ -90,6 +92,7 @@ struct Result
 {
     std::vector<std::int64_t> nanos;  // every timed block of every round
     std::vector<double> roundMedians;
+    std::vector<double> roundWorsts; // microseconds
     std::int64_t allocations = 0;    // over countedBlocks per round
     std::int64_t countedBlocks = 0;
     std::int64_t parallelBlocks = 0;
@@ -433,6 +436,7 @@ void measure (benchmark::State& state, const std::string& name, Host& host, bool
             host.process (buffer);
             const auto wall = benchaudio::nanosSince (start);
             nanos.push_back (wall);
+
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
 
             if (host.runsInParallel())
@@ -459,6 +463,7 @@ void measure (benchmark::State& state, const std::string& name, Host& host, bool
     auto& result = results[name];
     result.nanos.insert (result.nanos.end(), nanos.begin(), nanos.end());
     result.roundMedians.push_back (stats.medianMicros);
+    result.roundWorsts.push_back (stats.worstMicros);
     result.allocations += allocations;
     result.countedBlocks += countedBlocks;
     result.parallelBlocks += parallelBlocks;
@@ -551,6 +556,61 @@ void judgeLoadedRounds (BenchTargets& targets)
     }
 }
 
+// The worst block of each worker pool, which a device hears as a dropout:
+// the default "realtime" pool's no worse than the "hybrid" pool's (which
+// keeps its workers at the audio thread's priority throughout), and, per
+// round, within one block length in 9 rounds of 10 (a round's worst block
+// may still meet one of the machine's own stalls).
+double roundWorstAt90 (std::vector<double> worsts)
+{
+    if (worsts.empty())
+        return 0.0;
+
+    std::sort (worsts.begin(), worsts.end());
+    const auto rank = (size_t) std::ceil (0.9 * (double) worsts.size());
+    return worsts[std::min (worsts.size(), std::max<size_t> (1, rank)) - 1];
+}
+
+void judgeWorstBlocksPerPool (BenchTargets& targets, double blockMicros)
+{
+    std::printf ("\nWorst block per worker pool (4 workers; per round and over all rounds):\n");
+
+    for (auto kind : { "realtime", "hybrid", "semaphore" })
+    {
+        const auto found = results.find (std::string ("engine4-") + kind);
+
+        if (found == results.end())
+            continue;
+
+        std::printf ("  %-10s", kind);
+
+        for (auto worst : found->second.roundWorsts)
+            std::printf (" %7.0f", worst);
+
+        std::printf ("   us\n");
+    }
+
+    const auto realtimePool = results.find ("engine4-realtime");
+    const auto hybridPool = results.find ("engine4-hybrid");
+
+    if (realtimePool == results.end() || hybridPool == results.end())
+    {
+        targets.notRun ("the realtime pool's worst block against the hybrid pool's", "their rounds did not run");
+        return;
+    }
+
+    const auto realtimeWorst = benchaudio::summarise (realtimePool->second.nanos).worstMicros;
+    const auto hybridWorst = benchaudio::summarise (hybridPool->second.nanos).worstMicros;
+    targets.atMost (hybridWorst > 0 ? realtimeWorst / hybridWorst : 0.0, 1.0,
+                    "engine, 4 workers: realtime pool's worst block / hybrid pool's (%.1f / %.1f us)", realtimeWorst,
+                    hybridWorst);
+
+    const auto at90 = roundWorstAt90 (realtimePool->second.roundWorsts);
+    targets.atMost (at90 / blockMicros, 1.0,
+                    "engine, 4 workers, realtime: a round's worst block at the 90th percentile of %d rounds / block length (%.1f us)",
+                    (int) realtimePool->second.roundWorsts.size(), at90);
+}
+
 void printSummary (BenchTargets& targets)
 {
     if (results.count ("plain") == 0)
@@ -641,6 +701,8 @@ void printSummary (BenchTargets& targets)
         targets.atMost (stats.p99Micros / blockMicros, 1.0, "%s, p99 / block length (%.1f us)", label.c_str(), stats.p99Micros);
         targets.atMost (stats.worstMicros / blockMicros, 1.0, "%s, worst / block length (%.1f us)", label.c_str(), stats.worstMicros);
     }
+
+    judgeWorstBlocksPerPool (targets, blockMicros);
 }
 
 } // namespace

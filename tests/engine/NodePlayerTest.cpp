@@ -695,7 +695,8 @@ TEST (NodePlayer, RealtimeWorkersKeepJoiningWhileOtherProgramsTakeEveryCore)
     // Spinning at normal priority beside the hogs all along, the workers
     // joined half to two thirds of the blocks here.
     EXPECT_GT (after.guardedSpells, 0u);
-    EXPECT_GE (after.joined - before.joined, (std::uint64_t) (workers * measuredBlocks * 9 / 10));
+    EXPECT_GE (after.joined - before.joined, (std::uint64_t) (workers * measuredBlocks * 9 / 10))
+        << "awake " << after.awake - before.awake << ", spells " << after.guardedSpells << ", posts by the audio thread " << after.audioThreadWakeUps - before.audioThreadWakeUps;
 }
 
 // Workers spin only in a block and briefly around it. Beside a device that
@@ -741,6 +742,43 @@ TEST_P (NodePlayerPools, WorkersSleepBetweenPacedBlocksAndOnceTheAudioStops)
     // after it, well under a millisecond of 20.
     EXPECT_LT (whilePlaying, workers * 100.0) << "ms of CPU time in a second of blocks 20 ms apart";
     EXPECT_LT (whileStopped, workers * 20.0) << "ms of CPU time in a second without blocks";
+}
+
+// Waking a sleeping worker is a system call that can cost the caller its
+// core for milliseconds on a busy machine; made on the audio thread before
+// the block's first node, it starts the whole block that late. The audio
+// thread wakes one sleeper at most; each worker that sees the block wakes
+// the rest, so every worker still takes part in the blocks (none taking a
+// post meant for another).
+TEST_P (NodePlayerPools, TheAudioThreadWakesAtMostOneSleepingWorkerPerBlock)
+{
+    constexpr int workers = 4;
+    LockFreeMultiThreadedNodePlayer player (GetParam());
+    player.setNumThreads (workers);
+    player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
+    player.prepareToPlay (48000.0, 64);
+    player.setNode (rootOverBusyNodes (16, 20));
+
+    // Blocks 5 ms apart with an irregular gap now and then, so that the
+    // workers of every kind are asleep when many of them open.
+    Block block;
+    constexpr int blocks = 200;
+    auto next = std::chrono::steady_clock::now();
+
+    for (int i = 0; i < blocks; ++i)
+    {
+        next += std::chrono::milliseconds (i % 7 == 0 ? 9 : 5);
+        std::this_thread::sleep_until (next);
+        block.run (player);
+        ASSERT_FLOAT_EQ (block.audio.getSample (0, 0), 16.0f) << "block " << i;
+    }
+
+    const auto joins = player.getWorkerJoins();
+    EXPECT_LE (joins.audioThreadWakeUps, (std::uint64_t) blocks);
+
+    // Woken only by the audio thread's single post, the sleepers would join
+    // about one block in four each.
+    EXPECT_GE (joins.joined, (std::uint64_t) (blocks * workers / 2)) << "joins of " << blocks << " blocks";
 }
 
 // A node that stalls its block (its thread waits for a page or a lock, or

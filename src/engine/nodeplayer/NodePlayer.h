@@ -87,7 +87,8 @@ public:
     // workers joined, and of them those they were awake for rather than woken;
     // and how often a realtime worker, losing its core to other programs,
     // began to wait for the blocks at the audio thread's priority instead.
-    struct WorkerJoins { std::uint64_t joined = 0, awake = 0, guardedSpells = 0; };
+    // Also the wake-ups the audio thread itself posted to sleeping workers.
+    struct WorkerJoins { std::uint64_t joined = 0, awake = 0, guardedSpells = 0, audioThreadWakeUps = 0; };
     WorkerJoins getWorkerJoins() const noexcept;
 
     // Any thread. The application always measures; tests of the parallel

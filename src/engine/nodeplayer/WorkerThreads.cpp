@@ -73,7 +73,11 @@ namespace
 WorkerThreads::WorkerThreads (LockFreeMultiThreadedNodePlayer& p, ThreadPoolKind k, size_t numThreads)
     : player (p), kind (k), serial (nextSerial.fetch_add (1) + 1)
 {
-    sem_init (&wakeUp, 0, 0);
+    beds = std::make_unique<Bed[]> (numThreads);
+
+    for (size_t i = 0; i < numThreads; ++i)
+        sem_init (&beds[i].wakeUp, 0, 0);
+
     joinCounts = std::make_unique<JoinCount[]> (numThreads);
     threads.reserve (numThreads);
 
@@ -91,21 +95,48 @@ WorkerThreads::~WorkerThreads()
 {
     shouldExit.store (true, std::memory_order_seq_cst);
 
+    // A worker asleep, or about to sleep, finds its post; one awake sees
+    // shouldExit first.
     for (size_t i = 0; i < threads.size(); ++i)
-        sem_post (&wakeUp);
+        sem_post (&beds[i].wakeUp);
 
     for (auto& t : threads)
         t.join();
 
-    sem_destroy (&wakeUp);
+    for (size_t i = 0; i < threads.size(); ++i)
+        sem_destroy (&beds[i].wakeUp);
 }
 
 void WorkerThreads::blockStarted() noexcept
 {
     generation.fetch_add (1, std::memory_order_seq_cst);
 
-    for (auto n = sleepers.exchange (0, std::memory_order_seq_cst); n > 0; --n)
-        sem_post (&wakeUp);
+    // One wake-up at most: the worker it wakes, and any that was awake
+    // already, wake the rest (wakeOtherSleepers). Each wake-up is a system
+    // call that may send another core an interrupt, and on a busy machine (a
+    // virtual machine's host above all) its caller can lose its core inside
+    // it for milliseconds: on the audio thread that starts the whole block
+    // that late, while a worker that stalls there holds no node yet. The
+    // audio thread still posts one while others are awake: one waiting at
+    // normal priority may itself be waiting for a core on a busy machine.
+    for (size_t i = 0; i < threads.size(); ++i)
+    {
+        if (beds[i].asleep.load (std::memory_order_seq_cst) && beds[i].asleep.exchange (false, std::memory_order_seq_cst))
+        {
+            sem_post (&beds[i].wakeUp);
+            audioThreadWakeUps.store (audioThreadWakeUps.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            break;
+        }
+    }
+}
+
+void WorkerThreads::wakeOtherSleepers() noexcept
+{
+    // Each worker's flag is read first: in the usual block nobody sleeps, and
+    // an exchange would pass the flag's line between the workers every time.
+    for (size_t i = 0; i < threads.size(); ++i)
+        if (beds[i].asleep.load (std::memory_order_seq_cst) && beds[i].asleep.exchange (false, std::memory_order_seq_cst))
+            sem_post (&beds[i].wakeUp);
 }
 
 std::uint64_t WorkerThreads::getBlocksJoined() const noexcept
@@ -173,19 +204,45 @@ void WorkerThreads::leaveSchedulingForSpin (SchedulingState& state) noexcept
     pthread_setschedparam (pthread_self(), SCHED_OTHER, &param);
 }
 
-void WorkerThreads::sleepUntilWoken (std::uint32_t lastSeenGeneration) noexcept
+bool WorkerThreads::startSleeping (size_t index, std::uint32_t lastSeenGeneration) noexcept
 {
-    sleepers.fetch_add (1, std::memory_order_seq_cst);
+    // Marked asleep before the generation is read: a block that opened
+    // meanwhile, whose wakers may not have seen the mark, is seen here, and
+    // the worker stays awake for it.
+    beds[index].asleep.store (true, std::memory_order_seq_cst);
 
-    // A block that opened between our last look and the registration above
-    // may not post for us; we then sleep through it and join the next one.
-    juce::ignoreUnused (lastSeenGeneration);
-    sem_wait (&wakeUp);
+    if (generation.load (std::memory_order_seq_cst) == lastSeenGeneration)
+        return true;
+
+    stopSleeping (index);
+    return false;
 }
 
-bool WorkerThreads::sleepUntilWokenOr (Clock::time_point wakeAt) noexcept
+void WorkerThreads::stopSleeping (size_t index) noexcept
 {
-    sleepers.fetch_add (1, std::memory_order_seq_cst);
+    // Clear the mark, unless a waker has already cleared it: its post is then
+    // on its way, and taken here so that it does not cut the next sleep short.
+    // Each worker has a semaphore of its own: with one shared, a worker going
+    // back to sleep at once took the posts meant for the others, which then
+    // slept through the block.
+    if (! beds[index].asleep.exchange (false, std::memory_order_seq_cst))
+        while (sem_wait (&beds[index].wakeUp) != 0 && errno == EINTR) {}
+}
+
+bool WorkerThreads::sleepUntilWoken (size_t index, std::uint32_t lastSeenGeneration) noexcept
+{
+    if (! startSleeping (index, lastSeenGeneration))
+        return false;
+
+    while (sem_wait (&beds[index].wakeUp) != 0 && errno == EINTR) {}
+
+    return true;
+}
+
+bool WorkerThreads::sleepUntilWokenOr (size_t index, Clock::time_point wakeAt, std::uint32_t lastSeenGeneration) noexcept
+{
+    if (! startSleeping (index, lastSeenGeneration))
+        return false;
 
     const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds> (wakeAt.time_since_epoch()).count();
     timespec until {};
@@ -194,24 +251,15 @@ bool WorkerThreads::sleepUntilWokenOr (Clock::time_point wakeAt) noexcept
 
     for (;;)
     {
-        if (sem_clockwait (&wakeUp, CLOCK_MONOTONIC, &until) == 0)
+        if (sem_clockwait (&beds[index].wakeUp, CLOCK_MONOTONIC, &until) == 0)
             return true;
 
         if (errno == EINTR)
             continue;
 
-        // On time: leave the sleepers, unless the audio thread has already
-        // counted this worker into its posts; that post is then ours to take
-        // (posts carry no names: whichever sleeper takes which, each takes one).
-        auto registered = sleepers.load (std::memory_order_seq_cst);
-
-        while (registered > 0)
-            if (sleepers.compare_exchange_weak (registered, registered - 1, std::memory_order_seq_cst))
-                return false;
-
-        while (sem_wait (&wakeUp) != 0 && errno == EINTR) {}
-
-        return true;
+        // On time.
+        stopSleeping (index);
+        return false;
     }
 }
 
@@ -247,7 +295,7 @@ void WorkerThreads::run (size_t index)
     // block late and in cold caches: at 128 samples, with the blocks paced as
     // a device paces them, 4 such workers made a rig of 32 chains slower than
     // no workers at all. Without a steady pace (or a semaphore pool) it
-    // sleeps until the audio thread's post.
+    // sleeps until it is posted.
     const bool learnsPace = kind != ThreadPoolKind::semaphore;
     Clock::time_point lastBlockSeen {};
     Clock::duration lastInterval {}, period {};
@@ -255,7 +303,8 @@ void WorkerThreads::run (size_t index)
 
     while (! shouldExit.load (std::memory_order_acquire))
     {
-        const auto now = generation.load (std::memory_order_acquire);
+        // Sequentially consistent, as the sleep marks: see startSleeping.
+        const auto now = generation.load (std::memory_order_seq_cst);
 
         if (now != seen)
         {
@@ -272,6 +321,11 @@ void WorkerThreads::run (size_t index)
             // Before the first node: a worker never holds a node of the block
             // at a lower priority than the thread waiting for it.
             takeSchedulingForBlock (scheduling);
+
+            // Even when the block is over already: a sleeper left asleep
+            // now would also miss the next block.
+            wakeOtherSleepers();
+
             player.activeWorkers.fetch_add (1, std::memory_order_seq_cst);
 
             if (player.blockOpen.load (std::memory_order_seq_cst))
@@ -329,7 +383,7 @@ void WorkerThreads::run (size_t index)
             const auto due = lastBlockSeen + period;
             const auto wakeAt = due - wakeLead;
 
-            if (current < wakeAt && ! (wokenByPost = sleepUntilWokenOr (wakeAt)))
+            if (current < wakeAt && ! (wokenByPost = sleepUntilWokenOr (index, wakeAt, seen)))
             {
                 if (kind == ThreadPoolKind::realtime && ! guard.guarded && Clock::now() > due)
                     ++guard.lateWakes;
@@ -349,8 +403,7 @@ void WorkerThreads::run (size_t index)
             // A guarded worker sleeps at the audio thread's priority, which
             // costs nothing while it sleeps; the first block after its spell
             // sends it back to waiting at normal priority.
-            sleepUntilWoken (seen);
-            wokenByPost = true;
+            wokenByPost = sleepUntilWoken (index, seen);
 
             if (! guard.guarded)
                 restartGuardWindow (guard, Clock::now());

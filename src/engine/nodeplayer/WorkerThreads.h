@@ -27,8 +27,13 @@ public:
     // Distinct for every pool the process creates (never 0).
     std::uint64_t getSerial() const noexcept { return serial; }
 
-    // Audio thread, after the block's queue is filled: announce and wake.
+    // Audio thread, after the block's queue is filled: announce the block
+    // and wake one sleeping worker at most.
     void blockStarted() noexcept;
+
+    // Wake-ups the audio thread posted (at most one a block): for tests and
+    // benchmarks.
+    std::uint64_t getAudioThreadWakeUps() const noexcept { return audioThreadWakeUps.load (std::memory_order_relaxed); }
 
     // Blocks the workers joined, and of them those they were already awake
     // for (spinning) rather than woken by the audio thread's post: for tests
@@ -49,10 +54,15 @@ public:
 
 private:
     void run (size_t index);
-    void sleepUntilWoken (std::uint32_t lastSeenGeneration) noexcept;
-    // Like sleepUntilWoken, but no later than `wakeAt` (steady clock); returns
-    // false when it woke on time rather than by a post.
-    bool sleepUntilWokenOr (std::chrono::steady_clock::time_point wakeAt) noexcept;
+    // A worker sleeps until a post (or, in sleepUntilWokenOr, no later than
+    // `wakeAt`, steady clock); neither sleeps when a block came after
+    // `lastSeenGeneration`. Each returns whether a post woke it.
+    bool sleepUntilWoken (size_t index, std::uint32_t lastSeenGeneration) noexcept;
+    bool sleepUntilWokenOr (size_t index, std::chrono::steady_clock::time_point wakeAt, std::uint32_t lastSeenGeneration) noexcept;
+    bool startSleeping (size_t index, std::uint32_t lastSeenGeneration) noexcept;
+    void stopSleeping (size_t index) noexcept;
+    // Worker that has seen a new block: wakes every worker still asleep.
+    void wakeOtherSleepers() noexcept;
 
     // Worker thread: before a block, the audio thread's scheduling; after it,
     // the normal scheduling the workers were created with.
@@ -87,7 +97,17 @@ private:
     std::vector<std::thread> threads;
     std::atomic<bool> shouldExit { false };
     alignas (64) std::atomic<std::uint32_t> generation { 0 };
-    alignas (64) std::atomic<int> sleepers { 0 };
+    // Each worker's bed: marked while it sleeps or is about to (set by the
+    // worker, cleared by whoever posts it, or by the worker when it wakes on
+    // time). The audio thread posts one sleeper a block at most; every
+    // worker that sees a new block posts the rest.
+    struct alignas (64) Bed
+    {
+        std::atomic<bool> asleep { false };
+        sem_t wakeUp;
+    };
+
+    std::unique_ptr<Bed[]> beds;
     std::atomic<int> schedulingPolicy { 0 }, schedulingPriority { 0 };
     std::atomic<std::uint32_t> schedulingChanges { 0 };
     // One line per worker, written by that worker only: a shared counter
@@ -99,6 +119,6 @@ private:
 
     std::unique_ptr<JoinCount[]> joinCounts;
     std::atomic<std::uint64_t> guardedSpells { 0 };
-    sem_t wakeUp;
+    std::atomic<std::uint64_t> audioThreadWakeUps { 0 }; // written by the audio thread only
 };
 } // namespace nodeplayer
