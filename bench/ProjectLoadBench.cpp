@@ -248,6 +248,7 @@ int main (int argc, char** argv)
                                   .getChildFile ("Bench" + juce::String (chains) + ".rack2");
             const int rounds = environment.quick ? 1 : (chains >= 256 ? 3 : 5);
             std::vector<double> build, save, load, reopen, close, appOpen;
+            int notSaved = 0, wrongLoads = 0, wrongOpens = 0;
 
             for (int r = 0; r < rounds; ++r)
             {
@@ -255,23 +256,27 @@ int main (int argc, char** argv)
                 build.push_back (timeMs ([&] { buildRig (*data, chains); }));
                 bool saved = false;
                 save.push_back (timeMs ([&] { saved = project.doSaveProject (file, true, false); }));
-                targets.require (saved, "%d chains saved", chains);
+                notSaved += saved ? 0 : 1;
                 project.closeProject();
                 load.push_back (timeMs ([&] { project.closeProject (file); }));
                 reopen.push_back (timeMs ([&] { project.closeProject (file); }));
-                targets.require (data->getPluginManager()->getNumPlugins() == chains * pluginsPerChain,
-                                 "the load of %d chains gave %d plug-ins", chains, data->getPluginManager()->getNumPlugins());
+                wrongLoads += data->getPluginManager()->getNumPlugins() == chains * pluginsPerChain ? 0 : 1;
                 close.push_back (timeMs ([&] { project.closeProject(); }));
 
                 ProjectDialogs::showProgress = appProgress;
                 appOpen.push_back (app.open (file, chains));
-                targets.require (appOpen.back() >= 0, "the application's open of %d chains showed every chain", chains);
-                targets.require (app.window->getDataModule()->getPluginManager()->getNumPlugins() == chains * pluginsPerChain,
-                                 "the application's open of %d chains gave %d plug-ins", chains,
-                                 app.window->getDataModule()->getPluginManager()->getNumPlugins());
+                wrongOpens += appOpen.back() >= 0
+                                      && app.window->getDataModule()->getPluginManager()->getNumPlugins() == chains * pluginsPerChain
+                                  ? 0
+                                  : 1;
                 app.window->getDataModule()->getProject()->closeProject();
                 ProjectDialogs::showProgress = [] (const juce::String&) {};
             }
+
+            targets.require (notSaved == 0, "%d chains saved in every round (%d failed)", chains, notSaved);
+            targets.require (wrongLoads == 0, "the model's load gave %d chains' plug-ins in every round (%d did not)", chains, wrongLoads);
+            targets.require (wrongOpens == 0, "the application's open showed %d chains and their plug-ins in every round (%d did not)",
+                             chains, wrongOpens);
 
             Figures f;
             f.chains = chains;
