@@ -2,6 +2,8 @@
 #include "ui/routing/chains/ChainViewComp.h"
 #include "ui/toolkit/looks/HalvornLookAndFeel.h"
 
+#include <map>
+
 namespace
 {
 // The chains view over the rig's chains, in the program's look, synced with
@@ -71,6 +73,48 @@ juce::String namesIn (const ProcessorChain& chain)
     return names.joinIntoString (" ");
 }
 
+// What each chain row held when it joined its container, and every move of
+// a part of a row after it joined. Outlives the rows it watches.
+struct RowJoinWatch : juce::ComponentListener
+{
+    void componentChildrenChanged (juce::Component& parent) override
+    {
+        for (auto* child : parent.getChildren())
+        {
+            auto* row = dynamic_cast<ChainUiComp*> (child);
+
+            if (row == nullptr || joined.count (row) > 0)
+                continue;
+
+            joined[row] = { row->getChain() != nullptr ? row->getChain()->getName() : juce::String ("-"),
+                            row->getStrip().getNumBoxes(), row->getBounds() };
+
+            for (auto* part : { (juce::Component*) &row->getHeader(), (juce::Component*) &row->getStrip() })
+                part->addComponentListener (this);
+
+            for (int i = 0; i < row->getStrip().getNumBoxes(); ++i)
+                row->getStrip().getBox (i)->addComponentListener (this);
+        }
+    }
+
+    void componentMovedOrResized (juce::Component& component, bool, bool) override
+    {
+        // The container itself is watched for its children only.
+        if (dynamic_cast<ChainsContainer*> (&component) == nullptr)
+            ++movesAfterJoining;
+    }
+
+    struct Joined
+    {
+        juce::String chain;
+        int boxes = 0;
+        juce::Rectangle<int> bounds;
+    };
+
+    std::map<ChainUiComp*, Joined> joined;
+    int movesAfterJoining = 0;
+};
+
 // Clears the project's changed flag the way a save does.
 void markSaved (DataModule& data)
 {
@@ -129,6 +173,52 @@ TEST (ChainsContainer, RowsStackByViewOrderWithTheAddButtonBelow)
     EXPECT_EQ (container.getRow (1), thirdRow);
     EXPECT_EQ (rig.rowNames(), "Drums Keys");
     EXPECT_EQ (container.getHeight(), 119 * 3);
+}
+
+// A large show's rows arrive together at the end of its load. Each row joins
+// the view already showing its chain's boxes at their places, so that nothing
+// in it is laid out again once it is on the screen: every component moved on
+// the screen asks the window system about its window, which kept a load of 64
+// chains waiting on the display for a second.
+TEST (ChainsContainer, NewRowsJoinTheViewFilledAndLaidOut)
+{
+    RowJoinWatch watch;
+    ViewRig rig;
+    auto& container = rig.container();
+    // Short enough for the rows to bring the scroll bar, which narrows them.
+    rig.view.setSize (900, 300);
+    rig.sync();
+
+
+    container.addComponentListener (&watch);
+
+    for (int c = 0; c < 3; ++c)
+    {
+        auto chain = rig.makeChain ("C" + juce::String (c + 1));
+
+        for (int p = 0; p < c + 1; ++p)
+            rig.addPlugin (*chain, testplugins::Kind::gain, "P" + juce::String (p + 1));
+    }
+
+    rig.sync();
+    container.removeComponentListener (&watch);
+
+    ASSERT_EQ (container.getNumRows(), 3);
+    EXPECT_EQ (rig.rowNames(), "C1 C2 C3");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* row = container.getRow (i);
+        ASSERT_EQ (watch.joined.count (row), 1u) << i;
+        const auto& joined = watch.joined[row];
+        EXPECT_EQ (joined.chain, "C" + juce::String (i + 1));
+        EXPECT_EQ (joined.boxes, i + 1) << i;
+        EXPECT_EQ (joined.bounds, row->getBounds()) << i;
+        EXPECT_EQ (row->getBounds(), juce::Rectangle<int> (0, 119 * i, container.getWidth(), 115)) << i;
+        EXPECT_EQ (row->getStrip().getNumBoxes(), i + 1) << i;
+    }
+
+    EXPECT_EQ (watch.movesAfterJoining, 0);
 }
 
 // Stored view orders may repeat or leave gaps. Each chain still gets a row

@@ -48,9 +48,11 @@ bool askTemplate (juce::String& name, juce::String& description)
 void showProgress (const juce::String& step)
 {
     static std::unique_ptr<ProjectProgressWindow> window;
+    static std::unique_ptr<PaintWhileBusy> painter;
 
     if (step.isEmpty() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
+        painter.reset();
         window.reset();
         return;
     }
@@ -68,7 +70,10 @@ void showProgress (const juce::String& step)
 
     // The load runs on the message thread and gives no paint a chance until
     // it is done, so the step is painted here and now.
-    PaintWhileBusy::showNow (*window);
+    if (painter == nullptr)
+        painter = std::make_unique<PaintWhileBusy>();
+
+    painter->showNow (*window);
 }
 } // namespace
 

@@ -48,38 +48,49 @@ void ChainsContainer::changeListenerCallback (juce::ChangeBroadcaster*)
     // without a row.
     chainManager.renumberViewOrders();
     const auto numChains = chainManager.getNumChains();
-
-    if (rows.size() != numChains)
-    {
-        while (rows.size() > numChains)
-            rows.remove (0);
-
-        while (rows.size() < numChains)
-            addAndMakeVisible (rows.add (new ChainUiComp (dataModule)));
-
-        setBounds (getX(), getY(), getWidth(), rowPitch * (rows.size() + 1));
-        resized();
-    }
-
-    std::vector<bool> claimed ((size_t) rows.size(), false);
+    std::vector<std::shared_ptr<ProcessorChain>> chainInRow ((size_t) numChains);
 
     for (int i = 0; i < numChains; ++i)
     {
         auto chain = chainManager.getChainPointer (i);
         const auto row = chain != nullptr ? chain->getViewOrder() : -1;
 
-        if (juce::isPositiveAndBelow (row, rows.size()))
+        if (juce::isPositiveAndBelow (row, numChains))
+            chainInRow[(size_t) row] = std::move (chain);
+    }
+
+    const auto firstNewRow = numChains > rows.size() ? rows.size() : numChains;
+
+    if (rows.size() != numChains)
+    {
+        while (rows.size() > numChains)
+            rows.remove (0);
+
+        // The height first: the view fits the width to it (the scroll bar
+        // may come or go), and the new rows take that width.
+        setBounds (getX(), getY(), getWidth(), rowPitch * (numChains + 1));
+
+        // A new row is filled and placed before it joins the window: laying
+        // out a component on the screen asks the window system whether the
+        // window is minimised, for every box and button moved, which made a
+        // load of a large show wait on the display for seconds.
+        while (rows.size() < numChains)
         {
-            rows[row]->setProcessor (chain);
-            claimed[(size_t) row] = true;
+            const auto index = rows.size();
+            auto row = std::make_unique<ChainUiComp> (dataModule);
+            row->setBounds (0, index * rowPitch, getWidth(), rowHeight);
+            row->setProcessor (chainInRow[(size_t) index]);
+            addAndMakeVisible (rows.add (row.release()));
         }
+
+        resized();
     }
 
     // A row no chain claims would keep a removed chain alive, its buttons
     // still acting on it.
-    for (int i = 0; i < rows.size(); ++i)
-        if (! claimed[(size_t) i] && rows[i]->getChain() != nullptr)
-            rows[i]->setProcessor (nullptr);
+    for (int i = 0; i < firstNewRow; ++i)
+        if (chainInRow[(size_t) i] != nullptr || rows[i]->getChain() != nullptr)
+            rows[i]->setProcessor (chainInRow[(size_t) i]);
 }
 
 void ChainsContainer::moveChain (ProcessorChain* chain, int newIndex)
