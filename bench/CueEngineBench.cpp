@@ -529,9 +529,11 @@ struct StampingAudioCue : public AudioCue
 
     bool armForFire() noexcept override
     {
-        const auto armed = AudioCue::armForFire();
+        // Noted before the arm: a block that begins after the arm has landed
+        // begins after this time too.
         handedOverInPass.store (manager.passStart.load());
         handedOverAt.store (nowMs());
+        const auto armed = AudioCue::armForFire();
         playerArmed.store (armed);
         return armed;
     }
@@ -678,12 +680,20 @@ void benchGoToSound (bool quick, BenchTargets& targets)
             const auto firstAfterHandOver = clock.firstBlockAfter (handedOver);
             handOverToAction.add (cue->actionAt.load() - handedOver);
 
-            if (clock.firstBlockAfter (passStart) == block)
+            // A block that began a moment before the hand-over still carries
+            // the sound when the cue engine's node ran in it after the arm:
+            // that is in time too.
+            const auto noLaterThanFirstAfter = [&] (double time) {
+                const auto first = clock.firstBlockAfter (time);
+                return first < 0 || block <= first;
+            };
+
+            if (noLaterThanFirstAfter (passStart))
                 ++afterPassStart;
 
-            if (firstAfterHandOver == block)
+            if (noLaterThanFirstAfter (handedOver))
                 ++inFirstBlock;
-            else if (firstAfterHandOver >= 0)
+            else
                 missedHandOverToBlock.add (clock.startOf (firstAfterHandOver) - handedOver);
         }
 

@@ -239,10 +239,12 @@ void AudioCuePlayer::disarm()
 
 void AudioCuePlayer::cueForStart()
 {
+    if (! loaded || stream == nullptr || preparedRate <= 0.0 || startState.load() != 0 || isActive() || endFadePending.load())
+        return;
+
     auto* cue = getAudioCue();
 
-    if (cue == nullptr || ! loaded || stream == nullptr || preparedRate <= 0.0
-        || isActive() || endFadePending.load() || startState.load() != 0)
+    if (cue == nullptr)
         return;
 
     // What `start` sets, set now: the player's levels and points are not

@@ -134,8 +134,8 @@ void CueList::handOver (Cue* cue, bool advance, bool isGo)
         if (pendingFifo.getFreeSpace() > 0)
         {
             // Armed before it is queued, so the message thread meets the arm
-            // in place when it starts the cue. Only this thread writes, so the
-            // free slot is still there below.
+            // in place when it starts the cue. Writers take turns under the
+            // spin lock, so the free slot is still there below.
             if (cue != nullptr && fireBeginsAtOnce (*cue))
                 cue->armForFire();
 
