@@ -25,8 +25,10 @@
 //   allows, as scripts/run.sh starts it): a MIDI GO of an audio cue until the
 //   block that carries its first non-silent sample. Reference: GO to the start
 //   of the first block after the GO, which no sound can beat. Target: the
-//   sound is always in the first block that starts after the timer pass that
-//   began the cue's action.
+//   sound is always in the first block that starts after the timer pass
+//   handed the GO over (the pass arms the cue's loaded player, and the
+//   message thread takes it over later). Blocks start when the device calls
+//   back, noted ahead of the graph.
 
 #include "BenchAudioThread.h"
 #include "BenchEnvironment.h"
@@ -128,6 +130,7 @@ public:
     void hiResTimerCallback() override
     {
         const auto start = nowMs();
+        passStart.store (start);
 
         if (recording.load() && lastStart > 0)
             lateness.add (start - lastStart - Cue::stepMs);
@@ -142,7 +145,9 @@ public:
 
     void promptPass() override
     {
-        passStarts.add (nowMs());
+        const auto start = nowMs();
+        passStart.store (start);
+        passStarts.add (start);
         CueListManager::promptPass();
     }
 
@@ -160,6 +165,7 @@ public:
 
     std::atomic<bool> recording { false };
     Samples durations, lateness, passStarts;
+    std::atomic<double> passStart { 0.0 }; // the start of the pass running now (timer thread)
 
 private:
     double lastStart = 0; // timer thread
@@ -431,36 +437,28 @@ void benchGoToAction (bool quick, BenchTargets& targets)
 }
 
 #if KESTRUM_BENCH_GO_TO_SOUND
-// Notes on the audio thread when each block starts and, once armed, the
-// first block with a non-silent sample on its first input.
-struct SoundWatcher : public TestProcessor
+// Notes on the audio thread when each device block starts, before the graph
+// runs: a device callback placed ahead of the graph's. (A node of the graph
+// would note a time after the cue engine's node ran in that block.)
+struct BlockClock : public juce::AudioIODeviceCallback
 {
     static constexpr int numStarts = 4096;
 
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
     {
-        const auto start = nowMs();
         const auto block = blocks.load (std::memory_order_relaxed);
-        starts[(size_t) (block % numStarts)] = start;
-
-        if (armed.load() && buffer.getNumChannels() > 0)
-        {
-            const auto* samples = buffer.getReadPointer (0);
-
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                if (samples[i] != 0.0f)
-                {
-                    soundBlock.store (block);
-                    soundOffset.store (i);
-                    armed.store (false);
-                    break;
-                }
-            }
-        }
-
+        starts[(size_t) (block % numStarts)] = nowMs();
         blocks.store (block + 1, std::memory_order_release);
+
+        // The first callback writes the outputs; the graph's are added to them.
+        for (int ch = 0; ch < numOutputs; ++ch)
+            if (outputs[ch] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[ch], numSamples);
     }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
 
     // The first block (by number) that started after `time`; -1 when none
     // is known yet.
@@ -477,25 +475,72 @@ struct SoundWatcher : public TestProcessor
 
     double startOf (long block) const { return starts[(size_t) (block % numStarts)]; }
 
-    std::atomic<long> blocks { 0 }, soundBlock { -1 };
-    std::atomic<int> soundOffset { 0 };
-    std::atomic<bool> armed { false };
+    std::atomic<long> blocks { 0 };
     std::vector<double> starts = std::vector<double> (numStarts, 0.0);
 };
 
+// Once armed, notes the first block with a non-silent sample on its first
+// input, by the block clock's number.
+struct SoundWatcher : public TestProcessor
+{
+    explicit SoundWatcher (const BlockClock& clockToUse) : clock (clockToUse) {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        const auto block = clock.blocks.load (std::memory_order_acquire) - 1;
+
+        if (armed.load() && buffer.getNumChannels() > 0)
+        {
+            const auto* samples = buffer.getReadPointer (0);
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                if (samples[i] != 0.0f)
+                {
+                    soundBlock.store (block);
+                    soundOffset.store (i);
+                    armed.store (false);
+                    break;
+                }
+            }
+        }
+    }
+
+    const BlockClock& clock;
+    std::atomic<long> soundBlock { -1 };
+    std::atomic<int> soundOffset { 0 };
+    std::atomic<bool> armed { false };
+};
+
 // An audio cue that notes when its action's first step (the player's start)
-// came to the message thread.
+// came to the message thread, and the start of the timer pass that handed
+// its fire over and armed its player.
 struct StampingAudioCue : public AudioCue
 {
-    bool tick (CueListManager* manager, DataModule* data) override
+    explicit StampingAudioCue (const TimedManager& managerToWatch) : manager (managerToWatch) {}
+
+    bool tick (CueListManager* m, DataModule* data) override
     {
         if (actionAt.load() == 0.0)
             actionAt.store (nowMs());
 
-        return AudioCue::tick (manager, data);
+        return AudioCue::tick (m, data);
     }
 
-    std::atomic<double> actionAt { 0.0 };
+    bool armForFire() noexcept override
+    {
+        // Noted before the arm: a block that begins after the arm has landed
+        // begins after this time too.
+        handedOverInPass.store (manager.passStart.load());
+        handedOverAt.store (nowMs());
+        const auto armed = AudioCue::armForFire();
+        playerArmed.store (armed);
+        return armed;
+    }
+
+    const TimedManager& manager;
+    std::atomic<double> actionAt { 0.0 }, handedOverInPass { 0.0 }, handedOverAt { 0.0 };
+    std::atomic<bool> playerArmed { false };
 };
 
 juce::File writeSteadyFile (const juce::File& folder)
@@ -557,7 +602,15 @@ void benchGoToSound (bool quick, BenchTargets& targets)
         return;
     }
 
-    auto watcher = std::make_shared<SoundWatcher>();
+    // The clock goes ahead of the graph on the device, so that it notes each
+    // block's start before the cue engine's node runs in it.
+    BlockClock clock;
+    auto* graph = core.getGraphProcessor();
+    core.removeAudioCallback (graph);
+    core.addAudioCallback (&clock);
+    core.addAudioCallback (graph);
+
+    auto watcher = std::make_shared<SoundWatcher> (clock);
     auto& router = *core.getRouter();
     pumpFor (50);
     router.addNode (watcher, 300);
@@ -568,19 +621,20 @@ void benchGoToSound (bool quick, BenchTargets& targets)
     {
         TimedManager manager (data.get(), (size_t) rounds * 200 + 10000);
         auto* list = manager.addCueList();
-        auto* cue = new StampingAudioCue();
+        auto* cue = new StampingAudioCue (manager);
         cue->setAudioFile (*data, file.getFullPathName());
         list->insertCue (cue, 0, false);
         cue->getMidiTrigger().setMessage (juce::MidiMessage::controllerEvent (1, 21, 127));
         cue->setMidiTriggerActive (true);
 
         Samples toSound ((size_t) rounds), toBlock ((size_t) rounds);
-        // Where a GO misses the first block: how long after its pass the
-        // action began, and how long after that pass the block it missed began.
-        Samples passToAction ((size_t) rounds), missedPassToAction ((size_t) rounds), missedPassToBlock ((size_t) rounds);
-        int inFirstBlock = 0, heard = 0;
+        // How long the message thread took to begin the action after the
+        // hand-over, and where a GO missed: how long after the hand-over the
+        // block it missed began.
+        Samples handOverToAction ((size_t) rounds), missedHandOverToBlock ((size_t) rounds);
+        int inFirstBlock = 0, afterPassStart = 0, heard = 0, armedGos = 0;
 
-        pumpUntil ([&] { return watcher->blocks.load() > 20; });
+        pumpUntil ([&] { return clock.blocks.load() > 20; });
 
         for (int r = -1; r < rounds; ++r) // round -1 opens the file, untimed
         {
@@ -589,11 +643,14 @@ void benchGoToSound (bool quick, BenchTargets& targets)
             pumpFor (20 + (r + 1) % 7); // past the last block of the stopped cue, at another phase
             watcher->soundBlock.store (-1);
             cue->actionAt.store (0.0);
+            cue->handedOverInPass.store (0.0);
+            cue->handedOverAt.store (0.0);
+            cue->playerArmed.store (false);
             watcher->armed.store (true);
 
             const auto sentAt = sendFromInputThread (*list, juce::MidiMessage::controllerEvent (1, 21, 127));
 
-            if (! pumpUntil ([&] { return watcher->soundBlock.load() >= 0; }, 2000))
+            if (! pumpUntil ([&] { return watcher->soundBlock.load() >= 0 && cue->actionAt.load() > 0.0; }, 2000))
             {
                 watcher->armed.store (false);
                 continue;
@@ -603,48 +660,61 @@ void benchGoToSound (bool quick, BenchTargets& targets)
                 continue;
 
             const auto block = watcher->soundBlock.load();
-            const auto soundAt = watcher->startOf (block) + watcher->soundOffset.load() * 1000.0 / core.getCurrentSampleRate();
+            const auto soundAt = clock.startOf (block) + watcher->soundOffset.load() * 1000.0 / core.getCurrentSampleRate();
             toSound.add (soundAt - sentAt);
             ++heard;
 
-            const auto firstAfterGo = watcher->firstBlockAfter (sentAt);
+            const auto firstAfterGo = clock.firstBlockAfter (sentAt);
 
             if (firstAfterGo >= 0)
-                toBlock.add (watcher->startOf (firstAfterGo) - sentAt);
+                toBlock.add (clock.startOf (firstAfterGo) - sentAt);
 
-            const auto pass = manager.lastPassBefore (cue->actionAt.load());
-            const auto firstAfterPass = watcher->firstBlockAfter (pass);
-            passToAction.add (cue->actionAt.load() - pass);
+            if (cue->playerArmed.load())
+                ++armedGos;
 
-            if (firstAfterPass == block)
-            {
+            // The moment the pass handed the GO over; where the list judged
+            // that the fire could not begin at once, the start of the last
+            // pass before the action.
+            const auto handedOver = cue->handedOverAt.load() > 0.0 ? cue->handedOverAt.load() : manager.lastPassBefore (cue->actionAt.load());
+            const auto passStart = cue->handedOverInPass.load() > 0.0 ? cue->handedOverInPass.load() : handedOver;
+            const auto firstAfterHandOver = clock.firstBlockAfter (handedOver);
+            handOverToAction.add (cue->actionAt.load() - handedOver);
+
+            // A block that began a moment before the hand-over still carries
+            // the sound when the cue engine's node ran in it after the arm:
+            // that is in time too.
+            const auto noLaterThanFirstAfter = [&] (double time) {
+                const auto first = clock.firstBlockAfter (time);
+                return first < 0 || block <= first;
+            };
+
+            if (noLaterThanFirstAfter (passStart))
+                ++afterPassStart;
+
+            if (noLaterThanFirstAfter (handedOver))
                 ++inFirstBlock;
-            }
-            else if (firstAfterPass >= 0)
-            {
-                missedPassToAction.add (cue->actionAt.load() - pass);
-                missedPassToBlock.add (watcher->startOf (firstAfterPass) - pass);
-            }
+            else
+                missedHandOverToBlock.add (clock.startOf (firstAfterHandOver) - handedOver);
         }
 
-        const auto audioThread = core.getGraphProcessor()->isAudioThreadRealtime();
         std::printf ("GO to sound (MIDI GO of an audio cue, JACK dummy 48000 Hz / 256, audio thread %s), %d GOs\n",
-                     audioThread ? "real-time" : "NOT real-time", rounds);
+                     graph->isAudioThreadRealtime() ? "real-time" : "NOT real-time", rounds);
         printRow ("GO to first sound", toSound.summarise(), "ref: GO to next block", toBlock.summarise());
         const auto share = heard > 0 ? 100.0 * inFirstBlock / heard : 0.0;
-        std::printf ("  sound in the first block after the timer pass that began the action: %d of %d (%.1f %%)\n", inFirstBlock, heard, share);
-        const auto toAction = passToAction.summarise();
-        std::printf ("  pass to the cue's first step  p50 %7.3f  p99 %7.3f  max %7.3f ms\n", toAction.p50, toAction.p99, toAction.max);
+        std::printf ("  sound in the first block that began after the timer pass handed the GO over: %d of %d (%.1f %%); "
+                     "%d of them armed there; %d in the first block after the pass began\n",
+                     inFirstBlock, heard, share, armedGos, afterPassStart);
+        const auto toAction = handOverToAction.summarise();
+        std::printf ("  hand-over to the cue's action on the message thread  p50 %7.3f  p99 %7.3f  max %7.3f ms\n", toAction.p50, toAction.p99, toAction.max);
 
         if (inFirstBlock < heard)
         {
-            const auto a = missedPassToAction.summarise(), b = missedPassToBlock.summarise();
-            std::printf ("  where missed: pass to first step p50 %.3f max %.3f ms; pass to the missed block's start p50 %.3f max %.3f ms\n",
-                         a.p50, a.max, b.p50, b.max);
+            const auto b = missedHandOverToBlock.summarise();
+            std::printf ("  where missed: hand-over to the missed block's start p50 %.3f max %.3f ms\n", b.p50, b.max);
         }
 
         targets.atLeast (rounds > 0 ? 100.0 * inFirstBlock / rounds : 0.0, 100.0,
-                         "GO to sound in the first block after its pass, %% of %d GOs (%d heard; reference: GO to next block p50 %.3f ms)",
+                         "GO to sound in the first block after its hand-over, %% of %d GOs (%d heard; reference: GO to next block p50 %.3f ms)",
                          rounds, heard, toBlock.summarise().p50);
         manager.stopAllCues();
         pumpFor (50);
@@ -652,6 +722,7 @@ void benchGoToSound (bool quick, BenchTargets& targets)
     }
 
     core.suspendProcessing();
+    core.removeAudioCallback (&clock);
     core.closeAudioDevice();
 }
 #endif

@@ -67,6 +67,16 @@ public:
     virtual void updateDefaultName();
     virtual void resetRunState();
 
+    // Any thread, never blocks, cue engine lock held: the cue was fired off
+    // the message thread, and its action begins as soon as the message thread
+    // starts it (no pre-wait, nothing holding it). A cue whose action can
+    // take effect without the message thread sets it going here; the action
+    // then takes it over rather than doing it again. Answers whether it did.
+    virtual bool armForFire() noexcept { return false; }
+    // Message thread: the fire `armForFire` was for will not begin the
+    // action after all (dropped, or held): what it set going is undone.
+    virtual void disarmFire() {}
+
     //==============================================================================
     juce::int32 getUid() const noexcept { return uid.load(); }
     int getTypeId() const noexcept { return typeId.load(); }

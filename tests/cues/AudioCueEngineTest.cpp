@@ -2,11 +2,15 @@
 #include "CueTestSupport.h"
 #include "cues/CueFactory.h"
 #include "cues/audio/AudioFileCheck.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <functional>
 #include <limits>
+#include <thread>
 
 using namespace audiocuetest;
 
@@ -220,6 +224,159 @@ TEST_F (AudioCueEngineTest, ABoundCueSteppedWithoutAnEnginePlaysOnItsOwnPlayer)
     EXPECT_FALSE (cue->tick (nullptr, nullptr));
     EXPECT_TRUE (cue->getPlayer()->isPlaying());
     EXPECT_FALSE (playBlocks (engine, 1).empty());
+}
+
+namespace
+{
+// Counts the cue engine's timer passes (ticks and prompt passes), so that a
+// test can wait, without running the message loop, for a pass that began
+// after a GO arrived.
+struct PassCountingManager : public CueListManager
+{
+    explicit PassCountingManager (DataModule* data) : CueListManager (data, false) { startProcessing(); }
+    ~PassCountingManager() override { stopProcessing(); }
+
+    void hiResTimerCallback() override { ++begun; CueListManager::hiResTimerCallback(); ++ended; }
+    void promptPass() override { ++begun; CueListManager::promptPass(); ++ended; }
+
+    // A MIDI GO from another thread, as the MIDI input thread sends it; back
+    // once a timer pass that began after it has ended. The message loop does
+    // not run meanwhile.
+    bool goAndWaitForThePass (CueList& list, const juce::MidiMessage& message)
+    {
+        std::thread input ([&] { list.midiMessageReceived (nullptr, message); });
+        input.join();
+        const auto passBefore = begun.load();
+
+        for (int waited = 0; ended.load() <= passBefore; ++waited)
+        {
+            if (waited > 10000)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return true;
+    }
+
+    std::atomic<int> begun { 0 }, ended { 0 };
+};
+} // namespace
+
+// A MIDI GO of an audio cue whose player is loaded (played once, stopped)
+// sounds in the first block after the timer pass that took the GO, while the
+// message thread does not run at all. When the message thread then starts the
+// cue, it takes the sounding player over: the file goes on, it does not start
+// again. A cue with a pre-wait waits for it, and a GO dropped by "Stop All
+// Cues" before the message thread took it ends what it set sounding.
+TEST_F (AudioCueEngineTest, AMidiGoOfALoadedCueSoundsInTheNextBlockWithoutTheMessageThread)
+{
+    const auto file = makeSoxFile (folder, "go.wav", 2.0, "sine 440 sine 660", "vol 0.5");
+    const auto expected = readWhole (file);
+    auto& goEngine = *data->getAudioCueEngine();
+    goEngine.prepareToPlay (48000.0, 256);
+    PassCountingManager manager (data.get());
+    auto* list = manager.addCueList();
+    auto* cue = new AudioCue();
+    cue->setAudioFile (*data, file.getFullPathName());
+    list->insertCue (cue, -1, false);
+    const auto goMessage = juce::MidiMessage::controllerEvent (1, 21, 127);
+    cue->getMidiTrigger().setMessage (goMessage);
+    cue->setMidiTriggerActive (true);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (AudioCueEngine::numOutputs, 256);
+    const auto runBlock = [&] {
+        block.clear();
+        goEngine.processBlock (block, midi);
+    };
+    // Whether the block carries the file's frames from `frame` on, both channels.
+    const auto carries = [&] (int frame) {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                if (std::abs (block.getSample (ch, i) - expected.getSample (ch, frame + i)) > 1.0e-6f)
+                    return false;
+
+        return true;
+    };
+    // Stopped, and idle blocks run (as a device runs them) until the player
+    // is cued again and its read-ahead has had time to refill.
+    const auto stopAndSettle = [&] {
+        manager.stopAllCues();
+        int settled = 0;
+        return cuetest::pumpUntil ([&] {
+            runBlock();
+            juce::Thread::sleep (1);
+            settled = cue->getPlayer()->isCued() && ! cue->getRunningFlag() ? settled + 1 : 0;
+            return settled >= 50;
+        });
+    };
+
+    // The first GO binds a player and opens the file on the message thread.
+    ASSERT_TRUE (manager.goAndWaitForThePass (*list, goMessage));
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { return cue->getPlayer() != nullptr && cue->getPlayer()->isPlaying(); }));
+    ASSERT_TRUE (stopAndSettle());
+
+    ASSERT_TRUE (manager.goAndWaitForThePass (*list, goMessage));
+    runBlock();
+    EXPECT_TRUE (carries (0)) << "the first block after the pass sounds from the in point";
+    EXPECT_FALSE (cue->getRunningFlag()) << "the message thread has not started the cue yet";
+
+    for (int b = 1; b < 4; ++b)
+    {
+        runBlock();
+        EXPECT_TRUE (carries (b * 256)) << "block " << b;
+    }
+
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { return cue->getRunningFlag() && cue->getPlayer()->isPlaying(); }));
+    EXPECT_FALSE (cue->isActionFinished());
+
+    for (int b = 4; b < 8; ++b)
+    {
+        runBlock();
+        EXPECT_TRUE (carries (b * 256)) << "block " << b << " goes on after the message thread took the player over";
+    }
+
+    // A pre-wait is waited for: nothing sounds before the message thread ran.
+    ASSERT_TRUE (stopAndSettle());
+    cue->setPreWait (20);
+    ASSERT_TRUE (manager.goAndWaitForThePass (*list, goMessage));
+    runBlock();
+    EXPECT_EQ (block.getMagnitude (0, 256), 0.0f) << "silent during the pre-wait";
+    ASSERT_TRUE (cuetest::pumpUntil ([&] { runBlock(); return block.getMagnitude (0, 256) > 0.0f; }));
+    cue->setPreWait (0);
+
+    // Before the message thread took the GO, Stop All Cues, or the cue moved
+    // to another list: the GO does not start the cue, and the sound the pass
+    // set going fades out with the next block.
+    auto* otherList = manager.addCueList();
+    const std::pair<const char*, std::function<void()>> dropped[] = {
+        { "Stop All Cues", [&] { manager.stopAllCues(); } },
+        { "moved to another list", [&] { list->removeCue (cue, false); otherList->insertCue (cue, -1, false); } },
+    };
+
+    for (const auto& [what, drop] : dropped)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (stopAndSettle());
+        ASSERT_TRUE (manager.goAndWaitForThePass (*list, goMessage));
+        runBlock();
+        ASSERT_TRUE (carries (0));
+        drop();
+        runBlock();
+        EXPECT_NEAR (block.getSample (0, 0), expected.getSample (0, 256), 1.0e-6f) << "the fade begins where the sound was";
+        EXPECT_EQ (block.getMagnitude (0, 240, 16), 0.0f) << "and ends within the block";
+        cuetest::pumpMessages();
+
+        for (int b = 0; b < 20; ++b)
+        {
+            runBlock();
+            EXPECT_EQ (block.getMagnitude (0, 256), 0.0f) << "block " << b;
+        }
+
+        EXPECT_FALSE (cue->getRunningFlag());
+        EXPECT_FALSE (cue->isPlaying());
+    }
 }
 
 TEST (AudioCueLevelMatrix, AppendsPastTheEndAndKeepsValuesMissingFromAStoredTree)

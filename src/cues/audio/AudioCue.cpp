@@ -68,13 +68,27 @@ void AudioCue::bindPlayer (AudioCuePlayer* newPlayer)
     if (auto* old = player.get())
         old->removeChangeListener (this);
 
+    playerForFire.store (nullptr);
     player = newPlayer;
 
     if (newPlayer != nullptr)
     {
         newPlayer->setCue (this);
         newPlayer->addChangeListener (this);
+        playerForFire.store (newPlayer);
     }
+}
+
+bool AudioCue::armForFire() noexcept
+{
+    auto* p = playerForFire.load();
+    return p != nullptr && p->arm (this);
+}
+
+void AudioCue::disarmFire()
+{
+    if (auto* p = getPlayer(); p != nullptr && p->getBoundCue() == this)
+        p->disarm();
 }
 
 bool AudioCue::isLoaded() const

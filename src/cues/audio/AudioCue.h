@@ -30,6 +30,9 @@ public:
     void loadState (juce::ValueTree tree, bool makeNewId) override;
     void stop() override;
     bool tick (CueListManager*, DataModule*) override;
+    // A bound player cued for this cue is started from its next block.
+    bool armForFire() noexcept override;
+    void disarmFire() override;
     void updateDefaultName() override;
 
     // Chooses the file; the cue takes the file's name. A file that cannot be
@@ -95,5 +98,9 @@ private:
     int numChannels = 1;
     bool stopOthers = false, looping = false;
     juce::WeakReference<AudioCuePlayer> player;
+    // The bound player for a thread that fires the cue: set with `player` on
+    // the message thread. Players live as long as the engine, and a player
+    // bound to another cue meanwhile refuses the arm.
+    std::atomic<AudioCuePlayer*> playerForFire { nullptr };
     AudioCueLevelMatrix::Ptr levels { new AudioCueLevelMatrix() };
 };

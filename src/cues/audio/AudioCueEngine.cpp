@@ -17,7 +17,8 @@ AudioCueEngine::AudioCueEngine (DataModule& data)
     readAheadThread.startThread (juce::Thread::Priority::high);
 
     // The audio thread flags an end of play; this timer reports it on the
-    // message thread, so the audio thread never posts a message.
+    // message thread, so the audio thread never posts a message. It also
+    // cues each idle player again for a start without the message thread.
     startTimer (5);
 }
 
@@ -136,7 +137,10 @@ void AudioCueEngine::playCue (AudioCue* cue)
 void AudioCueEngine::timerCallback()
 {
     for (int i = 0; i < numPlayers.load(); ++i)
+    {
         players[(size_t) i]->handleEndOfPlay();
+        players[(size_t) i]->cueForStart();
+    }
 }
 
 void AudioCueEngine::prepareToPlay (double sampleRate, int blockSize)

@@ -115,11 +115,19 @@ void AudioCuePlayer::loadFromCue()
     stream->begin (preparedRate, inPoint.load());
     streamForAudio.store (stream.get());
     loaded = true;
+    cueForStart();
 }
 
 void AudioCuePlayer::start()
 {
     endFadePending.store (false);
+
+    // Armed by a fire, it sounds already: started again it would skip back.
+    if (takeArmedStart())
+    {
+        markCueFinished (false);
+        return;
+    }
 
     if (paused.load() && loaded)
     {
@@ -161,12 +169,108 @@ void AudioCuePlayer::start()
 // the one that fades out.
 void AudioCuePlayer::requestEndFade() noexcept
 {
-    if (playing.load() && ! finished.load())
+    if (isSounding() && ! finished.load())
         endFadePending.store (true);
+}
+
+// Whether an arm is in place. If so, the player is playing from now on (it
+// already sounds: `playing` rises before the arm goes, so no block falls
+// between them); if not, it is no longer cued, so no arm can land after this.
+bool AudioCuePlayer::takeArmedStart() noexcept
+{
+    auto state = startState.load();
+
+    for (;;)
+    {
+        if ((state & armedBit) != 0)
+        {
+            // An armed player that reached its out point waits there for
+            // this start, which lets its end be reported.
+            playing.store (true);
+            startState.store (0);
+            restingPosition = -1.0;
+            return true;
+        }
+
+        if (startState.compare_exchange_weak (state, 0))
+        {
+            restingPosition = -1.0;
+            return false;
+        }
+    }
+}
+
+std::uintptr_t AudioCuePlayer::withdrawStart() noexcept
+{
+    restingPosition = -1.0;
+    return startState.exchange (0);
+}
+
+// A cued player whose cue or stream changed is cued again by the engine's
+// next timer pass; an armed one goes on as a started one would.
+void AudioCuePlayer::uncue() noexcept
+{
+    auto state = startState.load();
+
+    if (state != 0 && (state & armedBit) == 0 && startState.compare_exchange_strong (state, 0))
+        restingPosition = -1.0;
+}
+
+void AudioCuePlayer::pointsChanged()
+{
+    uncue();
+    updateStreamLoop();
+}
+
+bool AudioCuePlayer::arm (const Cue* cue) noexcept
+{
+    auto expected = reinterpret_cast<std::uintptr_t> (cue);
+    return cue != nullptr && startState.compare_exchange_strong (expected, expected | armedBit);
+}
+
+void AudioCuePlayer::disarm()
+{
+    if (! isArmed())
+        return;
+
+    requestEndFade();
+    withdrawStart();
+}
+
+void AudioCuePlayer::cueForStart()
+{
+    if (! loaded || stream == nullptr || preparedRate <= 0.0 || startState.load() != 0 || isActive() || endFadePending.load())
+        return;
+
+    auto* cue = getAudioCue();
+
+    if (cue == nullptr)
+        return;
+
+    // What `start` sets, set now: the player's levels and points are not
+    // heard while it is idle.
+    if (currentRef != cue->getLevelsPtr() || fadeStartRef != nullptr || fadeTargetRef != nullptr)
+        setLevels (cue->getLevelsPtr(), nullptr, nullptr);
+
+    fadePosition.store (0.0f);
+    looping.store (cue->getLooping());
+    outPoint.store (cue->getOutPoint());
+    inPoint.store (cue->getInPoint());
+    updateStreamLoop();
+
+    const auto shown = stream->getPositionSeconds();
+
+    if (! stream->isCuedAt (inPoint.load()))
+        stream->seek (inPoint.load());
+
+    restartGains.store (true);
+    restingPosition = shown;
+    startState.store (reinterpret_cast<std::uintptr_t> (static_cast<const Cue*> (cue)));
 }
 
 void AudioCuePlayer::pause()
 {
+    withdrawStart();
     paused.store (true);
     playing.store (false);
 }
@@ -174,6 +278,7 @@ void AudioCuePlayer::pause()
 void AudioCuePlayer::stop()
 {
     requestEndFade();
+    withdrawStart();
     playing.store (false);
     finished.store (false);
     paused.store (false);
@@ -191,6 +296,7 @@ void AudioCuePlayer::release (bool unbind)
 {
     if (isActive())
     {
+        withdrawStart();
         playing.store (false);
         finished.store (false);
         paused.store (false);
@@ -213,6 +319,7 @@ void AudioCuePlayer::dropStream()
 {
     // Detached from the audio thread before it goes, and the audio thread
     // seen out of the block that may still hold it.
+    withdrawStart();
     streamForAudio.store (nullptr);
     waitForAudioPass();
     stream.reset();
@@ -234,17 +341,24 @@ void AudioCuePlayer::beginFadeTo (AudioCueLevelMatrix* target)
     }
 
     fadePosition.store (0.0f);
+    uncue();
     setLevels (currentRef, start, target);
 }
 
 void AudioCuePlayer::setPositionSeconds (double seconds)
 {
     if (stream != nullptr && preparedRate > 0.0)
+    {
+        uncue();
         stream->seek (seconds);
+    }
 }
 
 double AudioCuePlayer::getPositionSeconds() const
 {
+    if (restingPosition >= 0.0 && isCued() && ! isArmed())
+        return restingPosition;
+
     return stream != nullptr ? stream->getPositionSeconds() : 0.0;
 }
 
@@ -408,7 +522,7 @@ void AudioCuePlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
     }
 
-    if (s == nullptr || ! playing.load() || finished.load())
+    if (s == nullptr || ! isSounding() || finished.load())
     {
         if (s != nullptr)
             s->discardStale();
@@ -440,8 +554,11 @@ void AudioCuePlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             if (result == AudioFileStream::ReadResult::endOfStream || outPoint.load() <= inPoint.load() || ! followed)
                 s->seek (inPoint.load(), false);
         }
-        else
+        else if (playing.load())
         {
+            // (An armed player not yet taken over stays silent at its out
+            // point: its end is reported once the message thread's start has
+            // taken it over, so that this start does not play it again.)
             appliedGainsValid = false;
             finished.store (true);
             playing.store (false);

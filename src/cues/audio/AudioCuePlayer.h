@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cstdint>
 
 class AudioCue;
 class Cue;
@@ -14,13 +15,20 @@ class Cue;
 // file's channels over the engine's 16 outputs and gives each output its gain
 // from a level matrix. Only the engine calls it; it is never a graph node.
 //
-// Threads. Everything but processBlock runs on the message thread (or a
+// Threads. Everything but processBlock and `arm` runs on the message thread (or a
 // thread holding the message-manager lock). The audio thread reads the flags
 // and points (atomics) and the stream and matrices through atomic pointers.
 // It never changes a pointer: a finished fade is completed by treating its
 // target as the levels until the next start or fade replaces them. Whatever the
 // message thread unpublishes it keeps until the audio thread is seen outside
 // this player's block, so nothing is deleted under the audio thread.
+//
+// A start without the message thread. An idle player whose stream waits at
+// its cue's in point, at the cue's levels and points, is cued; a thread that
+// fires the cue (the cue engine's timer) may arm it, and the audio thread
+// plays an armed player from its next block as it plays a started one. The
+// message thread's `start` then takes the sounding player over instead of
+// starting it again; a fire that never reaches it is taken back (`disarm`).
 class AudioCuePlayer : public juce::AudioProcessor,
                        public juce::ChangeBroadcaster
 {
@@ -43,9 +51,9 @@ public:
     void release (bool unbind);
     void beginFadeTo (AudioCueLevelMatrix* target);
 
-    void setLooping (bool shouldLoop) { looping.store (shouldLoop); updateStreamLoop(); }
-    void setInPoint (double seconds) { inPoint.store (seconds); updateStreamLoop(); }
-    void setOutPoint (double seconds) { outPoint.store (seconds); updateStreamLoop(); }
+    void setLooping (bool shouldLoop) { looping.store (shouldLoop); pointsChanged(); }
+    void setInPoint (double seconds) { inPoint.store (seconds); pointsChanged(); }
+    void setOutPoint (double seconds) { outPoint.store (seconds); pointsChanged(); }
     void setFadePosition (float position) { fadePosition.store (position); }
     float getFadePosition() const noexcept { return fadePosition.load(); }
 
@@ -59,7 +67,7 @@ public:
     bool isPaused() const noexcept { return paused.load(); }
     bool isFinishing() const noexcept { return finished.load(); }
     bool isPlaying() const noexcept { return playing.load(); }
-    bool isActive() const noexcept { return paused.load() || finished.load() || playing.load(); }
+    bool isActive() const noexcept { return paused.load() || finished.load() || playing.load() || isArmed(); }
     // Whether the engine must run this player's block: while active, and for
     // the fade that ends a stop.
     bool needsBlock() const noexcept { return isActive() || endFadePending.load(); }
@@ -68,6 +76,22 @@ public:
 
     // Message thread: reports an end of play that the audio thread flagged.
     void handleEndOfPlay();
+
+    // Message thread: cues an idle, loaded player for its bound cue (see
+    // above): the cue's levels and points in place and the stream sent to the
+    // in point, while the player goes on showing the position it stopped at.
+    // Nothing for a player that is in use, unloaded or already cued.
+    void cueForStart();
+    bool isCued() const noexcept { return startState.load() != 0; }
+
+    // Any thread, never blocks: a player cued for this cue sounds from the
+    // audio thread's next block; false when it is not cued for it.
+    bool arm (const Cue*) noexcept;
+    bool isArmed() const noexcept { return (startState.load() & armedBit) != 0; }
+
+    // Message thread: the fire an arm was for will not start the cue, so
+    // what it set sounding ends as a stop ends it.
+    void disarm();
 
     //==============================================================================
     void prepareToPlay (double sampleRate, int blockSize) override;
@@ -101,6 +125,11 @@ private:
     void markCueFinished (bool isFinished);
     float gainFor (int output) const noexcept;
     void requestEndFade() noexcept;
+    bool takeArmedStart() noexcept;
+    std::uintptr_t withdrawStart() noexcept;
+    void uncue() noexcept;
+    void pointsChanged();
+    bool isSounding() const noexcept { return playing.load() || isArmed(); }
     int endFadeSamples() const noexcept;
     void playEndFade (juce::AudioBuffer<float>&, AudioFileStream&) noexcept;
     void mix (juce::AudioBuffer<float>&, const AudioFileStream&, int numSamples, int fadeFrom) noexcept;
@@ -132,6 +161,17 @@ private:
     // Set by a start from the in point: its first block plays at its levels,
     // sample for sample, without a ramp from the gains before.
     std::atomic<bool> restartGains { false };
+
+    // 0, or the cued cue's address, with armedBit once armed. Only the
+    // message thread makes it cued or clears it; the one change another
+    // thread makes is cued to armed (`arm`, by compare-and-swap), so a cue
+    // that no longer owns the player cannot arm it, and no arm lands while
+    // the message thread changes the player.
+    static constexpr std::uintptr_t armedBit = 1;
+    std::atomic<std::uintptr_t> startState { 0 };
+    // Message thread: where a cued player shows it stands (where it stopped)
+    // while its stream already waits at the in point; below 0 when unset.
+    double restingPosition = -1.0;
 
     // Audio thread: the gain each output had at the end of the last block.
     std::array<float, numOutputs> appliedGains {};

@@ -130,15 +130,61 @@ void CueList::handOver (Cue* cue, bool advance, bool isGo)
 {
     {
         const juce::SpinLock::ScopedLockType writer (pendingWriterLock);
-        const auto scope = pendingFifo.write (1);
 
-        if (scope.blockSize1 > 0)
-            pendingFires[(size_t) scope.startIndex1] = { cue, advance, isGo };
+        if (pendingFifo.getFreeSpace() > 0)
+        {
+            // Armed before it is queued, so the message thread meets the arm
+            // in place when it starts the cue. Writers take turns under the
+            // spin lock, so the free slot is still there below.
+            if (cue != nullptr && fireBeginsAtOnce (*cue))
+                cue->armForFire();
+
+            const auto holds = isGo || (cue != nullptr && cue->getPostWait() > 0);
+
+            if (holds)
+                queuedHolds.fetch_add (1);
+
+            const auto scope = pendingFifo.write (1);
+            pendingFires[(size_t) scope.startIndex1] = { cue, advance, isGo, holds };
+        }
         else
+        {
             droppedFires.fetch_add (1); // the timer thread does not log: the message thread says it
+        }
     }
 
     triggerAsyncUpdate();
+}
+
+// Whether a fire handed over now begins the cue's action as soon as the
+// message thread starts it, as `stepRunningCues` would find it: no pre-wait,
+// not running already, and no post-wait, of a running cue or of a fire
+// waiting before it, that holds it. Never waits: without the cue engine lock
+// (a thread other than the timer's) the answer is no.
+bool CueList::fireBeginsAtOnce (const Cue& cue) const
+{
+    const juce::ScopedTryLock hold (manager.getLock());
+
+    if (! hold.isLocked() || cue.getPreWait() > 0 || cue.getRunningFlag() || queuedHolds.load() > 0)
+        return false;
+
+    for (auto* running : runningCues)
+        if (running->getRunningFlag() && running->isPostWaitRunning())
+            return false;
+
+    return true;
+}
+
+// Message thread: a waiting fire that will not be started.
+void CueList::discardPendingFire (PendingFire& fire)
+{
+    if (auto* cue = fire.cue.get())
+        cue->disarmFire();
+
+    if (fire.holds)
+        queuedHolds.fetch_sub (1);
+
+    fire = {};
 }
 
 // Timer thread, cue engine lock held: the children arrays and the cue numbers
@@ -187,6 +233,9 @@ void CueList::handleAsyncUpdate()
             go();
         else if (auto* cue = fire.cue.get())
             fireOnMessageThread (cue, fire.advance, {});
+
+        if (fire.holds)
+            queuedHolds.fetch_sub (1);
     }
 }
 
@@ -196,7 +245,10 @@ void CueList::fireOnMessageThread (Cue* cue, bool advance, Cue::FireChainPtr cha
     // by the list it is in, never by this one: this list's tick would step it
     // after the other list deleted it.
     if (cue->getParentCueList() != this)
+    {
+        cue->disarmFire();
         return;
+    }
 
     const bool firesNext = advance && cue == nextCue.get();
 
@@ -216,6 +268,10 @@ void CueList::fireOnMessageThread (Cue* cue, bool advance, Cue::FireChainPtr cha
         const juce::ScopedLock hold (manager.getLock());
         runningCues.addIfNotAlreadyThere (cue);
         stepRunningCues (true);
+
+        // An arm stands only for an action that begins now.
+        if (! cue->hasBeenStepped() || cue->getPreWait() > 0)
+            cue->disarmFire();
     }
 
     if (firesNext && cue == nextCue.get())
@@ -327,7 +383,7 @@ void CueList::stopAllCues()
     {
         const auto waiting = pendingFifo.getNumReady();
         const auto scope = pendingFifo.read (waiting);
-        scope.forEach ([this] (int index) { pendingFires[(size_t) index] = {}; });
+        scope.forEach ([this] (int index) { discardPendingFire (pendingFires[(size_t) index]); });
     }
 }
 
@@ -375,7 +431,7 @@ void CueList::dropPendingFires (Matches&& matches)
     const auto drop = [&] (int start, int size) {
         for (int i = start; i < start + size; ++i)
             if (matches (pendingFires[(size_t) i]))
-                pendingFires[(size_t) i] = {};
+                discardPendingFire (pendingFires[(size_t) i]);
     };
 
     drop (start1, size1);

@@ -23,7 +23,8 @@ class MidiHandler;
 // - MIDI input thread: `midiMessageReceived` only pushes into `midiFifo`.
 // - Timer thread: `processMidiAndTick`, under the cue engine lock. It never
 //   waits for the message thread: a cue that a MIDI trigger fires is handed
-//   to the message thread through `pendingFires` and started there.
+//   to the message thread through `pendingFires` and started there (an
+//   audio cue's cued player is armed on the way: docs/cue-engine.md).
 // - Message thread: everything else, OSC input included (the receiver
 //   delivers on the message loop).
 // `triggers` changes only on the message thread and only under the cue engine
@@ -171,6 +172,7 @@ private:
     void handleAsyncUpdate() override;
     void fireOnMessageThread (Cue* cue, bool advance, Cue::FireChainPtr chain);
     void handOver (Cue* cue, bool advance, bool isGo);
+    bool fireBeginsAtOnce (const Cue&) const;
     template<typename Matches>
     void dropPendingFires (Matches&&);
     bool stepNextCue (int direction);
@@ -197,12 +199,18 @@ private:
         juce::WeakReference<Cue> cue;
         bool advance = false;
         bool go = false; // a GO of the list rather than the fire of one cue
+        bool holds = false; // may hold the fires after it: counted in queuedHolds
     };
+    void discardPendingFire (PendingFire&);
     static constexpr int numPendingFires = 128;
     juce::AbstractFifo pendingFifo { numPendingFires };
     std::array<PendingFire, numPendingFires> pendingFires;
     juce::SpinLock pendingWriterLock;
     std::atomic<int> droppedFires { 0 }; // counted by the writers, logged by the message thread
+    // Waiting fires that may hold the ones after them with a post-wait (GOs,
+    // whose cue is not known yet, and cues with a post-wait): the writers
+    // count them in, the message thread out once each is started or dropped.
+    std::atomic<int> queuedHolds { 0 };
 
     int midiDeviceId = 0; // message thread
     int oscPort = defaultOscPort; // message thread, as all OSC settings
