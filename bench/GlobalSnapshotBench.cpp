@@ -1,5 +1,5 @@
 // Recall of a global snapshot, and a routing change with its graph rebuild,
-// on a rig of 32 chains of 4 VST3 gain plug-ins while audio runs: the time
+// on a rig of 64 chains of 4 VST3 gain plug-ins while audio runs: the time
 // each takes on the message thread, and what it does to the audio. The device
 // of the test suite calls back at the real pace (256 samples at 48 kHz,
 // sleeping 5.33 ms after each block); a second audio callback notes the gaps
@@ -7,7 +7,9 @@
 // work of a block: the worst gap over all windows in which a recall or a
 // change ran is judged against the worst gap over equally long windows
 // without one, in the same run, and the mean gap of the windows with and
-// without gives the extra work per block. The device's thread takes
+// without gives the extra work per block, judged for a recall beside the
+// longest the message thread was held by one of its steps (a recall is
+// paced one step per block, as the snapshot list paces it). The device's thread takes
 // SCHED_FIFO at its first block, as a JACK client's process thread has it;
 // the engine was built at normal priority before.
 //
@@ -17,6 +19,7 @@
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/snapshots/GlobalSnapshot.h"
+#include "processors/snapshots/GlobalSnapshotRecallSteps.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
@@ -41,10 +44,14 @@
 
 namespace
 {
-constexpr int numChains = 32;
+constexpr int numChains = 64;
 constexpr int pluginsPerChain = 4;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
+// What a recall of the whole rig may cost while the show plays: a small part
+// of each block, and no stall of the interface a user would notice.
+constexpr double maxRecallWorkPerBlockUs = 100.0;
+constexpr double maxRecallStepMs = 16.0;
 
 // Audio thread: notes the longest gap between two blocks since the message
 // thread last took it (exchange), in high-resolution ticks.
@@ -249,6 +256,7 @@ Rig* rig = nullptr;
 struct Windows
 {
     std::vector<double> workMs, gapsWithMs, gapsWithoutMs, meanGapsWithMs, meanGapsWithoutMs;
+    std::vector<double> longestStepMs, steps; // recalls only
     int silentWith = 0, silentWithout = 0;
 };
 
@@ -305,7 +313,26 @@ void BM_RecallWhileAudioRuns (benchmark::State& state)
     {
         state.PauseTiming();
         rig->setParameters (0.75f);
-        measureWindow (state, recalls, 2, [] { rig->snapshot->recall(); });
+        double longestStepMs = 0.0;
+        int steps = 0;
+
+        // Paced as the snapshot list paces it: one step per block.
+        measureWindow (state, recalls, 2, [&]
+        {
+            GlobalSnapshotRecallSteps recall (*rig->snapshot);
+
+            while (! recall.isFinished())
+            {
+                if (steps++ > 0)
+                    rig->waitBlocks (1);
+
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                recall.performStep();
+                longestStepMs = std::max (longestStepMs, juce::Time::getMillisecondCounterHiRes() - start);
+            }
+        });
+        recalls.longestStepMs.push_back (longestStepMs);
+        recalls.steps.push_back (steps);
         state.ResumeTiming();
     }
 
@@ -356,7 +383,7 @@ void report (BenchTargets& targets, const char* what, const Windows& windows, do
     const auto medianWith = percentile (windows.gapsWithMs, 0.5), medianWithout = percentile (windows.gapsWithoutMs, 0.5);
     const auto worstWith = percentile (windows.gapsWithMs, 1.0), worstWithout = percentile (windows.gapsWithoutMs, 1.0);
     const auto meanWith = percentile (windows.meanGapsWithMs, 0.5), meanWithout = percentile (windows.meanGapsWithoutMs, 0.5);
-    std::printf ("%s on the message thread over %d windows: median %.2f ms, worst %.2f ms\n", what,
+    std::printf ("%s from its start to its end over %d windows: median %.2f ms, worst %.2f ms\n", what,
                  (int) windows.workMs.size(), percentile (windows.workMs, 0.5), percentile (windows.workMs, 1.0));
     std::printf ("  worst gap between blocks per window, median: %.3f ms with, %.3f ms without: ratio %.3f\n", medianWith,
                  medianWithout, medianWithout > 0.0 ? medianWith / medianWithout : 0.0);
@@ -371,6 +398,23 @@ void report (BenchTargets& targets, const char* what, const Windows& windows, do
     targets.atMost (worstWithout > 0.0 ? worstWith / worstWithout : std::numeric_limits<double>::infinity(), 1.1,
                     "%s: worst gap between blocks over all windows, with / without (%.3f / %.3f ms)", what, worstWith,
                     worstWithout);
+}
+
+// The work a recall adds to each block while it runs, against the same
+// windows without it, and the longest the message thread was held at once.
+void reportRecallCost (BenchTargets& targets, const Windows& windows)
+{
+    if (windows.workMs.empty())
+        return;
+
+    const auto meanWith = percentile (windows.meanGapsWithMs, 0.5), meanWithout = percentile (windows.meanGapsWithoutMs, 0.5);
+    targets.atMost ((meanWith - meanWithout) * 1000.0, maxRecallWorkPerBlockUs,
+                    "recall: extra audio-thread work per block, us (mean gap %.3f ms with, %.3f ms without)", meanWith,
+                    meanWithout);
+    targets.atMost (percentile (windows.longestStepMs, 1.0), maxRecallStepMs,
+                    "recall: the message thread held at once, worst over all windows, ms (median %.2f ms, %.0f steps "
+                    "per recall)",
+                    percentile (windows.longestStepMs, 0.5), percentile (windows.steps, 0.5));
 }
 } // namespace
 
@@ -397,11 +441,11 @@ int main (int argc, char** argv)
         }
         else
         {
-            benchmark::RegisterBenchmark ("GlobalSnapshot::recall, 32 chains x 4 VST3 plug-ins, audio running",
+            benchmark::RegisterBenchmark ("GlobalSnapshot::recall, 64 chains x 4 VST3 plug-ins, audio running",
                                           BM_RecallWhileAudioRuns)
                 ->Unit (benchmark::kMillisecond)
                 ->Iterations (quick ? 5 : 100);
-            benchmark::RegisterBenchmark ("Router change and graph rebuild, 32 chains x 4 VST3 plug-ins, audio running",
+            benchmark::RegisterBenchmark ("Router change and graph rebuild, 64 chains x 4 VST3 plug-ins, audio running",
                                           BM_RoutingChangeWhileAudioRuns)
                 ->Unit (benchmark::kMillisecond)
                 ->Iterations (quick ? 4 : 64);
@@ -427,6 +471,7 @@ int main (int argc, char** argv)
                              benchaudio::describeScheduling (made.probe.isRealtime.load()).c_str(), period);
                 std::printf ("Targets and figures:\n");
                 report (targets, "recall", recalls, period);
+                reportRecallCost (targets, recalls);
                 report (targets, "router change and rebuild", routingChanges, period);
 
                 if (! routingChanges.workMs.empty())
