@@ -583,6 +583,7 @@ TEST_F (GlobalSnapshotRecall, TheListPacesALargeRecallAndAppliesTheNextOneAfterI
     };
 
     setAll (0.1f);
+    const auto firstGains = gainsOf (plugins);
     auto* first = list.createSnapshotWithDialog ("First");
     setAll (0.5f);
     auto* second = list.createSnapshotWithDialog ("Second");
@@ -612,13 +613,23 @@ TEST_F (GlobalSnapshotRecall, TheListPacesALargeRecallAndAppliesTheNextOneAfterI
     EXPECT_EQ (gainsOf (plugins), secondGains) << "the later recall is the one that stays";
     EXPECT_EQ (list.getCurrentSnapshot(), second);
 
+    // A capture meanwhile finishes the recall first, so that it stores the
+    // rig as recalled.
+    setAll (0.0f);
+    list.recallSnapshot (first);
+    ASSERT_TRUE (list.isRecalling());
+    list.updateSnapshot (second);
+    EXPECT_FALSE (list.isRecalling());
+    EXPECT_EQ (gainsOf (plugins), firstGains);
+    EXPECT_EQ (log.recalled.size(), 3);
+
     setAll (0.0f);
     const auto untouched = gainsOf (plugins);
     list.recallSnapshot (first);
     ASSERT_TRUE (list.isRecalling());
     list.removeSnapshot (first);
     ASSERT_TRUE (waitForTheRecalls());
-    EXPECT_EQ (log.recalled.size(), 2) << "a snapshot that went is not announced";
+    EXPECT_EQ (log.recalled.size(), 3) << "a snapshot that went is not announced";
     EXPECT_EQ (plugins.back()->getPluginParameters()[0]->getValue(), untouched.back()) << "nor finished";
 
     list.removeListener (&log);

@@ -107,7 +107,7 @@ GlobalSnapshot* GlobalSnapshotList::createSnapshotWithDialog (const juce::String
     snapshot->setFilter (defaultFilter);
     setCurrentSnapshot (snapshot);
     callListeners ([snapshot] (GlobalSnapshotListener* l) { l->globalSnapshotAdded (snapshot); });
-    pacedRecalls.finishAll();
+    finishRecalls();
     snapshot->capture();
     return snapshot;
 }
@@ -116,7 +116,7 @@ void GlobalSnapshotList::updateSnapshot (GlobalSnapshot* snapshot)
 {
     // A capture halfway through a paced recall would store a rig that was
     // never asked for.
-    pacedRecalls.finishAll();
+    finishRecalls();
 
     if (snapshot != nullptr)
         snapshot->capture();

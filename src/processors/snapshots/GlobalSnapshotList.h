@@ -90,6 +90,9 @@ public:
     // (a project's load, whose state snapshot lives only for the call).
     void recallSnapshotAtOnce (GlobalSnapshot*);
     bool isRecalling() const noexcept { return pacedRecalls.isRecalling(); }
+    // The rest of every paced recall, now: before the rig is captured, so
+    // that no half-recalled rig is stored.
+    void finishRecalls() { pacedRecalls.finishAll(); }
     void recallSnapshotByIndex (int index);
     void recallSnapshotById (juce::uint32 snapshotId);
     void recallSnapshotByName (const juce::String& name);
