@@ -284,9 +284,11 @@ double percentile (std::vector<double> values, double fraction)
 
 // One window: the work, timed, then blocksAfter more blocks so that a block
 // the work held up (or the first blocks of what it changed) is counted; then
-// the reference window, as long, with the message thread idle.
-template <typename Work>
-void measureWindow (benchmark::State& state, Windows& windows, int blocksAfter, Work&& work)
+// the reference window, as long, in which the message thread does only
+// `idle` (given the window's length): sleep, or the same waits for blocks
+// that the work did between its steps.
+template <typename Work, typename Idle>
+void measureWindow (benchmark::State& state, Windows& windows, int blocksAfter, Work&& work, Idle&& idle)
 {
     rig->waitBlocks (2);
     rig->probe.takeGaps();
@@ -308,13 +310,15 @@ void measureWindow (benchmark::State& state, Windows& windows, int blocksAfter, 
     silentBefore = rig->silenceProbe->silentBlocks.load();
     windows.workMs.push_back (took);
 
-    juce::Thread::sleep ((int) std::ceil (windowMs));
+    idle (windowMs);
     const auto without = rig->probe.takeGaps();
     windows.gapsWithoutMs.push_back (without.worstMs);
     windows.meanGapsWithoutMs.push_back (without.meanMs);
     windows.silentWithout += rig->silenceProbe->silentBlocks.load() - silentBefore;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
+
+constexpr int recallBlocksAfter = 2;
 
 // Each iteration: parameters moved away, then the recall.
 void BM_RecallWhileAudioRuns (benchmark::State& state)
@@ -327,7 +331,7 @@ void BM_RecallWhileAudioRuns (benchmark::State& state)
         int steps = 0;
 
         // Paced as the snapshot list paces it: one step per block.
-        measureWindow (state, recalls, 2, [&]
+        measureWindow (state, recalls, recallBlocksAfter, [&]
         {
             GlobalSnapshotRecallSteps recall (*rig->snapshot);
 
@@ -342,6 +346,16 @@ void BM_RecallWhileAudioRuns (benchmark::State& state)
                 longestStepCpuMs = std::max (longestStepCpuMs, threadCpuMs() - cpuStart);
                 longestStepMs = std::max (longestStepMs, juce::Time::getMillisecondCounterHiRes() - start);
             }
+        },
+        [&] (double)
+        {
+            // The paced recall's waits for blocks, without its steps: the
+            // polling message thread costs the blocks a little by itself.
+            for (int i = 1; i < steps; ++i)
+                rig->waitBlocks (1);
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            rig->waitBlocks (recallBlocksAfter);
         });
         recalls.longestStepMs.push_back (longestStepMs);
         recalls.longestStepCpuMs.push_back (longestStepCpuMs);
@@ -375,7 +389,8 @@ void BM_RoutingChangeWhileAudioRuns (benchmark::State& state)
             refusedRoutingChanges += changed ? 0 : 1;
 
             rig->data->getAudioCore()->getProcessingGraph()->graphStructureChanged();
-        });
+        },
+        [] (double windowMs) { juce::Thread::sleep ((int) std::ceil (windowMs)); });
         state.ResumeTiming();
     }
 }
