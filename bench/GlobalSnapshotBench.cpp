@@ -1,5 +1,5 @@
 // Recall of a global snapshot, and a routing change with its graph rebuild,
-// on a rig of 32 chains of 4 VST3 gain plug-ins while audio runs: the time
+// on a rig of 64 chains of 4 VST3 gain plug-ins while audio runs: the time
 // each takes on the message thread, and what it does to the audio. The device
 // of the test suite calls back at the real pace (256 samples at 48 kHz,
 // sleeping 5.33 ms after each block); a second audio callback notes the gaps
@@ -7,7 +7,9 @@
 // work of a block: the worst gap over all windows in which a recall or a
 // change ran is judged against the worst gap over equally long windows
 // without one, in the same run, and the mean gap of the windows with and
-// without gives the extra work per block. The device's thread takes
+// without gives the extra work per block, judged for a recall beside the
+// longest the message thread was held by one of its steps (a recall is
+// paced one step per block, as the snapshot list paces it). The device's thread takes
 // SCHED_FIFO at its first block, as a JACK client's process thread has it;
 // the engine was built at normal priority before.
 //
@@ -17,6 +19,7 @@
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/snapshots/GlobalSnapshot.h"
+#include "processors/snapshots/GlobalSnapshotRecallSteps.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
@@ -38,13 +41,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <time.h>
 
 namespace
 {
-constexpr int numChains = 32;
+constexpr int numChains = 64;
 constexpr int pluginsPerChain = 4;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
+// What a recall of the whole rig may cost while the show plays: a small part
+// of each block, and no stall of the interface a user would notice.
+constexpr double maxRecallWorkPerBlockUs = 100.0;
+constexpr double maxRecallStepMs = 16.0;
 
 // Audio thread: notes the longest gap between two blocks since the message
 // thread last took it (exchange), in high-resolution ticks.
@@ -249,11 +257,21 @@ Rig* rig = nullptr;
 struct Windows
 {
     std::vector<double> workMs, gapsWithMs, gapsWithoutMs, meanGapsWithMs, meanGapsWithoutMs;
+    // Recalls only: the longest step by the clock and by the message
+    // thread's own CPU time, and the steps per recall.
+    std::vector<double> longestStepMs, longestStepCpuMs, steps;
     int silentWith = 0, silentWithout = 0;
 };
 
 Windows recalls, routingChanges;
 int refusedRoutingChanges = 0; // a refused change rebuilds nothing new: the run fails
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
 
 double percentile (std::vector<double> values, double fraction)
 {
@@ -266,9 +284,11 @@ double percentile (std::vector<double> values, double fraction)
 
 // One window: the work, timed, then blocksAfter more blocks so that a block
 // the work held up (or the first blocks of what it changed) is counted; then
-// the reference window, as long, with the message thread idle.
-template <typename Work>
-void measureWindow (benchmark::State& state, Windows& windows, int blocksAfter, Work&& work)
+// the reference window, as long, in which the message thread does only
+// `idle` (given the window's length): sleep, or the same waits for blocks
+// that the work did between its steps.
+template <typename Work, typename Idle>
+void measureWindow (benchmark::State& state, Windows& windows, int blocksAfter, Work&& work, Idle&& idle)
 {
     rig->waitBlocks (2);
     rig->probe.takeGaps();
@@ -290,13 +310,15 @@ void measureWindow (benchmark::State& state, Windows& windows, int blocksAfter, 
     silentBefore = rig->silenceProbe->silentBlocks.load();
     windows.workMs.push_back (took);
 
-    juce::Thread::sleep ((int) std::ceil (windowMs));
+    idle (windowMs);
     const auto without = rig->probe.takeGaps();
     windows.gapsWithoutMs.push_back (without.worstMs);
     windows.meanGapsWithoutMs.push_back (without.meanMs);
     windows.silentWithout += rig->silenceProbe->silentBlocks.load() - silentBefore;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
+
+constexpr int recallBlocksAfter = 2;
 
 // Each iteration: parameters moved away, then the recall.
 void BM_RecallWhileAudioRuns (benchmark::State& state)
@@ -305,7 +327,39 @@ void BM_RecallWhileAudioRuns (benchmark::State& state)
     {
         state.PauseTiming();
         rig->setParameters (0.75f);
-        measureWindow (state, recalls, 2, [] { rig->snapshot->recall(); });
+        double longestStepMs = 0.0, longestStepCpuMs = 0.0;
+        int steps = 0;
+
+        // Paced as the snapshot list paces it: one step per block.
+        measureWindow (state, recalls, recallBlocksAfter, [&]
+        {
+            GlobalSnapshotRecallSteps recall (*rig->snapshot);
+
+            while (! recall.isFinished())
+            {
+                if (steps++ > 0)
+                    rig->waitBlocks (1);
+
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                const auto cpuStart = threadCpuMs();
+                recall.performStep();
+                longestStepCpuMs = std::max (longestStepCpuMs, threadCpuMs() - cpuStart);
+                longestStepMs = std::max (longestStepMs, juce::Time::getMillisecondCounterHiRes() - start);
+            }
+        },
+        [&] (double)
+        {
+            // The paced recall's waits for blocks, without its steps: the
+            // polling message thread costs the blocks a little by itself.
+            for (int i = 1; i < steps; ++i)
+                rig->waitBlocks (1);
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            rig->waitBlocks (recallBlocksAfter);
+        });
+        recalls.longestStepMs.push_back (longestStepMs);
+        recalls.longestStepCpuMs.push_back (longestStepCpuMs);
+        recalls.steps.push_back (steps);
         state.ResumeTiming();
     }
 
@@ -335,7 +389,8 @@ void BM_RoutingChangeWhileAudioRuns (benchmark::State& state)
             refusedRoutingChanges += changed ? 0 : 1;
 
             rig->data->getAudioCore()->getProcessingGraph()->graphStructureChanged();
-        });
+        },
+        [] (double windowMs) { juce::Thread::sleep ((int) std::ceil (windowMs)); });
         state.ResumeTiming();
     }
 }
@@ -356,7 +411,7 @@ void report (BenchTargets& targets, const char* what, const Windows& windows, do
     const auto medianWith = percentile (windows.gapsWithMs, 0.5), medianWithout = percentile (windows.gapsWithoutMs, 0.5);
     const auto worstWith = percentile (windows.gapsWithMs, 1.0), worstWithout = percentile (windows.gapsWithoutMs, 1.0);
     const auto meanWith = percentile (windows.meanGapsWithMs, 0.5), meanWithout = percentile (windows.meanGapsWithoutMs, 0.5);
-    std::printf ("%s on the message thread over %d windows: median %.2f ms, worst %.2f ms\n", what,
+    std::printf ("%s from its start to its end over %d windows: median %.2f ms, worst %.2f ms\n", what,
                  (int) windows.workMs.size(), percentile (windows.workMs, 0.5), percentile (windows.workMs, 1.0));
     std::printf ("  worst gap between blocks per window, median: %.3f ms with, %.3f ms without: ratio %.3f\n", medianWith,
                  medianWithout, medianWithout > 0.0 ? medianWith / medianWithout : 0.0);
@@ -371,6 +426,29 @@ void report (BenchTargets& targets, const char* what, const Windows& windows, do
     targets.atMost (worstWithout > 0.0 ? worstWith / worstWithout : std::numeric_limits<double>::infinity(), 1.1,
                     "%s: worst gap between blocks over all windows, with / without (%.3f / %.3f ms)", what, worstWith,
                     worstWithout);
+}
+
+// The work a recall adds to each block while it runs, against the same
+// windows without it, and the longest the message thread was held at once.
+void reportRecallCost (BenchTargets& targets, const Windows& windows)
+{
+    if (windows.workMs.empty())
+        return;
+
+    const auto meanWith = percentile (windows.meanGapsWithMs, 0.5), meanWithout = percentile (windows.meanGapsWithoutMs, 0.5);
+    targets.atMost ((meanWith - meanWithout) * 1000.0, maxRecallWorkPerBlockUs,
+                    "recall: extra audio-thread work per block, us (mean gap %.3f ms with, %.3f ms without)", meanWith,
+                    meanWithout);
+    // By the thread's own CPU time: on a loaded machine a step's clock time
+    // also holds the stalls of the machine, which the windows without a
+    // recall show as long gaps between blocks.
+    std::printf ("  longest step by the clock: median %.2f ms, worst %.2f ms (the worst gap without a recall: %.2f ms)\n",
+                 percentile (windows.longestStepMs, 0.5), percentile (windows.longestStepMs, 1.0),
+                 percentile (windows.gapsWithoutMs, 1.0));
+    targets.atMost (percentile (windows.longestStepCpuMs, 1.0), maxRecallStepMs,
+                    "recall: the message thread's own time in one step, worst over all windows, ms (median %.2f ms, "
+                    "%.0f steps per recall)",
+                    percentile (windows.longestStepCpuMs, 0.5), percentile (windows.steps, 0.5));
 }
 } // namespace
 
@@ -397,11 +475,11 @@ int main (int argc, char** argv)
         }
         else
         {
-            benchmark::RegisterBenchmark ("GlobalSnapshot::recall, 32 chains x 4 VST3 plug-ins, audio running",
+            benchmark::RegisterBenchmark ("GlobalSnapshot::recall, 64 chains x 4 VST3 plug-ins, audio running",
                                           BM_RecallWhileAudioRuns)
                 ->Unit (benchmark::kMillisecond)
                 ->Iterations (quick ? 5 : 100);
-            benchmark::RegisterBenchmark ("Router change and graph rebuild, 32 chains x 4 VST3 plug-ins, audio running",
+            benchmark::RegisterBenchmark ("Router change and graph rebuild, 64 chains x 4 VST3 plug-ins, audio running",
                                           BM_RoutingChangeWhileAudioRuns)
                 ->Unit (benchmark::kMillisecond)
                 ->Iterations (quick ? 4 : 64);
@@ -427,6 +505,7 @@ int main (int argc, char** argv)
                              benchaudio::describeScheduling (made.probe.isRealtime.load()).c_str(), period);
                 std::printf ("Targets and figures:\n");
                 report (targets, "recall", recalls, period);
+                reportRecallCost (targets, recalls);
                 report (targets, "router change and rebuild", routingChanges, period);
 
                 if (! routingChanges.workMs.empty())

@@ -183,7 +183,7 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
 
         if (snapshots != nullptr)
         {
-            snapshots->recallSnapshot (&lastState);
+            snapshots->recallSnapshotAtOnce (&lastState);
             snapshots->clearCurrentSnapshot();
         }
         else

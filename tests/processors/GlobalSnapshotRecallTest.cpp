@@ -4,6 +4,8 @@
 #include "processors/chains/ChainManager.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
+#include "processors/snapshots/GlobalSnapshotListener.h"
+#include "processors/snapshots/GlobalSnapshotRecallSteps.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginManager.h"
 #include "processors/chains/ProcessorChain.h"
@@ -13,6 +15,8 @@
 #include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace AudioEngine;
 using Keys = GlobalSnapshotFilter::Keys;
@@ -468,4 +472,165 @@ TEST_F (GlobalSnapshotRecall, IsolatedProcessorsStayAndPluginsWithoutDataAreSwit
     EXPECT_TRUE (late->isBypassed());
     EXPECT_FALSE (late->isEnabled());
     EXPECT_FALSE (fx->getPlugin (0)->isBypassed()) << "the plug-in the snapshot knows is recalled, not switched off";
+}
+
+namespace
+{
+// Gain of every plug-in, in the rig's order.
+std::vector<float> gainsOf (const std::vector<std::shared_ptr<PluginContainer>>& plugins)
+{
+    std::vector<float> gains;
+
+    for (auto& plugin : plugins)
+        gains.push_back (plugin->getPluginParameters()[0]->getValue());
+
+    return gains;
+}
+
+struct RecallLog : GlobalSnapshotListener
+{
+    void globalSnapshotAdded (GlobalSnapshot*) override {}
+    void globalSnapshotRemoved (GlobalSnapshot*) override {}
+    void globalSnapshotChanged() override {}
+    void globalSnapshotsCleared() override {}
+    void globalSnapshotRecalled (GlobalSnapshot* s, int) override { recalled.add (s->getName()); }
+    juce::StringArray recalled;
+};
+} // namespace
+
+// A rig of two and a half steps' worth of processors: every step applies at
+// most its share of plug-ins, the connections come only with the last step,
+// and the rig ends exactly as a recall in one go leaves it.
+TEST_F (GlobalSnapshotRecall, ALargeRigIsRecalledInBoundedStepsAndEndsAsARecallAtOnce)
+{
+    constexpr int perStep = GlobalSnapshotRecallSteps::processorsPerStep;
+    std::vector<std::shared_ptr<ProcessorChain>> chains;
+
+    for (int c = 0; c < perStep / 2; ++c)
+        chains.push_back (addChain ("Chain " + juce::String (c), 4));
+
+    core().resumeProcessing();
+    drainMessages();
+
+    for (size_t i = 0; i < plugins.size(); ++i)
+        setParameter (*plugins[i], 0, 0.1f + 0.02f * (float) i);
+
+    const auto stored = gainsOf (plugins);
+    auto snapshot = makeSnapshot();
+    snapshot->capture();
+
+    const auto lastChain = (std::uint32_t) chains.back()->getProcessorId();
+    const auto moveAway = [&]
+    {
+        for (auto& plugin : plugins)
+            setParameter (*plugin, 0, 0.9f);
+
+        router().removeConnection ({ lastChain, 0 }, { hardwareOutputNodeId, 0 }, false);
+    };
+
+    moveAway();
+    snapshot->recall();
+    const auto recalledAtOnce = gainsOf (plugins);
+    ASSERT_EQ (recalledAtOnce, stored);
+    ASSERT_TRUE (router().isConnected (lastChain, 0, hardwareOutputNodeId, 0));
+
+    moveAway();
+    GlobalSnapshotRecallSteps steps (*snapshot);
+    int numSteps = 0;
+    int recalledBefore = 0;
+
+    while (! steps.isFinished())
+    {
+        EXPECT_FALSE (router().isConnected (lastChain, 0, hardwareOutputNodeId, 0))
+            << "the connections wait for every processor; step " << numSteps;
+
+        steps.performStep();
+        ++numSteps;
+        const auto now = gainsOf (plugins);
+        const auto recalled = (int) std::count_if (now.begin(), now.end(), [] (float g) { return g != 0.9f; });
+        EXPECT_LE (recalled - recalledBefore, perStep) << "step " << numSteps;
+        recalledBefore = recalled;
+    }
+
+    const auto numProcessors = (int) (chains.size() + plugins.size());
+    EXPECT_EQ (numSteps, (numProcessors + perStep - 1) / perStep);
+    EXPECT_EQ (gainsOf (plugins), recalledAtOnce);
+    EXPECT_TRUE (router().isConnected (lastChain, 0, hardwareOutputNodeId, 0));
+}
+
+// Through the list, as the user, a cue or a trigger recalls: the first step
+// at once, the rest from the message loop; a recall asked for meanwhile
+// follows it, and a snapshot deleted halfway is neither finished nor
+// announced.
+TEST_F (GlobalSnapshotRecall, TheListPacesALargeRecallAndAppliesTheNextOneAfterIt)
+{
+    constexpr int perStep = GlobalSnapshotRecallSteps::processorsPerStep;
+
+    for (int c = 0; c < perStep / 2; ++c)
+        addChain ("Chain " + juce::String (c), 4);
+
+    core().resumeProcessing();
+    drainMessages();
+    data->createGlobalSnapshotList (nullptr);
+    auto& list = *data->getGlobalSnapshotList();
+    RecallLog log;
+    list.addListener (&log);
+
+    const auto setAll = [&] (float base)
+    {
+        for (size_t i = 0; i < plugins.size(); ++i)
+            setParameter (*plugins[i], 0, base + 0.01f * (float) i);
+    };
+
+    setAll (0.1f);
+    const auto firstGains = gainsOf (plugins);
+    auto* first = list.createSnapshotWithDialog ("First");
+    setAll (0.5f);
+    auto* second = list.createSnapshotWithDialog ("Second");
+    const auto secondGains = gainsOf (plugins);
+
+    const auto waitForTheRecalls = [&]
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while (list.isRecalling() && juce::Time::getMillisecondCounter() < deadline)
+            drainMessages (5);
+
+        return ! list.isRecalling();
+    };
+
+    setAll (0.0f);
+    const auto before = gainsOf (plugins);
+    list.recallSnapshot (first);
+    EXPECT_TRUE (list.isRecalling());
+    EXPECT_EQ (list.getCurrentSnapshot(), first);
+    EXPECT_TRUE (log.recalled.isEmpty()) << "announced only once applied";
+    EXPECT_EQ (gainsOf (plugins).back(), before.back()) << "the last plug-in waits for a later step";
+
+    list.recallSnapshot (second);
+    ASSERT_TRUE (waitForTheRecalls());
+    EXPECT_EQ (log.recalled, juce::StringArray ({ "First", "Second" }));
+    EXPECT_EQ (gainsOf (plugins), secondGains) << "the later recall is the one that stays";
+    EXPECT_EQ (list.getCurrentSnapshot(), second);
+
+    // A capture meanwhile finishes the recall first, so that it stores the
+    // rig as recalled.
+    setAll (0.0f);
+    list.recallSnapshot (first);
+    ASSERT_TRUE (list.isRecalling());
+    list.updateSnapshot (second);
+    EXPECT_FALSE (list.isRecalling());
+    EXPECT_EQ (gainsOf (plugins), firstGains);
+    EXPECT_EQ (log.recalled.size(), 3);
+
+    setAll (0.0f);
+    const auto untouched = gainsOf (plugins);
+    list.recallSnapshot (first);
+    ASSERT_TRUE (list.isRecalling());
+    list.removeSnapshot (first);
+    ASSERT_TRUE (waitForTheRecalls());
+    EXPECT_EQ (log.recalled.size(), 3) << "a snapshot that went is not announced";
+    EXPECT_EQ (plugins.back()->getPluginParameters()[0]->getValue(), untouched.back()) << "nor finished";
+
+    list.removeListener (&log);
 }

@@ -225,10 +225,7 @@ bool UiComponent::performGlobalSnapshotCommand (juce::CommandID id)
     {
         case addGlobalSnapshot: snapshots->createSnapshotWithDialog ({}); break;
 
-        case updateGlobalSnapshot:
-            if (auto* active = snapshots->getCurrentSnapshot())
-                active->capture();
-            break;
+        case updateGlobalSnapshot: snapshots->updateCurrentSnapshot(); break;
 
         // Neither wraps around an end of the list.
         case recallNextGlobalSnapshot: snapshots->recallNextSnapshot(); break;

@@ -3,6 +3,7 @@
 #include "processors/chains/ChainManager.h"
 #include "processors/settings/ChainSettingsContainer.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
+#include "processors/snapshots/GlobalSnapshotRecallSteps.h"
 #include "processors/KsProcessorBase.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginManager.h"
@@ -286,10 +287,43 @@ void GlobalSnapshot::capturePlugins()
 //==============================================================================
 void GlobalSnapshot::recall()
 {
-    using Keys = GlobalSnapshotFilter::Keys;
+    GlobalSnapshotRecallSteps (*this).performAllSteps();
+}
 
-    recallChains();
-    recallPlugins();
+void GlobalSnapshot::recallChainEntry (int processorId)
+{
+    if (filter.isProcessorFiltered (processorId))
+        return;
+
+    for (auto* entry : chainEntries)
+    {
+        if (entry->getId() == processorId)
+        {
+            if (auto* chain = dataModule->getAudioCore()->getChainManager()->getChainById (processorId))
+                entry->recallIfNotIsolated (*chain, filter);
+
+            return;
+        }
+    }
+}
+
+void GlobalSnapshot::recallPluginEntry (int processorId)
+{
+    for (auto* entry : pluginEntries)
+    {
+        if (entry->getId() == processorId)
+        {
+            if (auto* plugin = findUnfilteredPlugin (*entry))
+                entry->recallIfNotIsolated (*plugin, filter);
+
+            return;
+        }
+    }
+}
+
+void GlobalSnapshot::recallConnectionsAndSettings()
+{
+    using Keys = GlobalSnapshotFilter::Keys;
 
     if (! filter.isFiltered (Keys::audioPatch))
         applyPatch (*audioPatch);
@@ -306,33 +340,6 @@ void GlobalSnapshot::recall()
         recallControllerMap();
 
     dataModule->getAudioCore()->getRouter()->sendChangeMessage();
-}
-
-void GlobalSnapshot::recallChains()
-{
-    auto* chains = dataModule->getAudioCore()->getChainManager();
-
-    // By index: a recall may reach listeners, which must not leave the loop
-    // with a dangling entry.
-    for (int i = 0; i < chainEntries.size(); ++i)
-    {
-        auto* entry = chainEntries.getUnchecked (i);
-
-        if (! filter.isProcessorFiltered (entry->getId()))
-            if (auto* chain = chains->getChainById (entry->getId()))
-                entry->recallIfNotIsolated (*chain, filter);
-    }
-}
-
-void GlobalSnapshot::recallPlugins()
-{
-    for (int i = 0; i < pluginEntries.size(); ++i)
-    {
-        auto* entry = pluginEntries.getUnchecked (i);
-
-        if (auto* plugin = findUnfilteredPlugin (*entry))
-            entry->recallIfNotIsolated (*plugin, filter);
-    }
 }
 
 PluginContainer* GlobalSnapshot::findUnfilteredPlugin (const PluginEntry& entry) const

@@ -28,7 +28,8 @@ class Workspace;
 //
 // Recall order: chains, plug-ins, audio connections, MIDI connections, tempo
 // and transport, window layout and view set, controller map, then one change
-// message of the router.
+// message of the router. `recall` applies all of it at once; the list paces
+// a large rig's recall over several audio blocks (GlobalSnapshotRecallSteps).
 //
 // Message thread only.
 class GlobalSnapshot : public juce::ChangeBroadcaster
@@ -146,8 +147,11 @@ private:
     // their settings containers.
     void captureChains();
     void capturePlugins();
-    void recallChains();
-    void recallPlugins();
+    // The parts of a recall, as GlobalSnapshotRecallSteps takes them in steps.
+    friend class GlobalSnapshotRecallSteps;
+    void recallChainEntry (int processorId);
+    void recallPluginEntry (int processorId);
+    void recallConnectionsAndSettings();
     void dropVanishedPluginEntries();
     // The entry's plug-in, unless the filter excludes it or it is gone.
     PluginContainer* findUnfilteredPlugin (const PluginEntry& entry) const;

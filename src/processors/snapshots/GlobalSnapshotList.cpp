@@ -36,7 +36,8 @@ void GlobalSnapshotList::GlobalSnapshotMidiTrigger::setSnapshot (GlobalSnapshot*
 GlobalSnapshotList::GlobalSnapshotList (DataModule* data, UiComponent* ui)
     : askForName (ProjectDialogs::askNameNow),
       dataModule (data),
-      uiComponent (ui)
+      uiComponent (ui),
+      pacedRecalls (*data)
 {
     using Keys = GlobalSnapshotFilter::Keys;
 
@@ -106,12 +107,17 @@ GlobalSnapshot* GlobalSnapshotList::createSnapshotWithDialog (const juce::String
     snapshot->setFilter (defaultFilter);
     setCurrentSnapshot (snapshot);
     callListeners ([snapshot] (GlobalSnapshotListener* l) { l->globalSnapshotAdded (snapshot); });
+    finishRecalls();
     snapshot->capture();
     return snapshot;
 }
 
 void GlobalSnapshotList::updateSnapshot (GlobalSnapshot* snapshot)
 {
+    // A capture halfway through a paced recall would store a rig that was
+    // never asked for.
+    finishRecalls();
+
     if (snapshot != nullptr)
         snapshot->capture();
 }
@@ -178,6 +184,7 @@ void GlobalSnapshotList::moveSnapshot (GlobalSnapshot* snapshot, int newIndex)
 
 void GlobalSnapshotList::clearAll()
 {
+    pacedRecalls.cancelAll();
     snapshots.clear();
     triggers.clear();
     callListeners ([] (GlobalSnapshotListener* l) { l->globalSnapshotsCleared(); });
@@ -189,8 +196,26 @@ void GlobalSnapshotList::recallSnapshot (GlobalSnapshot* snapshot)
     if (snapshot == nullptr)
         return;
 
-    snapshot->recall();
+    // Current at once, so that "next" and "previous" step on from it while
+    // its later steps are still to come.
     setCurrentSnapshot (snapshot);
+    pacedRecalls.start (*snapshot, [this] (GlobalSnapshot& recalled) { announceRecall (recalled); });
+}
+
+void GlobalSnapshotList::recallSnapshotAtOnce (GlobalSnapshot* snapshot)
+{
+    if (snapshot == nullptr)
+        return;
+
+    pacedRecalls.finishAll();
+    setCurrentSnapshot (snapshot);
+    snapshot->recall();
+    announceRecall (*snapshot);
+}
+
+void GlobalSnapshotList::announceRecall (GlobalSnapshot& recalled)
+{
+    auto* snapshot = &recalled;
     const auto index = indexOf (snapshot);
     callListeners ([] (GlobalSnapshotListener* l) { l->globalSnapshotChanged(); });
     callListeners ([snapshot, index] (GlobalSnapshotListener* l) { l->globalSnapshotRecalled (snapshot, index); });

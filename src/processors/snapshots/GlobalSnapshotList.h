@@ -3,6 +3,7 @@
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotFilter.h"
 #include "processors/snapshots/GlobalSnapshotListener.h"
+#include "processors/snapshots/GlobalSnapshotRecallSteps.h"
 #include "processors/LastFirstListenerList.h"
 #include "processors/ProcessorAddRemoveListener.h"
 #include "engine/midi/MidiListener.h"
@@ -80,7 +81,18 @@ public:
     void moveSnapshot (GlobalSnapshot*, int newIndex);
     void clearAll();
 
+    // A large rig's recall is paced over the following audio blocks (see
+    // GlobalSnapshotRecallSteps); the snapshot is current from the request on and
+    // the listeners hear of the recall once it is applied. Recalls asked for
+    // meanwhile follow in order.
     void recallSnapshot (GlobalSnapshot*);
+    // The whole recall before returning, after any paced one still under way
+    // (a project's load, whose state snapshot lives only for the call).
+    void recallSnapshotAtOnce (GlobalSnapshot*);
+    bool isRecalling() const noexcept { return pacedRecalls.isRecalling(); }
+    // The rest of every paced recall, now: before the rig is captured, so
+    // that no half-recalled rig is stored.
+    void finishRecalls() { pacedRecalls.finishAll(); }
     void recallSnapshotByIndex (int index);
     void recallSnapshotById (juce::uint32 snapshotId);
     void recallSnapshotByName (const juce::String& name);
@@ -122,6 +134,7 @@ private:
     template <typename Function>
     void callListeners (Function&& function) { listeners.call (std::forward<Function> (function)); }
     void applyChainFilterState (KsProcessorBase* plugin);
+    void announceRecall (GlobalSnapshot& recalled);
 
     DataModule* dataModule;
     UiComponent* uiComponent;
@@ -131,6 +144,7 @@ private:
     GlobalSnapshotFilter defaultFilter;
     juce::OwnedArray<GlobalSnapshotMidiTrigger> triggers;
     MidiMessageFifo midiFifo; // MIDI input threads write, the timer reads
+    PacedGlobalSnapshotRecalls pacedRecalls;
 
     JUCE_DECLARE_NON_COPYABLE (GlobalSnapshotList)
 };

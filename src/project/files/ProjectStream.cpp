@@ -79,6 +79,9 @@ namespace
     // The rig as it stands, recalled as the project's last state at load.
     void writeCurrentState (DataModule& data, juce::ValueTree& tree)
     {
+        if (auto* snapshots = data.getGlobalSnapshotList())
+            snapshots->finishRecalls();
+
         GlobalSnapshot state (&data, data.getUiComponent(), nullptr);
         state.capture();
         state.saveToValueTree (tree);
