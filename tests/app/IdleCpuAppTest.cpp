@@ -121,8 +121,6 @@ struct Usage
         return result;
     }
 
-    double switchesOf (const std::string& prefix) const { return sum (prefix, &Entry::switchesPerSecond); }
-
     const Entry* busiest() const
     {
         const Entry* found = nullptr;
