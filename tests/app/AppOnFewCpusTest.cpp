@@ -1,5 +1,5 @@
 #include "engine/nodeplayer/WorkerCount.h"
-#include "project/ProjectRig.h"
+#include "app/GainShow.h"
 #include "support/AppProcess.h"
 #include "support/ProcessThreads.h"
 
@@ -15,32 +15,6 @@
 // answers a SIGTERM.
 namespace
 {
-// 16 chains of the VST3 test gain plug-in, saved by the model as the program
-// would save it.
-juce::File makeShowOf16Chains (const juce::File& file)
-{
-    projecttest::ProjectRig rig;
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-
-    for (int c = 0; c < 16; ++c)
-    {
-        auto chain = rig.data->getAudioCore()->getChainManager()->createChain ("Chain " + juce::String (c + 1));
-        chain->changeBusesLayout (stereo);
-        std::shared_ptr<PluginContainer> plugin;
-        rig.data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, false, chain.get());
-        EXPECT_NE (plugin, nullptr);
-
-        if (plugin != nullptr)
-            chain->insertPlugin (plugin, -1);
-    }
-
-    file.getParentDirectory().createDirectory();
-    EXPECT_TRUE (rig.project().doSaveProject (file, false, false));
-    return file;
-}
-
 class AppOnFewCpusTest : public AppProcessTestBase
 {
 protected:
@@ -51,7 +25,7 @@ protected:
         AppProcessTestBase::SetUp();
 
         if (! IsSkipped() && ! HasFatalFailure())
-            show = makeShowOf16Chains (home().getChildFile ("shows/Sixteen.rack2"));
+            show = gainshow::make (home().getChildFile ("shows/Sixteen.rack2"), 16, 1);
     }
 
     static juce::File home() { return juce::File (juce::String (std::getenv ("HOME"))); }

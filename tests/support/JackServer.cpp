@@ -229,6 +229,11 @@ JackServer::JackServer (bool realtime)
 
 JackServer::~JackServer()
 {
+    stop();
+}
+
+void JackServer::stop()
+{
     if (pid > 0)
     {
         kill (pid, SIGTERM);
@@ -248,11 +253,15 @@ JackServer::~JackServer()
             kill (pid, SIGKILL);
             waitpid (pid, nullptr, 0);
         }
+
+        pid = -1;
     }
+
+    running = false;
 
     // Only once the server is gone may another test take its name.
     if (nameLock >= 0)
-        close (nameLock);
+        close (std::exchange (nameLock, -1));
 }
 
 bool JackServer::connect (const juce::String& sourcePort, const juce::String& destinationPort) const

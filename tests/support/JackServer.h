@@ -24,6 +24,9 @@ public:
     ~JackServer();
 
     bool isRunning() const noexcept { return running; }
+
+    // Ends the server now, as a sound device goes away under its clients.
+    void stop();
     const juce::String& getName() const noexcept { return name; }
     // The name of the program's JACK client on this server, before its ports'
     // names ("<client>:out_1"); the program and its test both take it.
