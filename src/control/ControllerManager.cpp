@@ -29,7 +29,7 @@ namespace
     const juce::Identifier controllerTypeKey ("ControllerType");
     const juce::Identifier isProcessorKey ("ctrl_isProcessor");
     const juce::Identifier parameterNameKey ("ctrl_ParameterName");
-    const juce::Identifier controllableIdKey ("ctrl_ControllableId");
+    const juce::Identifier managerControllableIdKey ("ctrl_ControllableId");
 
     ChainManager* chainsOf (DataModule* data)
     {
@@ -414,7 +414,7 @@ juce::ValueTree ControllerManager::createParameterTree() const
 
     juce::ValueTree actionsTree ("ProgramActionsTree");
     actionsTree.setProperty (parameterNameKey, "Kestrum Commands", nullptr);
-    actionsTree.setProperty (controllableIdKey, programActionsId, nullptr);
+    actionsTree.setProperty (managerControllableIdKey, programActionsId, nullptr);
 
     if (auto* actions = programActions.get())
         actions->buildParameterTree (actionsTree);

@@ -7,11 +7,11 @@
 
 namespace
 {
-    const juce::Identifier nameKey ("Name");
-    const juce::Identifier idKey ("id");
+    const juce::Identifier controlNameKey ("Name");
+    const juce::Identifier controlIdKey ("id");
     const juce::Identifier controlStyleKey ("ControlStyle");
     const juce::Identifier tagKey ("tag");
-    const juce::Identifier transformType ("ControlTransform");
+    const juce::Identifier controlTransformType ("ControlTransform");
 }
 
 KsControl::KsControl (KsController* owner)
@@ -34,12 +34,12 @@ void KsControl::sendValue (const float& value)
 
 void KsControl::saveState (juce::ValueTree tree)
 {
-    tree.setProperty (nameKey, name, nullptr);
-    tree.setProperty (idKey, objectIds::toStored (id), nullptr);
+    tree.setProperty (controlNameKey, name, nullptr);
+    tree.setProperty (controlIdKey, objectIds::toStored (id), nullptr);
     tree.setProperty (controlStyleKey, (int) controlStyle, nullptr);
     tree.setProperty (tagKey, tag, nullptr);
 
-    juce::ValueTree transformTree (transformType);
+    juce::ValueTree transformTree (controlTransformType);
     transform.saveState (transformTree);
     tree.appendChild (transformTree, nullptr);
 }
@@ -49,11 +49,11 @@ void KsControl::loadState (const juce::ValueTree& tree)
     if (! tree.isValid())
         return;
 
-    name = tree.getProperty (nameKey, name).toString();
-    id = objectIds::fromStored (tree.getProperty (idKey), id);
+    name = tree.getProperty (controlNameKey, name).toString();
+    id = objectIds::fromStored (tree.getProperty (controlIdKey), id);
     tag = tree.getProperty (tagKey).toString();
     controlStyle = storedValues::readInt (tree, controlStyleKey, controlStyle);
-    transform.loadState (tree.getChildWithName (transformType));
+    transform.loadState (tree.getChildWithName (controlTransformType));
 }
 
 void KsControl::handleInputValue (float raw)

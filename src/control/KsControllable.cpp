@@ -8,9 +8,9 @@
 namespace
 {
     const juce::Identifier mapNodeType ("ControllerMapNode");
-    const juce::Identifier controllableIdKey ("ctrl_ControllableId");
-    const juce::Identifier parameterIdKey ("ctrl_ParameterId");
-    const juce::Identifier parameterNameKey ("ctrl_ParameterName");
+    const juce::Identifier controllableControllableIdKey ("ctrl_ControllableId");
+    const juce::Identifier controllableParameterIdKey ("ctrl_ParameterId");
+    const juce::Identifier controllableParameterNameKey ("ctrl_ParameterName");
 }
 
 // The wake-up of one controllable, built once and posted again and again. It
@@ -148,8 +148,8 @@ void KsControllable::refreshFeedback()
 juce::ValueTree KsControllable::createMapNode (KsControllable* controllable, juce::int32 parameterId, const juce::String& name)
 {
     juce::ValueTree node (mapNodeType);
-    node.setProperty (controllableIdKey, controllable != nullptr ? controllable->getControllableId() : juce::String(), nullptr);
-    node.setProperty (parameterIdKey, (int) parameterId, nullptr);
-    node.setProperty (parameterNameKey, name, nullptr);
+    node.setProperty (controllableControllableIdKey, controllable != nullptr ? controllable->getControllableId() : juce::String(), nullptr);
+    node.setProperty (controllableParameterIdKey, (int) parameterId, nullptr);
+    node.setProperty (controllableParameterNameKey, name, nullptr);
     return node;
 }

@@ -13,7 +13,7 @@
 
 namespace
 {
-    const juce::Identifier nameKey ("ControllerName");
+    const juce::Identifier controllerNameKey ("ControllerName");
     const juce::Identifier typeKey ("ControllerType");
     const juce::Identifier uidKey ("uID");
     const juce::Identifier controlsType ("Controls");
@@ -79,7 +79,7 @@ KsControl* KsController::getControlById (juce::int32 controlId) const noexcept
 //==============================================================================
 void KsController::saveState (juce::ValueTree tree)
 {
-    tree.setProperty (nameKey, name, nullptr);
+    tree.setProperty (controllerNameKey, name, nullptr);
     tree.setProperty (typeKey, getControllerType(), nullptr);
     tree.setProperty (uidKey, (juce::int64) uID, nullptr);
 
@@ -102,7 +102,7 @@ void KsController::saveState (juce::ValueTree tree)
 
 void KsController::loadState (const juce::ValueTree& tree, bool newIds)
 {
-    name = tree.getProperty (nameKey, name).toString();
+    name = tree.getProperty (controllerNameKey, name).toString();
 
     if (! newIds)
         uID = (juce::uint32) objectIds::fromStored (tree.getProperty (uidKey), (juce::int32) uID);

@@ -4,12 +4,12 @@
 namespace
 {
     const juce::String programActionsId (ControllerManager::programActionsId);
-    const juce::Identifier parameterNameKey ("ctrl_ParameterName");
+    const juce::Identifier actionParameterNameKey ("ctrl_ParameterName");
 
     juce::ValueTree findGroup (const juce::ValueTree& parent, const juce::String& name)
     {
         for (const auto& child : parent)
-            if (child[parameterNameKey].toString() == name)
+            if (child[actionParameterNameKey].toString() == name)
                 return child;
 
         return {};

@@ -19,7 +19,7 @@ GraphProcessor* graphOf (DataModule* dataModule)
 }
 
 // The one rule for a tempo the cue takes, typed or stored: the transport's.
-bool isUsableTempo (double bpm)
+bool isUsableCueTempo (double bpm)
 {
     return TempoRange::isUsable (bpm);
 }
@@ -51,7 +51,7 @@ void TempoChangeCue::loadState (juce::ValueTree tree, bool makeNewId)
     const auto upper = (int) tree.getProperty ("TimeSigUpper", timeSigUpper);
     const auto lower = (int) tree.getProperty ("TimeSigLower", timeSigLower);
 
-    if (isUsableTempo (storedTempo))
+    if (isUsableCueTempo (storedTempo))
         tempo = (float) storedTempo;
     else if (tree.hasProperty ("Tempo"))
         reportRefusedTempo (storedTempo);
@@ -80,7 +80,7 @@ void TempoChangeCue::reportRefusedTempo (double storedTempo) const
 
 void TempoChangeCue::setTempo (float bpm)
 {
-    if (! isUsableTempo (bpm))
+    if (! isUsableCueTempo (bpm))
         return;
 
     tempo = bpm;

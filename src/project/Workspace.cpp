@@ -12,7 +12,7 @@ namespace
     const juce::Identifier storedViewSetType ("storedViewSet");
 
     juce::var storeId (int id) { return (juce::int64) (juce::uint32) id; }
-    int readId (const juce::ValueTree& tree, const juce::Identifier& key)
+    int readWorkspaceId (const juce::ValueTree& tree, const juce::Identifier& key)
     {
         return (int) (juce::uint32) (juce::int64) tree.getProperty (key, 0);
     }
@@ -111,9 +111,9 @@ void Workspace::saveToValueTree (juce::ValueTree& workspaceTree) const
 
 void Workspace::loadFromValueTree (const juce::ValueTree& workspaceTree)
 {
-    id = readId (workspaceTree, workspaceIdKey);
+    id = readWorkspaceId (workspaceTree, workspaceIdKey);
     name = workspaceTree.getProperty (workspaceNameKey, "").toString();
-    storedViewSetId = readId (workspaceTree, storedViewSetIdKey);
+    storedViewSetId = readWorkspaceId (workspaceTree, storedViewSetIdKey);
     viewMode = (int) workspaceTree.getProperty (viewModeKey, 0);
 
     auto copyOf = [&workspaceTree] (const juce::Identifier& type)

@@ -4,7 +4,7 @@
 namespace
 {
     const juce::Identifier workspacesType ("Workspaces");
-    const juce::Identifier workspaceType ("Workspace");
+    const juce::Identifier managerWorkspaceType ("Workspace");
 } // namespace
 
 WorkspaceManager::WorkspaceManager (DataModule* data, UiComponent* owner)
@@ -103,7 +103,7 @@ void WorkspaceManager::saveToValueTree (juce::ValueTree workspacesTree) const
 {
     for (auto* workspace : workspaces)
     {
-        juce::ValueTree tree (workspaceType);
+        juce::ValueTree tree (managerWorkspaceType);
         workspace->saveToValueTree (tree);
         workspacesTree.appendChild (tree, nullptr);
     }
@@ -119,7 +119,7 @@ void WorkspaceManager::loadFromValueTree (const juce::ValueTree& workspacesTree)
 
     for (const auto& child : workspacesTree)
     {
-        if (! child.hasType (workspaceType))
+        if (! child.hasType (managerWorkspaceType))
             continue;
 
         workspaces.add (new Workspace (mainComponent))->loadFromValueTree (child);

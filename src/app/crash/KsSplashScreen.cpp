@@ -5,7 +5,7 @@
 
 namespace
 {
-    const juce::Colour background { 0xff323e44 };
+    const juce::Colour splashBackground { 0xff323e44 };
     constexpr float labelFontHeight = 17.0f;
 } // namespace
 
@@ -68,7 +68,7 @@ KsSplashScreen::~KsSplashScreen() = default;
 
 void KsSplashScreen::paint (juce::Graphics& g)
 {
-    g.fillAll (background);
+    g.fillAll (splashBackground);
     g.setOpacity (1.0f);
     g.drawImage (picture, getLocalBounds().toFloat(),
                  juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination));

@@ -16,15 +16,15 @@
 
 namespace
 {
-    const juce::Identifier nameKey ("Name");
-    const juce::Identifier mapIdKey ("mapId");
+    const juce::Identifier mapNameKey ("Name");
+    const juce::Identifier controllerMapIdKey ("mapId");
     const juce::Identifier assignmentsType ("Assignments");
     const juce::Identifier assignmentType ("Assignment");
-    const juce::Identifier parentControllerIdKey ("ParentControllerId");
-    const juce::Identifier controllerIdKey ("ControllerId");
-    const juce::Identifier controllableIdKey ("ControllableId");
-    const juce::Identifier parameterIdKey ("ParameterId");
-    const juce::Identifier selectModeKey ("selectMode");
+    const juce::Identifier mapParentControllerIdKey ("ParentControllerId");
+    const juce::Identifier mapControllerIdKey ("ControllerId");
+    const juce::Identifier mapControllableIdKey ("ControllableId");
+    const juce::Identifier mapParameterIdKey ("ParameterId");
+    const juce::Identifier mapSelectModeKey ("selectMode");
 
     // The control a stored assignment or preset entry names by its controller's
     // uID and its own id.
@@ -33,8 +33,8 @@ namespace
         if (manager == nullptr)
             return nullptr;
 
-        const auto controlId = objectIds::fromStored (stored.getProperty (controllerIdKey), 0);
-        const auto controllerUid = objectIds::fromStored (stored.getProperty (parentControllerIdKey), 0);
+        const auto controlId = objectIds::fromStored (stored.getProperty (mapControllerIdKey), 0);
+        const auto controllerUid = objectIds::fromStored (stored.getProperty (mapParentControllerIdKey), 0);
         return manager->findControl (controlId, controllerUid);
     }
 
@@ -90,8 +90,8 @@ KsControllable* ControllerMap::findControllable (const juce::String& controllabl
 //==============================================================================
 void ControllerMap::saveState (juce::ValueTree tree)
 {
-    tree.setProperty (nameKey, name, nullptr);
-    tree.setProperty (mapIdKey, objectIds::toStored (mapId), nullptr);
+    tree.setProperty (mapNameKey, name, nullptr);
+    tree.setProperty (controllerMapIdKey, objectIds::toStored (mapId), nullptr);
 
     auto stored = makeStoredList (assignmentsType, assignmentType, assignments,
                                   [] (ControlAssignment& a, juce::ValueTree& one) { a.saveState (one); });
@@ -109,19 +109,19 @@ void ControllerMap::loadState (const juce::ValueTree& tree, bool withNameAndId)
 
     if (withNameAndId)
     {
-        name = tree.getProperty (nameKey, name).toString();
-        mapId = objectIds::fromStored (tree.getProperty (mapIdKey), mapId);
+        name = tree.getProperty (mapNameKey, name).toString();
+        mapId = objectIds::fromStored (tree.getProperty (controllerMapIdKey), mapId);
     }
 
     auto* manager = getManager();
 
     for (const auto& stored : tree.getChildWithName (assignmentsType))
     {
-        const auto controllableId = stored.getProperty (controllableIdKey).toString();
-        const auto parameterId = storedValues::readInt (stored, parameterIdKey, 0);
+        const auto controllableId = stored.getProperty (mapControllableIdKey).toString();
+        const auto parameterId = storedValues::readInt (stored, mapParameterIdKey, 0);
 
         // Taken over even when the assignment itself is dropped below.
-        if (storedValues::readBool (stored, selectModeKey, false))
+        if (storedValues::readBool (stored, mapSelectModeKey, false))
             selectModes.set (controllableId, true);
 
         auto* control = findStoredControl (manager, stored);
@@ -379,10 +379,10 @@ void ControllerMap::applyMapPreset (ControllerMapPreset* preset, const juce::Str
         if (control == nullptr)
             continue;
 
-        if (storedValues::readBool (stored, selectModeKey, false))
+        if (storedValues::readBool (stored, mapSelectModeKey, false))
             selectModes.set (controllableId, true);
 
-        if (auto* assignment = addAssignment (control, controllableId, storedValues::readInt (stored, parameterIdKey, 0)))
+        if (auto* assignment = addAssignment (control, controllableId, storedValues::readInt (stored, mapParameterIdKey, 0)))
             assignment->loadTransform (stored);
     }
 }

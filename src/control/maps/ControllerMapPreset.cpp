@@ -11,13 +11,13 @@ namespace
     const juce::Identifier presetsType ("Presets");
     const juce::Identifier mapPresetType ("MapPreset");
     const juce::Identifier dataType ("ControllerMapPreset");
-    const juce::Identifier assignmentsType ("Assignments");
-    const juce::Identifier assignmentType ("Assignment");
-    const juce::Identifier nameKey ("Name");
+    const juce::Identifier presetAssignmentsType ("Assignments");
+    const juce::Identifier presetAssignmentType ("Assignment");
+    const juce::Identifier presetNameKey ("Name");
     const juce::Identifier typeIdKey ("TypeId");
-    const juce::Identifier controllerIdKey ("ControllerId");
-    const juce::Identifier selectModeKey ("SelectMode");
-    const juce::Identifier parentControllerIdKey ("ParentControllerId");
+    const juce::Identifier presetControllerIdKey ("ControllerId");
+    const juce::Identifier presetSelectModeKey ("SelectMode");
+    const juce::Identifier presetParentControllerIdKey ("ParentControllerId");
 }
 
 void ControllerMapPreset::capture (KsController& controller, ControllerMap& map, KsControllable& controllable)
@@ -28,20 +28,20 @@ void ControllerMapPreset::capture (KsController& controller, ControllerMap& map,
 
     data = juce::ValueTree (dataType);
     data.setProperty (typeIdKey, typeId, nullptr);
-    data.setProperty (controllerIdKey, (juce::int64) controllerId, nullptr);
-    data.setProperty (nameKey, name, nullptr);
-    data.setProperty (selectModeKey, map.getSelectMode (controllableId), nullptr);
+    data.setProperty (presetControllerIdKey, (juce::int64) controllerId, nullptr);
+    data.setProperty (presetNameKey, name, nullptr);
+    data.setProperty (presetSelectModeKey, map.getSelectMode (controllableId), nullptr);
 
-    data.appendChild (makeStoredList (assignmentsType, assignmentType, map.getAssignmentsOfControllable (controllableId),
+    data.appendChild (makeStoredList (presetAssignmentsType, presetAssignmentType, map.getAssignmentsOfControllable (controllableId),
                                       [] (ControlAssignment& a, juce::ValueTree& stored) { a.saveState (stored); }),
                       nullptr);
 }
 
 void ControllerMapPreset::saveToTree (juce::ValueTree tree) const
 {
-    tree.setProperty (nameKey, name, nullptr);
+    tree.setProperty (presetNameKey, name, nullptr);
     tree.setProperty (typeIdKey, typeId, nullptr);
-    tree.setProperty (controllerIdKey, (juce::int64) controllerId, nullptr);
+    tree.setProperty (presetControllerIdKey, (juce::int64) controllerId, nullptr);
 
     if (data.isValid())
         tree.appendChild (data.createCopy(), nullptr);
@@ -49,9 +49,9 @@ void ControllerMapPreset::saveToTree (juce::ValueTree tree) const
 
 void ControllerMapPreset::loadFromTree (const juce::ValueTree& tree)
 {
-    name = tree.getProperty (nameKey, name).toString();
+    name = tree.getProperty (presetNameKey, name).toString();
     typeId = tree.getProperty (typeIdKey, typeId).toString();
-    controllerId = (juce::uint32) objectIds::fromStored (tree.getProperty (controllerIdKey), (juce::int32) controllerId);
+    controllerId = (juce::uint32) objectIds::fromStored (tree.getProperty (presetControllerIdKey), (juce::int32) controllerId);
 
     const auto stored = tree.getChildWithName (dataType);
     data = stored.isValid() ? stored.createCopy() : juce::ValueTree();
@@ -59,13 +59,13 @@ void ControllerMapPreset::loadFromTree (const juce::ValueTree& tree)
 
 juce::ValueTree ControllerMapPreset::getAssignmentsTree() const
 {
-    return data.getChildWithName (assignmentsType);
+    return data.getChildWithName (presetAssignmentsType);
 }
 
 void ControllerMapPreset::setParentControllerId (juce::uint32 uid)
 {
     for (auto stored : getAssignmentsTree())
-        stored.setProperty (parentControllerIdKey, (juce::int64) uid, nullptr);
+        stored.setProperty (presetParentControllerIdKey, (juce::int64) uid, nullptr);
 }
 
 //==============================================================================

@@ -13,7 +13,7 @@ namespace
     const juce::Identifier minOpValueKey ("MinOpValue");
     const juce::Identifier maxInpValueKey ("MaxInpValue");
     const juce::Identifier minInpValueKey ("MinInpValue");
-    const juce::Identifier selectModeKey ("selectMode");
+    const juce::Identifier transformSelectModeKey ("selectMode");
     const juce::Identifier relativeInputModeKey ("relativeInputMode");
     const juce::Identifier oldRelativeInputKey ("relativeInput"); // read only: older files
 
@@ -161,7 +161,7 @@ void ControllerTransformOptions::saveState (juce::ValueTree tree) const
     tree.setProperty (minOpValueKey, (double) minOpValue, nullptr);
     tree.setProperty (maxInpValueKey, (double) maxInpValue, nullptr);
     tree.setProperty (minInpValueKey, (double) minInpValue, nullptr);
-    tree.setProperty (selectModeKey, selectMode, nullptr);
+    tree.setProperty (transformSelectModeKey, selectMode, nullptr);
     tree.setProperty (relativeInputModeKey, (int) relativeInputMode, nullptr);
 }
 
@@ -179,7 +179,7 @@ void ControllerTransformOptions::loadState (const juce::ValueTree& tree)
     setMinOpValue (readFloat (tree, minOpValueKey, minOpValue));
     setMaxInpValue (readFloat (tree, maxInpValueKey, maxInpValue));
     setMinInpValue (readFloat (tree, minInpValueKey, minInpValue));
-    selectMode = readBool (tree, selectModeKey, selectMode);
+    selectMode = readBool (tree, transformSelectModeKey, selectMode);
 
     // Set directly: a stored mode must not clear the flags stored beside it.
     relativeInputMode = juce::jmax (0, readInt (tree, relativeInputModeKey, 0));

@@ -5,7 +5,7 @@
 namespace
 {
     // What a juce::MidiMessage holds without heap storage.
-    constexpr int longestInlineMessage = 8;
+    constexpr int longestInlineOutputMessage = 8;
     constexpr int sysexSendIntervalMs = 10;
 }
 
@@ -105,7 +105,7 @@ void MidiOutputDevice::sendBlock (MidiOutputPort& port, const juce::MidiBuffer& 
 {
     for (const auto metadata : midi)
     {
-        if (metadata.numBytes > longestInlineMessage)
+        if (metadata.numBytes > longestInlineOutputMessage)
             sysexToSend.push (metadata.data, metadata.numBytes);
         else if (metadata.numBytes > 0)
             port.sendMessageNow (juce::MidiMessage (metadata.data, metadata.numBytes));

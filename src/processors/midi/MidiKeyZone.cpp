@@ -2,7 +2,7 @@
 
 namespace
 {
-bool isNoteMessage (const juce::MidiMessage& message)
+bool isZoneNoteMessage (const juce::MidiMessage& message)
 {
     const auto status = message.getRawDataSize() > 0 ? message.getRawData()[0] : 0;
     return status >= 0x80 && status <= 0x9f;
@@ -22,12 +22,12 @@ KsProcessorBase::MidiKeyZone::~MidiKeyZone()
 
 bool KsProcessorBase::MidiKeyZone::acceptsMessage (const juce::MidiMessage& message)
 {
-    return isNoteMessage (message);
+    return isZoneNoteMessage (message);
 }
 
 void KsProcessorBase::MidiKeyZone::midiLearned (const juce::MidiMessage& message, int tag)
 {
-    if (! isNoteMessage (message))
+    if (! isZoneNoteMessage (message))
         return;
 
     if (tag == 1)

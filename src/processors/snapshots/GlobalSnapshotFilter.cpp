@@ -14,7 +14,7 @@ namespace
     const juce::Identifier stateType ("SnapshotFilter");
     const juce::Identifier globalFilterType ("GlobalFilter");
     const juce::Identifier pluginFilterType ("PluginFilter");
-    const juce::Identifier nameKey ("name");
+    const juce::Identifier filterNameKey ("name");
 
     using Keys = GlobalSnapshotFilter::Keys;
 
@@ -181,7 +181,7 @@ void GlobalSnapshotFilter::setOwner (GlobalSnapshot* snapshot)
 
 void GlobalSnapshotFilter::saveToValueTree (juce::ValueTree& target) const
 {
-    target.setProperty (nameKey, name, nullptr);
+    target.setProperty (filterNameKey, name, nullptr);
 
     if (tree.isValid())
         target.addChild (tree.createCopy(), 0, nullptr);
@@ -192,7 +192,7 @@ void GlobalSnapshotFilter::loadFromValueTree (const juce::ValueTree& stored)
     if (! stored.isValid())
         return;
 
-    name = stored.getProperty (nameKey, "Filter").toString();
+    name = stored.getProperty (filterNameKey, "Filter").toString();
 
     // The first child whatever its type: older files are taken as they are.
     tree = stored.getNumChildren() > 0 ? stored.getChild (0).createCopy() : juce::ValueTree();

@@ -14,7 +14,7 @@
 namespace
 {
     const juce::Identifier snapshotType ("GlobalSnapshot");
-    const juce::Identifier filterType ("GlobalSnapshotFilter");
+    const juce::Identifier listFilterType ("GlobalSnapshotFilter");
     const juce::Identifier triggersType ("GlobalSnapshotTriggers");
     const juce::Identifier triggerType ("GlobalSnapshotTrigger");
     const juce::Identifier snapIdKey ("snapId");
@@ -405,7 +405,7 @@ void GlobalSnapshotList::saveToValueTree (juce::ValueTree& target) const
         target.appendChild (snapshotTree, nullptr);
     }
 
-    juce::ValueTree filterTree (filterType);
+    juce::ValueTree filterTree (listFilterType);
     defaultFilter.saveToValueTree (filterTree);
     target.appendChild (filterTree, nullptr);
 
@@ -453,7 +453,7 @@ void GlobalSnapshotList::loadFromValueTree (const juce::ValueTree& stored)
             snapshot->dropVanishedEntries();
     }
 
-    const auto filterTree = stored.getChildWithName (filterType);
+    const auto filterTree = stored.getChildWithName (listFilterType);
 
     if (filterTree.isValid())
         defaultFilter.loadFromValueTree (filterTree);

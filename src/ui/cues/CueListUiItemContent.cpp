@@ -29,9 +29,9 @@ void drawIconWithin (juce::Graphics& g, juce::Drawable* icon, juce::Rectangle<fl
 }
 } // namespace
 
-using Content = CueListUiItem::CueListUiItemContent;
+using CueContent = CueListUiItem::CueListUiItemContent;
 
-Content::CueListUiItemContent (juce::WeakReference<CueListUiItem> rowItem)
+CueContent::CueListUiItemContent (juce::WeakReference<CueListUiItem> rowItem)
     : item (rowItem)
 {
     auto* cue = getCue();
@@ -64,9 +64,9 @@ Content::CueListUiItemContent (juce::WeakReference<CueListUiItem> rowItem)
     }
 }
 
-Content::~CueListUiItemContent() = default;
+CueContent::~CueListUiItemContent() = default;
 
-std::unique_ptr<juce::Button> Content::makeTimeButton (const juce::String& name, const juce::String& tooltip, const juce::String& icon)
+std::unique_ptr<juce::Button> CueContent::makeTimeButton (const juce::String& name, const juce::String& tooltip, const juce::String& icon)
 {
     auto button = std::make_unique<IconButton> (name, tooltip);
     button->setImages (Icons::get (icon), nullptr, nullptr);
@@ -75,13 +75,13 @@ std::unique_ptr<juce::Button> Content::makeTimeButton (const juce::String& name,
     return button;
 }
 
-Cue* Content::getCue() const
+Cue* CueContent::getCue() const
 {
     auto* row = item.get();
     return row != nullptr ? row->getCue() : nullptr;
 }
 
-void Content::resized()
+void CueContent::resized()
 {
     auto* cue = getCue();
     const bool isGroup = cue != nullptr && cue->isGroup();
@@ -107,7 +107,7 @@ void Content::resized()
     placeButton (postWaitButton.get(), postWaitArea);
 }
 
-juce::Colour Content::getRunStateColour (const Cue& cue) const
+juce::Colour CueContent::getRunStateColour (const Cue& cue) const
 {
     if (cue.isNextCue())
         return CueListUiItem::nextBackground;
@@ -121,7 +121,7 @@ juce::Colour Content::getRunStateColour (const Cue& cue) const
     return CueListUiItem::rowBackground;
 }
 
-void Content::paint (juce::Graphics& g)
+void CueContent::paint (juce::Graphics& g)
 {
     auto* row = item.get();
     auto* cue = getCue();
@@ -183,13 +183,13 @@ void Content::paint (juce::Graphics& g)
     paintTimeBox (g, postWaitArea, cue->getPostWait(), cue->getPostWaitProgress(), false, ink);
 }
 
-bool Content::timeBoxRuns (float progress, bool isFade) noexcept
+bool CueContent::timeBoxRuns (float progress, bool isFade) noexcept
 {
     // A fade shows its bar only between start and end; a wait from its start.
     return isFade ? (progress > 0.0f && progress < 1.0f) : progress > 0.0f;
 }
 
-juce::String Content::timeBoxText (juce::int64 length, float progress, bool isFade)
+juce::String CueContent::timeBoxText (juce::int64 length, float progress, bool isFade)
 {
     if (! timeBoxRuns (progress, isFade))
         return formatCueTime (length);
@@ -197,7 +197,7 @@ juce::String Content::timeBoxText (juce::int64 length, float progress, bool isFa
     return formatCueTime ((juce::int64) ((float) length - (float) length * progress));
 }
 
-void Content::paintTimeBox (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 length, float progress, bool isFade,
+void CueContent::paintTimeBox (juce::Graphics& g, juce::Rectangle<int> area, juce::int64 length, float progress, bool isFade,
                             juce::Colour ink) const
 {
     // Every box reads in the row's ink (dimmer for a time of 0), so that it
@@ -232,7 +232,7 @@ void Content::paintTimeBox (juce::Graphics& g, juce::Rectangle<int> area, juce::
     }
 }
 
-void Content::buttonClicked (juce::Button* button)
+void CueContent::buttonClicked (juce::Button* button)
 {
     int mode = -1;
 

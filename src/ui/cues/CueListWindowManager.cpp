@@ -8,7 +8,7 @@
 namespace
 {
 const juce::Identifier entryType ("CueListWorkspaceEntry");
-const juce::Identifier viewStateType ("CueListWindowState");
+const juce::Identifier managerViewStateType ("CueListWindowState");
 const juce::Identifier listIdProperty ("CueListId");
 const juce::Identifier visibleProperty ("ListVisible");
 const juce::Identifier liveListProperty ("SelectedLiveListId");
@@ -106,7 +106,7 @@ void CueListWindowManager::restoreFromWorkspace (const juce::ValueTree& tree)
         if (list == nullptr)
             continue;
 
-        list->setViewState (entry.getChildWithName (viewStateType));
+        list->setViewState (entry.getChildWithName (managerViewStateType));
 
         if ((bool) entry.getProperty (visibleProperty, false))
         {

@@ -12,7 +12,7 @@ namespace
     const juce::Identifier rightAreaType ("RightArea");
     const juce::Identifier panelOrderType ("PanelOrder");
 
-    const juce::Identifier idKey ("ID");
+    const juce::Identifier dockIdKey ("ID");
     const juce::Identifier dockedKey ("docked");
     const juce::Identifier rolledUpKey ("rolledUp");
     const juce::Identifier iconViewKey ("iconView");
@@ -96,7 +96,7 @@ void DockManager::restoreLayout (const juce::ValueTree& tree)
         if (! entry.hasType (panelType))
             continue;
 
-        if (auto* panel = getPanelById ((int) entry.getProperty (idKey, 0)))
+        if (auto* panel = getPanelById ((int) entry.getProperty (dockIdKey, 0)))
             panel->loadFromValueTree (entry);
     }
 
@@ -107,7 +107,7 @@ void DockManager::restoreLayout (const juce::ValueTree& tree)
 //==============================================================================
 void DockablePanelComponent::saveToValueTree (juce::ValueTree& tree) const
 {
-    tree.setProperty (idKey, panelId, nullptr);
+    tree.setProperty (dockIdKey, panelId, nullptr);
     tree.setProperty (dockedKey, docked, nullptr);
     tree.setProperty (rolledUpKey, rolledUp, nullptr);
     tree.setProperty (iconViewKey, iconView, nullptr);
@@ -126,7 +126,7 @@ void DockablePanelComponent::saveToValueTree (juce::ValueTree& tree) const
 
 void DockablePanelComponent::loadFromValueTree (const juce::ValueTree& tree)
 {
-    if ((int) tree.getProperty (idKey, 0) != panelId)
+    if ((int) tree.getProperty (dockIdKey, 0) != panelId)
         return;
 
     const bool shouldBeDocked = tree.getProperty (dockedKey, false);

@@ -9,7 +9,7 @@
 
 namespace
 {
-    constexpr int rowHeight = 90;
+    constexpr int ioRowHeight = 90;
 
     void setUpLabel (juce::Label& label, const juce::String& text, juce::Font font)
     {
@@ -261,9 +261,9 @@ void IOConfigurationWindow::update()
     updateRows (true);
     updateRows (false);
 
-    inputContent.setSize ((int) (inputViewport.getWidth() * 0.9), rowHeight * inputRows.size() + 100);
-    outputContent.setSize ((int) (outputViewport.getWidth() * 0.9), rowHeight * outputRows.size() + 100);
-    setSize (450, juce::jmin (rowHeight * (juce::jmax (inputRows.size(), outputRows.size()) + 2), 650));
+    inputContent.setSize ((int) (inputViewport.getWidth() * 0.9), ioRowHeight * inputRows.size() + 100);
+    outputContent.setSize ((int) (outputViewport.getWidth() * 0.9), ioRowHeight * outputRows.size() + 100);
+    setSize (450, juce::jmin (ioRowHeight * (juce::jmax (inputRows.size(), outputRows.size()) + 2), 650));
     resized();
 }
 
@@ -317,7 +317,7 @@ void IOConfigurationWindow::layOutContent (juce::Component& content, juce::Owned
     box.alignItems = juce::FlexBox::AlignItems::stretch;
 
     for (auto* row : rows)
-        box.items.add (juce::FlexItem (*row).withFlex (1.0f).withMaxHeight ((float) rowHeight)
+        box.items.add (juce::FlexItem (*row).withFlex (1.0f).withMaxHeight ((float) ioRowHeight)
                            .withMargin (juce::FlexItem::Margin (0, 10, 10, 4)));
 
     box.items.add (juce::FlexItem (buttons).withFlex (1.0f));

@@ -8,7 +8,7 @@
 
 namespace
 {
-    constexpr int rowHeight = 12;
+    constexpr int patchRowHeight = 12;
     constexpr int busGap = 14;
 
     AudioEngine::Router* routerOf (DataModule& data)
@@ -85,7 +85,7 @@ void PluginPatchComponent::setProcessor (KsProcessorBase* newProcessor, PatchCon
 
 int PluginPatchComponent::getRequiredHeight() const
 {
-    return juce::jmax (10, rowHeight * rows.size() + busGap * ownBuses().size() - busGap);
+    return juce::jmax (10, patchRowHeight * rows.size() + busGap * ownBuses().size() - busGap);
 }
 
 void PluginPatchComponent::rebuildRows (int numRows)
@@ -102,7 +102,7 @@ void PluginPatchComponent::rebuildRows (int numRows)
         row->addMouseListener (this, false);
     }
 
-    setSize (getWidth(), numRows == 0 ? 10 : rowHeight * numRows);
+    setSize (getWidth(), numRows == 0 ? 10 : patchRowHeight * numRows);
     resized();
     updateTexts();
 
@@ -134,12 +134,12 @@ void PluginPatchComponent::resized()
     for (int bus = 0; bus < ownBuses().size(); ++bus)
     {
         if (bus >= 1 && bus - 1 < busNames.size())
-            busNames.getUnchecked (bus - 1)->setBounds (3, y - rowHeight, width - 3, rowHeight);
+            busNames.getUnchecked (bus - 1)->setBounds (3, y - patchRowHeight, width - 3, patchRowHeight);
 
         for (int c = 0; c < ownBuses().getReference (bus).size() && next < rows.size(); ++c)
         {
-            rows.getUnchecked (next++)->setBounds (3, y, width - 3, rowHeight);
-            y += rowHeight;
+            rows.getUnchecked (next++)->setBounds (3, y, width - 3, patchRowHeight);
+            y += patchRowHeight;
         }
 
         y += busGap;

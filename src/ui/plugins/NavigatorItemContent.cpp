@@ -11,7 +11,7 @@
 #include "ui/toolkit/looks/ReadableInk.h"
 #include "ui/toolkit/looks/UiColours.h"
 
-using Content = PluginNavigatorList::PluginNavigatorItem::NavigatorItemContent;
+using NavigatorContent = PluginNavigatorList::PluginNavigatorItem::NavigatorItemContent;
 
 namespace
 {
@@ -38,7 +38,7 @@ ChainManager* chainManagerOf (DataModule* data)
 }
 } // namespace
 
-Content::NavigatorItemContent (std::shared_ptr<KsProcessorBase> p, PluginWindowManager& manager)
+NavigatorContent::NavigatorItemContent (std::shared_ptr<KsProcessorBase> p, PluginWindowManager& manager)
     : plugin (std::dynamic_pointer_cast<PluginContainer> (p)),
       chain (std::dynamic_pointer_cast<ProcessorChain> (p)),
       processor (std::move (p)),
@@ -87,13 +87,13 @@ Content::NavigatorItemContent (std::shared_ptr<KsProcessorBase> p, PluginWindowM
     showEditorState();
 }
 
-Content::~NavigatorItemContent()
+NavigatorContent::~NavigatorItemContent()
 {
     watchParent (nullptr);
     detach();
 }
 
-void Content::detach()
+void NavigatorContent::detach()
 {
     if (processor == nullptr)
         return;
@@ -110,14 +110,14 @@ void Content::detach()
     processor.reset();
 }
 
-void Content::processorRemoved (KsProcessorBase* removed)
+void NavigatorContent::processorRemoved (KsProcessorBase* removed)
 {
     if (removed != nullptr && removed == processor.get())
         detach();
 }
 
 //==============================================================================
-void Content::copyStates()
+void NavigatorContent::copyStates()
 {
     if (processor == nullptr)
         return;
@@ -134,23 +134,23 @@ void Content::copyStates()
     repaint();
 }
 
-void Content::showEditorState()
+void NavigatorContent::showEditorState()
 {
     if (plugin != nullptr)
         eyeButton.setToggleState (plugin->isEditorShown(), juce::dontSendNotification);
 }
 
-void Content::processorStateChanged (KsProcessorBase*)
+void NavigatorContent::processorStateChanged (KsProcessorBase*)
 {
     copyStates();
 }
 
-void Content::changeListenerCallback (juce::ChangeBroadcaster*)
+void NavigatorContent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     showEditorState();
 }
 
-void Content::buttonClicked (juce::Button* button)
+void NavigatorContent::buttonClicked (juce::Button* button)
 {
     // A row whose processor has left the project waits to be deleted.
     if (processor == nullptr)
@@ -177,7 +177,7 @@ void Content::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-void Content::resized()
+void NavigatorContent::resized()
 {
     const auto w = getWidth();
     const auto h = getHeight();
@@ -193,7 +193,7 @@ void Content::resized()
     eyeButton.setBounds (3, y, c, c);
 }
 
-bool Content::hitTest (int x, int y)
+bool NavigatorContent::hitTest (int x, int y)
 {
     // The name area belongs to the tree row below.
     const auto overName = y > 5 && y <= getHeight() - 6 && x > 5 && x <= stateButtons[power]->getX()
@@ -201,7 +201,7 @@ bool Content::hitTest (int x, int y)
     return ! overName;
 }
 
-juce::Colour Content::dotColour (int stateIndex, bool on)
+juce::Colour NavigatorContent::dotColour (int stateIndex, bool on)
 {
     if (! on)
         return UiColours::panelBackground.brighter (0.4f);
@@ -209,7 +209,7 @@ juce::Colour Content::dotColour (int stateIndex, bool on)
     return stateIndex == power ? UiColours::toggleOn : UiColours::attention;
 }
 
-void Content::paint (juce::Graphics& g)
+void NavigatorContent::paint (juce::Graphics& g)
 {
     if (mouseOver)
         return;
@@ -243,13 +243,13 @@ void Content::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-void Content::setStateButtonsVisible (bool shouldShow)
+void NavigatorContent::setStateButtonsVisible (bool shouldShow)
 {
     for (auto& button : stateButtons)
         button->setVisible (shouldShow);
 }
 
-void Content::mouseEnter (const juce::MouseEvent&)
+void NavigatorContent::mouseEnter (const juce::MouseEvent&)
 {
     if (mouseOver)
         return;
@@ -259,7 +259,7 @@ void Content::mouseEnter (const juce::MouseEvent&)
     repaint();
 }
 
-void Content::mouseExit (const juce::MouseEvent& e)
+void NavigatorContent::mouseExit (const juce::MouseEvent& e)
 {
     // Onto one of the row's own buttons, or between the row's parts: still over it.
     const auto p = e.getEventRelativeTo (this).position;
@@ -272,12 +272,12 @@ void Content::mouseExit (const juce::MouseEvent& e)
     repaint();
 }
 
-void Content::parentHierarchyChanged()
+void NavigatorContent::parentHierarchyChanged()
 {
     watchParent (getParentComponent());
 }
 
-void Content::watchParent (juce::Component* parent)
+void NavigatorContent::watchParent (juce::Component* parent)
 {
     if (watchedParent.getComponent() == parent)
         return;

@@ -62,7 +62,7 @@ int viewSetIndexOf (juce::CommandID id)
     return juce::isPositiveAndBelow (k, (int) PluginWindowManager::numViewSetRecallCommands) ? k : -1;
 }
 
-PluginContainer* asPlugin (KsProcessorBase* processor)
+PluginContainer* commandPluginOf (KsProcessorBase* processor)
 {
     return dynamic_cast<PluginContainer*> (processor);
 }
@@ -131,7 +131,7 @@ bool PluginWindowManager::perform (const InvocationInfo& invocation)
         return false;
 
     auto* selected = getSelectedProcessor();
-    auto* plugin = asPlugin (selected);
+    auto* plugin = commandPluginOf (selected);
 
     // A chain has no plug-in snapshots: those commands act on plug-ins only.
     auto* snapshots = plugin != nullptr ? &plugin->getSnapshotList() : nullptr;
@@ -211,7 +211,7 @@ void PluginWindowManager::selectNextChain()
         if (auto* next = dataModule.getAudioCore()->getChainManager()->getNextChain (chain))
             setSelectedProcessor (next);
     }
-    else if (auto* plugin = asPlugin (selected); plugin != nullptr && plugin->isInsideChain())
+    else if (auto* plugin = commandPluginOf (selected); plugin != nullptr && plugin->isInsideChain())
     {
         // Null (a plug-in whose chain is gone) clears the selection.
         setSelectedProcessor (owningChainOf (plugin));
@@ -227,7 +227,7 @@ void PluginWindowManager::selectPreviousChain()
         if (auto* previous = dataModule.getAudioCore()->getChainManager()->getPreviousChain (chain))
             setSelectedProcessor (previous);
     }
-    else if (auto* plugin = asPlugin (selected); plugin != nullptr && plugin->isInsideChain())
+    else if (auto* plugin = commandPluginOf (selected); plugin != nullptr && plugin->isInsideChain())
     {
         setSelectedProcessor (owningChainOf (plugin));
     }
@@ -254,7 +254,7 @@ void PluginWindowManager::selectNextPlugin()
         return;
     }
 
-    auto* plugin = asPlugin (selected);
+    auto* plugin = commandPluginOf (selected);
 
     if (plugin == nullptr)
         return;
@@ -299,7 +299,7 @@ void PluginWindowManager::selectPreviousPlugin()
         return;
     }
 
-    auto* plugin = asPlugin (selected);
+    auto* plugin = commandPluginOf (selected);
 
     if (plugin == nullptr)
         return;

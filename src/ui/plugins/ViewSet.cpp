@@ -12,15 +12,15 @@
 
 namespace
 {
-    const juce::Identifier nameKey ("storedViewSetName");
-    const juce::Identifier idKey ("storedViewSetId");
+    const juce::Identifier viewSetNameKey ("storedViewSetName");
+    const juce::Identifier viewSetIdKey ("storedViewSetId");
     const juce::Identifier itemsType ("storedViewSetItems");
     const juce::Identifier itemType ("storedViewSetItem");
     const juce::Identifier pluginIdKey ("storedViewSetItemPluginId");
-    const juce::Identifier xKey ("storedViewSetItemPosX");
-    const juce::Identifier yKey ("storedViewSetItemPosY");
-    const juce::Identifier widthKey ("storedViewSetItemWidth");
-    const juce::Identifier heightKey ("storedViewSetItemHeight");
+    const juce::Identifier viewSetXKey ("storedViewSetItemPosX");
+    const juce::Identifier viewSetYKey ("storedViewSetItemPosY");
+    const juce::Identifier viewSetWidthKey ("storedViewSetItemWidth");
+    const juce::Identifier viewSetHeightKey ("storedViewSetItemHeight");
     const juce::Identifier hiddenKey ("storedViewSetItemWindowHidden");
 
     // The chain strip's view button and the header follow the flag.
@@ -215,10 +215,10 @@ void ViewSet::ViewSetItem::loadFromValueTree (const juce::ValueTree& tree)
         setProcessor (plugins->getPluginById (pluginId));
     }
 
-    x = tree.getProperty (xKey, x);
-    y = tree.getProperty (yKey, y);
-    width = tree.getProperty (widthKey, width);
-    height = tree.getProperty (heightKey, height);
+    x = tree.getProperty (viewSetXKey, x);
+    y = tree.getProperty (viewSetYKey, y);
+    width = tree.getProperty (viewSetWidthKey, width);
+    height = tree.getProperty (viewSetHeightKey, height);
     hidden = tree.getProperty (hiddenKey, hidden);
 
     // Pulled back onto the screens it was moved off; what stays outside
@@ -250,10 +250,10 @@ void ViewSet::ViewSetItem::saveToValueTree (juce::ValueTree& tree) const
         return;
 
     tree.setProperty (pluginIdKey, processor->getProcessorId(), nullptr);
-    tree.setProperty (xKey, x, nullptr);
-    tree.setProperty (yKey, y, nullptr);
-    tree.setProperty (widthKey, width, nullptr);
-    tree.setProperty (heightKey, height, nullptr);
+    tree.setProperty (viewSetXKey, x, nullptr);
+    tree.setProperty (viewSetYKey, y, nullptr);
+    tree.setProperty (viewSetWidthKey, width, nullptr);
+    tree.setProperty (viewSetHeightKey, height, nullptr);
     tree.setProperty (hiddenKey, hidden, nullptr);
 }
 
@@ -380,10 +380,10 @@ void ViewSet::takeOverWindows (ViewSet& outgoing)
 
 void ViewSet::loadFromValueTree (const juce::ValueTree& tree, bool openWindows, bool readId)
 {
-    name = tree.getProperty (nameKey, "").toString();
+    name = tree.getProperty (viewSetNameKey, "").toString();
 
     if (readId)
-        id = tree.getProperty (idKey, 0);
+        id = tree.getProperty (viewSetIdKey, 0);
 
     const auto stored = tree.getChildWithName (itemsType);
     auto* plugins = owner->getDataModule().getPluginManager();
@@ -404,8 +404,8 @@ void ViewSet::loadFromValueTree (const juce::ValueTree& tree, bool openWindows, 
 
 void ViewSet::saveToValueTree (juce::ValueTree& tree) const
 {
-    tree.setProperty (nameKey, name, nullptr);
-    tree.setProperty (idKey, id, nullptr);
+    tree.setProperty (viewSetNameKey, name, nullptr);
+    tree.setProperty (viewSetIdKey, id, nullptr);
     tree.removeAllChildren (nullptr);
 
     juce::ValueTree stored (itemsType);

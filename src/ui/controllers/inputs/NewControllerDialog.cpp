@@ -11,7 +11,7 @@
 namespace
 {
 // The panel's own OK and Cancel end the dialog with 1 or 0.
-int runDialog (juce::Component& panel, const juce::String& title)
+int runNewControllerDialog (juce::Component& panel, const juce::String& title)
 {
     juce::DialogWindow::LaunchOptions options;
     options.content.setNonOwned (&panel);
@@ -37,7 +37,7 @@ std::function<void (KsController&)> ask (DataModule& data, const juce::String& t
     {
         auto panel = std::make_shared<MidiControllerSettings> (data, false);
 
-        if (runDialog (*panel, title) != 1)
+        if (runNewControllerDialog (*panel, title) != 1)
             return {};
 
         return [panel] (KsController& controller) { panel->applyToController (controller); };
@@ -47,7 +47,7 @@ std::function<void (KsController&)> ask (DataModule& data, const juce::String& t
     {
         auto panel = std::make_shared<OSCcontrollerSettings> (data, false);
 
-        if (runDialog (*panel, title) != 1)
+        if (runNewControllerDialog (*panel, title) != 1)
             return {};
 
         return [panel] (KsController& controller) { panel->applyToController (dynamic_cast<OSCcontroller*> (&controller)); };

@@ -41,9 +41,9 @@ std::unique_ptr<IconButton> makeRowButton (const juce::String& name, const juce:
 }
 } // namespace
 
-using Row = GlobalSnapshotTree::GlobalSnapshotTreeItem;
+using SnapRow = GlobalSnapshotTree::GlobalSnapshotTreeItem;
 
-Row::GlobalSnapshotTreeItem (GlobalSnapshot* snapshotShown, GlobalSnapshotTree* owner)
+SnapRow::GlobalSnapshotTreeItem (GlobalSnapshot* snapshotShown, GlobalSnapshotTree* owner)
     : snapshot (snapshotShown),
       ownerTree (owner)
 {
@@ -51,24 +51,24 @@ Row::GlobalSnapshotTreeItem (GlobalSnapshot* snapshotShown, GlobalSnapshotTree* 
         snapshotShown->addChangeListener (this);
 }
 
-Row::~GlobalSnapshotTreeItem()
+SnapRow::~GlobalSnapshotTreeItem()
 {
     if (auto* shown = snapshot.get())
         shown->removeChangeListener (this);
 }
 
-juce::String Row::getUniqueName() const
+juce::String SnapRow::getUniqueName() const
 {
     return snapshot != nullptr ? juce::String (snapshot->getId()) : juce::String();
 }
 
-juce::Rectangle<int> Row::getAspectBox (int index, int width, int height)
+juce::Rectangle<int> SnapRow::getAspectBox (int index, int width, int height)
 {
     const auto pitch = (int) ((width - 1.25 * height - 12) / 12);
     return { index * pitch + 2, height - 7, pitch - 2, 6 };
 }
 
-int Row::getAspectState (int index) const
+int SnapRow::getAspectState (int index) const
 {
     if (snapshot == nullptr || ! juce::isPositiveAndBelow (index, 12))
         return 0;
@@ -82,7 +82,7 @@ int Row::getAspectState (int index) const
     return filter.getGroupState (aspect.group);
 }
 
-void Row::paintItem (juce::Graphics& g, int width, int height)
+void SnapRow::paintItem (juce::Graphics& g, int width, int height)
 {
     auto* shown = snapshot.get();
 
@@ -131,28 +131,28 @@ void Row::paintItem (juce::Graphics& g, int width, int height)
     g.drawFittedText (shown->getName(), juce::Rectangle<int> (5, 1, width, height / 2), juce::Justification::centredLeft, 1);
 }
 
-void Row::itemDoubleClicked (const juce::MouseEvent&)
+void SnapRow::itemDoubleClicked (const juce::MouseEvent&)
 {
     if (auto* shown = snapshot.get())
         if (auto* list = shown->getList())
             list->recallSnapshot (shown);
 }
 
-std::unique_ptr<juce::Component> Row::createItemComponent()
+std::unique_ptr<juce::Component> SnapRow::createItemComponent()
 {
     return std::make_unique<GlobalSnapItemContent> (snapshot.get(), ownerTree);
 }
 
-void Row::changeListenerCallback (juce::ChangeBroadcaster*)
+void SnapRow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     flashCount = 8;
     ownerTree->startFlash();
 }
 
 //==============================================================================
-using Content = Row::GlobalSnapItemContent;
+using SnapContent = SnapRow::GlobalSnapItemContent;
 
-Content::GlobalSnapItemContent (GlobalSnapshot* shown, GlobalSnapshotTree* owner)
+SnapContent::GlobalSnapItemContent (GlobalSnapshot* shown, GlobalSnapshotTree* owner)
     : snapshot (shown),
       ownerTree (owner)
 {
@@ -171,9 +171,9 @@ Content::GlobalSnapItemContent (GlobalSnapshot* shown, GlobalSnapshotTree* owner
     setInterceptsMouseClicks (false, true);
 }
 
-Content::~GlobalSnapItemContent() = default;
+SnapContent::~GlobalSnapItemContent() = default;
 
-void Content::resized()
+void SnapContent::resized()
 {
     const auto b = (int) (getHeight() / 2.2 + 4);
     filterButton->setBounds (getWidth() - 3 * b - 3, 1, b, getHeight() - 2);
@@ -181,7 +181,7 @@ void Content::resized()
     optionsButton->setBounds (getWidth() - b - 1, 1, b, getHeight() - 2);
 }
 
-void Content::buttonClicked (juce::Button* button)
+void SnapContent::buttonClicked (juce::Button* button)
 {
     if (button == filterButton.get())
         ownerTree->showFilterEditor (snapshot.get());

@@ -12,8 +12,8 @@
 namespace
 {
 const juce::Colour boxBackground { 0xff363636 };
-const juce::Colour selectedBackground { 0xff565656 };
-const juce::Colour selectionFrame { 0xff29aae1 };
+const juce::Colour plugSelectedBackground { 0xff565656 };
+const juce::Colour plugSelectionFrame { 0xff29aae1 };
 } // namespace
 
 ChainPlugBox::ChainPlugBox (pluginSelection& processorSelection)
@@ -327,8 +327,8 @@ void ChainPlugBox::paint (juce::Graphics& g)
 
     if (shown->isSelected())
     {
-        g.fillAll (selectedBackground);
-        g.setColour (selectionFrame);
+        g.fillAll (plugSelectedBackground);
+        g.setColour (plugSelectionFrame);
         g.drawRect (getLocalBounds(), 1);
     }
     else

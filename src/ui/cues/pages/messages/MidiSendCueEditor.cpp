@@ -10,7 +10,7 @@
 
 namespace
 {
-void setUpLabel (juce::Label& label, float fontHeight, juce::Rectangle<int> bounds)
+void setUpSendLabel (juce::Label& label, float fontHeight, juce::Rectangle<int> bounds)
 {
     label.setFont (juce::Font (fontHeight, juce::Font::plain).withTypefaceStyle ("Regular"));
     label.setJustificationType (juce::Justification::centredLeft);
@@ -81,11 +81,11 @@ void MidiSendCueEditor::CueMessageEditor::comboBoxChanged (juce::ComboBox* c)
 MidiSendCueEditor::MidiSendCueEditor (Cue* editedCue, DataModule* data)
     : CueEditorContentBase (editedCue, data)
 {
-    setUpLabel (formatLabel, 16.0f, { 0, 0, 160, 24 });
-    setUpLabel (outputLabel, 16.0f, { 0, 57, 176, 24 });
-    setUpLabel (labelMidiOutput, 15.0f, { 0, 78, 152, 24 });
-    setUpLabel (rawLabel, 15.0f, { 208, 0, 272, 24 });
-    setUpLabel (rawProblemLabel, 15.0f, { 215, 116, 360, 24 });
+    setUpSendLabel (formatLabel, 16.0f, { 0, 0, 160, 24 });
+    setUpSendLabel (outputLabel, 16.0f, { 0, 57, 176, 24 });
+    setUpSendLabel (labelMidiOutput, 15.0f, { 0, 78, 152, 24 });
+    setUpSendLabel (rawLabel, 15.0f, { 208, 0, 272, 24 });
+    setUpSendLabel (rawProblemLabel, 15.0f, { 215, 116, 360, 24 });
     rawProblemLabel.setColour (juce::Label::textColourId, problemInk);
     labelMidiOutput.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     labelMidiOutput.setTooltip ("Click to choose where the cue sends its message");

@@ -5,7 +5,7 @@
 
 namespace
 {
-void setUpLabel (juce::Label& label)
+void setUpPatchLabel (juce::Label& label)
 {
     label.setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
     label.setJustificationType (juce::Justification::centredLeft);
@@ -49,7 +49,7 @@ juce::MemoryBlock sentBytes (MidiSendCue& cue)
 PatchBankEditor::PatchBankEditor()
 {
     for (auto* label : { &programLabel, &channelLabel, &bankLabel, &subBankLabel })
-        setUpLabel (*label);
+        setUpPatchLabel (*label);
 
     setUpSlider (sliderPRG, 0.0);
     setUpSlider (sliderMSB, 0.0);

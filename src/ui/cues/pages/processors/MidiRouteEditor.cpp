@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int midi = AudioEngine::midiChannelIndex;
+constexpr int midiIndex = AudioEngine::midiChannelIndex;
 const juce::String noCueText { "--" };
 
 bool isExclusive (juce::ModifierKeys mods)
@@ -24,22 +24,22 @@ bool isExclusive (juce::ModifierKeys mods)
 // Stores source → destination, or takes it away when it is stored.
 void toggleConnection (PatchContainer& patch, std::uint32_t source, std::uint32_t destination)
 {
-    if (patch.isConnected (source, midi, destination, midi))
+    if (patch.isConnected (source, midiIndex, destination, midiIndex))
         patch.removeMidiConnection (source, destination);
     else
-        patch.addConnection (source, midi, destination, midi);
+        patch.addConnection (source, midiIndex, destination, midiIndex);
 }
 
 void removeAllInto (PatchContainer& patch, std::uint32_t node)
 {
-    while (patch.getNumSourcesOf (node, midi) > 0)
-        patch.removeConnectionTo (node, midi, false);
+    while (patch.getNumSourcesOf (node, midiIndex) > 0)
+        patch.removeConnectionTo (node, midiIndex, false);
 }
 
 void removeAllFrom (PatchContainer& patch, std::uint32_t node)
 {
-    while (patch.findSource (node, midi) != nullptr)
-        patch.removeSource (node, midi, false);
+    while (patch.findSource (node, midiIndex) != nullptr)
+        patch.removeSource (node, midiIndex, false);
 }
 } // namespace
 
@@ -293,7 +293,7 @@ juce::PopupMenu MidiRouteEditor::createConnectionMenu (bool isInput) const
             if (device->isEnabled())
             {
                 const auto peer = (std::uint32_t) device->getDeviceId();
-                const auto ticked = isInput ? patch.isConnected (peer, midi, id, midi) : patch.isConnected (id, midi, peer, midi);
+                const auto ticked = isInput ? patch.isConnected (peer, midiIndex, id, midiIndex) : patch.isConnected (id, midiIndex, peer, midiIndex);
                 menu.addItem ((int) peer, device->getUserLabel(), true, ticked);
             }
     };
@@ -321,7 +321,7 @@ void MidiRouteEditor::handleConnectionChoice (bool isInput, int result, juce::Mo
         const auto peer = (std::uint32_t) result;
         const auto from = isInput ? peer : id;
         const auto to = isInput ? id : peer;
-        const auto count = isInput ? patch.getNumSourcesOf (id, midi) : patch.getNumDestinationsOf (id, midi);
+        const auto count = isInput ? patch.getNumSourcesOf (id, midiIndex) : patch.getNumDestinationsOf (id, midiIndex);
 
         // "Not Connected" takes away every stored connection on that side, so
         // the cue connects none; a plain choice while there is at most one
@@ -332,7 +332,7 @@ void MidiRouteEditor::handleConnectionChoice (bool isInput, int result, juce::Mo
             (isInput ? removeAllInto : removeAllFrom) (patch, id);
 
         if (result > 0 && replaces)
-            patch.addConnection (from, midi, to, midi);
+            patch.addConnection (from, midiIndex, to, midiIndex);
         else if (result > 0)
             toggleConnection (patch, from, to);
     }
