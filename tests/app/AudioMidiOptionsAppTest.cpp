@@ -145,7 +145,7 @@ TEST (AudioMidiOptionsInTheApplication, CtrlMOpensTheModalDialogOverABlockedWind
         for (auto* label : { page->getDeviceTypeLabel(), &page->getOfflineLabel(), &panel->getIoValue(), &panel->getLatencyValue() })
             EXPECT_TRUE (ui::labelTextFits (*label)) << label->getText();
 
-        ui::typeKeys (modal, { "Escape" });
+        ui::typeKeysUntilClosed (modal, { "Escape" });
     });
 
     ASSERT_FALSE (rig.project().hasUnsavedChanges());

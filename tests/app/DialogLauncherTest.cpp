@@ -75,7 +75,7 @@ TEST (DialogLauncher, RunsUntilClosedAboveAWindowOnTop)
     {
         wasOnTop = modal.isAlwaysOnTop();
         title = modal.getName();
-        ui::typeKeys (modal, { "Escape" });
+        ui::typeKeysUntilClosed (modal, { "Escape" });
     });
 
     DialogLauncher::runUntilClosed ({ "Audio & Midi Options", &rig.main }, content);

@@ -27,7 +27,7 @@ bool inDialog (AppWindowRig& rig, juce::CommandID command, const juce::String& t
         EXPECT_EQ (modal.getName(), title);
         EXPECT_TRUE (rig.ui().isCurrentlyBlockedByAnotherModalComponent());
         check (modal);
-        ui::typeKeys (modal, { "Escape" });
+        ui::typeKeysUntilClosed (modal, { "Escape" });
     });
 
     rig.commands.invokeDirectly (command, true);

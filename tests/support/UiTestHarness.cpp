@@ -422,4 +422,19 @@ void typeKeys (juce::Component& window, const juce::StringArray& keyNames)
     command.addArray (keyNames);
     runTool (command);
 }
+
+void typeKeysUntilClosed (juce::Component& modal, const juce::StringArray& keyNames, int tries)
+{
+    typeKeys (modal, keyNames);
+
+    if (tries <= 1)
+        return;
+
+    juce::Component::SafePointer<juce::Component> window (&modal);
+    juce::Timer::callAfterDelay (3000, [window, keyNames, tries]
+    {
+        if (window != nullptr && window->isCurrentlyModal())
+            typeKeysUntilClosed (*window, keyNames, tries - 1);
+    });
+}
 } // namespace ui

@@ -166,4 +166,10 @@ public:
 // "Return", "ctrl+a"); inside the window, the keys go wherever the program
 // has put its keyboard focus.
 void typeKeys (juce::Component& window, const juce::StringArray& keyNames);
+
+// Types keys that close a modal window into it, and again every 3 s while it
+// is still modal (at most `tries` times): on a loaded machine a key can reach
+// the window before it takes the keyboard, and a modal loop left waiting
+// would hang the test until ctest kills it.
+void typeKeysUntilClosed (juce::Component& modal, const juce::StringArray& keyNames, int tries = 5);
 } // namespace ui

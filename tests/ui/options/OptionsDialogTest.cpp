@@ -167,7 +167,7 @@ TEST (AudioMidiOptionsWindow, EveryWayOfClosingKeepsTheChangesAndSavesTheDevice)
                     ui::clickAt (spot.x, spot.y);
                     break;
                 }
-                case Way::escape: ui::typeKeys (modal, { "Escape" }); break;
+                case Way::escape: ui::typeKeysUntilClosed (modal, { "Escape" }); break;
             }
 
             // A dialog the user's action did not reach is ended here, so the
