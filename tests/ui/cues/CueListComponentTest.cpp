@@ -162,7 +162,7 @@ TEST (CueListComponent, ViewStateKeepsOpennessAndSelectionThroughRenumbering)
     c.storeViewState (state);
     const auto stored = state["CueListOpennessState"].toString();
     EXPECT_TRUE (stored.startsWith ("<?xml")) << stored;
-    EXPECT_TRUE (stored.contains (juce::String (rig.verse->getUid())));
+    EXPECT_TRUE (stored.contains (juce::String ((juce::uint32) rig.verse->getUid())));
 
     rig.verse->setCueNumber ("7.5");
     rig.verse->setName ("Bridge");

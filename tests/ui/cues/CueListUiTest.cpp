@@ -74,7 +74,7 @@ TEST (CueListUi, ShowsEveryCueOfTheListAsARowNamedByItsUid)
     EXPECT_EQ (rig.topLevelNames(), juce::StringArray ({ "1  Intro", "2  Chorus", "3  Outro" }));
     EXPECT_EQ (rig.row (rig.intro).getNumSubItems(), 3);
     EXPECT_EQ (rig.row (rig.verse).getNumSubItems(), 1);
-    EXPECT_EQ (rig.row (rig.verseA).getUniqueName(), juce::String (rig.verseA->getUid()));
+    EXPECT_EQ (rig.row (rig.verseA).getUniqueName(), juce::String ((juce::uint32) rig.verseA->getUid()));
     EXPECT_TRUE (rig.row (rig.intro).isOpen());
     EXPECT_EQ (rig.tree.findColour (juce::TreeView::dragAndDropIndicatorColourId), juce::Colour (0xff00ff00));
 
