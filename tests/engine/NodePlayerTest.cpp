@@ -827,9 +827,18 @@ TEST (NodePlayer, IdleWorkersLeaveAStalledBlockWhichStillRunsEveryNode)
     player.setNode (std::move (root));
     Block block;
 
-    // The nodes find their threads (homes) first.
-    for (int i = 0; i < 50; ++i)
+    // The nodes find their threads (homes) first. On a loaded machine the
+    // workers may get a core only after the first blocks: play on, with a
+    // moment between blocks, until they have taken part.
+    const auto warmUpEnd = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    for (int i = 0; i < 50 || (player.getWorkerJoins().joined == 0 && std::chrono::steady_clock::now() < warmUpEnd); ++i)
+    {
         block.run (player);
+
+        if (i >= 50)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
 
     const auto expected = block.audio.getSample (0, 0);
     ASSERT_FLOAT_EQ (expected, 12.0f);
