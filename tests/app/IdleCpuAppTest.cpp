@@ -80,11 +80,7 @@ struct ThreadTimes
                 thread.name = "(audio) " + thread.name;
 
             thread.cpuMs = processthreads::cpuMillisOf (process, id);
-            std::ifstream status (entry.path() / "status");
-
-            for (std::string line; std::getline (status, line);)
-                if (line.find ("ctxt_switches:") != std::string::npos)
-                    thread.switches += std::stol (line.substr (line.find (':') + 1));
+            thread.switches = processthreads::switchesOf (process, id);
 
             times.byId[id] = thread;
         }
