@@ -32,8 +32,31 @@ set(kestrum_jack_own_new [=[i.getClientName() != getJackClientName()]=])
 set(kestrum_jack_scan_old [=[jack_client_open ("JuceJackDummy", JackNoStartServer]=])
 set(kestrum_jack_scan_new [=[jack_client_open ((getJackClientName() + "-scan").toRawUTF8(), JackNoStartServer]=])
 
+# The JACK client's threads (its process thread, where the program's audio
+# work runs, and the client library's own threads that call into the program)
+# carry a name of their own ("JACK client"), so that a look at the program's
+# threads (a profiler, top, the idle-cost measurement) tells them from the rest
+# of the program. The framework sets no thread-start callback; the library calls
+# it once as each such thread starts, before the first block.
+set(kestrum_jack_initdecl_old [=[JUCE_DECL_JACK_FUNCTION (int, jack_set_process_callback, (jack_client_t* client, JackProcessCallback process_callback, void* arg), (client, process_callback, arg))
+]=])
+string(CONCAT kestrum_jack_initdecl_new "${kestrum_jack_initdecl_old}" [=[JUCE_DECL_JACK_FUNCTION (int, jack_set_thread_init_callback, (jack_client_t* client, JackThreadInitCallback thread_init_callback, void* arg), (client, thread_init_callback, arg))
+]=])
+set(kestrum_jack_initset_old [=[        juce::jack_set_process_callback (client, processCallback, this);
+        juce::jack_set_port_connect_callback (client, portConnectCallback, this);]=])
+set(kestrum_jack_initset_new [=[        juce::jack_set_thread_init_callback (client, threadInitCallback, this);
+        juce::jack_set_process_callback (client, processCallback, this);
+        juce::jack_set_port_connect_callback (client, portConnectCallback, this);]=])
+set(kestrum_jack_initname_old [=[        JUCE_JACK_LOG ("JackAudioIODevice::initialise");
+]=])
+string(CONCAT kestrum_jack_initname_new "${kestrum_jack_initname_old}" [=[        pthread_setname_np (pthread_self(), "JACK client");
+]=])
+
 kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
     kestrum_jack_name_old kestrum_jack_name_new
     kestrum_jack_open_old kestrum_jack_open_new
     kestrum_jack_own_old kestrum_jack_own_new
-    kestrum_jack_scan_old kestrum_jack_scan_new)
+    kestrum_jack_scan_old kestrum_jack_scan_new
+    kestrum_jack_initdecl_old kestrum_jack_initdecl_new
+    kestrum_jack_initset_old kestrum_jack_initset_new
+    kestrum_jack_initname_old kestrum_jack_initname_new)

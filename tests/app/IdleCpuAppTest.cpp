@@ -45,8 +45,8 @@ bool isRealtimeAbove (const std::string& statPath, int priority)
 
 // The CPU time and context switches of each thread of a process so far, by
 // thread id, with the thread's part: the audio work (the JACK client's
-// process thread, real-time above the cue clock, and the graph's workers) or
-// the rest of the program.
+// threads, by their name or, real-time, above the cue clock, and the graph's
+// workers) or the rest of the program.
 struct ThreadTimes
 {
     struct Thread
@@ -75,16 +75,12 @@ struct ThreadTimes
             // libjack and plug-ins start do.
             if (id == process)
                 thread.name = "(message thread)";
-            else if (thread.name.rfind ("GraphWorker", 0) == 0
+            else if (thread.name.rfind ("GraphWorker", 0) == 0 || thread.name == "JACK client"
                      || isRealtimeAbove ((entry.path() / "stat").string(), CueTimer::realtimePriority))
                 thread.name = "(audio) " + thread.name;
 
             thread.cpuMs = processthreads::cpuMillisOf (process, id);
-            std::ifstream status (entry.path() / "status");
-
-            for (std::string line; std::getline (status, line);)
-                if (line.find ("ctxt_switches:") != std::string::npos)
-                    thread.switches += std::stol (line.substr (line.find (':') + 1));
+            thread.switches = processthreads::switchesOf (process, id);
 
             times.byId[id] = thread;
         }
@@ -252,6 +248,10 @@ TEST_F (IdleCpuAppTest, WithTheDeviceGoneNoThreadOfTheProgramBurnsCpu)
         auto& server = freshServer();
         AppProcess app (home().getChildFile (pool));
         ASSERT_TRUE (startPlaying (app, server, show, pool)) << "the program did not start playing";
+
+        // The JACK client's threads carry their own name, so that a look at
+        // the program's threads tells the audio work from the rest.
+        EXPECT_FALSE (processthreads::findThreadsNamed (std::to_string (app.getPid()), "JACK client").empty());
 
         server.stop();
         // The program hears of the server's end and settles.

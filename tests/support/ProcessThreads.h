@@ -69,6 +69,31 @@ inline double cpuMillisOfThreadsNamed (const std::string& process, const std::st
     return sum;
 }
 
+// How often the thread has been switched out so far (waiting or pre-empted):
+// about how often it woke; 0 once it has ended.
+inline long switchesOf (const std::string& process, const std::string& thread)
+{
+    std::ifstream status ("/proc/" + process + "/task/" + thread + "/status");
+    long switches = 0;
+
+    for (std::string line; std::getline (status, line);)
+        if (line.find ("ctxt_switches:") != std::string::npos)
+            switches += std::stol (line.substr (line.find (':') + 1));
+
+    return switches;
+}
+
+// The summed switches of the process's threads named so.
+inline long switchesOfThreadsNamed (const std::string& process, const std::string& prefix)
+{
+    long sum = 0;
+
+    for (const auto& thread : findThreadsNamed (process, prefix))
+        sum += switchesOf (process, thread);
+
+    return sum;
+}
+
 // Narrows the calling thread to the first `count` CPUs it may use (all of
 // them when it may use fewer) until this goes. Threads it creates and
 // programs it starts meanwhile inherit the narrowed set, as a program started
