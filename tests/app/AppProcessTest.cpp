@@ -20,7 +20,6 @@ namespace
 // The suite's screen (xvfb-run's 1280 × 1024) gives the main component 80 %
 // of it; the window adds its resizable border and its title bar.
 constexpr int contentWidth = 1024, contentHeight = 819;
-constexpr int windowBorder = 4, titleBarHeight = 23;
 
 // Fresh folders below the test's own temporary home.
 juce::File makeFolder (const juce::String& name)

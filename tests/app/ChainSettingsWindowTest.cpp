@@ -73,7 +73,7 @@ private:
 };
 
 template <typename T>
-T* childNamed (juce::Component& root, const juce::String& name, int which = 0)
+T* nthChildNamed (juce::Component& root, const juce::String& name, int which = 0)
 {
     for (auto* c : root.getChildren())
         if (auto* found = dynamic_cast<T*> (c); found != nullptr && c->getName() == name && which-- == 0)
@@ -128,12 +128,6 @@ juce::Component* findMenuItem (const juce::String& text, juce::Component* within
     return nullptr;
 }
 
-void click (juce::Component& c)
-{
-    const auto p = ui::screenCentreOf (c);
-    ui::clickAt (p.x, p.y);
-}
-
 // A menu takes no click in its first moments (against a click that opened
 // it): the user looks before choosing.
 void clickMenuItem (const juce::String& text)
@@ -141,7 +135,7 @@ void clickMenuItem (const juce::String& text)
     ui::pumpMessages (400);
 
     if (auto* item = findMenuItem (text))
-        click (*item);
+        ui::clickCentreOf (*item);
 }
 
 void keys (const juce::StringArray& names)
@@ -151,7 +145,7 @@ void keys (const juce::StringArray& names)
     ui::runTool (command);
 }
 
-juce::Slider& slider (ChainSettingsComp& d, int which) { return *childNamed<juce::Slider> (d, "sideChainSilder", which); }
+juce::Slider& slider (ChainSettingsComp& d, int which) { return *nthChildNamed<juce::Slider> (d, "sideChainSilder", which); }
 } // namespace
 
 TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
@@ -171,8 +165,8 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
         juce::Component::SafePointer<ChainSettingsComp> dialog;
         UserScript user ({
             { "the window opens", [&] { return (dialog = findDialog()) != nullptr; },
-              [&] { click (*childNamed<juce::TextEditor> (*dialog, "nameEditor")); } },
-            { "the name has the focus", [&] { return childNamed<juce::TextEditor> (*dialog, "nameEditor")->hasKeyboardFocus (false); },
+              [&] { ui::clickCentreOf (*nthChildNamed<juce::TextEditor> (*dialog, "nameEditor")); } },
+            { "the name has the focus", [&] { return nthChildNamed<juce::TextEditor> (*dialog, "nameEditor")->hasKeyboardFocus (false); },
               [&] { keys ({ "ctrl+a", "E", "Escape" }); } },
         });
 
@@ -188,7 +182,7 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
         juce::Component::SafePointer<ChainSettingsComp> dialog;
         juce::Label* inputLabel = nullptr;
         juce::Label* outputLabel = nullptr;
-        auto combo = [&]() -> juce::ComboBox& { return *childNamed<juce::ComboBox> (*dialog, "comboMainInput"); };
+        auto combo = [&]() -> juce::ComboBox& { return *nthChildNamed<juce::ComboBox> (*dialog, "comboMainInput"); };
         auto clickItem = [] (const juce::String& text) { clickMenuItem (text); };
         const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("chain-settings.png");
 
@@ -196,22 +190,22 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
             { "the window opens", [&] { return (dialog = findDialog()) != nullptr; },
               [&]
               {
-                  inputLabel = childNamed<juce::Label> (dialog->getMultipleChainsSelector(), "labelInput");
-                  outputLabel = childNamed<juce::Label> (dialog->getMultipleChainsSelector(), "labelOutput");
-                  click (*childNamed<juce::TextEditor> (*dialog, "nameEditor"));
+                  inputLabel = nthChildNamed<juce::Label> (dialog->getMultipleChainsSelector(), "labelInput");
+                  outputLabel = nthChildNamed<juce::Label> (dialog->getMultipleChainsSelector(), "labelOutput");
+                  ui::clickCentreOf (*nthChildNamed<juce::TextEditor> (*dialog, "nameEditor"));
               } },
-            { "the name has the focus", [&] { return childNamed<juce::TextEditor> (*dialog, "nameEditor")->hasKeyboardFocus (false); },
+            { "the name has the focus", [&] { return nthChildNamed<juce::TextEditor> (*dialog, "nameEditor")->hasKeyboardFocus (false); },
               [&] { keys ({ "ctrl+a", "B", "a", "s", "s" }); } },
-            { "the name is typed", [&] { return childNamed<juce::TextEditor> (*dialog, "nameEditor")->getText() == "Bass"; },
-              [&] { click (combo()); } },
+            { "the name is typed", [&] { return nthChildNamed<juce::TextEditor> (*dialog, "nameEditor")->getText() == "Bass"; },
+              [&] { ui::clickCentreOf (combo()); } },
             { "the layout menu opens", [&] { return findMenuItem ("Stereo") != nullptr; }, [&] { clickItem ("Stereo"); } },
             { "Stereo is chosen", [&] { return combo().getText() == "Stereo"; },
-              [&] { click (*ui::findButton (slider (*dialog, 0), "+")); } },
+              [&] { ui::clickCentreOf (*ui::findButton (slider (*dialog, 0), "+")); } },
             { "the side chain goes to 1", [&] { return slider (*dialog, 0).getValue() == 1.0; },
-              [&] { click (*ui::findButton (slider (*dialog, 0), "+")); } },
-            { "the side chain goes to 2", [&] { return slider (*dialog, 0).getValue() == 2.0; }, [&] { click (*inputLabel); } },
+              [&] { ui::clickCentreOf (*ui::findButton (slider (*dialog, 0), "+")); } },
+            { "the side chain goes to 2", [&] { return slider (*dialog, 0).getValue() == 2.0; }, [&] { ui::clickCentreOf (*inputLabel); } },
             { "the input menu opens", [&] { return findMenuItem (inputName) != nullptr; }, [&] { clickItem (inputName); } },
-            { "the input is chosen", [&] { return inputLabel->getText() == inputName; }, [&] { click (*outputLabel); } },
+            { "the input is chosen", [&] { return inputLabel->getText() == inputName; }, [&] { ui::clickCentreOf (*outputLabel); } },
             { "the output menu opens", [&] { return findMenuItem (outputName) != nullptr; }, [&] { clickItem (outputName); } },
             { "the output is chosen", [&] { return outputLabel->getText() == outputName; },
               [&]
@@ -224,7 +218,7 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
                   dialog->getTopLevelComponent()->repaint();
                   ui::pumpMessages (300);
                   EXPECT_TRUE (ui::takeScreenshot (png));
-                  click (*ui::findButton (*dialog, "OK"));
+                  ui::clickCentreOf (*ui::findButton (*dialog, "OK"));
               } },
         });
 
@@ -263,14 +257,14 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
               [&]
               {
                   EXPECT_FALSE (dialog->getMultipleChainsSelector().isVisible());
-                  click (*childNamed<juce::TextEditor> (*dialog, "nameEditor"));
+                  ui::clickCentreOf (*nthChildNamed<juce::TextEditor> (*dialog, "nameEditor"));
               } },
-            { "the name has the focus", [&] { return childNamed<juce::TextEditor> (*dialog, "nameEditor")->hasKeyboardFocus (false); },
+            { "the name has the focus", [&] { return nthChildNamed<juce::TextEditor> (*dialog, "nameEditor")->hasKeyboardFocus (false); },
               [&] { keys ({ "ctrl+a", "L", "e", "a", "d" }); } },
-            { "the name is typed", [&] { return childNamed<juce::TextEditor> (*dialog, "nameEditor")->getText() == "Lead"; },
-              [&] { click (*ui::findButton (slider (*dialog, 1), "+")); } },
+            { "the name is typed", [&] { return nthChildNamed<juce::TextEditor> (*dialog, "nameEditor")->getText() == "Lead"; },
+              [&] { ui::clickCentreOf (*ui::findButton (slider (*dialog, 1), "+")); } },
             { "the aux bus goes to 1", [&] { return slider (*dialog, 1).getValue() == 1.0; },
-              [&] { click (*ui::findButton (*dialog, "OK")); } },
+              [&] { ui::clickCentreOf (*ui::findButton (*dialog, "OK")); } },
         });
 
         chains.showChainMenu (chain.get(), nullptr);

@@ -16,16 +16,15 @@
 // pictured in both modes with a show's controllers in it.
 namespace
 {
-// The menu bar lies in the main window's title bar, inside its border, after
-// the program's icon: "Project" is its first menu, "Controllers" its third.
-constexpr int windowBorder = 4, titleBarHeight = 23, projectMenuX = 65;
-constexpr int contentWidth = 900, contentHeight = 800;
+// The controllers window's content; "Controllers" is the third menu of the
+// main window's menu bar (support/AppProcess.h places its first).
+constexpr int controllersContentWidth = 900, controllersContentHeight = 800;
 const juce::Colour mapModeOn { 0xff29aae1 };
 
 // A show, saved by the model as the program saves it: a loose VST3 gain
 // plug-in, an OSC controller listening on `port`, and after it a MIDI
 // controller of three controls whose knob drives the gain in the active map.
-juce::File makeShow (const juce::File& file, int port)
+juce::File makeControllersShow (const juce::File& file, int port)
 {
     projecttest::ProjectRig rig;
     std::shared_ptr<PluginContainer> gain;
@@ -73,7 +72,7 @@ protected:
         {
             ASSERT_TRUE (app->writeKnownPlugins ({ testplugins::describe (testplugins::Kind::gain) }));
             const auto port = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (3000));
-            arguments.add (makeShow (app->getHome().getChildFile ("Show.rack2"), port).getFullPathName());
+            arguments.add (makeControllersShow (app->getHome().getChildFile ("Show.rack2"), port).getFullPathName());
         }
 
         ASSERT_TRUE (app->start (arguments));
@@ -123,8 +122,8 @@ protected:
     juce::Rectangle<int> contentArea() const
     {
         const auto frame = readWindowGeometry (controllersWindow());
-        const auto border = (frame.width - contentWidth) / 2;
-        return { frame.x + border, frame.y + frame.height - border - contentHeight, contentWidth, contentHeight };
+        const auto border = (frame.width - controllersContentWidth) / 2;
+        return { frame.x + border, frame.y + frame.height - border - controllersContentHeight, controllersContentWidth, controllersContentHeight };
     }
 
     // The editor's mode, read off the screen: its mode button at (98, 0, 96,
@@ -164,14 +163,14 @@ TEST_F (ControllersWindowAppTest, TheMenuShowsTheWindowInEachModeAndItsCloseButt
     ASSERT_TRUE (waitForControllersWindow (true)) << "Hardware Controllers Setup showed no window";
     const auto frame = readWindowGeometry (controllersWindow());
     const auto main = readWindowGeometry (mainWindow);
-    EXPECT_GE (frame.width, contentWidth);
-    EXPECT_GE (frame.height, contentHeight);
+    EXPECT_GE (frame.width, controllersContentWidth);
+    EXPECT_GE (frame.height, controllersContentHeight);
     EXPECT_LE (std::abs (frame.toRectangle().getCentreX() - main.toRectangle().getCentreX()), windowBorder + 1);
     EXPECT_LE (std::abs (frame.toRectangle().getCentreY() - main.toRectangle().getCentreY()), titleBarHeight + windowBorder);
     EXPECT_EQ (shownMode ("controllers-window-setup-mode.png"), "edit");
 
     // The close box, the title bar's last button.
-    ui::clickAt (frame.x + frame.width - (frame.width - contentWidth) / 2 - titleBarHeight / 2,
+    ui::clickAt (frame.x + frame.width - (frame.width - controllersContentWidth) / 2 - titleBarHeight / 2,
                  contentArea().getY() - titleBarHeight / 2);
     ASSERT_TRUE (waitForControllersWindow (false)) << "the close box left the window shown";
 

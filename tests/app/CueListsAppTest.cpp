@@ -98,7 +98,7 @@ std::array<CueGroup*, 3> addScenes (CueList& list)
 }
 
 // Pixels of the colour inside the area, every second one counted.
-int countColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+int countSampledColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
 {
     int count = 0;
 
@@ -324,7 +324,7 @@ TEST (CueListsInTheApplication, ShowModeScreenshot)
     const auto area = window->getScreenBounds();
     const auto shot = ui::takeScreenshotShowing (png, [&] (const juce::Image& image)
                                                  {
-                                                     return countColour (image, area, juce::Colour (163, 231, 87)) > 500;
+                                                     return countSampledColour (image, area, juce::Colour (163, 231, 87)) > 500;
                                                  });
     ASSERT_TRUE (shot.isValid()) << "the next cue's row did not show";
     list->setShowMode (false);
@@ -370,8 +370,8 @@ TEST (CueListsInTheApplication, RowsScreenshot)
     const auto area = window->getScreenBounds();
     const auto shot = ui::takeScreenshotShowing (png, [&] (const juce::Image& image)
                                                  {
-                                                     return countColour (image, area, juce::Colour (163, 231, 87)) > 500
-                                                            && countColour (image, area, juce::Colour (113, 203, 236)) > 500;
+                                                     return countSampledColour (image, area, juce::Colour (163, 231, 87)) > 500
+                                                            && countSampledColour (image, area, juce::Colour (113, 203, 236)) > 500;
                                                  });
     EXPECT_TRUE (shot.isValid()) << "the running and the next cue's rows did not show";
     list->stopAllCues();

@@ -35,11 +35,6 @@ T* named (juce::Component& root, const juce::String& name)
     return nullptr;
 }
 
-void clickOn (juce::Component& c)
-{
-    const auto spot = ui::screenCentreOf (c);
-    ui::clickAt (spot.x, spot.y);
-}
 } // namespace
 
 // The MIDI panel in the running main window: docked second in the left
@@ -109,7 +104,7 @@ TEST (MidiPanelInTheApplication, DockedRolledUpAndEditsTheSelectedPlugin)
     {
         auto* toggle = named<juce::Button> (*content, name);
         ASSERT_NE (toggle, nullptr) << name;
-        clickOn (*toggle);
+        ui::clickCentreOf (*toggle);
         EXPECT_TRUE (ui::pumpUntil ([&] { return toggle->getToggleState(); })) << name;
     }
 
@@ -138,7 +133,7 @@ TEST (MidiPanelInTheApplication, DockedRolledUpAndEditsTheSelectedPlugin)
         EXPECT_TRUE (ui::takeScreenshot (screenshot));
         ui::pressButton (modal, "Ok");
     });
-    clickOn (*named<juce::Button> (*content, "editFilterButton"));
+    ui::clickCentreOf (*named<juce::Button> (*content, "editFilterButton"));
     EXPECT_TRUE (ui::pumpUntil ([&] { return dialogSeen && juce::Component::getCurrentlyModalComponent() == nullptr; }, 20000));
     EXPECT_EQ (props.getFilter().getNumRules(), 2);
     EXPECT_TRUE (ui::pumpUntil ([&] { return named<juce::Label> (*content, "filterContent")->getText() == "Filter has 2 Items"; }));
@@ -202,7 +197,7 @@ TEST (MidiPanelInTheApplication, TheFilterTabKeepsItsSummaryAndEditAfterTheEdito
             EXPECT_EQ (modal.getName(), "Midi Filter Editor");
             ui::pressButton (modal, "Ok");
         });
-        clickOn (*edit);
+        ui::clickCentreOf (*edit);
         ASSERT_TRUE (ui::pumpUntil ([&] { return dialogSeen && juce::Component::getCurrentlyModalComponent() == nullptr; }, 20000));
         ui::pumpMessages (300);
         EXPECT_EQ (tab->getBounds(), laidOut);

@@ -31,16 +31,12 @@ enum class Way
     osc
 };
 
-// The menu bar lies in the main window's title bar, inside its border, after
-// the program's icon: "Project" is its first menu.
-constexpr int windowBorder = 4, titleBarHeight = 23, projectMenuX = 65;
-
 const juce::String editorWindowName = "Kestrum Test GainUI";
 
 // A show of `count` VST3 gain plug-ins, loose or each in a chain of its own,
 // and an OSC controller listening on `port`, saved by the model as the
 // program would save it.
-juce::File makeShow (const juce::File& file, Kind kind, int count, int port)
+juce::File makeRemovalShow (const juce::File& file, Kind kind, int count, int port)
 {
     projecttest::ProjectRig rig;
     const auto gain = testplugins::describe (testplugins::Kind::gain);
@@ -116,7 +112,7 @@ protected:
         settings.set ("AskForCrashInfo", "0");
         ASSERT_TRUE (app->changeSettings (settings));
         ASSERT_TRUE (app->writeKnownPlugins ({ testplugins::describe (testplugins::Kind::gain) }));
-        const auto show = makeShow (app->getHome().getChildFile ("Show.rack2"), kind,
+        const auto show = makeRemovalShow (app->getHome().getChildFile ("Show.rack2"), kind,
                                     kind == Kind::duplicate ? 1 : removalsPerStart, port);
 
         ASSERT_TRUE (app->start ({ show.getFullPathName() }));

@@ -14,7 +14,7 @@
 // leaves behind when it closes.
 namespace
 {
-const juce::Colour pageColour { 0xff3b3b3b };
+const juce::Colour programPageColour { 0xff3b3b3b };
 
 // Opens the command's dialog from the menu bar's model, runs the check on
 // it and closes it with Escape; false when no dialog of that name came.
@@ -61,7 +61,7 @@ TEST (ProgramOptionsInTheApplication, ShowsItsPagesAndTheTooltipsFollowWhenItClo
         const auto screen = ui::takeScreenshotShowing (png, [&] (const juce::Image& image)
         {
             const auto spot = general->getScreenBounds().getBottomRight() - juce::Point<int> (20, 20);
-            return ui::coloursMatch (image.getPixelAt (spot.x, spot.y), pageColour);
+            return ui::coloursMatch (image.getPixelAt (spot.x, spot.y), programPageColour);
         });
         ASSERT_TRUE (screen.isValid());
 
@@ -80,7 +80,7 @@ TEST (ProgramOptionsInTheApplication, ShowsItsPagesAndTheTooltipsFollowWhenItClo
 
             if (dynamic_cast<juce::Slider*> (c) == nullptr)
             {
-                EXPECT_GE (ui::strongestContrast (screen, c->getScreenBounds(), pageColour), 4.5);
+                EXPECT_GE (ui::strongestContrast (screen, c->getScreenBounds(), programPageColour), 4.5);
             }
         }
 

@@ -19,15 +19,9 @@
 
 namespace
 {
-void click (juce::Component& c)
-{
-    const auto p = ui::screenCentreOf (c);
-    ui::clickAt (p.x, p.y);
-}
-
 // Clicks the item at that position of the pop-up menu that opened last (its
 // items are the menu window's children, in order).
-bool clickMenuItem (int index)
+bool clickMenuItemAt (int index)
 {
     juce::Component* menu = nullptr;
 
@@ -39,7 +33,7 @@ bool clickMenuItem (int index)
         return false;
 
     ui::pumpMessages (200); // the menu ignores clicks for a moment after it opens
-    click (*menu->getChildComponent (index));
+    ui::clickCentreOf (*menu->getChildComponent (index));
     return ui::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 15000);
 }
 } // namespace
@@ -84,14 +78,14 @@ TEST (SendMidiCuePageInTheApplication, FormatAndOutputChosenWithThePointer)
     EXPECT_EQ (content.getEditorArea().getEditor()->getTabNames()[0], "Send Midi Message");
 
     // The format from the combo's menu, the output from the label's.
-    click (page->comboCommandType);
-    ASSERT_TRUE (clickMenuItem (1));
+    ui::clickCentreOf (page->comboCommandType);
+    ASSERT_TRUE (clickMenuItemAt (1));
     ASSERT_TRUE (ui::pumpUntil ([&] { return cue->getMessageFormat() == MidiSendCue::rawData; }));
     ASSERT_TRUE (ui::pumpUntil ([&] { return page->midiDataEditor.isShowing(); }));
     EXPECT_EQ (page->midiDataEditor.getText(), "92 3c 64");
 
-    click (page->labelMidiOutput);
-    ASSERT_TRUE (clickMenuItem (1));
+    ui::clickCentreOf (page->labelMidiOutput);
+    ASSERT_TRUE (clickMenuItemAt (1));
     ASSERT_TRUE (ui::pumpUntil ([&] { return page->labelMidiOutput.getText() == "Stage"; }));
     EXPECT_EQ (cue->getOutputId(), rig.data().getMidiHandler()->getOutputDeviceList()->getDevice (0)->getDeviceId());
 
@@ -105,8 +99,8 @@ TEST (SendMidiCuePageInTheApplication, FormatAndOutputChosenWithThePointer)
     const auto folder = juce::File (KESTRUM_SCREENSHOT_FOLDER);
     EXPECT_TRUE (ui::takeScreenshotShowing (folder.getChildFile ("cue-page-send-midi.png"), showsPage).isValid());
 
-    click (page->comboCommandType);
-    ASSERT_TRUE (clickMenuItem (2));
+    ui::clickCentreOf (page->comboCommandType);
+    ASSERT_TRUE (clickMenuItemAt (2));
     ASSERT_TRUE (ui::pumpUntil ([&] { return page->patchBankEditor.isShowing(); }));
     ASSERT_TRUE (ui::pumpUntil ([&] { return cue->getMessageAsHex() == "b2 00 00"; }));
     EXPECT_EQ (page->patchBankEditor.comboCh.getText(), "3");

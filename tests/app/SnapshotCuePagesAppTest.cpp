@@ -30,7 +30,7 @@
 // pictured with pink and green rows.
 namespace
 {
-void clickOn (juce::Component& c, juce::Point<int> local)
+void clickAtLocal (juce::Component& c, juce::Point<int> local)
 {
     const auto at = c.localPointToGlobal (local);
     ui::clickAt (at.x, at.y);
@@ -105,7 +105,7 @@ TEST (SnapshotCuePagesInTheApplication, EachPageAnswersItsClickAndTheFilterTabIs
     {
         auto& box = pageShown<GlobalsnapshotCueEditor> (area)->getListBox();
         const auto row = box.getRowPosition (1, true);
-        clickOn (box, row.getCentre());
+        clickAtLocal (box, row.getCentre());
         EXPECT_TRUE (ui::pumpUntil ([&] { return (juce::uint32) globalCue->getGlobalSnapshotId() == chorus->getId(); }, 10000));
         EXPECT_EQ (globalCue->getDisplayName(), "Chorus");
         ui::saveImage (ui::paintComponent (*area.getEditor()), "global-snapshot-cue-page.png");
@@ -117,7 +117,7 @@ TEST (SnapshotCuePagesInTheApplication, EachPageAnswersItsClickAndTheFilterTabIs
     {
         auto* field = childNamed (*area.getEditor()->getPage (0), "editTempo");
         ASSERT_NE (field, nullptr);
-        clickOn (*field, field->getLocalBounds().getCentre());
+        clickAtLocal (*field, field->getLocalBounds().getCentre());
         ASSERT_TRUE (ui::pumpUntil ([&] { return field->hasKeyboardFocus (true); }, 10000));
         ui::typeKeys (*window, { "ctrl+a", "9", "0", "Return" });
         EXPECT_TRUE (ui::pumpUntil ([&] { return tempoCue->getTempo() == 90.0f; }, 10000));
@@ -133,7 +133,7 @@ TEST (SnapshotCuePagesInTheApplication, EachPageAnswersItsClickAndTheFilterTabIs
         auto* toggle = childNamed (*editor->getPage (0), "chunkModeNoChunk");
         ASSERT_NE (toggle, nullptr);
         ASSERT_TRUE (ui::pumpUntil ([&] { return toggle->isShowing(); }));
-        clickOn (*toggle, { 10, toggle->getHeight() / 2 });
+        clickAtLocal (*toggle, { 10, toggle->getHeight() / 2 });
         EXPECT_TRUE (ui::pumpUntil ([&] { return ! snapshotCue->getLoadChunks(); }, 10000));
         ui::saveImage (ui::paintComponent (*area.getEditor()), "plugin-snapshot-cue-page.png");
     }
@@ -142,12 +142,12 @@ TEST (SnapshotCuePagesInTheApplication, EachPageAnswersItsClickAndTheFilterTabIs
     {
         auto* editor = area.getEditor();
         auto& tabs = editor->getTabbedButtonBar();
-        clickOn (*tabs.getTabButton (1), tabs.getTabButton (1)->getLocalBounds().getCentre());
+        clickAtLocal (*tabs.getTabButton (1), tabs.getTabButton (1)->getLocalBounds().getCentre());
         ASSERT_TRUE (ui::pumpUntil ([&] { return pageShown<PluginSnapshotFilterEditor> (area) != nullptr; }, 10000));
         auto* filter = pageShown<PluginSnapshotFilterEditor> (area);
         ASSERT_GT (filter->getNumRows(), 5);
         auto& rows = filter->getFilterList();
-        clickOn (rows, rows.getRowPosition (5, true).getCentre());
+        clickAtLocal (rows, rows.getRowPosition (5, true).getCentre());
         EXPECT_TRUE (ui::pumpUntil ([&] { return snapshotCue->isParameterFiltered (5); }, 10000));
     }
 

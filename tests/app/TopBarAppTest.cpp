@@ -39,7 +39,7 @@ namespace
         ui::clickAt (at.x, at.y, button);
     }
 
-    PluginContainer* addGain (AppWindowRig& rig, const juce::String& name)
+    PluginContainer* addNamedGain (AppWindowRig& rig, const juce::String& name)
     {
         std::shared_ptr<PluginContainer> plugin;
         rig.data().addNewPlugin (plugin, testplugins::describe (testplugins::Kind::gain), true, nullptr);
@@ -131,7 +131,7 @@ TEST (ViewBar, ShowsAndRenamesTheSelectedPlugin)
     auto& label = rig.ui().getViewBar()->getSelectedLabel();
     EXPECT_EQ (label.getText(), "-");
 
-    auto* keys = addGain (rig, "Keys");
+    auto* keys = addNamedGain (rig, "Keys");
     ASSERT_NE (keys, nullptr);
     auto& selection = *rig.data().getProcessorSelection();
     selection.selectOnly (keys);
@@ -626,7 +626,7 @@ TEST (TopBar, Screenshot)
     manager.renameViewSet (manager.addViewSet (false), "Drums");
     manager.renameViewSet (manager.addViewSet (false), "Keys");
 
-    auto* keys = addGain (rig, "Keys");
+    auto* keys = addNamedGain (rig, "Keys");
     ASSERT_NE (keys, nullptr);
     rig.data().getProcessorSelection()->selectOnly (keys);
     manager.showPluginWindow (keys);

@@ -22,7 +22,6 @@ struct ChangeCounter : juce::ChangeListener
     int count = 0;
 };
 
-juce::String idOf (KsControllable& c) { return c.getControllableId(); }
 } // namespace
 
 TEST (ControllerMap, StoredTreeHoldsEveryAssignmentKeyAndReloadsIntoAnotherMap)

@@ -55,3 +55,6 @@ struct ControllerRig : SnapshotRig
     decltype (ControllerDialogs::askName) previousAskName = ControllerDialogs::askName;
     juce::StringArray alerts;
 };
+
+// The controllable's id, as maps and presets name it.
+inline juce::String idOf (KsControllable& c) { return c.getControllableId(); }

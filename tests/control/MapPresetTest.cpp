@@ -5,8 +5,6 @@
 
 namespace
 {
-juce::String idOf (KsControllable& c) { return c.getControllableId(); }
-
 // Answers the name question with a fixed name, or cancels when there is none,
 // and records what was asked. The rig puts the program's dialog back.
 struct NameAnswer

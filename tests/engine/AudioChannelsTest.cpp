@@ -1,6 +1,7 @@
 #include "engine/AudioCore.h"
 #include "engine/AudioHardwareProcessor.h"
 #include "project/DataModule.h"
+#include "support/MessageLoop.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestProcessors.h"
@@ -11,8 +12,6 @@ using namespace AudioEngine;
 
 namespace
 {
-void drainMessages (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
 // The engine on the test device type: named channels ("In n", "Out n").
 struct ChannelRig
 {
@@ -20,7 +19,7 @@ struct ChannelRig
     {
         core().addAudioDeviceType (std::make_unique<TestAudioDeviceType> (ins, outs));
         EXPECT_TRUE (core().initialise (ins, outs, nullptr, false, "Test Device").isEmpty());
-        drainMessages();
+        drainMessages (30);
     }
 
     AudioCore& core() { return *data->getAudioCore(); }
@@ -51,7 +50,7 @@ TEST (AudioChannels, ActiveNamesFollowActivationLabelsAndVirtualChannels)
     core.addVirtualOutput();
     EXPECT_EQ (core.getOutputLabels()[8], "Virtual 1");
     core.setOutputLabel (8, {});
-    drainMessages();
+    drainMessages (30);
 
     EXPECT_EQ (core.getActiveOutputNames(), juce::StringArray ({ "Out 1", "Out 2", "Main", "Output 9 (Virtual)" }));
     EXPECT_EQ (core.getRouter()->getHardwareOutputProcessor()->getTotalNumInputChannels(), 4);
@@ -61,13 +60,13 @@ TEST (AudioChannels, ActiveNamesFollowActivationLabelsAndVirtualChannels)
 
     core.setOutputChannelActive (9, false); // beyond the device: ignored
     core.setActiveOutputChannels (bits ({ 3 })); // fewer than two channels: refused
-    drainMessages();
+    drainMessages (30);
     EXPECT_EQ (core.getNumActiveOutputChannels (false), 3);
 
     // Back to the device's own channels: the node count goes through the last
     // device channel, which is switched on with it.
     core.removeAllVirtualOutputs();
-    drainMessages();
+    drainMessages (30);
     EXPECT_EQ (core.getOutputLabels().size(), 8);
     EXPECT_EQ (core.getActiveOutputNames(), juce::StringArray ({ "Out 1", "Out 2", "Main", "Out 8" }));
 }
@@ -77,18 +76,18 @@ TEST (AudioChannels, TheLastChannelOfASideStaysOn)
     ChannelRig rig (2, 2);
     auto& core = rig.core();
     core.setOutputChannelActive (1, false);
-    drainMessages();
+    drainMessages (30);
     ASSERT_EQ (core.getNumActiveOutputChannels (true), 1);
 
     core.setOutputChannelActive (0, false);
-    drainMessages();
+    drainMessages (30);
     EXPECT_EQ (core.getNumActiveOutputChannels (true), 1);
 
     // With a virtual output beside it, the device output may go.
     core.addVirtualOutput();
-    drainMessages();
+    drainMessages (30);
     core.setOutputChannelActive (0, false);
-    drainMessages();
+    drainMessages (30);
     EXPECT_EQ (core.getNumActiveOutputChannels (false), 0);
     EXPECT_EQ (core.getNumActiveOutputChannels (true), 1);
 }
@@ -136,7 +135,7 @@ TEST (AudioChannels, VirtualInputAndItsRoutingSurviveASaveAndReload)
         auto& core = rig.core();
         core.addVirtualInput();
         core.setActiveInputChannels (bits ({ 0, 1 }));
-        drainMessages();
+        drainMessages (30);
         ASSERT_EQ (core.getRouter()->getHardwareInputProcessor()->getTotalNumOutputChannels(), 3);
         core.writeIODeviceProperties (saved);
     }
@@ -147,7 +146,7 @@ TEST (AudioChannels, VirtualInputAndItsRoutingSurviveASaveAndReload)
     auto& core = rig.core();
     core.showMessage = [] (const juce::String&, const juce::String&) {};
     core.readIODeviceProperties (saved);
-    drainMessages();
+    drainMessages (30);
 
     EXPECT_EQ (core.getNumVirtualInputs(), 1);
     EXPECT_EQ (core.getRouter()->getHardwareInputProcessor()->getTotalNumOutputChannels(), 3);
@@ -203,7 +202,7 @@ TEST (AudioChannels, RoutingChangedJustBeforeAVirtualOutputKeepsSounding)
     ASSERT_TRUE (core.getRouter()->addConnection (hardwareInputNodeId, 100, 0, 0, true));
     ASSERT_TRUE (core.getRouter()->addConnection (100, hardwareOutputNodeId, 0, 1, true));
     core.addVirtualOutput();
-    drainMessages();
+    drainMessages (30);
 
     device->runBlocks (2);
     EXPECT_FLOAT_EQ (device->getLastOutputSample (1), TestAudioDevice::inputValueFor (0) * 2.0f);
@@ -230,7 +229,7 @@ TEST (AudioChannels, SilentLoadWithVirtualChannelsRestoresEveryConnection)
                 rig.core().addVirtualInput();
             for (int i = 0; i < c.virtualOuts; ++i)
                 rig.core().addVirtualOutput();
-            drainMessages();
+            drainMessages (30);
             rig.core().writeIODeviceProperties (saved);
         }
 

@@ -3,6 +3,7 @@
 #include "engine/graph/ListenProcessor.h"
 #include "engine/nodeplayer/WorkerCount.h"
 #include "project/DataModule.h"
+#include "support/MessageLoop.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestProcessors.h"
@@ -13,8 +14,6 @@ using namespace AudioEngine;
 
 namespace
 {
-void drainMessages (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
 // The whole engine on the test suite's own device: 4 inputs, 4 outputs,
 // 48 kHz, 256 samples, blocks run on demand.
 struct EngineRig
@@ -24,7 +23,7 @@ struct EngineRig
         core().addAudioDeviceType (std::make_unique<TestAudioDeviceType> (4, 4));
         const auto error = core().initialise (4, 4, nullptr, false, "Test Device");
         EXPECT_TRUE (error.isEmpty()) << error;
-        drainMessages();
+        drainMessages (50);
         device = TestAudioDevice::getLastOpened();
         EXPECT_NE (device, nullptr);
     }
@@ -39,7 +38,7 @@ struct EngineRig
         router().addNode (p, 100);
         EXPECT_TRUE (router().addConnection (hardwareInputNodeId, 100, 0, 0, true));
         EXPECT_TRUE (router().addConnection (100, hardwareOutputNodeId, 0, 1, true));
-        drainMessages();
+        drainMessages (50);
         return p;
     }
 
@@ -96,7 +95,7 @@ TEST (AudioCore, ProcessorsOnTheDeviceReadTheTransport)
     auto reader = std::make_shared<TransportReader>();
     rig.router().addNode (reader, 100);
     ASSERT_TRUE (rig.router().addConnection (hardwareInputNodeId, 100, 0, 0, true));
-    drainMessages();
+    drainMessages (50);
     rig.core().resumeProcessing();
 
     auto& transport = *rig.core().getGraphProcessor();
@@ -148,7 +147,7 @@ TEST (AudioCore, DeviceChangeKeepsTheEngineInTheStateItWasIn)
     // Suspended (as during a project load): stays silent after the change.
     rig.core().suspendProcessing();
     ASSERT_TRUE (rig.core().setBufferSize (512));
-    drainMessages();
+    drainMessages (50);
     rig.device = TestAudioDevice::getLastOpened();
     rig.device->runBlocks (2);
     EXPECT_TRUE (rig.device->lastOutputWasSilent());
@@ -157,7 +156,7 @@ TEST (AudioCore, DeviceChangeKeepsTheEngineInTheStateItWasIn)
     // Running: prepared for the new block size and still running.
     rig.core().resumeProcessing();
     ASSERT_TRUE (rig.core().setBufferSize (128));
-    drainMessages();
+    drainMessages (50);
     rig.device = TestAudioDevice::getLastOpened();
     const auto before = processor->blocksProcessed.load();
     rig.device->runBlocks (4);
@@ -175,14 +174,14 @@ TEST (AudioCore, DeviceChangePreparesAgainOnlyWhenTheFormatChanged)
     ASSERT_NE (rig.device, nullptr);
     auto processor = rig.routeThroughProcessor();
     rig.core().resumeProcessing();
-    drainMessages();
+    drainMessages (50);
     const auto prepared = processor->timesPrepared;
 
     // Nothing changed: no processor is prepared again and blocks keep coming.
     for (int i = 0; i < 3; ++i)
         rig.core().sendChangeMessage();
 
-    drainMessages();
+    drainMessages (50);
     const auto blocksBefore = processor->blocksProcessed.load();
     rig.device->runBlocks (2);
     EXPECT_EQ (processor->timesPrepared, prepared);
@@ -191,7 +190,7 @@ TEST (AudioCore, DeviceChangePreparesAgainOnlyWhenTheFormatChanged)
 
     // A new block size: prepared once more, for that size.
     ASSERT_TRUE (rig.core().setBufferSize (128));
-    drainMessages();
+    drainMessages (50);
     EXPECT_EQ (processor->timesPrepared, prepared + 1);
     EXPECT_EQ (processor->preparedBlockSize, 128);
 }
@@ -207,7 +206,7 @@ TEST (AudioCore, HardwareNodesFollowTheDeviceChannels)
     EXPECT_EQ (rig.router().getHardwareOutputProcessor()->getInputChannelLabel (0), "1");
 
     rig.core().closeAudioDevice();
-    drainMessages();
+    drainMessages (50);
     EXPECT_EQ (rig.core().getCurrentSampleRate(), 48000.0);
     EXPECT_EQ (rig.core().getCurrentBufferSize(), 512);
     EXPECT_FALSE (rig.core().setBufferSize (256));

@@ -1,5 +1,7 @@
 #include "engine/graph/GraphProcessor.h"
 #include "engine/tempo/MetreState.h"
+#include "support/ChangeCount.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -22,19 +24,12 @@ void runBlocks (GraphProcessor& gp, int numBlocks, int blockSize)
     }
 }
 
-struct ChangeCounter : juce::ChangeListener
-{
-    int count = 0;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-};
-
-void drainMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 } // namespace
 
 TEST (GraphProcessor, StartsAt120BpmIn44AndIgnoresNonPositiveValues)
 {
     GraphProcessor gp;
-    ChangeCounter changes;
+    ChangeMessageCounter changes;
     gp.addChangeListener (&changes);
 
     auto pos = gp.getPosition();
@@ -45,7 +40,7 @@ TEST (GraphProcessor, StartsAt120BpmIn44AndIgnoresNonPositiveValues)
     EXPECT_FALSE (pos->getIsPlaying());
 
     gp.setTempo (0.0);
-    drainMessages();
+    drainMessages (20);
     EXPECT_EQ (gp.getTempo(), 120.0);
     EXPECT_EQ (changes.count, 1);
 

@@ -1,6 +1,7 @@
 #include "engine/AudioCore.h"
 #include "engine/AudioHardwareProcessor.h"
 #include "project/DataModule.h"
+#include "support/MessageLoop.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
 
@@ -8,8 +9,6 @@
 
 namespace
 {
-void drainMessages (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
 // Two devices of the same type to choose between, and the user's answers.
 struct SetupRig
 {
@@ -17,7 +16,7 @@ struct SetupRig
     {
         core().addAudioDeviceType (std::make_unique<TestAudioDeviceType> (ins, outs, juce::StringArray { "Device A", "Device B" }));
         EXPECT_TRUE (core().initialise (ins, outs, nullptr, false, open).isEmpty());
-        drainMessages();
+        drainMessages (30);
 
         core().askYesNo = [this] (const juce::String& title, const juce::String&) { questions.add (title); return answer; };
         core().showMessage = [this] (const juce::String& title, const juce::String&) { messages.add (title); };
@@ -52,7 +51,7 @@ TEST (HardwareSetup, TooFewOutputsGiveVirtualOnesAndOfflineModeThatKeepsTheTree)
     SetupRig rig;
     const auto tree = SetupRig::projectTree ("Device B", 16);
     rig.core().readIODeviceProperties (tree);
-    drainMessages();
+    drainMessages (30);
 
     EXPECT_EQ (rig.core().getNumVirtualOutputs(), 8);
     EXPECT_EQ (rig.messages, juce::StringArray ({ "Missing inputs and outputs" }));
@@ -102,7 +101,7 @@ TEST (HardwareSetup, StoredMaskIsCutToTheDevice)
     mask.setBit (1);
     mask.setBit (12);
     rig.core().readIODeviceProperties (SetupRig::projectTree ("Device B", 2, mask));
-    drainMessages();
+    drainMessages (30);
 
     EXPECT_EQ (rig.core().getActiveOutputChannels().countNumberOfSetBits(), 2);
     EXPECT_TRUE (rig.core().getActiveOutputChannels()[1]);
@@ -127,7 +126,7 @@ TEST (HardwareSetup, WrittenTreeNamesTheActiveChannelsAndVirtualPositions)
     rig.core().setActiveInputChannels ([] { juce::BigInteger m; m.setBit (4); m.setBit (5); return m; }());
     rig.core().addVirtualInput();
     rig.core().setInputLabel (2, "Spare");
-    drainMessages();
+    drainMessages (30);
 
     juce::ValueTree tree ("AudioMidiHardware");
     rig.core().writeIODeviceProperties (tree);
@@ -150,7 +149,7 @@ TEST (HardwareSetup, ChannelSetupFilesExportImportAndRefuseForeignContent)
 {
     SetupRig rig;
     rig.core().addVirtualOutput();
-    drainMessages();
+    drainMessages (30);
 
     const auto folder = juce::File::createTempFile ("setups");
     folder.createDirectory();

@@ -1,6 +1,7 @@
 #include "engine/AudioCore.h"
 #include "project/DataModule.h"
 #include "support/JackServer.h"
+#include "support/MessageLoop.h"
 #include "support/TemporarySettings.h"
 #include "support/TestProcessors.h"
 
@@ -10,8 +11,6 @@ using namespace AudioEngine;
 
 namespace
 {
-void drainMessages (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
 // Waits (running the message loop) until the condition holds or time is up.
 template <typename Condition>
 bool waitFor (Condition condition, int timeoutMs = 3000)
@@ -103,11 +102,11 @@ TEST (AudioCoreOnJack, RoutedProcessorRunsInEveryJackCallback)
 
     auto processor = std::make_shared<TestProcessor> (2, 1.0f);
     auto& router = *core.getRouter();
-    drainMessages();
+    drainMessages (50);
     router.addNode (processor, 100);
     ASSERT_TRUE (router.addConnection (hardwareInputNodeId, 100, 0, 0, true));
     ASSERT_TRUE (router.addConnection (100, hardwareOutputNodeId, 0, 0, true));
-    drainMessages();
+    drainMessages (50);
 
     core.addAudioCallback (&counter);
     drainMessages (200);

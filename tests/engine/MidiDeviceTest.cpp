@@ -12,11 +12,6 @@ namespace
 {
 using M = juce::MidiMessage;
 
-bool same (const M& a, const M& b)
-{
-    return a.getRawDataSize() == b.getRawDataSize() && std::memcmp (a.getRawData(), b.getRawData(), (size_t) a.getRawDataSize()) == 0;
-}
-
 struct RecordingListener : MidiListener
 {
     std::function<void()> whileCalled;
@@ -51,15 +46,6 @@ void injectFromMidiThread (TestMidiPorts& ports, const juce::String& input, cons
     midi.join();
 }
 
-M sysex (int totalBytes)
-{
-    std::vector<juce::uint8> bytes ((size_t) totalBytes, 0x33);
-    bytes.front() = 0xf0;
-    bytes.back() = 0xf7;
-    return M (bytes.data(), totalBytes);
-}
-
-const M noteOn60 = M::noteOn (1, 60, (juce::uint8) 100);
 } // namespace
 
 TEST (MidiInputDevice, PortIndexesLabelsAndFailedOpens)
@@ -322,10 +308,10 @@ TEST (MidiOutputDevice, ClosedPortKeepsItsQueueUntilReopened)
 
     const auto sent = ports->getSent ("Synth");
     ASSERT_EQ (sent.size(), 4u);
-    EXPECT_TRUE (same (sent[0].message, M::programChange (1, 5)));
+    EXPECT_TRUE (sameMidiBytes (sent[0].message, M::programChange (1, 5)));
 
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_TRUE (same (sent[i + 1].message, queued[i])) << i;
+        EXPECT_TRUE (sameMidiBytes (sent[i + 1].message, queued[i])) << i;
 
     EXPECT_EQ (block.getNumEvents(), 4); // the block's MIDI is the node's output
     EXPECT_EQ (device.getAuxMidiFifo().getNumReady(), 0);
@@ -376,7 +362,7 @@ TEST (MidiOutputDevice, BusyPortDefersTheBlockInsteadOfWaiting)
 TEST (SysexQueue, LongMessagesPopOneAfterAnotherIntoOneMessage)
 {
     SysexQueue queue (1024);
-    const M waiting[] = { sysex (200), sysex (40), sysex (300), noteOn60, sysex (12) };
+    const M waiting[] = { sysexOfLength (200, 0x33), sysexOfLength (40, 0x33), sysexOfLength (300, 0x33), noteOn60, sysexOfLength (12, 0x33) };
 
     for (auto& message : waiting)
         ASSERT_TRUE (queue.push (message.getRawData(), message.getRawDataSize()));
@@ -386,7 +372,7 @@ TEST (SysexQueue, LongMessagesPopOneAfterAnotherIntoOneMessage)
     for (auto& message : waiting)
     {
         ASSERT_TRUE (queue.pop (out));
-        EXPECT_TRUE (same (out, message));
+        EXPECT_TRUE (sameMidiBytes (out, message));
     }
 
     EXPECT_FALSE (queue.pop (out));
@@ -400,7 +386,7 @@ TEST (MidiOutputDevice, LongSysexLeavesFromTheMessageThread)
     ports->addOutput ("Synth");
     MidiOutputDevice device (ports, 0);
 
-    const auto dump = sysex (200);
+    const auto dump = sysexOfLength (200, 0x33);
     juce::MidiBuffer block;
     block.addEvent (dump, 0);
     block.addEvent (noteOn60, 0);
@@ -409,10 +395,10 @@ TEST (MidiOutputDevice, LongSysexLeavesFromTheMessageThread)
     audio.join();
 
     ASSERT_EQ (ports->getNumSent ("Synth"), 1);
-    EXPECT_TRUE (same (ports->getSent ("Synth")[0].message, noteOn60));
+    EXPECT_TRUE (sameMidiBytes (ports->getSent ("Synth")[0].message, noteOn60));
 
     ASSERT_TRUE (runMessagesUntil ([&] { return ports->getNumSent ("Synth") == 2; }));
     const auto sent = ports->getSent ("Synth")[1];
-    EXPECT_TRUE (same (sent.message, dump));
+    EXPECT_TRUE (sameMidiBytes (sent.message, dump));
     EXPECT_EQ (sent.thread, std::this_thread::get_id());
 }

@@ -20,19 +20,6 @@ using M = juce::MidiMessage;
 
 void drainMessages (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-M sysex (int totalBytes)
-{
-    std::vector<juce::uint8> bytes ((size_t) totalBytes, 0x44);
-    bytes.front() = 0xf0;
-    bytes.back() = 0xf7;
-    return M (bytes.data(), totalBytes);
-}
-
-bool same (const M& a, const M& b)
-{
-    return a.getRawDataSize() == b.getRawDataSize() && std::memcmp (a.getRawData(), b.getRawData(), (size_t) a.getRawDataSize()) == 0;
-}
-
 // The whole engine on the test suite's audio device, whose blocks run only
 // when a test asks, with one MIDI input "Keys" (device 10) and one MIDI output
 // "Synth" (device 64) from the test suite's ports, and a processor (node 300)
@@ -105,7 +92,7 @@ TEST (MidiEngine, ThruLeavesAtOnceWithoutWaitingForABlock)
 
     const auto sent = rig.ports->getSent ("Synth");
     ASSERT_EQ (sent.size(), 1u);
-    EXPECT_TRUE (same (sent[0].message, note));
+    EXPECT_TRUE (sameMidiBytes (sent[0].message, note));
     EXPECT_EQ (sent[0].thread, midiThread);
     EXPECT_EQ (rig.device->getNumCallbacks(), blocksBefore);
     EXPECT_EQ (rig.processor->midiEventsSeen.load(), 0);
@@ -129,7 +116,7 @@ TEST (MidiEngine, InputToOutputThroughTheGraphAndTheAuxiliaryQueue)
     rig.device->runBlocks (1);
     auto sent = rig.ports->getSent ("Synth");
     ASSERT_EQ (sent.size(), 1u);
-    EXPECT_TRUE (same (sent[0].message, note));
+    EXPECT_TRUE (sameMidiBytes (sent[0].message, note));
     EXPECT_NE (sent[0].thread, midiThread);
     EXPECT_NE (sent[0].thread, std::this_thread::get_id());
 
@@ -139,7 +126,7 @@ TEST (MidiEngine, InputToOutputThroughTheGraphAndTheAuxiliaryQueue)
     rig.device->runBlocks (1);
     sent = rig.ports->getSent ("Synth");
     ASSERT_EQ (sent.size(), 2u);
-    EXPECT_TRUE (same (sent[1].message, feedback));
+    EXPECT_TRUE (sameMidiBytes (sent[1].message, feedback));
 
     // A disabled input gives the graph nothing.
     rig.input->setEnabled (false);
@@ -172,9 +159,9 @@ TEST (MidiEngine, RealtimeThreadsDoNotAllocateForMidi)
     learner.startLearning (&processorSender, 1, nullptr);
     juce::MidiBuffer learnBlock;
     learnBlock.addEvent (M (0xf8), 0);
-    learnBlock.addEvent (sysex (100), 1);
+    learnBlock.addEvent (sysexOfLength (100, 0x44), 1);
 
-    const auto dump = sysex (300);
+    const auto dump = sysexOfLength (300, 0x44);
     allocationCounter::setCounting (true);
 
     for (int i = 0; i < 3; ++i)
@@ -204,7 +191,7 @@ TEST (MidiEngine, RealtimeThreadsDoNotAllocateForMidi)
     int dumps = 0;
 
     for (auto& s : rig.ports->getSent ("Synth"))
-        dumps += same (s.message, dump) ? 1 : 0;
+        dumps += sameMidiBytes (s.message, dump) ? 1 : 0;
 
     EXPECT_EQ (dumps, 6);
 }

@@ -52,23 +52,9 @@ juce::MidiBuffer blockOf (std::initializer_list<M> messages)
     return block;
 }
 
-M sysex (int totalBytes)
-{
-    std::vector<juce::uint8> bytes ((size_t) totalBytes, 0x22);
-    bytes.front() = 0xf0;
-    bytes.back() = 0xf7;
-    return M (bytes.data(), totalBytes);
-}
-
-bool same (const M& a, const M& b)
-{
-    return a.getRawDataSize() == b.getRawDataSize() && std::memcmp (a.getRawData(), b.getRawData(), (size_t) a.getRawDataSize()) == 0;
-}
-
 // Gives the message loop time to deliver anything that would be delivered.
 void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); }
 
-const M noteOn60 = M::noteOn (1, 60, (juce::uint8) 100);
 const M timingClock = M (0xf8);
 const M activeSensing = M (0xfe);
 } // namespace
@@ -92,7 +78,7 @@ TEST (MidiLearn, ButtonListensAndTheFirstAcceptedMessageOfABlockIsLearned)
 
     sender.handleMidiBuffer (blockOf ({ timingClock, noteOn60, M::controllerEvent (1, 7, 1) }));
     ASSERT_TRUE (runMessagesUntil ([&] { return ! learner.learned.empty(); }));
-    EXPECT_TRUE (same (learner.learned[0].message, noteOn60));
+    EXPECT_TRUE (sameMidiBytes (learner.learned[0].message, noteOn60));
     EXPECT_EQ (learner.learned[0].tag, 7);
     EXPECT_EQ (button.getButtonText(), "Learn");
     EXPECT_FALSE (button.getToggleState());
@@ -141,7 +127,7 @@ TEST (MidiLearn, ProcessorBlocksSkipClockAndTimeCodeAndOfferTheRest)
         }
 
         ASSERT_TRUE (runMessagesUntil ([&] { return ! learner.learned.empty(); })) << c.what;
-        EXPECT_TRUE (same (learner.learned[0].message, *c.expected)) << c.what;
+        EXPECT_TRUE (sameMidiBytes (learner.learned[0].message, *c.expected)) << c.what;
     }
 }
 
@@ -172,7 +158,7 @@ TEST (MidiLearn, RefusedMessagesKeepTheLearnerWaiting)
 
     // A long message cannot be asked about on the audio thread; the message
     // thread refuses it and the learner waits on.
-    sender.handleMidiBuffer (blockOf ({ sysex (40) }));
+    sender.handleMidiBuffer (blockOf ({ sysexOfLength (40, 0x22) }));
     settle();
     EXPECT_EQ (notesOnly.learned.size(), 1u);
     EXPECT_TRUE (sender.isLearning());
@@ -180,7 +166,7 @@ TEST (MidiLearn, RefusedMessagesKeepTheLearnerWaiting)
     const auto note62 = M::noteOn (1, 62, (juce::uint8) 90);
     sender.handleMidiBuffer (blockOf ({ note62 }));
     ASSERT_TRUE (runMessagesUntil ([&] { return notesOnly.learned.size() == 2; }));
-    EXPECT_TRUE (same (notesOnly.learned[1].message, note62));
+    EXPECT_TRUE (sameMidiBytes (notesOnly.learned[1].message, note62));
     EXPECT_EQ (notesOnly.learned[1].tag, 2);
 }
 
@@ -321,7 +307,7 @@ TEST (MidiLearn, ThroughTheInputsTheHandlerEndsEachLearn)
         midiThread.join();
 
         ASSERT_TRUE (runMessagesUntil ([&] { return learner.learned.size() == 1; })) << round;
-        EXPECT_TRUE (same (learner.learned[0].message, note));
+        EXPECT_TRUE (sameMidiBytes (learner.learned[0].message, note));
         ASSERT_TRUE (runMessagesUntil ([&] { return ! senderOnAnyInput(); })) << round;
     }
 }

@@ -1,22 +1,17 @@
 #include "engine/graph/PatchContainer.h"
+#include "support/ChangeCount.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-struct ChangeCounter : juce::ChangeListener
-{
-    int count = 0;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-};
-
 void drain() { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }
 } // namespace
 
 TEST (PatchContainer, AddingAStoredConnectionAgainAddsNothingButStillNotifies)
 {
     PatchContainer patch;
-    ChangeCounter changes;
+    ChangeMessageCounter changes;
     patch.addChangeListener (&changes);
 
     patch.addConnection (5, 0, 2, 1);

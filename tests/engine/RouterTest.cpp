@@ -2,6 +2,8 @@
 #include "engine/graph/ListenProcessor.h"
 #include "engine/graph/PatchContainer.h"
 #include "project/DataModule.h"
+#include "support/ChangeCount.h"
+#include "support/MessageLoop.h"
 #include "support/TestProcessors.h"
 
 #include <gtest/gtest.h>
@@ -151,13 +153,6 @@ struct RebuildCounter : GraphStructureListener
     void graphStructureChanged() override { ++count; }
 };
 
-struct ChangeCounter : juce::ChangeListener
-{
-    int count = 0;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-};
-
-void drainMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 } // namespace
 
 TEST (Router, ABurstOfChangesGivesOneRebuild)
@@ -168,7 +163,7 @@ TEST (Router, ABurstOfChangesGivesOneRebuild)
     r.addGraphStructureListener (&rebuilds);
     r.addGraphStructureListener (&rebuilds);
     r.addGraphStructureListener (nullptr);
-    drainMessages();
+    drainMessages (20);
     rebuilds.count = 0;
 
     for (int ch = 0; ch < 2; ++ch)
@@ -178,7 +173,7 @@ TEST (Router, ABurstOfChangesGivesOneRebuild)
     }
 
     r.removeNode (8);
-    drainMessages();
+    drainMessages (20);
     EXPECT_EQ (rebuilds.count, 1);
 }
 
@@ -195,10 +190,10 @@ TEST (Router, ShrunkProcessorLosesOnlyItsNowIllegalConnections)
     ASSERT_TRUE (r.addConnection (5, 20, 0, 0, false));
     chain->setPlayConfigDetails (4, 2, 48000.0, 128);
 
-    ChangeCounter changes;
+    ChangeMessageCounter changes;
     r.addChangeListener (&changes);
     r.removeIllegalConnections();
-    drainMessages();
+    drainMessages (20);
 
     EXPECT_EQ (r.getNumConnections(), 3);
     EXPECT_TRUE (r.isConnected (20, 1, hardwareOutputNodeId, 1));
@@ -206,7 +201,7 @@ TEST (Router, ShrunkProcessorLosesOnlyItsNowIllegalConnections)
     EXPECT_EQ (changes.count, 1);
 
     r.removeIllegalConnections(); // nothing to remove: still announced
-    drainMessages();
+    drainMessages (20);
     EXPECT_EQ (changes.count, 2);
     r.removeChangeListener (&changes);
 }

@@ -5,6 +5,7 @@
 #include "processors/chains/ProcessorChain.h"
 #include "project/DataModule.h"
 #include "support/JackServer.h"
+#include "support/MessageLoop.h"
 #include "support/TestPlugins.h"
 #include "support/TestProcessors.h"
 
@@ -18,8 +19,6 @@ using namespace AudioEngine;
 
 namespace
 {
-void drainMessages (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
 // Two device callbacks placed around the graph processor's: the time from the
 // first to the second is how long the device's callback spent in the graph,
 // waiting for its lock included.

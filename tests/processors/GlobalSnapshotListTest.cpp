@@ -17,7 +17,7 @@ using Keys = GlobalSnapshotFilter::Keys;
 namespace
 {
 // Writes every call as one line, so a test compares the whole sequence.
-struct Recorder : GlobalSnapshotListener
+struct SnapshotListRecorder : GlobalSnapshotListener
 {
     void globalSnapshotAdded (GlobalSnapshot* s) override { log.add ("added " + s->getName()); }
     void globalSnapshotRemoved (GlobalSnapshot* s) override { log.add ("removed " + s->getName()); }
@@ -89,7 +89,7 @@ TEST (GlobalSnapshotList, TheDefaultFilterLeavesLayoutConnectionsAndChainOrderAl
 TEST (GlobalSnapshotList, AnEmptyNameIsAskedForAndCancelCreatesNothing)
 {
     ListRig rig;
-    Recorder recorder;
+    SnapshotListRecorder recorder;
 
     for (auto name : { "A", "B", "C" })
         rig.add (name);
@@ -116,7 +116,7 @@ TEST (GlobalSnapshotList, RenamingAsksOnlyForAnEmptyName)
     ListRig rig;
     auto* a = rig.add ("A");
     rig.add ("B");
-    Recorder recorder;
+    SnapshotListRecorder recorder;
     rig.list().addListener (&recorder);
 
     rig.list().showRenameDialog (a, {});
@@ -137,7 +137,7 @@ TEST (GlobalSnapshotList, RemovingRenumbersThePlaceItLeft)
     auto* b = rig.add ("B");
     rig.add ("C");
     rig.list().setTrigger (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), b);
-    Recorder recorder;
+    SnapshotListRecorder recorder;
     rig.list().addListener (&recorder);
 
     rig.list().removeSnapshot (b);
@@ -154,7 +154,7 @@ TEST (GlobalSnapshotList, MovingClampsToTheEndAndAlwaysAnnounces)
     auto* a = rig.add ("A");
     rig.add ("B");
     auto* c = rig.add ("C");
-    Recorder recorder;
+    SnapshotListRecorder recorder;
     rig.list().addListener (&recorder);
 
     rig.list().moveSnapshot (a, 10);
@@ -175,7 +175,7 @@ TEST (GlobalSnapshotList, RecallByNameIndexIdNextAndPrevious)
     auto* intro = rig.add ("Intro");
     auto* second = rig.add ("Intro");
     auto* last = rig.add ("Outro");
-    Recorder recorder;
+    SnapshotListRecorder recorder;
     rig.list().addListener (&recorder);
 
     rig.list().recallSnapshotByName ("intro");
@@ -314,7 +314,7 @@ TEST (GlobalSnapshotList, StoredFormKeepsSnapshotsTheDefaultFilterAndOrphanedTri
     EXPECT_TRUE (stored.getChild (2).hasType ("GlobalSnapshotTriggers"));
 
     ListRig other;
-    Recorder recorder;
+    SnapshotListRecorder recorder;
     other.list().addListener (&recorder);
     other.list().loadFromValueTree (stored);
     // The stored filter announces itself as it is read, then the snapshot does.
@@ -395,7 +395,7 @@ TEST (GlobalSnapshotList, DamagedStoredTreesLoadWithDefaults)
     rig.list().loadFromValueTree (juce::ValueTree());
     EXPECT_EQ (rig.list().getNumSnapshots(), 2);
 
-    Recorder recorder;
+    SnapshotListRecorder recorder;
     rig.list().addListener (&recorder);
     rig.list().clearAll();
     EXPECT_EQ (recorder.log.joinIntoString (";"), "cleared");

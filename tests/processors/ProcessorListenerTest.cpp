@@ -8,9 +8,9 @@
 
 namespace
 {
-struct Recorder : ksProcessorListener
+struct ProcessorChangeRecorder : ksProcessorListener
 {
-    Recorder (std::string& l, char n) : log (l), name (n) {}
+    ProcessorChangeRecorder (std::string& l, char n) : log (l), name (n) {}
 
     void processorChanged (KsProcessorBase*) override
     {
@@ -36,7 +36,7 @@ void callAll (List& list)
 TEST (ProcessorListeners, LastRegisteredIsCalledFirstAndRegistrationsAreUnique)
 {
     std::string log;
-    Recorder a (log, 'A'), b (log, 'B'), c (log, 'C');
+    ProcessorChangeRecorder a (log, 'A'), b (log, 'B'), c (log, 'C');
     List list;
 
     list.add (&a);
@@ -58,25 +58,25 @@ TEST (ProcessorListeners, RemovalDuringACallSkipsNobodyAndCallsNobodyTwice)
     {
         const char* what;
         char actor;
-        std::function<void (List&, Recorder*[4])> action;
+        std::function<void (List&, ProcessorChangeRecorder*[4])> action;
         const char* expected;
     };
 
     const Case cases[] = {
-        { "C removes itself", 'C', [] (List& l, Recorder* r[4]) { l.remove (r[2]); }, "CBA" },
-        { "B removes itself", 'B', [] (List& l, Recorder* r[4]) { l.remove (r[1]); }, "CBA" },
-        { "C removes A, below it", 'C', [] (List& l, Recorder* r[4]) { l.remove (r[0]); }, "CB" },
-        { "B removes A and itself", 'B', [] (List& l, Recorder* r[4]) { l.remove (r[0]); l.remove (r[1]); }, "CB" },
-        { "B removes C, already called", 'B', [] (List& l, Recorder* r[4]) { l.remove (r[2]); }, "CBA" },
-        { "C removes everybody", 'C', [] (List& l, Recorder* r[4]) { for (int i = 0; i < 3; ++i) l.remove (r[i]); }, "C" },
-        { "B adds D, not called in this pass", 'B', [] (List& l, Recorder* r[4]) { l.add (r[3]); }, "CBA" },
+        { "C removes itself", 'C', [] (List& l, ProcessorChangeRecorder* r[4]) { l.remove (r[2]); }, "CBA" },
+        { "B removes itself", 'B', [] (List& l, ProcessorChangeRecorder* r[4]) { l.remove (r[1]); }, "CBA" },
+        { "C removes A, below it", 'C', [] (List& l, ProcessorChangeRecorder* r[4]) { l.remove (r[0]); }, "CB" },
+        { "B removes A and itself", 'B', [] (List& l, ProcessorChangeRecorder* r[4]) { l.remove (r[0]); l.remove (r[1]); }, "CB" },
+        { "B removes C, already called", 'B', [] (List& l, ProcessorChangeRecorder* r[4]) { l.remove (r[2]); }, "CBA" },
+        { "C removes everybody", 'C', [] (List& l, ProcessorChangeRecorder* r[4]) { for (int i = 0; i < 3; ++i) l.remove (r[i]); }, "C" },
+        { "B adds D, not called in this pass", 'B', [] (List& l, ProcessorChangeRecorder* r[4]) { l.add (r[3]); }, "CBA" },
     };
 
     for (const auto& test : cases)
     {
         std::string log;
-        Recorder a (log, 'A'), b (log, 'B'), c (log, 'C'), d (log, 'D');
-        Recorder* all[4] = { &a, &b, &c, &d };
+        ProcessorChangeRecorder a (log, 'A'), b (log, 'B'), c (log, 'C'), d (log, 'D');
+        ProcessorChangeRecorder* all[4] = { &a, &b, &c, &d };
         List list;
 
         for (int i = 0; i < 3; ++i)
@@ -98,7 +98,7 @@ TEST (ProcessorListeners, RemovalDuringACallSkipsNobodyAndCallsNobodyTwice)
 TEST (ProcessorListeners, ANestedPassInsideACallSeesTheSameRemovals)
 {
     std::string log;
-    Recorder a (log, 'A'), b (log, 'B'), c (log, 'C');
+    ProcessorChangeRecorder a (log, 'A'), b (log, 'B'), c (log, 'C');
     List list;
     list.add (&a);
     list.add (&b);

@@ -15,9 +15,9 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
+constexpr int realBlockSize = 256;
 
-juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+juce::AudioProcessor::BusesLayout layoutOfSets (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (in);
@@ -34,14 +34,14 @@ int firstSoundAfterImpulse (ProcessorChain& chain, int numChannels, int numBlock
     // Silence first, so that parameter changes have settled.
     for (int block = 0; block < 16; ++block)
     {
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        juce::AudioBuffer<float> buffer (numChannels, realBlockSize);
         buffer.clear();
         chain.processBlock (buffer, midi);
     }
 
     for (int block = 0; block < numBlocks; ++block)
     {
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        juce::AudioBuffer<float> buffer (numChannels, realBlockSize);
         buffer.clear();
 
         if (block == 0)
@@ -50,9 +50,9 @@ int firstSoundAfterImpulse (ProcessorChain& chain, int numChannels, int numBlock
 
         chain.processBlock (buffer, midi);
 
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < realBlockSize; ++i)
             if (std::abs (buffer.getSample (0, i)) > 1.0e-4f)
-                return block * blockSize + i;
+                return block * realBlockSize + i;
     }
 
     return -1;
@@ -63,9 +63,9 @@ struct GainChain
     GainChain()
     {
         chain = data->getAudioCore()->getChainManager()->createChain ("Gain");
-        chain->changeBusesLayout (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
-        chain->prepareToPlay (sampleRate, blockSize);
-        container = std::make_shared<PluginContainer> (testplugins::create (testplugins::Kind::gain, sampleRate, blockSize), *data);
+        chain->changeBusesLayout (layoutOfSets (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+        chain->prepareToPlay (sampleRate, realBlockSize);
+        container = std::make_shared<PluginContainer> (testplugins::create (testplugins::Kind::gain, sampleRate, realBlockSize), *data);
         container->setProcessorId (9100);
         chain->insertPlugin (container, -1);
     }
@@ -73,14 +73,14 @@ struct GainChain
     // A block of `value`; returns the last sample of channel 1.
     float process (float value)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, realBlockSize);
         juce::MidiBuffer midi;
 
         for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, blockSize);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, realBlockSize);
 
         chain->processBlock (buffer, midi);
-        return buffer.getSample (1, blockSize - 1);
+        return buffer.getSample (1, realBlockSize - 1);
     }
 
     DataModule::Ptr data { new DataModule (false) };
@@ -161,13 +161,13 @@ TEST (RealPlugins, ADebianLv2PluginProcessesInAChainAndReportsItsLatency)
         GTEST_SKIP() << "x42-plugins (nodelay.lv2) is not installed";
 
     juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, realBlockSize, error);
     ASSERT_NE (instance, nullptr) << error;
 
     DataModule::Ptr data { new DataModule (false) };
     auto chain = data->getAudioCore()->getChainManager()->createChain ("LV2");
-    chain->changeBusesLayout (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono()));
-    chain->prepareToPlay (sampleRate, blockSize);
+    chain->changeBusesLayout (layoutOfSets (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono()));
+    chain->prepareToPlay (sampleRate, realBlockSize);
 
     auto container = std::make_shared<PluginContainer> (std::move (instance), *data);
     container->setProcessorId (9001);
@@ -196,7 +196,7 @@ TEST (RealPlugins, ADebianLv2PluginProcessesInAChainAndReportsItsLatency)
 TEST (RealPlugins, BypassingAPluginNarrowerThanItsChainCrossFades)
 {
     GainChain rig;
-    auto sidechain = std::make_shared<PluginContainer> (testplugins::create (testplugins::Kind::sidechain, sampleRate, blockSize), *rig.data);
+    auto sidechain = std::make_shared<PluginContainer> (testplugins::create (testplugins::Kind::sidechain, sampleRate, realBlockSize), *rig.data);
     sidechain->setProcessorId (9101);
     rig.chain->insertPlugin (sidechain, -1);
     ASSERT_GT (rig.chain->getWorkingChannelCount(), rig.container->getTotalNumInputChannels());
@@ -210,10 +210,10 @@ TEST (RealPlugins, BypassingAPluginNarrowerThanItsChainCrossFades)
         if (block == 8)
             rig.container->setBypassed (true);
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, realBlockSize);
         juce::MidiBuffer midi;
 
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < realBlockSize; ++i)
         {
             const auto sample = amplitude * (float) std::sin (phase);
             phase += juce::MathConstants<double>::twoPi * 997.0 / sampleRate;
@@ -225,7 +225,7 @@ TEST (RealPlugins, BypassingAPluginNarrowerThanItsChainCrossFades)
 
         if (block >= 4)
             for (int c = 0; c < 2; ++c)
-                quietest = juce::jmin (quietest, buffer.getMagnitude (c, 0, blockSize));
+                quietest = juce::jmin (quietest, buffer.getMagnitude (c, 0, realBlockSize));
     }
 
     EXPECT_FALSE (rig.container->getFade().isActive());
@@ -241,8 +241,8 @@ TEST (RealPlugins, AGlobalSnapshotRecallSwitchesAPluginOffWithoutAClick)
     TemporarySettings settings;
     DataModule::Ptr data { new DataModule (false) };
     auto chain = data->getAudioCore()->getChainManager()->createChain ("Recall");
-    chain->changeBusesLayout (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
-    chain->prepareToPlay (sampleRate, blockSize);
+    chain->changeBusesLayout (layoutOfSets (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+    chain->prepareToPlay (sampleRate, realBlockSize);
 
     const auto gain = testplugins::describe (testplugins::Kind::gain);
     data->getPluginManager()->getKnownPlugins().addType (gain);
@@ -275,7 +275,7 @@ TEST (RealPlugins, AGlobalSnapshotRecallSwitchesAPluginOffWithoutAClick)
         if (block == 8)
             snapshot.recall();
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, realBlockSize);
         probe.fill (buffer);
         chain->processBlock (buffer, midi);
 

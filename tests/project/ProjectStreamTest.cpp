@@ -28,9 +28,9 @@ juce::StringArray childTypes (const juce::ValueTree& tree)
 }
 
 // A free gain plug-in and a chain with another one.
-struct ProjectRig
+struct StreamProjectRig
 {
-    ProjectRig()
+    StreamProjectRig()
     {
         data->addPlugin (freePlugin, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
         chain = data->getAudioCore()->getChainManager()->createChain ("Chain");
@@ -69,7 +69,7 @@ TEST (ProjectStream, VersionCodesAndTheCompatibilityGainDefault)
 
 TEST (ProjectStream, ASavedProjectHasItsHeaderAndSectionsInOrderWithChainPluginsOnlyInChains)
 {
-    ProjectRig rig;
+    StreamProjectRig rig;
     ASSERT_NE (rig.chainPlugin, nullptr);
 
     juce::TemporaryFile holder (".rack2");
@@ -107,7 +107,7 @@ TEST (ProjectStream, ASavedProjectHasItsHeaderAndSectionsInOrderWithChainPlugins
 
 TEST (ProjectStream, ReadingTheHeaderRefusesDamagedAndForeignFiles)
 {
-    ProjectRig rig;
+    StreamProjectRig rig;
     juce::TemporaryFile holder (".rack2");
     const auto file = holder.getFile();
     rig.project().setDescription ("Template text");
@@ -165,7 +165,7 @@ TEST (ProjectStream, ASaveOnAFullDiskKeepsThePreviousFileAndReportsIt)
         juce::String path;
     } unmount { mountPoint.getFullPathName() };
 
-    ProjectRig rig;
+    StreamProjectRig rig;
     AlertRecorder alerts;
     const auto file = mountPoint.getChildFile ("Show.rack2");
     ASSERT_TRUE (rig.project().doSaveProject (file, true, false));

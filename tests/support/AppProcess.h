@@ -95,6 +95,11 @@ struct WindowGeometry
 
 WindowGeometry readWindowGeometry (unsigned long windowId);
 
+// The program's main window on the suite's screen: its resizable border, and
+// inside it the title bar, which holds the menu bar after the program's icon
+// ("Project" is its first menu, at projectMenuX from the window's left edge).
+constexpr int windowBorder = 4, titleBarHeight = 23, projectMenuX = 65;
+
 // Tests of the built program: they skip without a display or when the
 // program is not built, and run it on a private JACK server.
 class AppProcessTestBase : public ::testing::Test

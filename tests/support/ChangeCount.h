@@ -22,3 +22,11 @@ struct ChangeCount : juce::ChangeListener
     juce::ChangeBroadcaster& broadcaster;
     int count = 0;
 };
+
+// Counts every change message delivered to it, from whatever broadcaster it
+// listens to; the test registers it and runs the message loop itself.
+struct ChangeMessageCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};

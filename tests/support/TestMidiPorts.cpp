@@ -1,6 +1,7 @@
 #include "TestMidiPorts.h"
 
 #include <algorithm>
+#include <cstring>
 
 class TestMidiPorts::InputPort
 {
@@ -281,4 +282,18 @@ bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
     }
 
     return true;
+}
+
+bool sameMidiBytes (const juce::MidiMessage& a, const juce::MidiMessage& b)
+{
+    return a.getRawDataSize() == b.getRawDataSize()
+        && std::memcmp (a.getRawData(), b.getRawData(), (size_t) a.getRawDataSize()) == 0;
+}
+
+juce::MidiMessage sysexOfLength (int totalBytes, juce::uint8 fill)
+{
+    std::vector<juce::uint8> bytes ((size_t) totalBytes, fill);
+    bytes.front() = 0xf0;
+    bytes.back() = 0xf7;
+    return juce::MidiMessage (bytes.data(), totalBytes);
 }

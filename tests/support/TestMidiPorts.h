@@ -98,3 +98,13 @@ private:
 // is only a safety net for a failing test, never what a test measures).
 // Returns the condition's last answer.
 bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Whether two messages carry the same bytes (their times are not compared).
+bool sameMidiBytes (const juce::MidiMessage& a, const juce::MidiMessage& b);
+
+// A system exclusive message of the given length, 0xf0 and 0xf7 included,
+// whose other bytes are all fill.
+juce::MidiMessage sysexOfLength (int totalBytes, juce::uint8 fill);
+
+// A note-on of middle C on channel 1, velocity 100.
+inline const juce::MidiMessage noteOn60 = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);

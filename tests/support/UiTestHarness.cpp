@@ -407,6 +407,12 @@ juce::Point<int> screenCentreOf (juce::Component& component)
     return component.getScreenBounds().getCentre();
 }
 
+void clickCentreOf (juce::Component& component)
+{
+    const auto centre = screenCentreOf (component);
+    clickAt (centre.x, centre.y);
+}
+
 void typeKeys (juce::Component& window, const juce::StringArray& keyNames)
 {
     // Only when the focus is elsewhere: focusing the window that has it

@@ -139,6 +139,9 @@ void clickAt (int x, int y, int mouseButton = 1, int clicks = 1);
 // The centre of the component on the screen.
 juce::Point<int> screenCentreOf (juce::Component&);
 
+// A left click with the real pointer at the centre of the component.
+void clickCentreOf (juce::Component&);
+
 // Presses the left button at from, moves to `to` in steps as a hand would,
 // and releases it there (beforeRelease runs while the button is still down);
 // then waits until the framework has no drag image fading out any more.

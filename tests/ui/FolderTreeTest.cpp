@@ -18,9 +18,9 @@ struct Content : public FolderTreeItem
 
 // A tree as the panels build it: the owner fills the root with its content
 // items, flat, then loads the stored folders.
-struct TestTree : public FolderTree
+struct FolderTestTree : public FolderTree
 {
-    explicit TestTree (juce::StringArray items = {})
+    explicit FolderTestTree (juce::StringArray items = {})
     {
         for (auto& n : items)
             root.addSubItem (new Content (n));
@@ -28,7 +28,7 @@ struct TestTree : public FolderTree
         setRootItem (&root);
     }
 
-    ~TestTree() override { setRootItem (nullptr); }
+    ~FolderTestTree() override { setRootItem (nullptr); }
 
     void addNewFolder (const juce::String& n) override { root.createNewFolder (n); }
     void deleteFolder (FolderItem*, bool) override {}
@@ -39,7 +39,7 @@ struct TestTree : public FolderTree
 };
 
 // The folder's items by name, folders in brackets: "a [Drums: b [Kicks: c]] d".
-juce::String describe (juce::TreeViewItem& folder)
+juce::String describeFolder (juce::TreeViewItem& folder)
 {
     juce::StringArray parts;
 
@@ -48,7 +48,7 @@ juce::String describe (juce::TreeViewItem& folder)
         auto* item = folder.getSubItem (i);
 
         if (auto* sub = dynamic_cast<FolderItem*> (item))
-            parts.add ("[" + sub->name + ": " + describe (*sub) + "]");
+            parts.add ("[" + sub->name + ": " + describeFolder (*sub) + "]");
         else
             parts.add (item->getUniqueName());
     }
@@ -65,13 +65,13 @@ void dropSelection (juce::TreeViewItem& target, int insertIndex)
 
 TEST (FolderTree, NestedFoldersRoundTripWithTheirOrder)
 {
-    TestTree tree ({ "a", "b", "c", "d", "e" });
+    FolderTestTree tree ({ "a", "b", "c", "d", "e" });
     auto* drums = tree.root.addSubFolder ("Drums");
     auto* kicks = drums->addSubFolder ("Kicks");
     drums->itemsDropped ({ tree.root.findContentItem ("d") }, -1);
     kicks->itemsDropped ({ tree.root.findContentItem ("b") }, -1);
     kicks->itemsDropped ({ tree.root.findContentItem ("a") }, -1);
-    ASSERT_EQ (describe (tree.root), "c e [Drums: [Kicks: b a] d]");
+    ASSERT_EQ (describeFolder (tree.root), "c e [Drums: [Kicks: b a] d]");
 
     juce::ValueTree stored ("uiComp");
     tree.saveFolders (stored);
@@ -83,9 +83,9 @@ TEST (FolderTree, NestedFoldersRoundTripWithTheirOrder)
     EXPECT_EQ (stored.getChild (2).getChild (0).getType().toString(), "sub");
     EXPECT_EQ ((int) stored.getChild (2)["idInt"], drums->idInt);
 
-    TestTree reloaded ({ "a", "b", "c", "d", "e" });
+    FolderTestTree reloaded ({ "a", "b", "c", "d", "e" });
     reloaded.loadFolders (stored);
-    EXPECT_EQ (describe (reloaded.root), "c e [Drums: [Kicks: b a] d]");
+    EXPECT_EQ (describeFolder (reloaded.root), "c e [Drums: [Kicks: b a] d]");
 
     juce::ValueTree again ("uiComp");
     reloaded.saveFolders (again);
@@ -104,12 +104,12 @@ TEST (FolderTree, LoadingToleratesMissingKeysAndVanishedItems)
     stored.setProperty ("name", "Top", nullptr).setProperty ("idInt", -42, nullptr).setProperty ("contentType", "folder", nullptr);
     stored.appendChild (folder, nullptr);
 
-    TestTree tree ({ "a", "b", "c" });
+    FolderTestTree tree ({ "a", "b", "c" });
     tree.loadFolders (stored);
 
     EXPECT_EQ (tree.root.name, "Top");
     EXPECT_EQ (tree.root.getUniqueName(), "Top--42");
-    EXPECT_EQ (describe (tree.root), "c [Unknown Folder: b a]");
+    EXPECT_EQ (describeFolder (tree.root), "c [Unknown Folder: b a]");
     EXPECT_EQ (tree.moves, juce::StringArray ({ "b@-1", "a@-1" }));
 }
 
@@ -121,7 +121,7 @@ TEST (FolderTree, DroppedItemsLandAtTheInsertIndexInOrder)
                            // Past the end: each is appended in turn.
                            Case { 9, "x0 x1 x2 A B C", { "A@9", "B@9", "C@9" } } })
     {
-        TestTree tree ({ "s0", "s1", "s2", "s3", "s4", "A", "B", "C", "x0", "x1", "x2" });
+        FolderTestTree tree ({ "s0", "s1", "s2", "s3", "s4", "A", "B", "C", "x0", "x1", "x2" });
         auto* target = tree.root.addSubFolder ("Target");
         // Rows shown, so that selection and tree order work as in a window.
         tree.setSize (200, 400);
@@ -136,7 +136,7 @@ TEST (FolderTree, DroppedItemsLandAtTheInsertIndexInOrder)
             tree.root.findContentItem (n)->setSelected (true, false);
 
         dropSelection (*target, c.insertIndex);
-        EXPECT_EQ (describe (*target), c.expected) << c.insertIndex;
+        EXPECT_EQ (describeFolder (*target), c.expected) << c.insertIndex;
         EXPECT_EQ (tree.moves, c.moves) << c.insertIndex;
     }
 }
@@ -151,7 +151,7 @@ TEST (FolderTree, DroppedSelectionsKeepTheirOrderFromAnyPlace)
                            Case { "down within the same folder", { "A", "B", "C", "x0", "x1", "x2" }, false, 5, "x0 x1 A B C x2" },
                            Case { "up within the same folder", { "x0", "x1", "x2", "A", "B", "C" }, false, 1, "x0 A B C x1 x2" } })
     {
-        TestTree tree (c.rootItems);
+        FolderTestTree tree (c.rootItems);
         tree.setSize (200, 400);
         FolderItem* target = &tree.root;
 
@@ -167,32 +167,32 @@ TEST (FolderTree, DroppedSelectionsKeepTheirOrderFromAnyPlace)
             tree.root.findContentItem (n)->setSelected (true, false);
 
         dropSelection (*target, c.insertIndex);
-        EXPECT_EQ (describe (*target), c.expected) << c.what;
+        EXPECT_EQ (describeFolder (*target), c.expected) << c.what;
     }
 }
 
 TEST (FolderTree, DropsThatWouldLoseItemsAreRefused)
 {
-    TestTree tree ({ "a", "b" });
+    FolderTestTree tree ({ "a", "b" });
     auto* outer = tree.root.addSubFolder ("Outer");
     auto* middle = outer->addSubFolder ("Middle");
     auto* inner = middle->addSubFolder ("Inner");
     outer->itemsDropped ({ tree.root.findContentItem ("b") }, -1);
     tree.setSize (200, 400);
     tree.moves.clear();
-    const auto before = describe (tree.root);
+    const auto before = describeFolder (tree.root);
     ASSERT_EQ (before, "a [Outer: [Middle: [Inner: ]] b]");
 
     // A folder dropped into its own grandchild would detach with what it holds.
     outer->setSelected (true, true);
     dropSelection (*inner, 0);
-    EXPECT_EQ (describe (tree.root), before);
+    EXPECT_EQ (describeFolder (tree.root), before);
 
     // Onto a selected folder, or one whose parent is selected: nothing moves.
     tree.root.findContentItem ("a")->setSelected (true, false);
     dropSelection (*outer, 0);
     dropSelection (*middle, 0);
-    EXPECT_EQ (describe (tree.root), before);
+    EXPECT_EQ (describeFolder (tree.root), before);
     EXPECT_TRUE (tree.moves.isEmpty());
 
     // A selected item travels with its selected folder, not on its own.
@@ -200,19 +200,19 @@ TEST (FolderTree, DropsThatWouldLoseItemsAreRefused)
     outer->setSelected (true, true);
     tree.root.findContentItem ("b")->setSelected (true, false);
     dropSelection (*other, -1);
-    EXPECT_EQ (describe (tree.root), "a [Other: [Outer: [Middle: [Inner: ]] b]]");
+    EXPECT_EQ (describeFolder (tree.root), "a [Other: [Outer: [Middle: [Inner: ]] b]]");
     EXPECT_EQ (tree.moves.size(), 1);
 
     // A load entry naming a folder's own ancestor cannot make a cycle either.
     tree.moves.clear();
     inner->itemsDropped ({ other }, -1);
-    EXPECT_EQ (describe (tree.root), "a [Other: [Outer: [Middle: [Inner: ]] b]]");
+    EXPECT_EQ (describeFolder (tree.root), "a [Other: [Outer: [Middle: [Inner: ]] b]]");
 }
 
 TEST (FolderTree, ClicksNearTheMarkToggleAFolderAndFurtherRightOnlySelect)
 {
     KS_REQUIRE_DISPLAY();
-    TestTree tree ({ "a" });
+    FolderTestTree tree ({ "a" });
     auto* folder = tree.root.addSubFolder ("Drums");
     folder->itemsDropped ({ tree.root.findContentItem ("a") }, -1);
     folder->contextMenuDisabled = true;
@@ -257,12 +257,12 @@ TEST (FolderTree, ClicksNearTheMarkToggleAFolderAndFurtherRightOnlySelect)
     EXPECT_TRUE (ui::pumpUntil ([&] { return desktop.getNumComponents() > windows; }));
     juce::PopupMenu::dismissAllActiveMenus();
     ui::pumpMessages (100);
-    EXPECT_EQ (describe (tree.root), "[Drums: a]");
+    EXPECT_EQ (describeFolder (tree.root), "[Drums: a]");
 }
 
 TEST (FolderTree, FolderRowsPaintTheirStateAndMark)
 {
-    TestTree tree ({ "a" });
+    FolderTestTree tree ({ "a" });
     auto* folder = tree.root.addSubFolder ("Drums");
     tree.setSize (200, 200);
 

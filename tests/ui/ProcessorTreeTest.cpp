@@ -14,9 +14,9 @@
 
 namespace
 {
-struct TestTree : public LoadedProcessorsTree
+struct ProcessorTestTree : public LoadedProcessorsTree
 {
-    explicit TestTree (DataModule& data) : LoadedProcessorsTree ("Processors", data) {}
+    explicit ProcessorTestTree (DataModule& data) : LoadedProcessorsTree ("Processors", data) {}
 
     std::unique_ptr<ProcessorTreeViewItem> createItem (std::shared_ptr<KsProcessorBase>) override
     {
@@ -26,7 +26,7 @@ struct TestTree : public LoadedProcessorsTree
 
 // The tree's rows by processor name, a chain's plug-ins in brackets:
 // "A(a1 a2) B() p". A row whose processor has gone shows as "-".
-juce::String describe (const juce::TreeViewItem& parent)
+juce::String describeTree (const juce::TreeViewItem& parent)
 {
     juce::StringArray parts;
 
@@ -37,7 +37,7 @@ juce::String describe (const juce::TreeViewItem& parent)
         auto text = processor != nullptr ? processor->getName() : juce::String ("-");
 
         if (dynamic_cast<ProcessorChain*> (processor) != nullptr)
-            text << "(" << describe (*row) << ")";
+            text << "(" << describeTree (*row) << ")";
 
         parts.add (text);
     }
@@ -54,7 +54,7 @@ struct TreeRig
         chains().askYesNo = [] (const juce::String&, const juce::String&) { return true; };
         // Chains loaded from a tree find their plug-ins among the known ones.
         data->getPluginManager()->getKnownPlugins().addType (testplugins::describe (testplugins::Kind::gain));
-        tree = std::make_unique<TestTree> (*data);
+        tree = std::make_unique<ProcessorTestTree> (*data);
     }
 
     ~TreeRig()
@@ -92,10 +92,10 @@ struct TreeRig
         return plugin;
     }
 
-    juce::String shown() const { return describe (tree->getRootProcessorItem()); }
+    juce::String shown() const { return describeTree (tree->getRootProcessorItem()); }
 
     DataModule::Ptr data { new DataModule (false) };
-    std::unique_ptr<TestTree> tree;
+    std::unique_ptr<ProcessorTestTree> tree;
 };
 } // namespace
 
@@ -140,17 +140,17 @@ TEST (ProcessorTree, APluginWhoseChainHasNoRowGetsNone)
     auto early = data->getAudioCore()->getChainManager()->createChain ("Early");
 
     {
-        TestTree tree (*data);
+        ProcessorTestTree tree (*data);
         std::shared_ptr<PluginContainer> plugin;
         data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, false, early.get());
         ASSERT_NE (plugin, nullptr);
         early->insertPlugin (plugin, -1);
-        EXPECT_EQ (describe (tree.getRootProcessorItem()), "");
+        EXPECT_EQ (describeTree (tree.getRootProcessorItem()), "");
 
         // An owner announces what existed before the tree: then it shows.
         tree.processorAdded (early);
         tree.processorAdded (plugin);
-        EXPECT_EQ (describe (tree.getRootProcessorItem()), "Early(Kestrum Test Gain)");
+        EXPECT_EQ (describeTree (tree.getRootProcessorItem()), "Early(Kestrum Test Gain)");
     }
 
     // The rows are gone with the tree: the chain's listeners no longer

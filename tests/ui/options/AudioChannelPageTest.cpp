@@ -8,7 +8,7 @@
 // selection buttons, virtual channels, user labels and the setup files.
 namespace
 {
-const juce::Colour pageColour { 0xff3c3c3c };
+const juce::Colour channelPageColour { 0xff3c3c3c };
 
 using List = AudioChannelSelectionList;
 
@@ -101,7 +101,7 @@ TEST (AudioChannelPage, LaysOutItsChildrenAndTicksActiveChannels)
     }
 
     const auto image = ui::paintComponent (page);
-    EXPECT_TRUE (ui::pixelIs (image, 670, 300, pageColour));
+    EXPECT_TRUE (ui::pixelIs (image, 670, 300, channelPageColour));
 
     // The tick's green inside (6, 5, 13, 13) of an active cell, nothing of it
     // left of it nor in an inactive cell.

@@ -8,9 +8,9 @@
 // the device plays, and the empty state for chains and for nothing.
 namespace
 {
-    struct Rig : PluginWindowRig
+    struct PresetPanelRig : PluginWindowRig
     {
-        Rig() { panel.setSize (233, 184); }
+        PresetPanelRig() { panel.setSize (233, 184); }
 
         void select (KsProcessorBase* processor)
         {
@@ -35,7 +35,7 @@ namespace
 TEST (PluginPresetComponent, ADoubleClickSwitchesTheProgramOnThePlayingDevice)
 {
     KS_REQUIRE_DISPLAY();
-    Rig rig;
+    PresetPanelRig rig;
     EXPECT_FALSE (rig.panel.isEnabled());
     EXPECT_EQ (rig.panel.getListBox().getBounds(), juce::Rectangle<int> (3, 3, 227, 178));
 
@@ -88,7 +88,7 @@ TEST (PluginPresetComponent, ADoubleClickSwitchesTheProgramOnThePlayingDevice)
 // else while the user had only clicked a row.
 TEST (PluginPresetComponent, FollowsAProgramThatCameBackBetweenTwoLooks)
 {
-    Rig rig;
+    PresetPanelRig rig;
     auto* gain = rig.addFreePlugin ("Level");
     ASSERT_NE (gain, nullptr);
     ASSERT_EQ (gain->getCurrentProgram(), 0);
@@ -129,7 +129,7 @@ TEST (PluginPresetComponent, FollowsAProgramThatCameBackBetweenTwoLooks)
 
 TEST (PluginPresetComponent, ListsTheProgramsOfAnLv2Plugin)
 {
-    Rig rig;
+    PresetPanelRig rig;
     auto instance = testplugins::createLv2 ("http://drobilla.net/plugins/mda/Piano");
 
     if (instance == nullptr)

@@ -17,9 +17,9 @@ namespace
 {
     using Item = PluginSnapshotComp::SnapshotListItem;
 
-    struct Rig : PluginWindowRig
+    struct SnapshotPanelRig : PluginWindowRig
     {
-        Rig()
+        SnapshotPanelRig()
         {
             panel.setSize (233, 184);
 
@@ -36,7 +36,7 @@ namespace
             };
         }
 
-        ~Rig() override
+        ~SnapshotPanelRig() override
         {
             SnapshotDialogs::chooseFileToOpen = previousOpen;
             SnapshotDialogs::chooseFileToSave = previousSave;
@@ -102,7 +102,7 @@ namespace
 
 TEST (PluginSnapshotComp, LaysOutItsListLabelAndButtonsAndStartsDisabled)
 {
-    Rig rig;
+    SnapshotPanelRig rig;
     auto& panel = rig.panel;
     EXPECT_FALSE (panel.isEnabled());
     EXPECT_EQ (rig.label(), juce::String ("Active: No Snapshot"));
@@ -151,7 +151,7 @@ TEST (PluginSnapshotComp, LaysOutItsListLabelAndButtonsAndStartsDisabled)
 TEST (PluginSnapshotComp, ListsAPluginsSnapshotsAndRecallsOnADoubleClick)
 {
     KS_REQUIRE_DISPLAY();
-    Rig rig;
+    SnapshotPanelRig rig;
     auto* keys = rig.addFreePlugin ("Keys");
     ASSERT_NE (keys, nullptr);
     auto& list = rig.listOf (keys);
@@ -205,7 +205,7 @@ TEST (PluginSnapshotComp, ListsAPluginsSnapshotsAndRecallsOnADoubleClick)
 TEST (PluginSnapshotComp, CreatesRenamesAndLoadsThroughItsDialogsAndMenus)
 {
     KS_REQUIRE_DISPLAY();
-    Rig rig;
+    SnapshotPanelRig rig;
     auto* keys = rig.addFreePlugin ("Keys");
     auto* delay = rig.addFreePlugin ("Delay", testplugins::Kind::latency);
     ASSERT_TRUE (keys != nullptr && delay != nullptr);
@@ -278,7 +278,7 @@ TEST (PluginSnapshotComp, CreatesRenamesAndLoadsThroughItsDialogsAndMenus)
 TEST (PluginSnapshotComp, FollowsChainsAndClearsWithTheSelection)
 {
     KS_REQUIRE_DISPLAY();
-    Rig rig;
+    SnapshotPanelRig rig;
     auto chain = rig.makeChain ("Drums");
     rig.addPlugin (*chain, testplugins::Kind::gain, "Comp");
     auto& list = rig.listOf (chain.get());
@@ -319,7 +319,7 @@ TEST (PluginSnapshotComp, FollowsChainsAndClearsWithTheSelection)
 TEST (PluginSnapshotComp, ARowDraggedOntoAPluginHeaderPastesItsSnapshot)
 {
     KS_REQUIRE_DISPLAY();
-    Rig rig;
+    SnapshotPanelRig rig;
     auto* keys = rig.addFreePlugin ("Keys");
     auto* pad = rig.addFreePlugin ("Pad");
     auto* delay = rig.addFreePlugin ("Delay", testplugins::Kind::latency);
@@ -388,7 +388,7 @@ TEST (PluginSnapshotComp, ARowDraggedOntoAPluginHeaderPastesItsSnapshot)
 TEST (PluginSnapshotComp, ARowDroppedOnACueListMakesASnapshotCueOfItsPlugin)
 {
     KS_REQUIRE_DISPLAY();
-    Rig rig;
+    SnapshotPanelRig rig;
     auto* keys = rig.addFreePlugin ("Keys");
     ASSERT_NE (keys, nullptr);
     rig.listOf (keys).createSnapshot ("Verse");

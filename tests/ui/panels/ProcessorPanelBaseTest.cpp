@@ -44,7 +44,7 @@ namespace
         int changes = 0;
     };
 
-    struct Rig : PluginWindowRig
+    struct PanelBaseRig : PluginWindowRig
     {
         // Delivers the selection's change as the message loop would.
         void deliver() { selection().dispatchPendingMessages(); }
@@ -53,7 +53,7 @@ namespace
 
 TEST (PluginEditorBase, HoldsTheFirstSelectedProcessorAndListensToItOnly)
 {
-    Rig rig;
+    PanelBaseRig rig;
     auto* a = rig.addFreePlugin ("A");
     auto* b = rig.addFreePlugin ("B");
     ASSERT_TRUE (a != nullptr && b != nullptr);
@@ -99,7 +99,7 @@ TEST (PluginEditorBase, HoldsTheFirstSelectedProcessorAndListensToItOnly)
 
 TEST (PluginEditorBase, APluginsOnlyPanelHoldsAChainButShowsItsEmptyState)
 {
-    Rig rig;
+    PanelBaseRig rig;
     auto chain = rig.makeChain ("Drums");
     auto* plugin = rig.addPlugin (*chain, testplugins::Kind::gain, "Comp");
     ASSERT_NE (plugin, nullptr);
@@ -122,7 +122,7 @@ TEST (PluginEditorBase, APluginsOnlyPanelHoldsAChainButShowsItsEmptyState)
 // panel keeps a pointer to it or stays in its listener list.
 TEST (PluginEditorBase, NoPanelHoldsARemovedPluginOrChain)
 {
-    Rig rig;
+    PanelBaseRig rig;
     RecordingPanel panel (*rig.manager, rig.data(), true);
     auto* free = rig.addFreePlugin ("Free");
     ASSERT_NE (free, nullptr);

@@ -30,11 +30,6 @@ struct ControlRig : CuePagesRig
     Cue* outro = nullptr;
 };
 
-void choose (juce::ComboBox& combo, int id)
-{
-    combo.setSelectedId (id, juce::sendNotificationSync);
-    ui::pumpMessages (20);
-}
 } // namespace
 
 TEST (CueControlCueEditor, ActionEntriesStoreTheirActionsAndShowTheCueComboOnlyForOneCue)

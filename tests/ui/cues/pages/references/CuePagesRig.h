@@ -111,3 +111,11 @@ inline juce::StringArray entriesOf (juce::ComboBox& combo)
 
     return texts;
 }
+
+// Chooses the combo's entry as the user does (its listeners hear at once) and
+// lets what that changes settle.
+inline void choose (juce::ComboBox& combo, int id)
+{
+    combo.setSelectedId (id, juce::sendNotificationSync);
+    ui::pumpMessages (20);
+}

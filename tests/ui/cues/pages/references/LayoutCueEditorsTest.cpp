@@ -8,12 +8,6 @@
 
 namespace
 {
-void choose (juce::ComboBox& combo, int id)
-{
-    combo.setSelectedId (id, juce::sendNotificationSync);
-    ui::pumpMessages (20);
-}
-
 // GO on the cue, which the list holds as its next cue.
 void go (CueList& list, Cue& cue)
 {
