@@ -186,7 +186,10 @@ JackServer::JackServer (bool realtime)
 
         // A long client timeout: on a loaded machine the server would otherwise
         // drop a test's client, and with it the device's channels, after 500 ms.
-        pid = spawnServer ({ "jackd", asRealtime ? "--realtime" : "--no-realtime", "-t", "10000", "-n", name.toStdString(),
+        // A small port table: the server maps it whole into every client,
+        // which walks all of it to list ports; the default of 2048 costs each
+        // test tens of thousands of page faults, and no test needs 128 ports.
+        pid = spawnServer ({ "jackd", asRealtime ? "--realtime" : "--no-realtime", "-t", "10000", "-p", "128", "-n", name.toStdString(),
                               "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" });
 
         if (pid < 0)

@@ -91,8 +91,10 @@ PrivateDisplay::PrivateDisplay()
         dup2 (quiet, 2);
 
         const auto fd = std::to_string (fds[1]);
+        // Without GLX: no test draws through OpenGL, and loading the GL
+        // driver is half of what each server's start costs.
         execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                "-nolisten", "tcp", (char*) nullptr);
+                "-nolisten", "tcp", "-extension", "GLX", (char*) nullptr);
         _exit (127);
     }
 

@@ -45,10 +45,22 @@ int main (int argc, char** argv)
     // pretending to be one keeps windows under Xvfb from killing the test.
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // Listing the tests (ctest's discovery, right after the link) needs no
+    // framework. With no display given, the framework would connect to ":0",
+    // which may be another test's virtual screen, and the X library ends the
+    // process with status 1 when that screen goes away under it.
+    if (GTEST_FLAG_GET (list_tests))
+    {
+        const auto listed = RUN_ALL_TESTS();
+        juce::File (folder).deleteRecursively();
+        return listed;
+    }
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
 
         // A drag that ended off a target leaves its image sliding home on a
