@@ -14,7 +14,20 @@ function(kestrum_mend_juce_file module file)
 
     # Copies keep their times, and the mended file is written only when its
     # text changes, so a configure does not make the module compile again.
-    file(COPY "${source}/" DESTINATION "${copy}" PATTERN "${name}" EXCLUDE)
+    # A module may have several files mended: the copy leaves out every file
+    # of the module mended in this configure or the last one, so that a later
+    # call's copy does not put back the original of an earlier mend (and so
+    # touch it). kestrum_finish_juce_mends() puts back a file whose mend has
+    # gone.
+    set_property(GLOBAL APPEND PROPERTY KESTRUM_MENDED_MODULES ${module})
+    set_property(GLOBAL APPEND PROPERTY KESTRUM_MENDED_FILES_${module} ${file})
+    get_property(mendedNow GLOBAL PROPERTY KESTRUM_MENDED_FILES_${module})
+    set(exclusions)
+    foreach(mended IN LISTS mendedNow KESTRUM_MENDED_FILES_${module})
+        get_filename_component(mendedName "${mended}" NAME)
+        list(APPEND exclusions PATTERN "${mendedName}" EXCLUDE)
+    endforeach()
+    file(COPY "${source}/" DESTINATION "${copy}" ${exclusions})
     file(READ "${source}/${file}" text)
 
     set(pairs ${ARGN})
@@ -39,4 +52,28 @@ function(kestrum_mend_juce_file module file)
     get_target_property(sources ${module} INTERFACE_SOURCES)
     list(TRANSFORM sources REPLACE "^${source}/" "${copy}/")
     set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES ${sources})
+endfunction()
+
+# Called once after every mend: a file mended by the last configure but not by
+# this one gets its original text back, written anew so that its module
+# compiles again.
+function(kestrum_finish_juce_mends)
+    get_property(modules GLOBAL PROPERTY KESTRUM_MENDED_MODULES)
+    list(APPEND modules ${KESTRUM_MENDED_MODULES})
+    list(REMOVE_DUPLICATES modules)
+
+    foreach(module IN LISTS modules)
+        get_property(mendedNow GLOBAL PROPERTY KESTRUM_MENDED_FILES_${module})
+        foreach(file IN LISTS KESTRUM_MENDED_FILES_${module})
+            if(NOT file IN_LIST mendedNow AND EXISTS "${JUCE_MODULES_DIR}/${module}/${file}")
+                file(READ "${JUCE_MODULES_DIR}/${module}/${file}" text)
+                file(WRITE "${CMAKE_BINARY_DIR}/juce-mended/${module}/${file}" "${text}")
+            endif()
+        endforeach()
+        set(KESTRUM_MENDED_FILES_${module} ${mendedNow} CACHE INTERNAL "files of ${module} mended by the last configure")
+    endforeach()
+
+    get_property(modules GLOBAL PROPERTY KESTRUM_MENDED_MODULES)
+    list(REMOVE_DUPLICATES modules)
+    set(KESTRUM_MENDED_MODULES ${modules} CACHE INTERNAL "framework modules mended by the last configure")
 endfunction()

@@ -1,4 +1,5 @@
 #include "support/AppProcess.h"
+#include "support/SharedMemorySegments.h"
 #include "support/UiTestHarness.h"
 
 #include <gtest/gtest.h>
@@ -181,14 +182,20 @@ TEST_F (CrashReportTest, ASegfaultIsReportedAndArchivedAtTheNextStart)
 }
 
 // SIGKILL leaves no report of the handler's: the archive holds the log and the
-// settings only. An archive path taken by a folder is not replaced, and
-// start-up goes on with the reason in the log.
+// settings only, and the killed program's window images do not outlive it in
+// the system's shared memory. An archive path taken by a folder is not
+// replaced, and start-up goes on with the reason in the log.
 TEST_F (CrashReportTest, AKilledRunIsArchivedWithoutAReportAndAFolderIsLeftAlone)
 {
     AppProcess app (makeHome ("killed"));
     doNotAsk (app);
     ASSERT_TRUE (startUp (app));
+    const auto killed = app.getPid();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ! sharedmemory::segmentsMadeBy (killed).empty(); }, 20000))
+        << "the program's windows drew without shared memory";
     app.killNow();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return sharedmemory::segmentsMadeBy (killed).empty(); }, 10000))
+        << sharedmemory::segmentsMadeBy (killed).size() << " window images outlived the killed program";
     EXPECT_FALSE (getSignalReport (app).exists());
 
     ASSERT_TRUE (startUp (app));
