@@ -95,46 +95,13 @@ ChainSettingsComp* findDialog()
     return nullptr;
 }
 
-// The item with that text in an open pop-up menu, found as a screen reader
-// finds it.
-juce::Component* findMenuItem (const juce::String& text, juce::Component* within = nullptr)
-{
-    if (within == nullptr)
-    {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-        {
-            auto* c = desktop.getComponent (i);
-            auto* handler = c->isShowing() ? c->getAccessibilityHandler() : nullptr;
-
-            if (handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
-                if (auto* item = findMenuItem (text, c))
-                    return item;
-        }
-
-        return nullptr;
-    }
-
-    for (auto* c : within->getChildren())
-    {
-        if (auto* handler = c->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
-            return c;
-
-        if (auto* item = findMenuItem (text, c))
-            return item;
-    }
-
-    return nullptr;
-}
-
 // A menu takes no click in its first moments (against a click that opened
 // it): the user looks before choosing.
 void clickMenuItem (const juce::String& text)
 {
     ui::pumpMessages (400);
 
-    if (auto* item = findMenuItem (text))
+    if (auto* item = ui::findMenuItem (text))
         ui::clickCentreOf (*item);
 }
 
@@ -198,22 +165,22 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
               [&] { keys ({ "ctrl+a", "B", "a", "s", "s" }); } },
             { "the name is typed", [&] { return nthChildNamed<juce::TextEditor> (*dialog, "nameEditor")->getText() == "Bass"; },
               [&] { ui::clickCentreOf (combo()); } },
-            { "the layout menu opens", [&] { return findMenuItem ("Stereo") != nullptr; }, [&] { clickItem ("Stereo"); } },
+            { "the layout menu opens", [&] { return ui::findMenuItem ("Stereo") != nullptr; }, [&] { clickItem ("Stereo"); } },
             { "Stereo is chosen", [&] { return combo().getText() == "Stereo"; },
               [&] { ui::clickCentreOf (*ui::findButton (slider (*dialog, 0), "+")); } },
             { "the side chain goes to 1", [&] { return slider (*dialog, 0).getValue() == 1.0; },
               [&] { ui::clickCentreOf (*ui::findButton (slider (*dialog, 0), "+")); } },
             { "the side chain goes to 2", [&] { return slider (*dialog, 0).getValue() == 2.0; }, [&] { ui::clickCentreOf (*inputLabel); } },
-            { "the input menu opens", [&] { return findMenuItem (inputName) != nullptr; }, [&] { clickItem (inputName); } },
+            { "the input menu opens", [&] { return ui::findMenuItem (inputName) != nullptr; }, [&] { clickItem (inputName); } },
             { "the input is chosen", [&] { return inputLabel->getText() == inputName; }, [&] { ui::clickCentreOf (*outputLabel); } },
-            { "the output menu opens", [&] { return findMenuItem (outputName) != nullptr; }, [&] { clickItem (outputName); } },
+            { "the output menu opens", [&] { return ui::findMenuItem (outputName) != nullptr; }, [&] { clickItem (outputName); } },
             { "the output is chosen", [&] { return outputLabel->getText() == outputName; },
               [&]
               {
                   // The closed menu fades out first.
                   // The closed menu fades out first; the screen has no
                   // compositor to restore what lay under it.
-                  ui::pumpUntil ([&] { return findMenuItem (outputName) == nullptr; });
+                  ui::pumpUntil ([&] { return ui::findMenuItem (outputName) == nullptr; });
                   ui::pumpMessages (300);
                   dialog->getTopLevelComponent()->repaint();
                   ui::pumpMessages (300);
@@ -252,7 +219,7 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
         juce::Component::SafePointer<ChainSettingsComp> dialog;
 
         UserScript user ({
-            { "the chain menu opens", [&] { return findMenuItem ("Settings") != nullptr; }, [&] { clickMenuItem ("Settings"); } },
+            { "the chain menu opens", [&] { return ui::findMenuItem ("Settings") != nullptr; }, [&] { clickMenuItem ("Settings"); } },
             { "the window opens", [&] { return (dialog = findDialog()) != nullptr; },
               [&]
               {

@@ -436,11 +436,12 @@ TEST (MainWindow, ThePluginManagerShowsAVst3ScanWithItsCrashedRows)
         manager.setScannerExecutable (scanner);
         manager.setScanTiming (50, 1500);
 
-        // A real click on the scan button; its menu's second line is VST3.
+        // A real click on the scan button, then its menu's VST3 line. The menu
+        // opens at the pointer, which may highlight a line of its own before any
+        // key would reach it: the line is chosen by its text.
         ui::whenModal ([] (juce::Component& menu)
         {
-            for (const auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
-                ui::pressKey (menu, juce::KeyPress (key));
+            EXPECT_TRUE (ui::chooseMenuItem ("Scan for new or updated VST3 plug-ins", &menu));
         }, 10000, dialog);
         const auto button = ui::screenCentreOf (manager.getScanButton());
         ui::clickAt (button.x, button.y);

@@ -589,8 +589,18 @@ TEST_P (NodePlayerPools, WorkersTakeTheAudioThreadsSchedulingOnlyWhileABlockIsOp
             return n;
         };
 
-        for (int i = 0; i < 20000 && (i < 100 || workerRuns() < 100); ++i)
+        // Back to back first; where that leaves the workers no core (a loaded
+        // two-core machine, the audio thread at real-time priority on one of
+        // them), on with a moment between blocks until they have taken part.
+        const auto warmUpEnd = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+        for (int i = 0; i < 100 || (workerRuns() < 100 && std::chrono::steady_clock::now() < warmUpEnd); ++i)
+        {
             block.run (player);
+
+            if (i >= 2000)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
 
         // Blocks with a device's pause between them: the realtime pool spins
         // through such pauses, the others go to sleep.

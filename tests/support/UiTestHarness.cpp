@@ -1,5 +1,7 @@
 #include "UiTestHarness.h"
 
+#include "support/MessageLoop.h"
+
 #include "ui/controllers/inputs/ControllerEditors.h"
 #include "ui/project/ProjectWindows.h"
 #include "ui/toolkit/looks/ReadableInk.h"
@@ -178,9 +180,47 @@ void pressKey (juce::Component& modal, const juce::KeyPress& key)
     }
 }
 
+juce::Component* findMenuItem (const juce::String& text, juce::Component* within)
+{
+    if (within == nullptr)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* c = desktop.getComponent (i);
+            auto* handler = c->isShowing() ? c->getAccessibilityHandler() : nullptr;
+
+            if (handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
+                if (auto* item = findMenuItem (text, c))
+                    return item;
+        }
+
+        return nullptr;
+    }
+
+    for (auto* c : within->getChildren())
+    {
+        if (auto* handler = c->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+            return c;
+
+        if (auto* item = findMenuItem (text, c))
+            return item;
+    }
+
+    return nullptr;
+}
+
+bool chooseMenuItem (const juce::String& text, juce::Component* within)
+{
+    auto* item = findMenuItem (text, within);
+    auto* handler = item != nullptr ? item->getAccessibilityHandler() : nullptr;
+    return handler != nullptr && handler->getActions().invoke (juce::AccessibilityActionType::press);
+}
+
 void pumpMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    drainMessages (milliseconds);
 }
 
 bool pumpUntil (const std::function<bool()>& condition, int limitMs)

@@ -85,6 +85,15 @@ T* findChild (juce::Component& root)
     return nullptr;
 }
 
+// The item with that text in an open pop-up menu (below the component, or in
+// any menu shown), found as a screen reader finds it; null when none shows.
+juce::Component* findMenuItem (const juce::String& text, juce::Component* within = nullptr);
+
+// Chooses the item with that text in an open pop-up menu as a screen reader
+// does, whatever item the pointer or the keys had highlighted; false when no
+// such item shows.
+bool chooseMenuItem (const juce::String& text, juce::Component* within = nullptr);
+
 // Clicks the button with that text below the modal component; fails the test
 // when there is none and ends the modal loop with 0 so the test cannot hang.
 void pressButton (juce::Component& modal, const juce::String& textOrName);

@@ -268,11 +268,11 @@ TEST_F (RealScannerTest, APluginUnderExaminationShowsAsScanningAndCrashRowsAreNa
     shown->setScanTiming (50, 6000);
     ui::pumpMessages (300);
 
-    // Scan, then "Scan for new or updated VST3 plug-ins", the second item.
+    // Scan, then the menu's VST3 line, chosen by its text: the menu opens at
+    // the pointer, which may highlight a line of its own first.
     ui::whenModal ([] (juce::Component& menu)
     {
-        for (const auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
-            ui::pressKey (menu, juce::KeyPress (key));
+        EXPECT_TRUE (ui::chooseMenuItem ("Scan for new or updated VST3 plug-ins", &menu));
     });
     const auto scanSpot = ui::screenCentreOf (shown->getScanButton());
     ui::clickAt (scanSpot.x, scanSpot.y);

@@ -373,9 +373,10 @@ TEST (CueListUi, RightClickOpensTheRowMenuAndTheIndentTogglesTheRow)
     KS_REQUIRE_CUE_RIG (rig);
     ui::TestWindow shown (rig.tree);
 
+    // The menu opens at the pointer, which may highlight a line of its own
+    // before a key would reach it: the line is chosen by its text.
     ui::whenModal ([&] (juce::Component& menu) {
-        for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
-            ui::pressKey (menu, juce::KeyPress (key));
+        EXPECT_TRUE (ui::chooseMenuItem ("Rename Cue", &menu));
     });
 
     rig.typedName = "Finale";
