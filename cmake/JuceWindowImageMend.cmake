@@ -11,19 +11,11 @@
 # checks the user's rights on a local connection; where it cannot, the
 # framework's own check fails the same way and draws without shared memory).
 # An image whose attach failed gives its segment back at once.
-set(kestrum_shm_check_old [=[                         if ((segmentInfo.shmid = shmget (IPC_PRIVATE,
-                                                          (size_t) (xImage->bytes_per_line * xImage->height),
-                                                          IPC_CREAT | 0777)) >= 0)]=])
-set(kestrum_shm_check_new [=[                         if ((segmentInfo.shmid = shmget (IPC_PRIVATE,
-                                                          (size_t) (xImage->bytes_per_line * xImage->height),
-                                                          IPC_CREAT | 0600)) >= 0)]=])
 
-set(kestrum_shm_image_old [=[                if ((segmentInfo.shmid = shmget (IPC_PRIVATE,
-                                                 (size_t) (xImage->bytes_per_line * xImage->height),
-                                                 IPC_CREAT | 0777)) >= 0)]=])
-set(kestrum_shm_image_new [=[                if ((segmentInfo.shmid = shmget (IPC_PRIVATE,
-                                                 (size_t) (xImage->bytes_per_line * xImage->height),
-                                                 IPC_CREAT | 0600)) >= 0)]=])
+# Both places that make a segment (the framework's check for shared memory
+# and each window image) give it these rights; the mend replaces every one.
+set(kestrum_shm_rights_old "IPC_CREAT | 0777)")
+set(kestrum_shm_rights_new "IPC_CREAT | 0600)")
 
 set(kestrum_shm_attach_old [=[                            if (X11Symbols::getInstance()->xShmAttach (display, &segmentInfo) != 0)
                                 usingXShm = true;
@@ -48,6 +40,5 @@ set(kestrum_shm_attach_new [=[                            if (X11Symbols::getIns
                             }]=])
 
 kestrum_mend_juce_file(juce_gui_basics native/x11/juce_linux_XWindowSystem.cpp
-    kestrum_shm_check_old kestrum_shm_check_new
-    kestrum_shm_image_old kestrum_shm_image_new
+    kestrum_shm_rights_old kestrum_shm_rights_new
     kestrum_shm_attach_old kestrum_shm_attach_new)

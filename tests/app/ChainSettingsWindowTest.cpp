@@ -177,7 +177,6 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
             { "the output is chosen", [&] { return outputLabel->getText() == outputName; },
               [&]
               {
-                  // The closed menu fades out first.
                   // The closed menu fades out first; the screen has no
                   // compositor to restore what lay under it.
                   ui::pumpUntil ([&] { return ui::findMenuItem (outputName) == nullptr; });
