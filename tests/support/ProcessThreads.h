@@ -69,18 +69,19 @@ inline double cpuMillisOfThreadsNamed (const std::string& process, const std::st
     return sum;
 }
 
-// How often the thread has been switched out so far (waiting or pre-empted):
-// about how often it woke; 0 once it has ended.
+// How often the thread has gone to wait so far, which is how often it woke:
+// its voluntary switches only, since a thread pre-empted on a busy machine
+// did not wake for that; 0 once it has ended.
 inline long switchesOf (const std::string& process, const std::string& thread)
 {
     std::ifstream status ("/proc/" + process + "/task/" + thread + "/status");
-    long switches = 0;
+    const std::string voluntary = "voluntary_ctxt_switches:";
 
     for (std::string line; std::getline (status, line);)
-        if (line.find ("ctxt_switches:") != std::string::npos)
-            switches += std::stol (line.substr (line.find (':') + 1));
+        if (line.compare (0, voluntary.size(), voluntary) == 0)
+            return std::stol (line.substr (voluntary.size()));
 
-    return switches;
+    return 0;
 }
 
 // The summed switches of the process's threads named so.
