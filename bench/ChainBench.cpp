@@ -557,8 +557,8 @@ void judgeLoadedRounds (BenchTargets& targets)
 }
 
 // The worst block of each worker pool, which a device hears as a dropout:
-// the default "realtime" pool's no worse than the "hybrid" pool's (which
-// keeps its workers at the audio thread's priority throughout), and, per
+// the default "realtime" pool's no worse than the "hybrid" pool's (the two
+// now wait alike, so this shows a difference the machine makes), and, per
 // round, within one block length in 9 rounds of 10 (a round's worst block
 // may still meet one of the machine's own stalls).
 double roundWorstAt90 (std::vector<double> worsts)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -526,20 +527,56 @@ bool isAsleep (pid_t thread)
     return afterName != std::string::npos && afterName + 2 < text.size() && text[afterName + 2] != 'R';
 }
 
+// No worker that a probe node has seen keeps a core at real-time priority:
+// each is back at normal priority or asleep.
+bool noProbedWorkerSpinsAtRealtimePriority()
+{
+    for (auto& slot : SchedulingProbeNode::workerThreads)
+        if (const auto tid = slot.load(); tid != 0 && sched_getscheduler (tid) != SCHED_OTHER && ! isAsleep (tid))
+            return false;
+
+    return true;
+}
+
+// A player that spreads every block over `numThreads` workers, none of them
+// seen by a probe node yet.
+void prepareProbedPlayer (LockFreeMultiThreadedNodePlayer& player, size_t numThreads)
+{
+    for (auto& slot : SchedulingProbeNode::workerThreads)
+        slot = 0;
+
+    player.setNumThreads (numThreads);
+    player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
+    player.prepareToPlay (48000.0, 64);
+}
+
+// The test's audio thread, like a JACK client's process thread: created at
+// normal priority after the pool, it raises itself, notes itself in
+// `audioThread` and plays `blocks`. `gotRealtime` stays false where the
+// system does not allow real-time scheduling.
+std::thread startProbedAudioThread (std::atomic<pid_t>& audioThread, bool& gotRealtime, std::function<void (Block&)> blocks)
+{
+    return std::thread ([&audioThread, &gotRealtime, blocks = std::move (blocks)]
+    {
+        if (! becomeRealtimeAudioThread())
+            return;
+
+        gotRealtime = true;
+        audioThread = gettid();
+        Block block;
+        blocks (block);
+    });
+}
+
 // A worker preempted in the middle of a node holds up the real-time thread
 // waiting for the block: while a block is open the workers run at its
 // scheduling. Between blocks none may keep a core at real-time priority, so
 // each is either back at normal priority or asleep.
-TEST_P (NodePlayerPools, WorkersTakeTheAudioThreadsSchedulingOnlyWhileABlockIsOpen)
+TEST_P (NodePlayerPools, WorkersRunTheBlockAtTheAudioThreadsSchedulingAndDoNotSpinAtItBetweenBlocks)
 {
     std::atomic<pid_t> audioThread { 0 };
-    for (auto& slot : SchedulingProbeNode::workerThreads)
-        slot = 0;
-
     LockFreeMultiThreadedNodePlayer player (GetParam());
-    player.setNumThreads (3);
-    player.setParallelism (LockFreeMultiThreadedNodePlayer::Parallelism::always);
-    player.prepareToPlay (48000.0, 64);
+    prepareProbedPlayer (player, 3);
 
     std::vector<std::shared_ptr<SchedulingProbeNode>> probes;
     auto root = std::make_unique<AddNode> (2, 0.0f);
@@ -567,17 +604,8 @@ TEST_P (NodePlayerPools, WorkersTakeTheAudioThreadsSchedulingOnlyWhileABlockIsOp
 
     bool gotRealtime = false, idleWithoutRealtimeSpin = false;
 
-    std::thread audio ([&]
+    auto audio = startProbedAudioThread (audioThread, gotRealtime, [&] (Block& block)
     {
-        // Like a JACK client's process thread, created at normal priority
-        // after the pool and raised itself.
-        if (! becomeRealtimeAudioThread())
-            return;
-
-        gotRealtime = true;
-        audioThread = gettid();
-        Block block;
-
         // On a busy machine a worker may take a while to see its first block.
         auto workerRuns = [&]
         {
@@ -602,18 +630,13 @@ TEST_P (NodePlayerPools, WorkersTakeTheAudioThreadsSchedulingOnlyWhileABlockIsOp
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
 
-        // Blocks with a device's pause between them: the realtime pool spins
-        // through such pauses, the others go to sleep.
+        // Blocks with a device's pause between them: the workers spin briefly
+        // around each block and sleep in between.
         for (int attempt = 0; attempt < 500 && ! idleWithoutRealtimeSpin; ++attempt)
         {
             block.run (player);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            idleWithoutRealtimeSpin = true;
-
-            for (auto& slot : SchedulingProbeNode::workerThreads)
-                if (const auto tid = slot.load(); tid != 0)
-                    if (sched_getscheduler (tid) != SCHED_OTHER && ! isAsleep (tid))
-                        idleWithoutRealtimeSpin = false;
+            idleWithoutRealtimeSpin = noProbedWorkerSpinsAtRealtimePriority();
         }
     });
 
@@ -635,11 +658,11 @@ TEST_P (NodePlayerPools, WorkersTakeTheAudioThreadsSchedulingOnlyWhileABlockIsOp
     EXPECT_TRUE (idleWithoutRealtimeSpin);
 }
 
-// Realtime workers spin between blocks at normal priority. When other
-// programs keep every core busy they lose their cores for whole time slices
-// and miss blocks; they then wait for the blocks at the audio thread's
-// priority instead, asleep until shortly before each is due, and are back on
-// a core as soon as a block comes.
+// Realtime workers keep the audio thread's priority between blocks: when
+// other programs keep every core busy, a worker asleep until shortly before
+// each block is due is back on a core as soon as it wakes. Workers that
+// waited at normal priority lost their cores for whole time slices there and
+// missed blocks.
 TEST (NodePlayer, RealtimeWorkersKeepJoiningWhileOtherProgramsTakeEveryCore)
 {
     // Cores this process may use: the audio thread and the workers each need
@@ -704,9 +727,83 @@ TEST (NodePlayer, RealtimeWorkersKeepJoiningWhileOtherProgramsTakeEveryCore)
 
     // Spinning at normal priority beside the hogs all along, the workers
     // joined half to two thirds of the blocks here.
-    EXPECT_GT (after.guardedSpells, 0u);
     EXPECT_GE (after.joined - before.joined, (std::uint64_t) (workers * measuredBlocks * 9 / 10))
-        << "awake " << after.awake - before.awake << ", spells " << after.guardedSpells << ", posts by the audio thread " << after.audioThreadWakeUps - before.audioThreadWakeUps;
+        << "awake " << after.awake - before.awake << ", posts by the audio thread " << after.audioThreadWakeUps - before.audioThreadWakeUps;
+}
+
+// Workers keep the audio thread's priority from one block to the next
+// instead of giving it back after each block and taking it again for the
+// next, two system calls a block in which a busy machine can take their
+// core. Once the blocks stop, none of them spins at that priority.
+TEST_P (NodePlayerPools, WorkersKeepTheAudioThreadsPriorityBetweenBlocks)
+{
+    std::atomic<pid_t> audioThread { 0 };
+    LockFreeMultiThreadedNodePlayer player (GetParam());
+    prepareProbedPlayer (player, 2);
+
+    auto root = std::make_unique<AddNode> (2, 0.0f);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        auto probe = std::make_shared<SchedulingProbeNode> (audioThread);
+        probe->burnMicros = 20;
+        root->addAudioConnection (probe, { 0, 0 });
+    }
+
+    player.setNode (std::move (root));
+
+    bool gotRealtime = false;
+    int looks = 0, atAudioPriority = 0;
+    bool settled = false;
+
+    auto audio = startProbedAudioThread (audioThread, gotRealtime, [&] (Block& block)
+    {
+        auto next = std::chrono::steady_clock::now();
+
+        // A device's pace: a block every 2 ms; each worker is looked at
+        // halfway between two blocks, once the pace has been learned.
+        for (int i = 0; i < 600; ++i)
+        {
+            next += std::chrono::milliseconds (2);
+            std::this_thread::sleep_until (next);
+            block.run (player);
+
+            if (i < 300)
+                continue;
+
+            std::this_thread::sleep_until (next + std::chrono::milliseconds (1));
+
+            for (auto& slot : SchedulingProbeNode::workerThreads)
+                if (const auto tid = slot.load(); tid != 0)
+                {
+                    ++looks;
+                    atAudioPriority += sched_getscheduler (tid) == SCHED_FIFO ? 1 : 0;
+                }
+        }
+
+        // No more blocks: every worker goes back to normal priority or to
+        // sleep (one that lost its core often sleeps at the audio thread's
+        // priority, which costs nothing).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+        while (! settled && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            settled = noProbedWorkerSpinsAtRealtimePriority();
+        }
+    });
+
+    audio.join();
+
+    if (! gotRealtime)
+        GTEST_SKIP() << "real-time scheduling is not allowed here";
+
+    ASSERT_GT (looks, 0) << "the workers never took part";
+
+    // Realtime workers that gave the priority back after every block were at
+    // normal priority at every look.
+    EXPECT_EQ (atAudioPriority, looks);
+    EXPECT_TRUE (settled);
 }
 
 // Workers spin only in a block and briefly around it. Beside a device that

@@ -23,9 +23,9 @@ namespace
         player.setNumThreads ((size_t) nodeplayer::getWorkerCountFor (nodeplayer::getUsableCpuCount(), chosen));
     }
 
-    // The realtime workers take the audio thread's priority only for the
-    // blocks they work in (and a moment after), and spin at normal priority
-    // otherwise, so a rig on a busy machine leaves the other programs their
+    // The default stored name of the worker pool. Its workers, as the hybrid
+    // ones, keep the audio thread's priority and spin only briefly around
+    // each block, so a rig on a busy machine leaves the other programs their
     // share of it.
     constexpr const char* defaultGraphThreadMode = "realtime";
 }

@@ -119,8 +119,7 @@ void LockFreeMultiThreadedNodePlayer::setNumThreads (size_t numThreads)
 LockFreeMultiThreadedNodePlayer::WorkerJoins LockFreeMultiThreadedNodePlayer::getWorkerJoins() const noexcept
 {
     auto* pool = workerThreads.load();
-    return pool != nullptr ? WorkerJoins { pool->getBlocksJoined(), pool->getBlocksJoinedAwake(), pool->getGuardedSpells(),
-                                           pool->getAudioThreadWakeUps() }
+    return pool != nullptr ? WorkerJoins { pool->getBlocksJoined(), pool->getBlocksJoinedAwake(), pool->getAudioThreadWakeUps() }
                            : WorkerJoins {};
 }
 

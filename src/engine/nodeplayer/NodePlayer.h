@@ -16,8 +16,8 @@ namespace nodeplayer
 // sleeps otherwise, and with the audio stopped every worker sleeps.
 enum class ThreadPoolKind
 {
-    realtime,  // spin at normal priority; the audio thread's priority only in a block and a moment after
-    hybrid,    // keep the audio thread's priority, asleep or spinning
+    realtime,  // as hybrid: the stored settings' default name for it
+    hybrid,    // spin briefly around each block, keep the audio thread's priority, asleep or spinning
     semaphore  // sleep as soon as the work runs out; the audio thread wakes them
 };
 
@@ -85,10 +85,8 @@ public:
 
     // Message thread, for tests and benchmarks: the blocks the present pool's
     // workers joined, and of them those they were awake for rather than woken;
-    // and how often a realtime worker, losing its core to other programs,
-    // began to wait for the blocks at the audio thread's priority instead.
-    // Also the wake-ups the audio thread itself posted to sleeping workers.
-    struct WorkerJoins { std::uint64_t joined = 0, awake = 0, guardedSpells = 0, audioThreadWakeUps = 0; };
+    // also the wake-ups the audio thread itself posted to sleeping workers.
+    struct WorkerJoins { std::uint64_t joined = 0, awake = 0, audioThreadWakeUps = 0; };
     WorkerJoins getWorkerJoins() const noexcept;
 
     // Any thread. The application always measures; tests of the parallel

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
 
 namespace nodeplayer
 {
@@ -16,7 +15,7 @@ namespace
 
     std::atomic<std::uint64_t> nextSerial { 0 };
 
-    // How long before a block is due a hybrid worker that knows the pace
+    // How long before a block is due a worker that knows the pace
     // stops sleeping: more than the usual lateness of a timed wake-up.
     constexpr auto wakeLead = std::chrono::microseconds (300);
 
@@ -36,37 +35,6 @@ namespace
         }
 
         return Clock::duration::zero();
-    }
-
-    // A realtime worker waits for blocks at normal priority, which on a
-    // machine whose other programs keep every core busy costs it its core:
-    // preempted while it spins, or woken from its timed sleep only after the
-    // block was due, it misses blocks, and the audio thread does their work
-    // alone. A worker that loses its core this often (involuntary context
-    // switches and late wake-ups within one window; an idle machine shows
-    // 0 - 2 switches a second, a fully loaded one about one per 4 ms) waits
-    // for the blocks as a hybrid worker does for a while instead: asleep at
-    // the audio thread's priority until shortly before the next block is
-    // due, so that it is back on a core at once. Then it waits at normal
-    // priority again; a machine still busy doubles the next spell.
-    // Preemption by the host of a virtual machine does not count here:
-    // waiting otherwise would not help.
-    constexpr long preemptionsToGuard = 3;
-    constexpr auto preemptionWindow = std::chrono::milliseconds (20);
-    constexpr auto firstGuardTime = std::chrono::milliseconds (100);
-    constexpr auto longestGuardTime = std::chrono::seconds (16);
-
-    // A realtime worker keeps the audio thread's priority this long after its
-    // work: a block that opens meanwhile (blocks that follow closely, as on a
-    // heavily loaded device) then costs it no system calls, where dropping
-    // and taking the priority again took 1.7 us a block here, a tenth of a
-    // parallel block of light plug-ins.
-    constexpr auto keepPriorityAfterWork = std::chrono::microseconds (50);
-
-    long involuntarySwitches() noexcept
-    {
-        rusage usage {};
-        return getrusage (RUSAGE_THREAD, &usage) == 0 ? usage.ru_nivcsw : 0;
     }
 }
 
@@ -165,13 +133,10 @@ void WorkerThreads::followScheduling (int policy, int priority) noexcept
     schedulingPriority.store (priority, std::memory_order_relaxed);
     schedulingChanges.fetch_add (1, std::memory_order_release);
 
-    // Workers that keep the audio thread's scheduling between blocks get it
+    // Workers keep the audio thread's scheduling between blocks and get it
     // here at once (one system call each, once per pool and audio thread):
     // a worker still at normal priority could otherwise wait behind every
     // other process of a busy machine before it even sees the block.
-    if (kind == ThreadPoolKind::realtime)
-        return;
-
     sched_param param {};
     param.sched_priority = priority;
 
@@ -191,17 +156,6 @@ void WorkerThreads::takeSchedulingForBlock (SchedulingState& state) noexcept
     sched_param param {};
     param.sched_priority = schedulingPriority.load (std::memory_order_relaxed);
     pthread_setschedparam (pthread_self(), schedulingPolicy.load (std::memory_order_relaxed), &param);
-}
-
-void WorkerThreads::leaveSchedulingForSpin (SchedulingState& state) noexcept
-{
-    // Beside a normal-priority audio thread there is nothing to give back.
-    if (! state.atAudioScheduling || schedulingPolicy.load (std::memory_order_relaxed) == SCHED_OTHER)
-        return;
-
-    state.atAudioScheduling = false;
-    sched_param param {};
-    pthread_setschedparam (pthread_self(), SCHED_OTHER, &param);
 }
 
 bool WorkerThreads::startSleeping (size_t index, std::uint32_t lastSeenGeneration) noexcept
@@ -271,22 +225,19 @@ void WorkerThreads::run (size_t index)
     auto seen = generation.load (std::memory_order_acquire);
     SchedulingState scheduling;
 
-    // A realtime worker spins at normal priority whenever it spins outside a
-    // block (shortly before one is due and briefly after its work) and takes
-    // the audio thread's priority for the block (and a moment after it, in
-    // case the next follows at once). The others keep the audio thread's
-    // priority throughout, so that a post or a timed wake-up puts them on a
-    // core at once even on a busy machine. A realtime worker that keeps
-    // losing its core to other programs waits as a hybrid one for a while
-    // (`guarded`).
-    GuardState guard;
-    restartGuardWindow (guard, Clock::now());
-    auto waitsAs = [&] { return guard.guarded ? ThreadPoolKind::hybrid : kind; };
+    // Every worker keeps the audio thread's priority between blocks, so that
+    // a post or a timed wake-up puts it on a core at once even on a busy
+    // machine; its spins are bounded (spinTimeFor, wakeLead), so realtime and
+    // hybrid workers wait alike. Realtime workers that spun at normal
+    // priority between blocks and took the audio thread's priority for each
+    // block (two system calls a block) were late more often: paced at
+    // 2.67 ms on a busy virtual machine, 4 of them had more rounds with a
+    // late block than 4 hybrid ones, and rounds in which one block in a
+    // hundred was late.
 
     // Until the first block there is no audio to wait for: a new worker
     // sleeps at once instead of spinning beside a tree that may never need it.
     auto spinUntil = Clock::now();
-    auto dropPriorityAt = spinUntil;
     int spins = 0;
 
     // A worker learns the device's pace and, once the blocks come steadily,
@@ -333,13 +284,7 @@ void WorkerThreads::run (size_t index)
 
             player.activeWorkers.fetch_sub (1, std::memory_order_seq_cst);
 
-            const auto workEnded = Clock::now();
-
-            if (kind == ThreadPoolKind::realtime)
-                updateGuard (guard, workEnded);
-
-            dropPriorityAt = workEnded + keepPriorityAfterWork;
-            spinUntil = workEnded + spinTimeFor (waitsAs());
+            spinUntil = Clock::now() + spinTimeFor (kind);
             spins = 0;
 
             if (learnsPace)
@@ -369,9 +314,6 @@ void WorkerThreads::run (size_t index)
 
         const auto current = Clock::now();
 
-        if (scheduling.atAudioScheduling && current >= dropPriorityAt && waitsAs() == ThreadPoolKind::realtime)
-            leaveSchedulingForSpin (scheduling);
-
         if (current < spinUntil)
         {
             std::this_thread::yield();
@@ -385,12 +327,9 @@ void WorkerThreads::run (size_t index)
 
             if (current < wakeAt && ! (wokenByPost = sleepUntilWokenOr (index, wakeAt, seen)))
             {
-                if (kind == ThreadPoolKind::realtime && ! guard.guarded && Clock::now() > due)
-                    ++guard.lateWakes;
-
                 // Awake ahead of the block: spin until it comes, or give up
                 // a little after it was due (the device stopped or slowed).
-                spinUntil = due + spinTimeFor (waitsAs());
+                spinUntil = due + spinTimeFor (kind);
                 continue;
             }
 
@@ -400,65 +339,11 @@ void WorkerThreads::run (size_t index)
         }
         else
         {
-            // A guarded worker sleeps at the audio thread's priority, which
-            // costs nothing while it sleeps; the first block after its spell
-            // sends it back to waiting at normal priority.
             wokenByPost = sleepUntilWoken (index, seen);
-
-            if (! guard.guarded)
-                restartGuardWindow (guard, Clock::now());
         }
 
-        spinUntil = Clock::now() + spinTimeFor (waitsAs());
+        spinUntil = Clock::now() + spinTimeFor (kind);
     }
-}
-
-void WorkerThreads::restartGuardWindow (GuardState& guard, Clock::time_point now) noexcept
-{
-    if (kind != ThreadPoolKind::realtime)
-        return;
-
-    guard.windowStart = now;
-    guard.switchesAtWindowStart = involuntarySwitches();
-    guard.lateWakes = 0;
-}
-
-void WorkerThreads::updateGuard (GuardState& guard, Clock::time_point now) noexcept
-{
-    if (guard.guarded)
-    {
-        if (now >= guard.until)
-        {
-            guard.guarded = false;
-            guard.justLeft = true;
-            restartGuardWindow (guard, now);
-        }
-
-        return;
-    }
-
-    const auto switches = involuntarySwitches();
-
-    if (switches - guard.switchesAtWindowStart + guard.lateWakes >= preemptionsToGuard)
-    {
-        guard.length = guard.justLeft ? std::min<Clock::duration> (guard.length * 2, longestGuardTime) : firstGuardTime;
-        guard.guarded = true;
-        guard.justLeft = false;
-        guard.until = now + guard.length;
-        guardedSpells.fetch_add (1, std::memory_order_relaxed);
-    }
-    else if (now - guard.windowStart < preemptionWindow)
-    {
-        return;
-    }
-    else
-    {
-        guard.justLeft = false;
-    }
-
-    guard.windowStart = now;
-    guard.switchesAtWindowStart = switches;
-    guard.lateWakes = 0;
 }
 
 } // namespace nodeplayer

@@ -41,10 +41,6 @@ public:
     std::uint64_t getBlocksJoined() const noexcept;
     std::uint64_t getBlocksJoinedAwake() const noexcept;
 
-    // How often a realtime worker began to wait for blocks as a hybrid one
-    // because other programs kept taking its core (for tests and benchmarks).
-    std::uint64_t getGuardedSpells() const noexcept { return guardedSpells.load (std::memory_order_relaxed); }
-
     // Audio thread: the scheduling policy and priority the workers take on
     // before they join a block. Workers do the audio thread's work, so while a
     // block is open they run as it does: at normal priority beside a normal
@@ -64,8 +60,8 @@ private:
     // Worker that has seen a new block: wakes every worker still asleep.
     void wakeOtherSleepers() noexcept;
 
-    // Worker thread: before a block, the audio thread's scheduling; after it,
-    // the normal scheduling the workers were created with.
+    // Worker thread: the audio thread's scheduling, taken before a block
+    // where the worker does not have it yet.
     struct SchedulingState
     {
         std::uint32_t changesSeen = 0;
@@ -73,22 +69,6 @@ private:
     };
 
     void takeSchedulingForBlock (SchedulingState&) noexcept;
-    void leaveSchedulingForSpin (SchedulingState&) noexcept;
-
-    // Worker thread, realtime pool: whether the worker waits for blocks as a
-    // hybrid one for now, because other programs keep taking its core.
-    struct GuardState
-    {
-        bool guarded = false;
-        bool justLeft = false; // spinning again, no window without preemption yet
-        std::chrono::steady_clock::time_point until {}, windowStart {};
-        std::chrono::steady_clock::duration length {};
-        long switchesAtWindowStart = 0; // the thread's involuntary context switches then
-        long lateWakes = 0;             // timed wake-ups in this window that came after the block was due
-    };
-
-    void restartGuardWindow (GuardState&, std::chrono::steady_clock::time_point now) noexcept;
-    void updateGuard (GuardState&, std::chrono::steady_clock::time_point now) noexcept;
 
     LockFreeMultiThreadedNodePlayer& player;
     const ThreadPoolKind kind;
@@ -118,7 +98,6 @@ private:
     };
 
     std::unique_ptr<JoinCount[]> joinCounts;
-    std::atomic<std::uint64_t> guardedSpells { 0 };
     std::atomic<std::uint64_t> audioThreadWakeUps { 0 }; // written by the audio thread only
 };
 } // namespace nodeplayer
