@@ -570,8 +570,9 @@ std::thread startProbedAudioThread (std::atomic<pid_t>& audioThread, bool& gotRe
 
 // A worker preempted in the middle of a node holds up the real-time thread
 // waiting for the block: while a block is open the workers run at its
-// scheduling. Between blocks none may keep a core at real-time priority, so
-// each is either back at normal priority or asleep.
+// scheduling. Between blocks none may keep a core at real-time priority
+// beyond its brief spins around each block: it sleeps (or, before it has
+// the audio thread's priority, waits at normal priority).
 TEST_P (NodePlayerPools, WorkersRunTheBlockAtTheAudioThreadsSchedulingAndDoNotSpinAtItBetweenBlocks)
 {
     std::atomic<pid_t> audioThread { 0 };
@@ -781,9 +782,8 @@ TEST_P (NodePlayerPools, WorkersKeepTheAudioThreadsPriorityBetweenBlocks)
                 }
         }
 
-        // No more blocks: every worker goes back to normal priority or to
-        // sleep (one that lost its core often sleeps at the audio thread's
-        // priority, which costs nothing).
+        // No more blocks: every worker goes to sleep (at the audio thread's
+        // priority, which costs nothing while it sleeps).
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
 
         while (! settled && std::chrono::steady_clock::now() < deadline)
