@@ -255,6 +255,7 @@ TEST (AudioDeviceInTheApplication, AServerStoppedUnderAPlayingCueIsToldAndTakenB
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
     EXPECT_TRUE (cue->getRunningFlag());
 
+    ui::pumpMessages (500); // the strip repainted on the screen
     const auto statusPng = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("audio-device-lost-status-bar.png");
     auto& readout = rig.ui().getViewBar()->getStatusBar().getDspLabel();
     const auto statusShot = ui::takeScreenshotShowing (statusPng, [] (const juce::Image& image) { return image.isValid(); });
@@ -277,6 +278,7 @@ TEST (AudioDeviceInTheApplication, AServerStoppedUnderAPlayingCueIsToldAndTakenB
         EXPECT_GE (ui::strongestContrast (shot, panel->getIoValue().getScreenBounds(), juce::Colour (0xff3b3b3b)), 4.5);
     }));
 
+    ASSERT_TRUE (ui::pumpUntil ([&] { return probe->isServerGone(); }));
     probe.reset();
     ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
     ASSERT_TRUE (ui::pumpUntil ([&] { return ! core.isDeviceLost(); }, 20000));

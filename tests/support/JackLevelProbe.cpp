@@ -18,6 +18,8 @@ JackLevelProbe::JackLevelProbe()
 
     input = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
 
+    jack_on_shutdown (client, [] (void* probe) { static_cast<JackLevelProbe*> (probe)->serverGone.store (true); }, this);
+
     if (input == nullptr || jack_set_process_callback (client, process, this) != 0 || jack_activate (client) != 0)
     {
         jack_client_close (client);
@@ -27,7 +29,10 @@ JackLevelProbe::JackLevelProbe()
 
 JackLevelProbe::~JackLevelProbe()
 {
-    if (client != nullptr)
+    // A client whose server went away must not be called again (the library
+    // crashes in it): its little memory is left, as the framework leaves its
+    // own device's client.
+    if (client != nullptr && ! serverGone.load())
     {
         jack_deactivate (client);
         jack_client_close (client);

@@ -22,6 +22,10 @@ public:
     // Connects the port (for example "Kestrum-3:out_1") to the probe's input.
     bool listenTo (const juce::String& sourcePort);
 
+    // Whether the server it is on went away (a client of a server gone hears
+    // nothing again).
+    bool isServerGone() const noexcept { return serverGone.load(); }
+
     // The loudest absolute sample since the last reset, and a fresh start.
     float getPeak() const noexcept { return peak.load(); }
     void resetPeak() noexcept { peak.store (0.0f); }
@@ -32,6 +36,7 @@ private:
     _jack_client* client = nullptr;
     _jack_port* input = nullptr;
     std::atomic<float> peak { 0.0f };
+    std::atomic<bool> serverGone { false }; // set on the client library's thread
 
     JUCE_DECLARE_NON_COPYABLE (JackLevelProbe)
 };

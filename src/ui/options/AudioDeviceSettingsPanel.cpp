@@ -6,6 +6,8 @@ namespace
 {
     const juce::Colour activeColour { 0xff99eb3f };
     const juce::Colour inactiveColour { 0xfff300ff };
+    // A lost device is told in a pink that reads on the dark page.
+    const juce::Colour lostColour { 0xffff8fc7 };
     constexpr double fallbackRate = 48000.0; // for a device that reports none
     constexpr int noDeviceId = -1;
 
@@ -284,7 +286,7 @@ void AudioDeviceSettingsPanel::updateStatus()
     if (const auto lost = setup.lostDeviceName != nullptr ? setup.lostDeviceName() : juce::String(); lost.isNotEmpty())
     {
         statusValue.setText (TRANS ("Audio device lost"), juce::dontSendNotification);
-        statusValue.setColour (juce::Label::textColourId, inactiveColour);
+        statusValue.setColour (juce::Label::textColourId, lostColour);
         ioValue.setText (lost + TRANS (" went away.\nIt is opened again as soon as it returns."), juce::dontSendNotification);
         latencyValue.setText ({}, juce::dontSendNotification);
         return;
