@@ -14,17 +14,6 @@ namespace
 {
     constexpr double defaultSampleRate = 48000.0;
     constexpr int defaultBufferSize = 512;
-
-    void resizeLabels (juce::StringArray& labels, int size)
-    {
-        size = juce::jmax (0, size);
-
-        while (labels.size() > size)
-            labels.remove (labels.size() - 1);
-
-        while (labels.size() < size)
-            labels.add ({});
-    }
 }
 
 AudioCore::AudioCore (DataModule& data)
@@ -60,10 +49,16 @@ AudioCore::AudioCore (DataModule& data)
 
     askYesNo = [] (const juce::String& title, const juce::String& message) { return ProjectDialogs::askQuestion (title, message); };
     showMessage = [] (const juce::String& title, const juce::String& message) { ProjectDialogs::warn (title, message); };
+
+    deviceWatch = std::make_unique<AudioDeviceWatch> (*this, [this] (const juce::String& type, const AudioDeviceSetup& setup)
+    {
+        return reopenLostDevice (type, setup);
+    });
 }
 
 AudioCore::~AudioCore()
 {
+    deviceWatch.reset();
     removeChangeListener (this);
     router->removeAllGraphStructureListeners();
 
@@ -73,9 +68,9 @@ AudioCore::~AudioCore()
     router->clear();
 
     storedDeviceProperties = {};
-    inputLabels.clear();
+    inputLabels = {};
     activeInputNames.clear();
-    outputLabels.clear();
+    outputLabels = {};
     activeOutputNames.clear();
     audioCueEngine.reset();
     listenProcessor.reset();
@@ -181,14 +176,16 @@ void AudioCore::changeListenerCallback (juce::ChangeBroadcaster* source)
     const auto sampleRate = device != nullptr ? device->getCurrentSampleRate() : defaultSampleRate;
     const auto blockSize = device != nullptr ? device->getCurrentBufferSizeSamples() : defaultBufferSize;
 
-    resizeLabelsToDevice();
-
     if (device != nullptr)
         graphProcessor->setSampleRate (sampleRate);
 
     updateActiveChannelNames();
     numInputs = requiredChannelCount (true);
     numOutputs = requiredChannelCount (false);
+
+    // The watch learns of a device opened now, not only at its next look.
+    if (deviceWatch != nullptr)
+        deviceWatch->check();
 
     // The device manager sends this for every device that comes or goes, and
     // the channel operations send it too. Only a new rate, block size or
@@ -232,20 +229,54 @@ void AudioCore::setListenProcessor (KsProcessorBase* processor, bool listen)
     processor->setListenFlag (listen);
 }
 
-void AudioCore::resizeLabelsToDevice()
+void AudioCore::setOfflineMode (bool shouldBeOffline)
 {
-    if (auto* device = getCurrentAudioDevice())
-    {
-        resizeLabels (inputLabels, device->getInputChannelNames().size() + numVirtualInputs);
-        resizeLabels (outputLabels, device->getOutputChannelNames().size() + numVirtualOutputs);
+    if (offlineMode == shouldBeOffline)
         return;
+
+    offlineMode = shouldBeOffline;
+    sendChangeMessage();
+}
+
+// The device went away under the program and may be back: it is opened anew
+// (the manager would take the same setup as nothing to do while the dead
+// device object stays) once its type lists it again, with the channels it
+// had, so the hardware nodes and the routing through them stay as they were.
+bool AudioCore::reopenLostDevice (const juce::String& typeName, const AudioDeviceSetup& setup)
+{
+    juce::AudioIODeviceType* type = nullptr;
+
+    for (auto* t : getAvailableDeviceTypes())
+        if (t->getTypeName() == typeName)
+            type = t;
+
+    if (type == nullptr)
+        return false;
+
+    // A scan is one quick look (for JACK a client that the absent server
+    // refuses at once); the device is only touched once it is listed.
+    type->scanForDevices();
+
+    for (const auto isInput : { false, true })
+        if (const auto& name = isInput ? setup.inputDeviceName : setup.outputDeviceName;
+            name.isNotEmpty() && ! type->getDeviceNames (isInput).contains (name))
+            return false;
+
+    closeAudioDevice();
+    const auto wanted = setup;
+    const auto error = setAudioDeviceSetup (wanted, false);
+    auto* device = getCurrentAudioDevice();
+
+    if (error.isNotEmpty() || device == nullptr || ! device->isPlaying())
+    {
+        writeToDebugLog ("Reopening the audio device failed: " + error);
+        return false;
     }
 
-    if (inputLabels.size() > numVirtualInputs)
-        resizeLabels (inputLabels, numVirtualInputs);
-
-    if (outputLabels.size() > numVirtualOutputs)
-        resizeLabels (outputLabels, numVirtualOutputs);
+    // The setup is the one the manager holds, so it announces nothing: the
+    // device-change pass runs here, for a server back at another rate too.
+    changeListenerCallback (this);
+    return true;
 }
 
 void AudioCore::applySetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup, const juce::String& context)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AudioDeviceWatch.h"
 #include "engine/graph/GraphProcessor.h"
 #include "engine/graph/ProcessingGraph.h"
 #include "engine/graph/Router.h"
@@ -54,8 +55,17 @@ public:
     bool setBufferSize (int samples);
     double getCpuUsage() const;
 
-    void setOfflineMode (bool shouldBeOffline) noexcept { offlineMode = shouldBeOffline; }
+    // A change of the mode is a change of the project: the next save writes
+    // the device in use again (or stops doing so).
+    void setOfflineMode (bool shouldBeOffline);
     bool isOfflineMode() const noexcept { return offlineMode; }
+
+    // The running device that went away under the program (its server or
+    // driver gone) and is opened again as soon as it is back; the watch's
+    // change messages tell when it is lost and when it runs again.
+    bool isDeviceLost() const noexcept { return deviceWatch->isDeviceLost(); }
+    juce::String getLostDeviceName() const { return deviceWatch->getLostDeviceName(); }
+    AudioDeviceWatch& getDeviceWatch() noexcept { return *deviceWatch; }
 
     // The engine's stop flags.
     void suspendProcessing();
@@ -111,8 +121,12 @@ public:
     const juce::StringArray& getActiveOutputNames() const noexcept { return activeOutputNames; }
     juce::String getActiveInputName (int i) const { return activeInputNames[i]; }
     juce::String getActiveOutputName (int i) const { return activeOutputNames[i]; }
-    const juce::StringArray& getInputLabels() const noexcept { return inputLabels; }
-    const juce::StringArray& getOutputLabels() const noexcept { return outputLabels; }
+    // The user labels of the channels there are now: the device's, then the
+    // virtual ones. Labels of device channels the device in use lacks are
+    // kept and come back with a device that has them.
+    juce::StringArray getInputLabels() { return getLabels (true); }
+    juce::StringArray getOutputLabels() { return getLabels (false); }
+    // A label edit is a change of the project (a change message follows).
     void setInputLabel (int channel, const juce::String&);
     void setOutputLabel (int channel, const juce::String&);
 
@@ -138,7 +152,7 @@ public:
     bool loadDefaultUserLabels();
     bool saveDefaultUserLabels();
     void applyUserLabels (const juce::XmlElement& parent);
-    void writeUserLabels (juce::XmlElement& parent) const;
+    void writeUserLabels (juce::XmlElement& parent);
     static juce::File getDefaultLabelsFile (const juce::String& fileName);
 
     // Device state: the machine-wide choice kept in the per-user audio
@@ -162,8 +176,24 @@ public:
     std::function<void (const juce::String& title, const juce::String& message)> showMessage;
 
 private:
+    // One side's user labels: those of the device channels by channel
+    // number, kept for channels the device in use does not have (another
+    // device, none, or one gone for a moment), and those of the virtual
+    // channels, which follow the device's channels wherever they end.
+    struct ChannelLabels
+    {
+        juce::StringArray device, virtualChannels;
+    };
+
+    ChannelLabels& labelsOf (bool isInput) noexcept { return isInput ? inputLabels : outputLabels; }
+    juce::String getLabel (int channel, bool isInput);
+    juce::StringArray getLabels (bool isInput);
+    void storeLabel (bool isInput, int channel, const juce::String&);
+    void writeChannelLabels (juce::ValueTree& tree);
+    void readChannelLabels (const juce::ValueTree& tree);
+    bool reopenLostDevice (const juce::String& type, const juce::AudioDeviceManager::AudioDeviceSetup&);
+
     void applySetup (const juce::AudioDeviceManager::AudioDeviceSetup&, const juce::String& context);
-    void resizeLabelsToDevice();
     void setNumVirtualChannels (bool isInput, int count);
     void setChannelActive (bool isInput, int channel, bool active);
     void setActiveChannels (bool isInput, const juce::BigInteger& mask);
@@ -178,13 +208,15 @@ private:
     std::unique_ptr<ChainManager> chainManager;
     std::shared_ptr<ListenProcessor> listenProcessor;
     std::shared_ptr<AudioCueEngine> audioCueEngine;
-    juce::StringArray inputLabels, activeInputNames, outputLabels, activeOutputNames;
+    ChannelLabels inputLabels, outputLabels;
+    juce::StringArray activeInputNames, activeOutputNames;
     bool offlineMode = false;
     juce::ValueTree storedDeviceProperties;
     int numOutputs = 0, numInputs = 0;
     int numVirtualInputs = 0, numVirtualOutputs = 0;
 
     DataModule& dataModule;
+    std::unique_ptr<AudioDeviceWatch> deviceWatch;
 
     JUCE_DECLARE_NON_COPYABLE (AudioCore)
 };

@@ -56,19 +56,56 @@ bool AudioCore::isVirtualChannel (int channel, bool isInput)
     return channel >= (isInput ? getNumDeviceInputChannels() : getNumDeviceOutputChannels());
 }
 
+juce::String AudioCore::getLabel (int channel, bool isInput)
+{
+    const auto& labels = labelsOf (isInput);
+    const auto numDevice = isInput ? getNumDeviceInputChannels() : getNumDeviceOutputChannels();
+    return channel < numDevice ? labels.device[channel] : labels.virtualChannels[channel - numDevice];
+}
+
+juce::StringArray AudioCore::getLabels (bool isInput)
+{
+    juce::StringArray list;
+    const auto total = isInput ? getTotalNumInputChannels() : getTotalNumOutputChannels();
+
+    for (int c = 0; c < total; ++c)
+        list.add (getLabel (c, isInput));
+
+    return list;
+}
+
+void AudioCore::storeLabel (bool isInput, int channel, const juce::String& text)
+{
+    auto& labels = labelsOf (isInput);
+    const auto numDevice = isInput ? getNumDeviceInputChannels() : getNumDeviceOutputChannels();
+    const auto numVirtual = isInput ? numVirtualInputs : numVirtualOutputs;
+
+    if (channel < 0 || channel >= numDevice + numVirtual)
+        return;
+
+    auto& list = channel < numDevice ? labels.device : labels.virtualChannels;
+    const auto index = channel < numDevice ? channel : channel - numDevice;
+
+    while (list.size() <= index)
+        list.add ({});
+
+    list.set (index, text);
+}
+
 juce::String AudioCore::getChannelName (int channel, bool isInput)
 {
-    const auto& labels = isInput ? inputLabels : outputLabels;
+    // The device's names are asked once: for JACK each asking lists the ports.
+    const auto deviceNames = deviceChannelNames (getCurrentAudioDevice(), isInput);
+    const auto numDevice = deviceNames.size();
+    const auto& labels = labelsOf (isInput);
 
-    if (! juce::isPositiveAndBelow (channel, labels.size()))
+    if (! juce::isPositiveAndBelow (channel, numDevice + (isInput ? numVirtualInputs : numVirtualOutputs)))
         return {};
 
-    if (labels[channel].isNotEmpty())
-        return labels[channel];
+    if (const auto label = channel < numDevice ? labels.device[channel] : labels.virtualChannels[channel - numDevice]; label.isNotEmpty())
+        return label;
 
-    const auto deviceNames = deviceChannelNames (getCurrentAudioDevice(), isInput);
-
-    if (channel < deviceNames.size())
+    if (channel < numDevice)
         return deviceNames[channel];
 
     return juce::String (isInput ? "Input " : "Output ") + juce::String (channel + 1) + " (Virtual)";
@@ -105,48 +142,34 @@ void AudioCore::updateActiveChannelNames()
 
 void AudioCore::setInputLabel (int channel, const juce::String& text)
 {
-    if (channel < 0)
-        return;
-
-    if (channel < inputLabels.size())
-        inputLabels.set (channel, text);
-    else
-        inputLabels.add (text);
-
+    storeLabel (true, channel, text);
     updateActiveChannelNames();
+    sendChangeMessage();
 }
 
 void AudioCore::setOutputLabel (int channel, const juce::String& text)
 {
-    if (channel < 0)
-        return;
-
-    if (channel < outputLabels.size())
-        outputLabels.set (channel, text);
-    else
-        outputLabels.add (text);
-
+    storeLabel (false, channel, text);
     updateActiveChannelNames();
+    sendChangeMessage();
 }
 
 void AudioCore::setNumVirtualChannels (bool isInput, int count)
 {
-    auto& labels = isInput ? inputLabels : outputLabels;
+    auto& labels = labelsOf (isInput).virtualChannels;
     auto& numVirtual = isInput ? numVirtualInputs : numVirtualOutputs;
     count = juce::jmax (0, count);
 
-    // New virtual channels are labelled "Virtual n"; removed ones take the
-    // last labels with them.
+    // New virtual channels are labelled "Virtual n"; removed ones take their
+    // labels with them.
     while (numVirtual < count)
-        labels.add ("Virtual " + juce::String (++numVirtual));
-
-    while (numVirtual > count)
     {
-        --numVirtual;
-
-        if (! labels.isEmpty())
-            labels.remove (labels.size() - 1);
+        ++numVirtual;
+        labels.set (numVirtual - 1, "Virtual " + juce::String (numVirtual));
     }
+
+    numVirtual = juce::jmin (numVirtual, count);
+    labels.removeRange (numVirtual, labels.size());
 
     if (isInput)
         setNumInputs (getNumDeviceInputChannels() + numVirtual);
@@ -292,7 +315,7 @@ bool AudioCore::isOutputChannelActive (int channel)
     return channel >= getNumDeviceOutputChannels() || getActiveOutputChannels()[channel];
 }
 
-void AudioCore::writeUserLabels (juce::XmlElement& parent) const
+void AudioCore::writeUserLabels (juce::XmlElement& parent)
 {
     auto* labels = parent.createNewChildElement ("AudioUserLabels");
 
@@ -304,8 +327,8 @@ void AudioCore::writeUserLabels (juce::XmlElement& parent) const
             element->createNewChildElement ("label")->addTextElement (label);
     };
 
-    writeList ("InputLabels", inputLabels);
-    writeList ("OutputLabels", outputLabels);
+    writeList ("InputLabels", getInputLabels());
+    writeList ("OutputLabels", getOutputLabels());
 }
 
 void AudioCore::applyUserLabels (const juce::XmlElement& parent)
@@ -315,27 +338,26 @@ void AudioCore::applyUserLabels (const juce::XmlElement& parent)
     if (labels == nullptr)
         return;
 
-    auto readList = [labels] (const char* name, juce::StringArray& list)
+    // The channels there are now take the file's labels; a label beyond them
+    // is dropped.
+    auto readList = [this, labels] (const char* name, bool isInput)
     {
-        for (auto& label : list)
-            label = {};
+        const auto total = isInput ? getTotalNumInputChannels() : getTotalNumOutputChannels();
+
+        for (int c = 0; c < total; ++c)
+            storeLabel (isInput, c, {});
 
         if (auto* element = labels->getChildByName (name))
         {
             int k = 0;
 
             for (auto* label : element->getChildWithTagNameIterator ("label"))
-            {
-                if (k < list.size())
-                    list.set (k, label->getAllSubText());
-
-                ++k;
-            }
+                storeLabel (isInput, k++, label->getAllSubText());
         }
     };
 
-    readList ("InputLabels", inputLabels);
-    readList ("OutputLabels", outputLabels);
+    readList ("InputLabels", true);
+    readList ("OutputLabels", false);
     updateActiveChannelNames();
 }
 

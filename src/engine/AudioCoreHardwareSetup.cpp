@@ -62,11 +62,35 @@ namespace
         if (! properties.isValid())
             return "it holds no audio device setup";
 
-        for (const auto* key : { "RequiredInputs", "RequiredOutputs" })
+        for (const auto* key : { "RequiredInputs", "RequiredOutputs", "VirtualInputs", "VirtualOutputs" })
             if (properties.hasProperty (key) && ! readChannelCount (properties[key]).has_value())
                 return juce::String (key) + " is not a channel count from 0 to " + juce::String (AudioCore::maxChannelsPerSide);
 
         return {};
+    }
+
+    // How many virtual channels a side had when the tree was written: its
+    // "VirtualInputs"/"VirtualOutputs", or in a tree written before those were
+    // kept, the positions listed beyond the active device channels.
+    int readVirtualChannels (const juce::ValueTree& tree, const juce::ValueTree& properties, bool isInput)
+    {
+        const juce::Identifier key (isInput ? "VirtualInputs" : "VirtualOutputs");
+
+        if (properties.hasProperty (key))
+            return readRequiredChannels (properties, key, 0);
+
+        const auto side = tree.getChildWithName (isInput ? "AudioInputs" : "AudioOutputs");
+        const auto active = maskFromVar (properties.getProperty (isInput ? "ActiveInputChannels" : "ActiveOutputChannels"));
+        return juce::jlimit (0, AudioCore::maxChannelsPerSide, side.getNumChildren() - active.countNumberOfSetBits());
+    }
+
+    // The device channels a side needs. Trees written before the virtual
+    // channels were kept apart counted them in "RequiredInputs" as well.
+    int readRequiredHardware (const juce::ValueTree& properties, bool isInput, int fallback, int virtualChannels)
+    {
+        const auto required = readRequiredChannels (properties, isInput ? "RequiredInputs" : "RequiredOutputs", fallback);
+        const bool keptApart = properties.hasProperty (isInput ? "VirtualInputs" : "VirtualOutputs");
+        return keptApart ? required : juce::jmax (0, required - virtualChannels);
     }
 
     // The device channel number of each position of a hardware node: the
@@ -118,12 +142,15 @@ juce::String AudioCore::restoreDeviceState (const juce::XmlElement* parent)
 
 void AudioCore::writeIODeviceProperties (juce::ValueTree& tree)
 {
-    // Offline, the project keeps the hardware it was made for.
+    // Offline, the project keeps the hardware it was made for. The labels are
+    // the user's, not the hardware's: they go as they are now.
     if (offlineMode)
     {
         for (const auto& child : storedDeviceProperties)
-            tree.appendChild (child.createCopy(), nullptr);
+            if (! child.hasType ("ChannelLabels"))
+                tree.appendChild (child.createCopy(), nullptr);
 
+        writeChannelLabels (tree);
         return;
     }
 
@@ -139,8 +166,13 @@ void AudioCore::writeIODeviceProperties (juce::ValueTree& tree)
     properties.setProperty ("outputDeviceName", setup.outputDeviceName, nullptr);
     properties.setProperty ("ActiveInputChannels", maskToVar (setup.inputChannels), nullptr);
     properties.setProperty ("ActiveOutputChannels", maskToVar (setup.outputChannels), nullptr);
-    properties.setProperty ("RequiredInputs", juce::jmax (numInputs, numActiveIns), nullptr);
-    properties.setProperty ("RequiredOutputs", juce::jmax (numOutputs, numActiveOuts), nullptr);
+    // The device channels the project needs, and apart from them its virtual
+    // channels: counted together, the machine it was made on would look
+    // short of channels to it.
+    properties.setProperty ("RequiredInputs", juce::jmax (numInputs - numVirtualInputs, numActiveIns), nullptr);
+    properties.setProperty ("RequiredOutputs", juce::jmax (numOutputs - numVirtualOutputs, numActiveOuts), nullptr);
+    properties.setProperty ("VirtualInputs", numVirtualInputs, nullptr);
+    properties.setProperty ("VirtualOutputs", numVirtualOutputs, nullptr);
     tree.appendChild (properties, nullptr);
 
     auto writeSide = [] (const char* type, const char* childType, int count, const juce::BigInteger& active,
@@ -159,8 +191,8 @@ void AudioCore::writeIODeviceProperties (juce::ValueTree& tree)
         return side;
     };
 
-    tree.appendChild (writeSide ("AudioInputs", "InputChannel", numActiveIns + numVirtualInputs, activeIns, inputLabels), nullptr);
-    tree.appendChild (writeSide ("AudioOutputs", "OutputChannel", numActiveOuts + numVirtualOutputs, activeOuts, outputLabels), nullptr);
+    tree.appendChild (writeSide ("AudioInputs", "InputChannel", numActiveIns + numVirtualInputs, activeIns, getInputLabels()), nullptr);
+    tree.appendChild (writeSide ("AudioOutputs", "OutputChannel", numActiveOuts + numVirtualOutputs, activeOuts, getOutputLabels()), nullptr);
 
     juce::ValueTree midiDevices ("MidiDevices");
 
@@ -168,6 +200,98 @@ void AudioCore::writeIODeviceProperties (juce::ValueTree& tree)
         midiHandler->storeDeviceSetup (midiDevices);
 
     tree.appendChild (midiDevices, nullptr);
+    writeChannelLabels (tree);
+}
+
+// Every label the user gave, by channel: "AudioInputs" and "AudioOutputs" hold
+// those of the active channels only, by position, so a label of a channel
+// switched off or absent for the moment would not come back from them.
+void AudioCore::writeChannelLabels (juce::ValueTree& tree)
+{
+    juce::ValueTree labels ("ChannelLabels");
+
+    auto writeList = [&labels] (const char* type, const juce::StringArray& list)
+    {
+        juce::ValueTree side (type);
+
+        for (int c = 0; c < list.size(); ++c)
+            if (list[c].isNotEmpty())
+                side.appendChild (juce::ValueTree ("Label", { { "Channel", c }, { "Text", list[c] } }), nullptr);
+
+        labels.appendChild (side, nullptr);
+    };
+
+    writeList ("Inputs", inputLabels.device);
+    writeList ("VirtualInputs", inputLabels.virtualChannels);
+    writeList ("Outputs", outputLabels.device);
+    writeList ("VirtualOutputs", outputLabels.virtualChannels);
+    tree.appendChild (labels, nullptr);
+}
+
+// The project's labels replace those of the channels it names. A tree without
+// "ChannelLabels" (written before they were kept) gives its "AudioInputs" and
+// "AudioOutputs" labels to the channel numbers of their positions, as they
+// were taken from there.
+void AudioCore::readChannelLabels (const juce::ValueTree& tree)
+{
+    const auto labels = tree.getChildWithName ("ChannelLabels");
+
+    if (! labels.isValid())
+    {
+        for (const auto isInput : { true, false })
+        {
+            int position = 0;
+
+            for (const auto& channel : tree.getChildWithName (isInput ? "AudioInputs" : "AudioOutputs"))
+                storeLabel (isInput, position++, channel.getProperty ("UserLabel").toString());
+        }
+
+        return;
+    }
+
+    auto readList = [&labels] (const char* type, juce::StringArray& list, int limit)
+    {
+        const auto side = labels.getChildWithName (type);
+
+        if (! side.isValid())
+            return;
+
+        list.clear();
+
+        for (const auto& label : side)
+        {
+            juce::int64 channel = -1;
+
+            if (! storedValues::readInteger (label.getProperty ("Channel"), channel) || channel < 0 || channel >= limit)
+                continue;
+
+            while (list.size() <= (int) channel)
+                list.add ({});
+
+            list.set ((int) channel, label.getProperty ("Text").toString());
+        }
+    };
+
+    readList ("Inputs", inputLabels.device, maxChannelsPerSide);
+    readList ("Outputs", outputLabels.device, maxChannelsPerSide);
+
+    // Virtual channels added for device channels this device lacks come
+    // first; the project's own virtual channels follow them.
+    for (const auto isInput : { true, false })
+    {
+        auto& current = labelsOf (isInput).virtualChannels;
+        juce::StringArray saved;
+        readList (isInput ? "VirtualInputs" : "VirtualOutputs", saved, maxChannelsPerSide);
+
+        if (! labels.getChildWithName (isInput ? "VirtualInputs" : "VirtualOutputs").isValid())
+            continue;
+
+        const auto savedCount = readVirtualChannels (tree, tree.getChildWithName ("IOdeviceProperties"), isInput);
+        const auto offset = juce::jmax (0, current.size() - savedCount);
+
+        for (int j = offset; j < current.size(); ++j)
+            current.set (j, saved[j - offset]);
+    }
 }
 
 void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
@@ -222,8 +346,10 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
 
     const auto storedInputs = maskFromVar (properties.getProperty ("ActiveInputChannels"));
     const auto storedOutputs = maskFromVar (properties.getProperty ("ActiveOutputChannels"));
-    const int requiredInputs = readRequiredChannels (properties, "RequiredInputs", numInputs);
-    const int requiredOutputs = readRequiredChannels (properties, "RequiredOutputs", numOutputs);
+    const int virtualInputs = readVirtualChannels (tree, properties, true);
+    const int virtualOutputs = readVirtualChannels (tree, properties, false);
+    const int requiredInputs = readRequiredHardware (properties, true, numInputs - numVirtualInputs, virtualInputs);
+    const int requiredOutputs = readRequiredHardware (properties, false, numOutputs - numVirtualOutputs, virtualOutputs);
 
     setup = getAudioDeviceSetup();
     setup.useDefaultInputChannels = true;
@@ -235,10 +361,11 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     const auto deviceOutputs = getNumDeviceOutputChannels();
     const bool missing = deviceInputs < requiredInputs || deviceOutputs < requiredOutputs;
 
-    // All missing channels of a side at once: one by one, each would resize
-    // the hardware node and rebuild the names again.
-    setNumVirtualChannels (true, juce::jmax (numVirtualInputs, requiredInputs - deviceInputs));
-    setNumVirtualChannels (false, juce::jmax (numVirtualOutputs, requiredOutputs - deviceOutputs));
+    // The project's virtual channels, and one for each device channel this
+    // device lacks; all of a side at once: one by one, each would resize the
+    // hardware node and rebuild the names again.
+    setNumVirtualChannels (true, juce::jmax (numVirtualInputs, virtualInputs + juce::jmax (0, requiredInputs - deviceInputs)));
+    setNumVirtualChannels (false, juce::jmax (numVirtualOutputs, virtualOutputs + juce::jmax (0, requiredOutputs - deviceOutputs)));
 
     setup = getAudioDeviceSetup();
 
@@ -269,6 +396,7 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     }
 
     applySetup (setup, "Opening the audio device");
+    readChannelLabels (tree);
     updateActiveChannelNames();
 
     if (midiHandler != nullptr)

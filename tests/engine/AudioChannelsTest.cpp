@@ -1,6 +1,7 @@
 #include "engine/AudioCore.h"
 #include "engine/AudioHardwareProcessor.h"
 #include "project/DataModule.h"
+#include "support/ChangeCount.h"
 #include "support/MessageLoop.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
@@ -140,7 +141,8 @@ TEST (AudioChannels, VirtualInputAndItsRoutingSurviveASaveAndReload)
         core.writeIODeviceProperties (saved);
     }
 
-    EXPECT_EQ ((int) saved.getChildWithName ("IOdeviceProperties")["RequiredInputs"], 3);
+    EXPECT_EQ ((int) saved.getChildWithName ("IOdeviceProperties")["RequiredInputs"], 2);
+    EXPECT_EQ ((int) saved.getChildWithName ("IOdeviceProperties")["VirtualInputs"], 1);
 
     ChannelRig rig (2, 2);
     auto& core = rig.core();
@@ -249,4 +251,73 @@ TEST (AudioChannels, SilentLoadWithVirtualChannelsRestoresEveryConnection)
         EXPECT_TRUE (router.addConnection (100, hardwareOutputNodeId, 1, lastOut, false));
         EXPECT_FALSE (core.isOfflineMode());
     }
+}
+
+// Labels are the user's: an edit is a change of the project; they are saved
+// with it, by channel, and read back when it opens (also from a project that
+// kept them only by position); a device that goes (none chosen) and comes back
+// finds them again, those of channels switched off among them.
+TEST (AudioChannels, LabelsGoWithTheProjectAndOutliveTheirChannels)
+{
+    juce::ValueTree saved ("AudioMidiHardware");
+
+    {
+        ChannelRig rig (4, 4);
+        auto& core = rig.core();
+        core.setActiveInputChannels (bits ({ 0, 1 }));
+        core.addVirtualOutput();
+        drainMessages (30);
+        ChangeCount edits (core);
+
+        core.setInputLabel (0, "Kick");
+        core.setInputLabel (3, "Spare mic");
+        core.setOutputLabel (4, "Stream");
+        drainMessages (30);
+        EXPECT_GT (edits.take(), 0) << "a label edit is a change the project hears of";
+        core.writeIODeviceProperties (saved);
+    }
+
+    auto byPosition = saved.createCopy();
+    byPosition.removeChild (byPosition.getChildWithName ("ChannelLabels"), nullptr);
+
+    struct Case
+    {
+        const char* name;
+        juce::ValueTree tree;
+        const char* spareMic;
+    };
+
+    for (const auto& c : { Case { "by channel", saved, "Spare mic" }, Case { "by position", byPosition, "In 4" } })
+    {
+        SCOPED_TRACE (c.name);
+        ChannelRig rig (4, 4);
+        auto& core = rig.core();
+        core.setInputLabel (1, "Default label");
+        core.readIODeviceProperties (c.tree);
+        drainMessages (30);
+
+        EXPECT_EQ (core.getChannelName (0, true), "Kick");
+        EXPECT_EQ (core.getChannelName (1, true), "In 2");
+        EXPECT_EQ (core.getChannelName (3, true), c.spareMic);
+        EXPECT_EQ (core.getChannelName (4, false), "Stream");
+        EXPECT_FALSE (core.isOfflineMode());
+    }
+
+    ChannelRig rig (4, 4);
+    auto& core = rig.core();
+    core.readIODeviceProperties (saved);
+    drainMessages (30);
+
+    const auto setup = core.getAudioDeviceSetup();
+    auto none = setup;
+    none.inputDeviceName = none.outputDeviceName = {};
+    core.setAudioDeviceSetup (none, true);
+    drainMessages (30);
+    ASSERT_EQ (core.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (core.getOutputLabels(), juce::StringArray ({ "Stream" }));
+
+    core.setAudioDeviceSetup (setup, true);
+    drainMessages (30);
+    EXPECT_EQ (core.getInputLabels(), juce::StringArray ({ "Kick", "", "", "Spare mic" }));
+    EXPECT_EQ (core.getChannelName (4, false), "Stream");
 }

@@ -1,6 +1,7 @@
 #include "engine/AudioCore.h"
 #include "engine/AudioHardwareProcessor.h"
 #include "project/DataModule.h"
+#include "support/ChangeCount.h"
 #include "support/MessageLoop.h"
 #include "support/TemporarySettings.h"
 #include "support/TestAudioDeviceType.h"
@@ -58,11 +59,14 @@ TEST (HardwareSetup, TooFewOutputsGiveVirtualOnesAndOfflineModeThatKeepsTheTree)
     EXPECT_TRUE (rig.core().isOfflineMode());
     EXPECT_TRUE (rig.questions.isEmpty());
 
+    // The hardware as it was loaded, twice alike; the labels go as they are.
     juce::ValueTree first ("AudioMidiHardware"), second ("AudioMidiHardware");
     rig.core().writeIODeviceProperties (first);
     rig.core().writeIODeviceProperties (second);
+    EXPECT_TRUE (first.isEquivalentTo (second));
+    ASSERT_TRUE (first.getChildWithName ("ChannelLabels").isValid());
+    first.removeChild (first.getChildWithName ("ChannelLabels"), nullptr);
     EXPECT_TRUE (first.isEquivalentTo (tree));
-    EXPECT_TRUE (second.isEquivalentTo (tree));
 }
 
 TEST (HardwareSetup, AnotherDeviceIsOnlyOpenedWhenTheUserSaysSo)
@@ -161,8 +165,8 @@ TEST (HardwareSetup, ChannelSetupFilesExportImportAndRefuseForeignContent)
     SetupRig other;
     EXPECT_TRUE (other.core().importChannelSetup (written));
     EXPECT_EQ (other.core().getNumVirtualOutputs(), 1);
-    EXPECT_EQ (other.messages, juce::StringArray ({ "Missing inputs and outputs" }));
-    other.messages.clear();
+    EXPECT_TRUE (other.messages.isEmpty()) << "the same device is not short of channels";
+    EXPECT_FALSE (other.core().isOfflineMode());
 
     const auto hostile = folder.getChildFile ("hostile.xml");
     hostile.replaceWithText ("<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><AudioChannels>&x;</AudioChannels>");
@@ -227,4 +231,82 @@ TEST (HardwareSetup, ImportRefusesForeignFilesAndUnboundedChannelCounts)
     EXPECT_TRUE (rig.core().isOfflineMode());
 
     file.deleteFile();
+}
+
+// Virtual channels are the project's own, not device channels it lacks: a
+// project saved with some reopens on the device it was saved on online, with
+// the same channels, also from a tree written when "RequiredInputs" and
+// "RequiredOutputs" counted them.
+TEST (HardwareSetup, VirtualChannelsAreNotMissingDeviceChannels)
+{
+    juce::ValueTree saved ("AudioMidiHardware");
+
+    {
+        SetupRig rig;
+        rig.core().addVirtualInput();
+        rig.core().addVirtualOutput();
+        rig.core().addVirtualOutput();
+        drainMessages (30);
+        rig.core().writeIODeviceProperties (saved);
+    }
+
+    const auto properties = saved.getChildWithName ("IOdeviceProperties");
+    EXPECT_EQ ((int) properties["RequiredInputs"], 2);
+    EXPECT_EQ ((int) properties["RequiredOutputs"], 8);
+
+    auto countedTogether = saved.createCopy();
+    auto oldProperties = countedTogether.getChildWithName ("IOdeviceProperties");
+    oldProperties.setProperty ("RequiredInputs", 3, nullptr);
+    oldProperties.setProperty ("RequiredOutputs", 10, nullptr);
+    oldProperties.removeProperty ("VirtualInputs", nullptr);
+    oldProperties.removeProperty ("VirtualOutputs", nullptr);
+
+    for (const auto& tree : { saved, countedTogether })
+    {
+        SetupRig rig;
+        rig.core().readIODeviceProperties (tree);
+        drainMessages (30);
+
+        EXPECT_TRUE (rig.messages.isEmpty()) << rig.messages.joinIntoString (", ");
+        EXPECT_FALSE (rig.core().isOfflineMode());
+        EXPECT_EQ (rig.core().getNumVirtualInputs(), 1);
+        EXPECT_EQ (rig.core().getNumVirtualOutputs(), 2);
+        EXPECT_EQ (rig.core().getRouter()->getHardwareOutputProcessor()->getTotalNumInputChannels(), 10);
+    }
+
+    // On a device with fewer outputs the project's own virtual outputs come
+    // after those standing in for the device outputs it lacks.
+    SetupRig smaller (2, 4);
+    smaller.core().readIODeviceProperties (saved);
+    EXPECT_TRUE (smaller.core().isOfflineMode());
+    EXPECT_EQ (smaller.core().getNumVirtualOutputs(), 6);
+}
+
+// Offline mode left by the user is a change of the project, and the next
+// write stores the device in use: the project then opens online.
+TEST (HardwareSetup, LeavingOfflineModeStoresTheDeviceInUse)
+{
+    juce::ValueTree written ("AudioMidiHardware");
+
+    {
+        SetupRig rig;
+        rig.core().readIODeviceProperties (SetupRig::projectTree ("Device B", 16));
+        drainMessages (30);
+        ASSERT_TRUE (rig.core().isOfflineMode());
+        rig.core().removeAllVirtualOutputs();
+        drainMessages (30);
+
+        ChangeCount switched (rig.core());
+        rig.core().setOfflineMode (false);
+        drainMessages (30);
+        EXPECT_EQ (switched.take(), 1) << "leaving offline mode is a change the project hears of";
+        rig.core().writeIODeviceProperties (written);
+    }
+
+    EXPECT_EQ ((int) written.getChildWithName ("IOdeviceProperties")["RequiredOutputs"], 8);
+
+    SetupRig rig;
+    rig.core().readIODeviceProperties (written);
+    EXPECT_FALSE (rig.core().isOfflineMode());
+    EXPECT_TRUE (rig.messages.isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "engine/AudioCore.h"
+#include "engine/AudioHardwareProcessor.h"
 #include "project/DataModule.h"
 #include "support/JackServer.h"
 #include "support/MessageLoop.h"
@@ -151,4 +152,76 @@ TEST (HardwareSetupOnJack, SavedDeviceStateReopensTheSameDevice)
     EXPECT_EQ (core.getCurrentAudioDeviceType(), "JACK");
     EXPECT_EQ (core.getCurrentSampleRate(), 48000.0);
     EXPECT_EQ (core.getCurrentBufferSize(), 256);
+}
+
+// The server goes away under the running engine and comes back: the loss is
+// told at once, the same device opens again by itself with its channels, and
+// the routing through the hardware nodes (a virtual output among them) plays
+// again; a label of a channel gone meanwhile comes back with it.
+TEST (AudioCoreOnJack, ADeviceLostWithItsServerOpensAgainWhenTheServerReturns)
+{
+    JackServer jack;
+
+    if (! jack.isRunning())
+        GTEST_SKIP() << jack.getProblem();
+
+    TemporarySettings settings;
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    const auto state = JackServer::makeAudioSettings();
+    ASSERT_TRUE (core.restoreDeviceState (state.get()).isEmpty());
+    core.addVirtualOutput();
+    core.setInputLabel (1, "Talkback");
+    drainMessages (50);
+
+    auto& router = *core.getRouter();
+    auto source = std::make_shared<TestProcessor> (2, 0.0f);
+    source->constantToAdd = 0.5f;
+    auto listener = std::make_shared<TestProcessor> (2, 1.0f);
+    router.addNode (source, 100);
+    router.addNode (listener, 101);
+    ASSERT_TRUE (router.addConnection (100, hardwareOutputNodeId, 0, 1, true));
+    ASSERT_TRUE (router.addConnection (100, hardwareOutputNodeId, 1, 2, true));
+    ASSERT_TRUE (router.addConnection (hardwareInputNodeId, 101, 0, 0, true));
+    const auto connections = router.getConnections().size();
+    core.resumeProcessing();
+
+    const auto loopBack = [&] { return jack.connect (jack.getClientName() + ":out_2", jack.getClientName() + ":in_1"); };
+    ASSERT_TRUE (loopBack());
+    ASSERT_TRUE (waitFor ([&] { return std::abs (listener->lastInputPeak.load() - 0.5f) < 1.0e-6f; }));
+
+    struct Messages : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } told;
+    core.getDeviceWatch().addChangeListener (&told);
+
+    jack.stopForAWhile();
+    EXPECT_TRUE (waitFor ([&] { return core.isDeviceLost() && told.count == 1; }, 10000));
+    EXPECT_EQ (core.getLostDeviceName(), "system (JACK)");
+    drainMessages (2 * AudioDeviceWatch::retryIntervalMs);
+    EXPECT_TRUE (core.isDeviceLost()) << "no server, no device";
+
+    ASSERT_TRUE (jack.startAgain()) << jack.getProblem();
+    ASSERT_TRUE (waitFor ([&] { return ! core.isDeviceLost(); }, 15000));
+    EXPECT_EQ (told.count, 2);
+
+    auto* device = core.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->isPlaying());
+    EXPECT_EQ (device->getName(), "system");
+    EXPECT_EQ (core.getNumActiveInputChannels (false), 2);
+    EXPECT_EQ (core.getNumActiveOutputChannels (true), 3);
+    EXPECT_EQ (router.getHardwareOutputProcessor()->getTotalNumInputChannels(), 3);
+    EXPECT_EQ (router.getConnections().size(), connections);
+    EXPECT_EQ (core.getChannelName (1, true), "Talkback");
+
+    listener->lastInputPeak = 0.0f;
+    ASSERT_TRUE (loopBack());
+    EXPECT_TRUE (waitFor ([&] { return std::abs (listener->lastInputPeak.load() - 0.5f) < 1.0e-6f; }, 5000));
+
+    core.getDeviceWatch().removeChangeListener (&told);
+    core.suspendProcessing();
+    core.closeAudioDevice();
 }

@@ -189,8 +189,9 @@ JackServer::JackServer (bool realtime)
         // A small port table: the server maps it whole into every client,
         // which walks all of it to list ports; the default of 2048 costs each
         // test tens of thousands of page faults, and no test needs 128 ports.
-        pid = spawnServer ({ "jackd", asRealtime ? "--realtime" : "--no-realtime", "-t", "10000", "-p", "128", "-n", name.toStdString(),
-                              "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" });
+        serverArgs = { "jackd", asRealtime ? "--realtime" : "--no-realtime", "-t", "10000", "-p", "128", "-n", name.toStdString(),
+                       "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" };
+        pid = spawnServer (serverArgs);
 
         if (pid < 0)
         {
@@ -237,6 +238,43 @@ JackServer::~JackServer()
 
 void JackServer::stop()
 {
+    endServer();
+
+    // Only once the server is gone may another test take its name.
+    if (nameLock >= 0)
+        close (std::exchange (nameLock, -1));
+}
+
+void JackServer::stopForAWhile()
+{
+    endServer();
+}
+
+bool JackServer::startAgain()
+{
+    // The name stayed claimed meanwhile: the server comes back under it.
+    if (nameLock < 0 || serverArgs.empty())
+        return false;
+
+    endServer();
+    pid = spawnServer (serverArgs);
+
+    for (int wait = 0; wait < 600 && pid > 0 && ! running; ++wait)
+    {
+        running = answers (name);
+
+        if (int status = 0; ! running && waitpid (pid, &status, WNOHANG) == pid)
+            pid = -1;
+        else if (! running)
+            juce::Thread::sleep (50);
+    }
+
+    problem = running ? juce::String() : juce::String ("jackd did not come back");
+    return running;
+}
+
+void JackServer::endServer()
+{
     if (pid > 0)
     {
         kill (pid, SIGTERM);
@@ -261,10 +299,6 @@ void JackServer::stop()
     }
 
     running = false;
-
-    // Only once the server is gone may another test take its name.
-    if (nameLock >= 0)
-        close (std::exchange (nameLock, -1));
 }
 
 bool JackServer::connect (const juce::String& sourcePort, const juce::String& destinationPort) const

@@ -4,6 +4,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 // A private JACK server with the dummy backend (48 kHz, 256 samples, two in and
 // two out), started for one test binary and stopped with it. The server gets a
 // name no other live server has (from a small pool of the tests' own, each
@@ -27,6 +30,12 @@ public:
 
     // Ends the server now, as a sound device goes away under its clients.
     void stop();
+
+    // Ends the server but keeps its name, and starts it again under that
+    // name, as a sound server restarted under running clients; startAgain
+    // answers true once the server answers again.
+    void stopForAWhile();
+    bool startAgain();
     const juce::String& getName() const noexcept { return name; }
     // The name of the program's JACK client on this server, before its ports'
     // names ("<client>:out_1"); the program and its test both take it.
@@ -47,6 +56,9 @@ public:
     const juce::String& getProblem() const noexcept { return problem; }
 
 private:
+    void endServer();
+
+    std::vector<std::string> serverArgs;
     juce::String name;
     juce::String clientName { "Kestrum" };
     juce::String problem;

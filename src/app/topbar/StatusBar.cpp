@@ -124,6 +124,7 @@ StatusBar::~StatusBar()
     {
         audioCore->removeChangeListener (this);
         audioCore->getGraphProcessor()->removeChangeListener (this);
+        audioCore->getDeviceWatch().removeChangeListener (this);
     }
 }
 
@@ -135,6 +136,7 @@ void StatusBar::setDataModule (DataModule& data)
     project->addChangeListener (this);
     audioCore->addChangeListener (this);
     audioCore->getGraphProcessor()->addChangeListener (this);
+    audioCore->getDeviceWatch().addChangeListener (this);
 }
 
 void StatusBar::setShowDspOverruns (bool shouldShow)
@@ -169,12 +171,8 @@ void StatusBar::timerCallback()
     if (audioCore == nullptr)
         return;
 
-    if (audioCore->isOfflineMode())
-    {
-        labelDSP.setText ("AUDIO DEVICE OFFLINE", juce::dontSendNotification);
-        repaint();
+    if (showDeviceState())
         return;
-    }
 
     const auto measured = measure != nullptr ? measure() : measureDevice();
     const auto load = juce::jlimit (0.0, 1.0, measured.load);
@@ -202,9 +200,7 @@ void StatusBar::timerCallback()
         loadBar.setColour (juce::Slider::thumbColourId, getOverloadColour());
     }
 
-    labelDSP.setText (juce::String (load * 100.0, 1) + "%\nBuffer:" + juce::String (bufferSize) + " @ "
-                          + formatKiloHertz (sampleRateKHz),
-                      juce::dontSendNotification);
+    showReadout (load);
 
     // Whether the audio thread runs real-time (and what else the device
     // does) is one hover away.
@@ -236,6 +232,42 @@ void StatusBar::changeListenerCallback (juce::ChangeBroadcaster* source)
     auto* device = audioCore != nullptr ? audioCore->getCurrentAudioDevice() : nullptr;
     bufferSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 512;
     sampleRateKHz = device != nullptr ? (float) (device->getCurrentSampleRate() / 1000.0) : 48.0f;
+
+    // A device lost or back, and the offline mode switched, show now rather
+    // than at the next measurement.
+    if (audioCore != nullptr && (source == &audioCore->getDeviceWatch() || source == audioCore) && ! showDeviceState())
+        showReadout (loadBar.getValue() / 105.0);
+}
+
+bool StatusBar::showDeviceState()
+{
+    // A device gone under the show is told on the strip, where a box would
+    // hold the keys the show needs.
+    if (audioCore->isDeviceLost())
+    {
+        labelDSP.setText ("AUDIO DEVICE LOST\nretrying " + audioCore->getLostDeviceName(), juce::dontSendNotification);
+        labelDSP.setTooltip ("The audio device went away; it is opened again as soon as it returns");
+        loadBar.setValue (0.0, juce::dontSendNotification);
+        repaint();
+        return true;
+    }
+
+    if (audioCore->isOfflineMode())
+    {
+        labelDSP.setText ("AUDIO DEVICE OFFLINE", juce::dontSendNotification);
+        repaint();
+        return true;
+    }
+
+    return false;
+}
+
+void StatusBar::showReadout (double load)
+{
+    labelDSP.setText (juce::String (load * 100.0, 1) + "%\nBuffer:" + juce::String (bufferSize) + " @ "
+                          + formatKiloHertz (sampleRateKHz),
+                      juce::dontSendNotification);
+    repaint();
 }
 
 void StatusBar::showCues()

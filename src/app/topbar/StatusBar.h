@@ -84,6 +84,10 @@ public:
 
 private:
     Measurement measureDevice() const;
+    // The lost device or the offline mode on the load's readout, when either
+    // is the case (true then).
+    bool showDeviceState();
+    void showReadout (double load);
     void showCues();
     void showLoadGraph();
 

@@ -6,6 +6,8 @@ namespace
 {
     const juce::Colour activeColour { 0xff99eb3f };
     const juce::Colour inactiveColour { 0xfff300ff };
+    // A lost device is told in a pink that reads on the dark page.
+    const juce::Colour lostColour { 0xffff8fc7 };
     constexpr double fallbackRate = 48000.0; // for a device that reports none
     constexpr int noDeviceId = -1;
 
@@ -23,6 +25,11 @@ namespace
         label.setColour (juce::Label::textColourId, juce::Colours::white);
         label.setColour (juce::TextEditor::textColourId, juce::Colours::black);
         label.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+    }
+
+    bool isRunning (juce::AudioIODevice* device)
+    {
+        return device != nullptr && device->isOpen() && device->isPlaying();
     }
 
     double rateOf (juce::AudioIODevice& device)
@@ -172,8 +179,12 @@ void AudioDeviceSettingsPanel::updateInputsComboBox()
 void AudioDeviceSettingsPanel::selectCurrentDevices()
 {
     // A device that failed to open leaves its box without a selection until
-    // the next refresh.
+    // the next refresh; one that went away is not selected either, so that
+    // choosing it again is a choice the box reports.
     auto* device = setup.manager->getCurrentAudioDevice();
+
+    if (! isRunning (device))
+        device = nullptr;
 
     if (outputDeviceBox != nullptr)
     {
@@ -272,6 +283,15 @@ void AudioDeviceSettingsPanel::updateStatus()
 {
     auto* device = setup.manager->getCurrentAudioDevice();
 
+    if (const auto lost = setup.lostDeviceName != nullptr ? setup.lostDeviceName() : juce::String(); lost.isNotEmpty())
+    {
+        statusValue.setText (TRANS ("Audio device lost"), juce::dontSendNotification);
+        statusValue.setColour (juce::Label::textColourId, lostColour);
+        ioValue.setText (lost + TRANS (" went away.\nIt is opened again as soon as it returns."), juce::dontSendNotification);
+        latencyValue.setText ({}, juce::dontSendNotification);
+        return;
+    }
+
     if (device == nullptr)
     {
         statusValue.setText (TRANS ("No Audio Device"), juce::dontSendNotification);
@@ -351,6 +371,12 @@ void AudioDeviceSettingsPanel::comboBoxChanged (juce::ComboBox* box)
 
 void AudioDeviceSettingsPanel::applySetup (juce::AudioDeviceManager::AudioDeviceSetup& config)
 {
+    // A device gone under the program stays in the manager, stopped, with the
+    // setup it had: the manager takes that same setup as nothing to do. Closed
+    // first, the choice opens the device anew.
+    if (auto* device = setup.manager->getCurrentAudioDevice(); device != nullptr && ! isRunning (device))
+        setup.manager->closeAudioDevice();
+
     const auto error = setup.manager->setAudioDeviceSetup (config, true);
 
     if (error.isNotEmpty())

@@ -2,6 +2,7 @@
 
 #include "ui/options/SimpleDeviceManagerInputLevelMeter.h"
 
+#include <functional>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,6 +26,9 @@ public:
         int minNumInputChannels = 1, maxNumInputChannels = 256;
         int minNumOutputChannels = 1, maxNumOutputChannels = 256;
         bool useStereoPairs = false;
+        // The name of the device that went away and is waited for, or
+        // nothing while no device is lost.
+        std::function<juce::String()> lostDeviceName;
     };
 
     AudioDeviceSettingsPanel (juce::AudioIODeviceType& type, const SetupDetails& setup);

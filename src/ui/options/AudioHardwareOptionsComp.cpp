@@ -15,6 +15,7 @@ AudioHardwareOptionsComp::AudioHardwareOptionsComp (AudioCore* manager, DataModu
     : deviceManager (manager), dataModule (data)
 {
     setupDetails.manager = deviceManager;
+    setupDetails.lostDeviceName = [core = deviceManager] { return core->getLostDeviceName(); };
 
     // Asking creates the types on first use.
     const auto& types = deviceManager->getAvailableDeviceTypes();
@@ -51,11 +52,13 @@ AudioHardwareOptionsComp::AudioHardwareOptionsComp (AudioCore* manager, DataModu
     addAndMakeVisible (*offlineLabel);
 
     deviceManager->addChangeListener (this);
+    deviceManager->getDeviceWatch().addChangeListener (this);
     updateAllControls();
 }
 
 AudioHardwareOptionsComp::~AudioHardwareOptionsComp()
 {
+    deviceManager->getDeviceWatch().removeChangeListener (this);
     deviceManager->removeChangeListener (this);
 }
 
@@ -118,9 +121,14 @@ void AudioHardwareOptionsComp::comboBoxChanged (juce::ComboBox* box)
     writeToDebugLog ("c");
 }
 
-void AudioHardwareOptionsComp::changeListenerCallback (juce::ChangeBroadcaster*)
+void AudioHardwareOptionsComp::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     updateAllControls();
+
+    // The panel hears the device manager itself, but not of a device lost or
+    // back, which the manager never announces.
+    if (source == &deviceManager->getDeviceWatch() && settingsPanel != nullptr)
+        settingsPanel->updateAllControls();
 }
 
 void AudioHardwareOptionsComp::buttonClicked (juce::Button* button)

@@ -162,6 +162,35 @@ TEST (AudioDevicePage, TheNoDeviceItemClosesTheDeviceAndSystemReopensIt)
     EXPECT_EQ (panel.getOutputDeviceBox()->getText(), "system");
 }
 
+// The server stops under the open page: the status says the device was lost
+// and which. Back, before the watch has had its turn, a page opened then lists
+// "system" but selects nothing, and choosing it opens it.
+TEST (AudioDevicePage, ALostDeviceIsShownAndChoosingItAgainOpensIt)
+{
+    OptionsRig rig (OptionsRig::Device::jack);
+    KS_REQUIRE_DEVICE (rig);
+    PageRig p (rig);
+    auto& panel = p.panel();
+
+    rig.jack->stopForAWhile();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return panel.getStatusValue().getText() == "Audio device lost"; }, 10000))
+        << panel.getStatusValue().getText();
+    EXPECT_EQ (panel.getIoValue().getText(), "system (JACK) went away.\nIt is opened again as soon as it returns.");
+    EXPECT_TRUE (ui::labelTextFits (panel.getIoValue()));
+    EXPECT_EQ (panel.getOutputDeviceBox()->getSelectedId(), 0);
+
+    ASSERT_TRUE (rig.jack->startAgain()) << rig.jack->getProblem();
+    PageRig reopened (rig);
+    auto& box = *reopened.panel().getOutputDeviceBox();
+    EXPECT_EQ (box.getSelectedId(), 0);
+    reopened.choose (box, "system");
+    auto* device = rig.core().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->isPlaying());
+    EXPECT_TRUE (ui::pumpUntil ([&] { return reopened.panel().getStatusValue().getText() == "Audio Device is active"; }));
+    EXPECT_FALSE (rig.core().isDeviceLost());
+}
+
 // Choosing another type replaces the panel by one of that type, and choosing
 // JACK again brings back a JACK panel on the running server.
 TEST (AudioDevicePage, AnotherTypeRebuildsThePanel)

@@ -1,0 +1,85 @@
+#include "engine/AudioDeviceWatch.h"
+#include "storage/AppSettings.h"
+
+namespace
+{
+    bool isRunning (juce::AudioIODevice* device)
+    {
+        return device != nullptr && device->isOpen() && device->isPlaying();
+    }
+}
+
+AudioDeviceWatch::AudioDeviceWatch (juce::AudioDeviceManager& m, std::function<bool (const juce::String&, const Setup&)> r)
+    : manager (m), reopen (std::move (r))
+{
+    startTimer (checkIntervalMs);
+}
+
+AudioDeviceWatch::~AudioDeviceWatch()
+{
+    stopTimer();
+}
+
+void AudioDeviceWatch::check()
+{
+    auto* device = manager.getCurrentAudioDevice();
+
+    if (isRunning (device))
+    {
+        runningDevice = device;
+        setLost (false);
+        return;
+    }
+
+    if (! lost)
+    {
+        // Only the device that ran stopping on its own is lost: one the
+        // program closed or replaced is gone from the manager, and one that
+        // never ran (opened without channels) was never there to lose.
+        if (device == nullptr || device != runningDevice)
+        {
+            runningDevice = nullptr;
+            return;
+        }
+
+        lostType = device->getTypeName();
+        lostName = device->getName() + " (" + lostType + ")";
+        lostSetup = manager.getAudioDeviceSetup();
+        nextRetry = juce::Time::getMillisecondCounterHiRes() + retryIntervalMs;
+        writeToDebugLog ("Audio device lost: " + lostName);
+        setLost (true);
+        return;
+    }
+
+    // The user chose another device, type or setup meanwhile: that one is
+    // the device now, and nothing is lost any more.
+    if (manager.getCurrentAudioDeviceType() != lostType || manager.getAudioDeviceSetup() != lostSetup)
+    {
+        runningDevice = nullptr;
+        setLost (false);
+        return;
+    }
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (now < nextRetry || reopen == nullptr)
+        return;
+
+    nextRetry = now + retryIntervalMs;
+
+    if (reopen (lostType, lostSetup))
+    {
+        writeToDebugLog ("Audio device back: " + lostName);
+        runningDevice = manager.getCurrentAudioDevice();
+        setLost (false);
+    }
+}
+
+void AudioDeviceWatch::setLost (bool isLost)
+{
+    if (lost == isLost)
+        return;
+
+    lost = isLost;
+    sendChangeMessage();
+}

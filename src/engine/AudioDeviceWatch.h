@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <functional>
+
+// Notices when the running audio device stops under the program (its server
+// or driver went away: the device stays in the manager, stopped and closed)
+// and opens the same device, with the same setup, once it is there again.
+//
+// Message thread only. A timer looks at the device manager every
+// `checkIntervalMs`, so nothing is asked of the audio thread; while the device
+// is gone, `reopen` is tried every `retryIntervalMs`. Listeners hear a change
+// message when the device is lost and when it runs again.
+class AudioDeviceWatch : public juce::ChangeBroadcaster,
+                         private juce::Timer
+{
+public:
+    using Setup = juce::AudioDeviceManager::AudioDeviceSetup;
+
+    // `reopen` opens the lost device of that type and setup again and answers
+    // whether it runs now; it must not wait for long.
+    AudioDeviceWatch (juce::AudioDeviceManager&, std::function<bool (const juce::String& type, const Setup&)> reopen);
+    ~AudioDeviceWatch() override;
+
+    static constexpr int checkIntervalMs = 200;
+    static constexpr int retryIntervalMs = 1000;
+
+    bool isDeviceLost() const noexcept { return lost; }
+    // "system (JACK)": the device that went away, while it is lost.
+    juce::String getLostDeviceName() const { return lost ? lostName : juce::String(); }
+
+    // Looks at the device now (the timer does this on its own).
+    void check();
+
+private:
+    void timerCallback() override { check(); }
+    void setLost (bool);
+
+    juce::AudioDeviceManager& manager;
+    std::function<bool (const juce::String&, const Setup&)> reopen;
+
+    // The device seen running last; a device the manager replaced is new.
+    juce::AudioIODevice* runningDevice = nullptr;
+    bool lost = false;
+    juce::String lostType, lostName;
+    Setup lostSetup;
+    double nextRetry = 0.0; // milliseconds on the high-resolution counter
+};

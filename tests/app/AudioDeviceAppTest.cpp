@@ -1,0 +1,294 @@
+#include "AppWindowRig.h"
+#include "app/commands/AppCommands.h"
+#include "app/topbar/StatusBar.h"
+#include "app/topbar/ViewBar.h"
+#include "cues/AudioCueSupport.h"
+#include "cues/audio/AudioCue.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
+#include "engine/AudioCore.h"
+#include "project/files/ProjectStream.h"
+#include "storage/SafeValueTreeFile.h"
+#include "support/JackLevelProbe.h"
+#include "ui/options/AudioChannelOptionsComp.h"
+#include "ui/options/AudioDeviceSettingsPanel.h"
+#include "ui/options/AudioHardwareOptionsComp.h"
+#include "ui/options/AudioMidiOptionsWindow.h"
+#include "ui/toolkit/TableEditLabel.h"
+
+#include <gtest/gtest.h>
+
+// The audio device where a user meets it in the running main window: a show
+// with a virtual input and channel labels saved and opened again, offline mode
+// left and saved, and the JACK server stopped and started again under a
+// playing cue.
+namespace
+{
+// The server's "system" client as the user chose it before, as the program
+// keeps that choice.
+void storeJackChoiceForDeviceTests()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    const auto file = getSettingsFolderFile ("AudioMidiSettings.xml");
+    file.getParentDirectory().createDirectory();
+    juce::PropertiesFile stored (file, options);
+    const auto state = JackServer::makeAudioSettings();
+    stored.setValue ("AudioMidiSettings", state.get());
+    EXPECT_TRUE (stored.save());
+}
+
+// The main window on the test's JACK server, with the "system" device open.
+struct JackWindow
+{
+    ::testing::AssertionResult ready()
+    {
+        if (! rig.jack.isRunning())
+            return ::testing::AssertionFailure() << rig.jack.getProblem();
+
+        if (rig.data().getAudioCore()->getCurrentAudioDevice() == nullptr)
+            return ::testing::AssertionFailure() << "no device opened";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    const bool choiceStored = (storeJackChoiceForDeviceTests(), true);
+    AppWindowRig rig;
+    AudioCore& core = *rig.data().getAudioCore();
+};
+
+juce::String loadReadout (AppWindowRig& rig)
+{
+    return rig.ui().getViewBar()->getStatusBar().getDspLabel().getText();
+}
+
+// Runs `action` on the options dialog opened with Ctrl+M, then closes it
+// with Escape; false when no dialog came.
+bool withOptionsDialog (AppWindowRig& rig, const std::function<void (AudioMidiOptionsWindow&)>& action)
+{
+    bool done = false;
+    ui::whenModal ([&] (juce::Component& modal)
+    {
+        if (auto* window = ui::findChild<AudioMidiOptionsWindow> (modal))
+            action (*window);
+        else
+            ADD_FAILURE() << "no options window in the dialog";
+
+        done = true;
+        ui::typeKeysUntilClosed (modal, { "Escape" });
+    });
+
+    ui::typeKeys (*rig.window, { "ctrl+m" });
+    return ui::pumpUntil ([&] { return done && juce::Component::getCurrentlyModalComponent() == nullptr; }, 60000);
+}
+
+// Clicks a tab of the dialog and answers its page once it shows.
+template <typename Page>
+Page* showTab (AudioMidiOptionsWindow& window, int index)
+{
+    auto& tabs = window.getTabs();
+    ui::clickCentreOf (*tabs.getTabbedButtonBar().getTabButton (index));
+    ui::pumpUntil ([&] { return tabs.getCurrentTabIndex() == index; });
+    return dynamic_cast<Page*> (tabs.getCurrentContentComponent());
+}
+
+tableEditLabel* userLabelCell (AudioChannelSelectionList& list, int row)
+{
+    return dynamic_cast<tableEditLabel*> (list.getCellComponent (AudioChannelSelectionList::labelColumn, row));
+}
+
+// The project file's hardware setup, changed by `change` and written back.
+void changeSavedHardware (const juce::File& file, const std::function<void (juce::ValueTree&)>& change)
+{
+    juce::String error;
+    auto tree = ProjectStream::read (file, error);
+    ASSERT_TRUE (tree.isValid()) << error;
+    auto properties = tree.getChildWithName ("AudioMidiHardware").getChildWithName ("IOdeviceProperties");
+    change (properties);
+    ASSERT_TRUE (SafeValueTreeFile::write (tree, file, error, ProjectStream::limits())) << error;
+}
+
+juce::var savedHardware (const juce::File& file, const char* property)
+{
+    juce::String error;
+    return ProjectStream::read (file, error).getChildWithName ("AudioMidiHardware").getChildWithName ("IOdeviceProperties")[property];
+}
+} // namespace
+
+// A virtual input added and an input labelled with real clicks and keys;
+// the label cell reads again at once after the device went and came back;
+// saved and opened again, the show is online on this machine with its virtual
+// input and its label. A show that needs inputs this device lacks opens
+// offline; the offline button leaves that mode, "Clear Virtual" and Ctrl+S
+// store the device in use, and the show then opens online.
+TEST (AudioDeviceInTheApplication, AShowWithAVirtualInputAndLabelsOpensOnlineOnItsOwnMachine)
+{
+    KS_REQUIRE_DISPLAY();
+    JackWindow window;
+    ASSERT_TRUE (window.ready());
+    auto& rig = window.rig;
+    auto& core = window.core;
+
+    const auto show = rig.folder.getChildFile ("Virtual Input.rack2");
+    rig.user.fileToSave = show;
+    ui::typeKeys (*rig.window, { "ctrl+s" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return show.existsAsFile(); }));
+    ASSERT_FALSE (rig.project().hasUnsavedChanges());
+
+    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
+    {
+        auto* page = showTab<AudioChannelOptionsComp> (window, 1);
+        ASSERT_NE (page, nullptr);
+        auto& inputs = page->getInputList();
+        ui::clickCentreOf (*page->findChildWithID ("btnAddVirtualInput"));
+        ASSERT_TRUE (ui::pumpUntil ([&] { return inputs.getNumRows() == 3; }));
+
+        auto* cell = userLabelCell (inputs, 0);
+        ASSERT_NE (cell, nullptr);
+        const auto centre = ui::screenCentreOf (*cell);
+        ui::clickAt (centre.x, centre.y, 1, 2);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return cell->isBeingEdited(); }));
+        ui::typeKeys (*cell, { "ctrl+a", "k", "i", "c", "k", "Return" });
+        ASSERT_TRUE (ui::pumpUntil ([&] { return core.getChannelName (0, true) == "kick"; }));
+        EXPECT_TRUE (ui::pumpUntil ([&] { return rig.project().hasUnsavedChanges(); })) << "a label edit is a change";
+
+        // The device goes (none chosen) and comes back with the tab open.
+        const auto setup = core.getAudioDeviceSetup();
+        auto none = setup;
+        none.inputDeviceName = none.outputDeviceName = {};
+        core.setAudioDeviceSetup (none, true);
+        ui::pumpMessages (100);
+        core.setAudioDeviceSetup (setup, true);
+        EXPECT_TRUE (ui::pumpUntil ([&]
+        {
+            auto* label = userLabelCell (inputs, 0);
+            auto* spare = userLabelCell (inputs, 2);
+            return label != nullptr && label->getText() == "kick" && spare != nullptr && spare->getText() == "Virtual 1";
+        })) << "the label cells are blank after the device came back";
+
+        const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("audio-channels-labels-after-device-change.png");
+        EXPECT_TRUE (ui::takeScreenshotShowing (png, [] (const juce::Image& image) { return image.isValid(); }).isValid());
+    }));
+
+    ui::typeKeys (*rig.window, { "ctrl+s" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ! rig.project().hasUnsavedChanges(); }));
+
+    rig.project().openProject (show);
+    ui::pumpMessages (300);
+    EXPECT_FALSE (rig.user.asked.contains ("warning: Missing inputs and outputs")) << rig.user.asked.joinIntoString (", ");
+    EXPECT_FALSE (core.isOfflineMode());
+    EXPECT_EQ (core.getNumVirtualInputs(), 1);
+    EXPECT_EQ (core.getChannelName (0, true), "kick");
+    EXPECT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:256"); })) << loadReadout (rig);
+
+    // A show made for more inputs than this device has.
+    changeSavedHardware (show, [] (juce::ValueTree& properties) { properties.setProperty ("RequiredInputs", 4, nullptr); });
+    rig.project().openProject (show);
+    EXPECT_TRUE (rig.user.asked.contains ("warning: Missing inputs and outputs"));
+    ASSERT_TRUE (core.isOfflineMode());
+    EXPECT_EQ (core.getNumVirtualInputs(), 3);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig) == "AUDIO DEVICE OFFLINE"; })) << loadReadout (rig);
+
+    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
+    {
+        auto* device = showTab<AudioHardwareOptionsComp> (window, 0);
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getOfflineButton().getButtonText(), "Project is in offline mode");
+        ui::clickCentreOf (device->getOfflineButton());
+        EXPECT_TRUE (ui::pumpUntil ([&] { return device->getOfflineButton().getButtonText() == "Enable Offline Mode"; }));
+        EXPECT_FALSE (core.isOfflineMode());
+
+        auto* channels = showTab<AudioChannelOptionsComp> (window, 1);
+        ASSERT_NE (channels, nullptr);
+        ui::clickCentreOf (*channels->findChildWithID ("btnClearVirtualIn"));
+        EXPECT_TRUE (ui::pumpUntil ([&] { return channels->getInputList().getNumRows() == 2; }));
+    }));
+
+    EXPECT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:256"); })) << loadReadout (rig);
+    EXPECT_TRUE (rig.project().hasUnsavedChanges());
+    ui::typeKeys (*rig.window, { "ctrl+s" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ! rig.project().hasUnsavedChanges(); }));
+    EXPECT_EQ ((int) savedHardware (show, "RequiredInputs"), 2);
+    EXPECT_EQ ((int) savedHardware (show, "VirtualInputs"), 0);
+
+    rig.user.asked.clear();
+    rig.project().openProject (show);
+    ui::pumpMessages (300);
+    EXPECT_FALSE (rig.user.asked.contains ("warning: Missing inputs and outputs"));
+    EXPECT_FALSE (core.isOfflineMode());
+    EXPECT_EQ (core.getNumVirtualInputs(), 0);
+}
+
+// The JACK server stops while an audio cue plays: the status bar says so at
+// once and the device page tells what went, with no box in the way of the
+// keys; the server starts again and the program takes the device back by
+// itself, with its routing: a JACK client hears the cue before and after.
+TEST (AudioDeviceInTheApplication, AServerStoppedUnderAPlayingCueIsToldAndTakenBack)
+{
+    KS_REQUIRE_DISPLAY();
+    JackWindow window;
+    ASSERT_TRUE (window.ready());
+    auto& rig = window.rig;
+    auto& core = window.core;
+
+    const auto file = audiocuetest::makeSoxFile (rig.folder, "Long Tone.wav", 120.0, "sine 440 sine 440", "vol 0.5");
+    auto& router = *core.getRouter();
+    ASSERT_TRUE (router.addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, 0, 0, true));
+    ASSERT_TRUE (router.addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, 1, 1, true));
+    auto* list = rig.data().getCueListManager()->addCueList();
+    auto* cue = new AudioCue();
+    list->insertCue (cue, -1, false);
+    cue->setAudioFile (rig.data(), file.getFullPathName());
+    rig.data().getCueListManager()->armCueList (list, true);
+    rig.commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (juce::KeyPress::F9Key));
+    ui::pumpMessages (200);
+
+    const auto output = rig.jack.getClientName() + ":out_1";
+    auto probe = std::make_unique<JackLevelProbe>();
+    ASSERT_TRUE (probe->listenTo (output));
+    ui::typeKeys (*rig.window, { "F9" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return probe->getPeak() > 0.25f; }, 20000)) << "no sound before the server stopped";
+
+    rig.jack.stopForAWhile();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).startsWith ("AUDIO DEVICE LOST"); }, 10000)) << loadReadout (rig);
+    EXPECT_TRUE (loadReadout (rig).contains ("system (JACK)"));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
+    EXPECT_TRUE (cue->getRunningFlag());
+
+    ui::pumpMessages (500); // the strip repainted on the screen
+    const auto statusPng = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("audio-device-lost-status-bar.png");
+    auto& readout = rig.ui().getViewBar()->getStatusBar().getDspLabel();
+    const auto statusShot = ui::takeScreenshotShowing (statusPng, [] (const juce::Image& image) { return image.isValid(); });
+    ASSERT_TRUE (statusShot.isValid());
+    EXPECT_GE (ui::strongestContrast (statusShot, readout.getScreenBounds(), juce::Colour (0xff2a2a2a)), 4.5);
+
+    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
+    {
+        auto* page = showTab<AudioHardwareOptionsComp> (window, 0);
+        ASSERT_NE (page, nullptr);
+        auto* panel = page->getSettingsPanel();
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->getStatusValue().getText(), "Audio device lost");
+        EXPECT_TRUE (panel->getIoValue().getText().startsWith ("system (JACK) went away"));
+        EXPECT_TRUE (ui::labelTextFits (panel->getIoValue())) << panel->getIoValue().getText();
+
+        const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("audio-device-lost-page.png");
+        const auto shot = ui::takeScreenshotShowing (png, [] (const juce::Image& image) { return image.isValid(); });
+        EXPECT_GE (ui::strongestContrast (shot, panel->getStatusValue().getScreenBounds(), juce::Colour (0xff3b3b3b)), 4.5);
+        EXPECT_GE (ui::strongestContrast (shot, panel->getIoValue().getScreenBounds(), juce::Colour (0xff3b3b3b)), 4.5);
+    }));
+
+    ASSERT_TRUE (ui::pumpUntil ([&] { return probe->isServerGone(); }));
+    probe.reset();
+    ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ! core.isDeviceLost(); }, 20000));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:256 @ 48"); })) << loadReadout (rig);
+
+    probe = std::make_unique<JackLevelProbe>();
+    ASSERT_TRUE (probe->listenTo (output));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return probe->getPeak() > 0.25f; }, 20000)) << "no sound after the server came back";
+    EXPECT_TRUE (cue->getRunningFlag());
+
+    rig.data().getCueListManager()->stopAllCues();
+    probe.reset();
+}
