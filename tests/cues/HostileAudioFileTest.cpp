@@ -150,6 +150,16 @@ juce::File flacClaimingEightChannels (const juce::File& folder, const juce::Stri
     return file;
 }
 
+// One MPEG-2 Layer III frame, found by the audio-file fuzzer, whose right
+// channel is coded up to the last band while intensity stereo is on: the
+// framework's decoder then walked the intensity bands from the end of the
+// granule's 576 values on, reading and writing past them.
+juce::File mp3WhoseIntensityStereoWalksPastTheGranule (const juce::File& folder)
+{
+    const juce::uint8 frame[] = { 0xff, 0xf3, 0x82, 0x55, 0x00, 0x62, 0xe0, 0x3a, 0x55, 0x00, 0x55, 0x55, 0x00, 0x55 };
+    return write (folder, "Intensity.mp3", juce::MemoryBlock (frame, sizeof (frame)));
+}
+
 juce::File pipe (const juce::File& folder, const juce::String& name)
 {
     const auto file = folder.getChildFile (name);
@@ -198,6 +208,8 @@ TEST_F (HostileAudioFile, HeadersThatLieAreRefusedAndSoundOnesLoad)
           [&] { return makeSoxFile (folder, "Eight.flac", 0.1, "sine 200 sine 300 sine 400 sine 500 sine 600 sine 700 sine 800 sine 900"); }, true },
         { "MP3 that is sound", [&] { return makeMp3File (folder, "Sound.mp3", 0.5); }, true },
         { "MP3 whose tag claims a thousand times its frames", [&] { return mp3ClaimingMore (folder, 1000); }, false },
+        // Dropped as damaged, the frame leaves nothing to play.
+        { "MP3 whose intensity stereo walks past its granule", [&] { return mp3WhoseIntensityStereoWalksPastTheGranule (folder); }, false },
         { "a pipe", [&] { return pipe (folder, "Pipe.wav"); }, false },
         { "a device", [] { return juce::File ("/dev/zero"); }, false },
     };
