@@ -51,8 +51,11 @@ target_compile_definitions(kestrum_juce PUBLIC ${KESTRUM_JUCE_DEFINITIONS})
 # the same header checks as the other formats (cues/audio/AudioFileCheck).
 # Only the audio formats module needs the switch: everything else reaches the
 # decoder through the format manager's basic formats, so the compile lines of
-# the rest stay as they were.
-set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
+# the rest stay as they were. The module's file is named as the module target
+# gives it: a mended module compiles from its copy in the build folder.
+get_target_property(kestrum_format_sources juce_audio_formats INTERFACE_SOURCES)
+list(FILTER kestrum_format_sources INCLUDE REGEX "/juce_audio_formats\\.cpp$")
+set_source_files_properties(${kestrum_format_sources}
     TARGET_DIRECTORY kestrum_juce PROPERTIES COMPILE_DEFINITIONS JUCE_USE_MP3AUDIOFORMAT=1)
 
 # Re-export what the module targets carry, so the rest of the project sees the

@@ -141,13 +141,17 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     if (! juce::File ("/dev/shm").isDirectory())
         std::strcpy (folder, "/tmp/kestrum-fuzz-XXXXXX");
 
-    if (mkdtemp (folder) == nullptr)
+    // A run over the seeds gives its own folder, which it removes afterwards.
+    if (const auto* given = std::getenv ("KESTRUM_FUZZ_FOLDER"))
+        workFolder = juce::File (given);
+    else if (mkdtemp (folder) != nullptr)
+        workFolder = juce::File (folder);
+    else
         std::abort();
 
-    setenv ("XDG_CONFIG_HOME", folder, 1);
-    setenv ("HOME", folder, 1);
+    setenv ("XDG_CONFIG_HOME", workFolder.getFullPathName().toRawUTF8(), 1);
+    setenv ("HOME", workFolder.getFullPathName().toRawUTF8(), 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
-    workFolder = juce::File (folder);
 
     // The framework, the settings and the rig live as long as the process and
     // are never torn down: the rig's threads and timers would outlast a

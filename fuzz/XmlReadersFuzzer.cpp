@@ -14,11 +14,8 @@
 // device setup, labels), the list of hidden plug-ins and the project-load log.
 // Besides the sanitizers' findings it checks that a refused settings file or
 // hidden list is kept aside byte for byte and that nothing is refused without a reason.
-// The load log asks before it skips a step that crashed. The dialogs' own
-// file brings the whole user interface with it, so this target answers the
-// one question it can meet itself: no, as a user who never looks would.
-std::function<bool (const juce::String&, const juce::String&)> ProjectDialogs::askYesNo =
-    [] (const juce::String&, const juce::String&) { return false; };
+// The load log asks before it skips a step that crashed: this target answers
+// no, as a user who never looks would, and nothing is shown.
 
 namespace
 {
@@ -37,6 +34,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     folder.createDirectory();
     setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     FileFailure::showAlert = nullptr;
+    ProjectDialogs::askYesNo = [] (const juce::String&, const juce::String&) { return false; };
+    ProjectDialogs::notify = [] (const juce::String&, const juce::String&) {};
     return 0;
 }
 

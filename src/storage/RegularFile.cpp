@@ -138,6 +138,71 @@ bool read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& cont
     return false;
 }
 
+Stream::~Stream()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+bool Stream::open (const juce::File& file, juce::int64 maxBytes, juce::String& error)
+{
+    jassert (fd < 0);
+    fd = openRegular (file, maxBytes, error);
+
+    if (fd < 0)
+        return false;
+
+    struct stat info;
+
+    // Asked again of the open file: it may have grown since it was named.
+    if (fstat (fd, &info) != 0 || (juce::int64) info.st_size > maxBytes)
+    {
+        ::close (fd);
+        fd = -1;
+        error = describeTooLarge (maxBytes);
+        return false;
+    }
+
+    size = (juce::int64) info.st_size;
+    return true;
+}
+
+bool Stream::read (void* destination, size_t numBytes)
+{
+    auto* out = static_cast<char*> (destination);
+
+    while (numBytes > 0 && fd >= 0)
+    {
+        const auto got = ::read (fd, out, numBytes);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0)
+            return false;
+
+        out += got;
+        numBytes -= (size_t) got;
+    }
+
+    return numBytes == 0;
+}
+
+bool Stream::isAtEnd()
+{
+    char extra;
+
+    for (;;)
+    {
+        const auto got = fd >= 0 ? ::read (fd, &extra, 1) : 0;
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        return got == 0;
+    }
+}
+
 bool readStart (const juce::File& file, size_t numBytes, juce::int64 maxFileBytes, juce::MemoryBlock& start, juce::String& error)
 {
     start.reset();

@@ -29,6 +29,34 @@ bool read (const juce::File&, juce::int64 maxBytes, juce::MemoryBlock& content, 
 // its size, unread.
 bool readStart (const juce::File&, size_t numBytes, juce::int64 maxFileBytes, juce::MemoryBlock& start, juce::String& error);
 
+// A regular file of at most maxBytes, checked and opened as read() does and
+// then read piece by piece, so that a reader can stop at the first thing
+// wrong without having read the rest. Its size is the one it had when it was
+// opened. One thread at a time.
+class Stream
+{
+public:
+    Stream() = default;
+    ~Stream();
+
+    bool open (const juce::File&, juce::int64 maxBytes, juce::String& error);
+    juce::int64 getSize() const noexcept { return size; }
+
+    // Exactly numBytes from the current position on, or false (the file ended
+    // early or could not be read).
+    bool read (void* destination, size_t numBytes);
+
+    // True when nothing follows the bytes read so far, not even bytes the
+    // file gained since it was opened.
+    bool isAtEnd();
+
+private:
+    int fd = -1;
+    juce::int64 size = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (Stream)
+};
+
 // "4 MB", "512 KB": a size limit as the messages give it.
 juce::String describeSize (juce::int64 bytes);
 } // namespace RegularFile

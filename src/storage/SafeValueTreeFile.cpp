@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <limits>
-#include <string_view>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -94,13 +94,103 @@ bool isValidUtf8 (const juce::uint8* text, size_t numBytes)
     return true;
 }
 
+// The bytes the checker walks: either the whole stream in memory, or a file
+// read as the walk goes, keeping only the section (a child of the root) being
+// walked. Both hand out bytes by their position in the stream; a pointer
+// holds until the next call.
+class StreamBytes
+{
+public:
+    StreamBytes (const juce::uint8* wholeStream, size_t size) : whole (wholeStream), total (size) {}
+    explicit StreamBytes (RegularFile::Stream& fileToRead) : file (&fileToRead), total ((size_t) fileToRead.getSize()) {}
+
+    size_t size() const noexcept { return total; }
+
+    // Bytes [position, position + count), or null when they cannot be read
+    // (past the end, or the disk failed). A file is read on as far as that.
+    const juce::uint8* get (size_t position, size_t count)
+    {
+        if (count > total || position > total - count)
+            return nullptr;
+
+        if (file == nullptr)
+            return whole + position;
+
+        jassert (position >= sectionStart);
+        const auto needed = position + count - sectionStart;
+
+        if (needed > section.size())
+        {
+            // A little more than asked for, so that small items do not cost a
+            // read each, but never past the stream's end.
+            const auto wanted = juce::jmin (juce::jmax (needed, section.size() + readAhead), total - sectionStart);
+            const auto had = section.size();
+            section.resize (wanted);
+
+            if (! file->read (section.data() + had, wanted - had))
+            {
+                section.resize (had);
+                return nullptr;
+            }
+        }
+
+        return section.data() + (position - sectionStart);
+    }
+
+    // The first zero byte from position on, within maxLength bytes: false when
+    // there is none there (or the disk failed).
+    bool findZero (size_t position, size_t maxLength, size_t& zeroAt)
+    {
+        const auto searched = juce::jmin (maxLength, total - position);
+
+        for (size_t done = 0; done < searched;)
+        {
+            const auto step = file == nullptr ? searched : juce::jmin (searched - done, readAhead);
+            const auto* bytes = get (position + done, step);
+
+            if (bytes == nullptr)
+                return false;
+
+            if (const auto* zero = std::memchr (bytes, 0, step))
+            {
+                zeroAt = position + done + (size_t) (static_cast<const juce::uint8*> (zero) - bytes);
+                return true;
+            }
+
+            done += step;
+        }
+
+        return false;
+    }
+
+    // A file's bytes before position are not needed any more.
+    void startSection (size_t position)
+    {
+        if (file == nullptr)
+            return;
+
+        jassert (position >= sectionStart && position - sectionStart <= section.size());
+        section.erase (section.begin(), section.begin() + (std::ptrdiff_t) (position - sectionStart));
+        sectionStart = position;
+    }
+
+private:
+    static constexpr size_t readAhead = 65536;
+
+    const juce::uint8* whole = nullptr;
+    RegularFile::Stream* file = nullptr;
+    size_t total = 0;
+    std::vector<juce::uint8> section;
+    size_t sectionStart = 0;
+};
+
 // Walks the stream exactly as the framework's reader would consume it,
 // checking every count and length against the bytes that are really there.
 class StreamChecker
 {
 public:
-    StreamChecker (const void* dataToCheck, size_t size, const Limits& limitsToUse)
-        : data (static_cast<const juce::uint8*> (dataToCheck)), numBytes (size), limits (limitsToUse)
+    StreamChecker (StreamBytes& bytesToCheck, const Limits& limitsToUse)
+        : bytes (bytesToCheck), numBytes (bytesToCheck.size()), limits (limitsToUse)
     {
     }
 
@@ -118,6 +208,77 @@ public:
         return {};
     }
 
+    // Checks and reads a stream one child of the root at a time: each child
+    // is read once its own bytes are checked, and the walk stops at the first
+    // thing wrong without reading any further. The same rules as check(), in
+    // the same order.
+    juce::ValueTree readBySections()
+    {
+        if (numBytes == 0)
+            return failTree ("it is empty");
+
+        if (! enterLevel (1) || ! countItem())
+            return {};
+
+        const auto nameStart = position;
+
+        if (! readName())
+            return {};
+
+        path.push_back (textAt (nameStart, position - nameStart - 1));
+
+        if (! checkProperties (1))
+            return {};
+
+        // The root without its children: its own bytes, and a count of none.
+        const auto childCountAt = position;
+        int numChildren = 0;
+
+        if (! readCount (numChildren, minTreeBytes, "children"))
+            return {};
+
+        const auto* rootBytes = get (0, childCountAt);
+
+        if (rootBytes == nullptr)
+            return {};
+
+        juce::MemoryBlock rootAlone (rootBytes, childCountAt);
+        rootAlone.append ("", 1);
+        auto root = juce::ValueTree::readFromData (rootAlone.getData(), rootAlone.getSize());
+
+        for (int i = 0; i < numChildren; ++i)
+        {
+            bytes.startSection (position);
+            const auto sectionStart = position;
+
+            if (! checkTree (2))
+                return {};
+
+            const auto* section = get (sectionStart, position - sectionStart);
+
+            if (section == nullptr)
+                return {};
+
+            root.appendChild (juce::ValueTree::readFromData (section, position - sectionStart), nullptr);
+        }
+
+        path.pop_back();
+
+        if (position != numBytes)
+            return failTree ("there is more data after the tree");
+
+        return root;
+    }
+
+    const juce::String& getError() const noexcept { return error; }
+
+    // Asked once the walk ended where the file did: bytes the file gained
+    // since it was opened are more data after the tree too.
+    juce::String checkNothingFollows (RegularFile::Stream& file) const
+    {
+        return file.isAtEnd() ? juce::String() : "there is more data after the tree (at byte " + juce::String ((juce::int64) position) + ")";
+    }
+
 private:
     size_t remaining() const noexcept { return numBytes - position; }
 
@@ -131,13 +292,37 @@ private:
         {
             juce::StringArray types;
 
-            for (auto type : path)
+            for (const auto& type : path)
                 types.add (juce::String::fromUTF8 (type.data(), (int) type.size()));
 
             error << " in " << types.joinIntoString (" > ");
         }
 
         return false;
+    }
+
+    juce::ValueTree failTree (const juce::String& reason)
+    {
+        fail (reason);
+        return {};
+    }
+
+    // Bytes the walk has made sure are there; null (and the walk failed) only
+    // when a file's disk would not give them.
+    const juce::uint8* get (size_t at, size_t count)
+    {
+        const auto* got = bytes.get (at, count);
+
+        if (got == nullptr)
+            fail ("it could not be read");
+
+        return got;
+    }
+
+    std::string textAt (size_t at, size_t length)
+    {
+        const auto* text = get (at, length);
+        return text != nullptr ? std::string (reinterpret_cast<const char*> (text), length) : std::string();
     }
 
     bool countItem()
@@ -163,8 +348,13 @@ private:
         if (remaining() < 1)
             return fail ("it ends in the middle of a count");
 
-        const auto sizeByte = data[position];
-        const auto length = (size_t) (sizeByte & 0x7f);
+        const auto* sizeByte = get (position, 1);
+
+        if (sizeByte == nullptr)
+            return false;
+
+        const auto length = (size_t) (*sizeByte & 0x7f);
+        const auto negative = (*sizeByte & 0x80) != 0;
 
         if (length > 4)
             return fail ("a count is malformed");
@@ -172,15 +362,20 @@ private:
         if (remaining() < 1 + length)
             return fail ("it ends in the middle of a count");
 
+        const auto* digits = get (position + 1, length);
+
+        if (digits == nullptr)
+            return false;
+
         juce::uint32 magnitude = 0;
 
         for (size_t i = 0; i < length; ++i)
-            magnitude |= (juce::uint32) data[position + 1 + i] << (8 * i);
+            magnitude |= (juce::uint32) digits[i] << (8 * i);
 
         if (magnitude > (juce::uint32) std::numeric_limits<int>::max())
             return fail ("a count is out of range");
 
-        value = (sizeByte & 0x80) != 0 ? -(int) magnitude : (int) magnitude;
+        value = negative ? -(int) magnitude : (int) magnitude;
         position += 1 + length;
         return true;
     }
@@ -202,19 +397,28 @@ private:
     // A name: UTF-8 up to a zero byte, which the framework reads until it finds one.
     bool readName()
     {
-        const auto* start = data + position;
-        const auto* end = static_cast<const juce::uint8*> (std::memchr (start, 0, remaining()));
+        const auto longest = (size_t) limits.maxNameBytes;
+        size_t end = 0;
 
-        if (end == nullptr)
-            return fail ("it ends in the middle of a name");
+        if (! bytes.findZero (position, longest + 1, end))
+            return fail (remaining() > longest ? "a name is longer than " + juce::String (limits.maxNameBytes) + " bytes"
+                                               : juce::String ("it ends in the middle of a name"));
 
-        const auto length = (size_t) (end - start);
+        const auto length = end - position;
 
         // The framework skips the value of a property without a name and then
         // reads that value as the next name, so nothing after it would mean
         // what it says.
         if (length == 0)
             return fail ("a name is empty");
+
+        if (length > longest)
+            return fail ("a name is longer than " + juce::String (limits.maxNameBytes) + " bytes");
+
+        const auto* start = get (position, length);
+
+        if (start == nullptr)
+            return false;
 
         if (! isValidUtf8 (start, length))
             return fail ("a name is not valid UTF-8 text");
@@ -246,7 +450,13 @@ private:
         if ((size_t) size > remaining())
             return fail ("a value is larger than the data that follows");
 
-        const auto marker = data[position];
+        // The whole value: a file's section keeps it for the tree it becomes.
+        const auto* value = get (position, (size_t) size);
+
+        if (value == nullptr)
+            return false;
+
+        const auto marker = value[0];
         const auto contentSize = (size_t) size - 1;
         auto expectSize = [this, size] (int expected) { return size == expected || fail ("a value's size does not match its type"); };
 
@@ -271,7 +481,7 @@ private:
                 break;
 
             case stringMarker:
-                if (! isValidUtf8 (data + position + 1, contentSize))
+                if (! isValidUtf8 (value + 1, contentSize))
                     return fail ("a text is not valid UTF-8");
                 break;
 
@@ -311,18 +521,8 @@ private:
         return true;
     }
 
-    bool checkTree (int depth)
+    bool checkProperties (int depth)
     {
-        if (! enterLevel (depth) || ! countItem())
-            return false;
-
-        const auto nameStart = position;
-
-        if (! readName())
-            return false;
-
-        path.emplace_back (reinterpret_cast<const char*> (data + nameStart), position - nameStart - 1);
-
         int numProperties = 0;
 
         if (! readCount (numProperties, minPropertyBytes, "properties"))
@@ -340,6 +540,24 @@ private:
             if (! readName() || ! checkValue (depth))
                 return false;
 
+        return true;
+    }
+
+    bool checkTree (int depth)
+    {
+        if (! enterLevel (depth) || ! countItem())
+            return false;
+
+        const auto nameStart = position;
+
+        if (! readName())
+            return false;
+
+        path.push_back (textAt (nameStart, position - nameStart - 1));
+
+        if (! checkProperties (depth))
+            return false;
+
         int numChildren = 0;
 
         if (! readCount (numChildren, minTreeBytes, "children"))
@@ -353,14 +571,14 @@ private:
         return true;
     }
 
-    const juce::uint8* data;
+    StreamBytes& bytes;
     size_t numBytes;
     const Limits& limits;
     size_t position = 0;
     int items = 0;
     juce::uint64 propertyWork = 0;
-    std::unordered_set<std::string_view> names;
-    std::vector<std::string_view> path; // the types of the trees being walked, root first
+    std::unordered_set<std::string> names;
+    std::vector<std::string> path; // the types of the trees being walked, root first
     juce::String error;
 };
 } // namespace
@@ -373,7 +591,8 @@ juce::String validate (const void* data, size_t numBytes, const Limits& limits)
     if (data == nullptr)
         return "it is empty";
 
-    return StreamChecker (data, numBytes, limits).check();
+    StreamBytes bytes (static_cast<const juce::uint8*> (data), numBytes);
+    return StreamChecker (bytes, limits).check();
 }
 
 juce::ValueTree readFromData (const void* data, size_t numBytes, juce::String& error, const Limits& limits)
@@ -393,15 +612,24 @@ juce::ValueTree readFromData (const juce::MemoryBlock& block, juce::String& erro
 
 juce::ValueTree read (const juce::File& file, juce::String& error, const Limits& limits)
 {
-    juce::MemoryBlock content;
+    // Refused by its size before anything is read, then read one section at
+    // a time: a damaged section stops the read there, so a large damaged file
+    // costs neither the time to read the rest nor the memory to hold it.
+    RegularFile::Stream in;
 
-    if (! RegularFile::read (file, limits.maxBytes, content, error))
+    if (! in.open (file, limits.maxBytes, error))
         return {};
 
-    auto tree = readFromData (content, error, limits);
+    StreamBytes bytes (in);
+    StreamChecker checker (bytes, limits);
+    auto tree = checker.readBySections();
+    error = tree.isValid() ? checker.checkNothingFollows (in) : checker.getError();
 
-    if (! tree.isValid())
+    if (error.isNotEmpty())
+    {
         error = "the file is damaged: " + error;
+        return {};
+    }
 
     return tree;
 }

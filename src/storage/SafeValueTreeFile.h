@@ -46,6 +46,11 @@ struct Limits
     // insertion at a time: a million different names would take minutes. The
     // program's own names are a few dozen plus one per parameter.
     int maxDistinctNames = 65536;
+
+    // A name is read up to its zero byte; the program's names are
+    // identifiers of a few dozen bytes. A damaged name with no end in sight
+    // is refused here rather than searched for to the end of the file.
+    int maxNameBytes = 65536;
 };
 
 // Checks one complete binary value tree in the data, with nothing after it.
@@ -55,6 +60,10 @@ juce::String validate (const void* data, size_t numBytes, const Limits& = {});
 // Validates, then reads. On failure the tree is invalid and error says why.
 juce::ValueTree readFromData (const void* data, size_t numBytes, juce::String& error, const Limits& = {});
 juce::ValueTree readFromData (const juce::MemoryBlock&, juce::String& error, const Limits& = {});
+
+// A file is refused by its size before anything is read, then checked and
+// read one child of the root at a time, so that it is read no further than
+// its first damaged part and only one part is held at a time besides the tree.
 juce::ValueTree read (const juce::File&, juce::String& error, const Limits& = {});
 
 // Writes the tree in the framework's binary form (as `juce::ValueTree::writeToStream`

@@ -136,6 +136,30 @@ juce::File flacClaimingForever (const juce::File& folder)
     return file;
 }
 
+// A FLAC file made with sox whose stream header claims 8 channels over
+// frames that hold fewer (sox writes a frame of every channel the file has).
+juce::File flacClaimingEightChannels (const juce::File& folder, const juce::String& name, const juce::String& generators)
+{
+    const auto file = makeSoxFile (folder, name, 0.1, generators);
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes));
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    EXPECT_EQ (std::memcmp (b, "fLaC", 4), 0);
+    b[20] = (juce::uint8) ((b[20] & 0xf1) | (7 << 1)); // channels - 1, after the sample rate's last four bits
+    EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    return file;
+}
+
+// One MPEG-2 Layer III frame, found by the audio-file fuzzer, whose right
+// channel is coded up to the last band while intensity stereo is on: the
+// framework's decoder then walked the intensity bands from the end of the
+// granule's 576 values on, reading and writing past them.
+juce::File mp3WhoseIntensityStereoWalksPastTheGranule (const juce::File& folder)
+{
+    const juce::uint8 frame[] = { 0xff, 0xf3, 0x82, 0x55, 0x00, 0x62, 0xe0, 0x3a, 0x55, 0x00, 0x55, 0x55, 0x00, 0x55 };
+    return write (folder, "Intensity.mp3", juce::MemoryBlock (frame, sizeof (frame)));
+}
+
 juce::File pipe (const juce::File& folder, const juce::String& name)
 {
     const auto file = folder.getChildFile (name);
@@ -175,8 +199,17 @@ TEST_F (HostileAudioFile, HeadersThatLieAreRefusedAndSoundOnesLoad)
         { "RF64 that is sound", [&] { return write (folder, "Big.wav", rf64File (400, 1, 16, 400)); }, true },
         { "FLAC claiming 2^36 samples", [&] { return flacClaimingForever (folder); }, false },
         { "FLAC that is sound", [&] { return makeSoxFile (folder, "Sound.flac", 0.1, "sine 440"); }, true },
+        // The framework's reader copied every claimed channel out of each
+        // frame, reading through pointers past the frame's own.
+        { "FLAC claiming 8 channels over frames of 2", [&] { return flacClaimingEightChannels (folder, "Eight2.flac", "sine 440 sine 660"); }, false },
+        { "FLAC claiming 8 channels over frames of 6",
+          [&] { return flacClaimingEightChannels (folder, "Eight6.flac", "sine 200 sine 300 sine 400 sine 500 sine 600 sine 700"); }, false },
+        { "FLAC of 8 channels that is sound",
+          [&] { return makeSoxFile (folder, "Eight.flac", 0.1, "sine 200 sine 300 sine 400 sine 500 sine 600 sine 700 sine 800 sine 900"); }, true },
         { "MP3 that is sound", [&] { return makeMp3File (folder, "Sound.mp3", 0.5); }, true },
         { "MP3 whose tag claims a thousand times its frames", [&] { return mp3ClaimingMore (folder, 1000); }, false },
+        // Dropped as damaged, the frame leaves nothing to play.
+        { "MP3 whose intensity stereo walks past its granule", [&] { return mp3WhoseIntensityStereoWalksPastTheGranule (folder); }, false },
         { "a pipe", [&] { return pipe (folder, "Pipe.wav"); }, false },
         { "a device", [] { return juce::File ("/dev/zero"); }, false },
     };
@@ -283,4 +316,157 @@ TEST (AudioFileStream, AReadThatFailsEndsTheStream)
 
     EXPECT_EQ (result, AudioFileStream::ReadResult::endOfStream);
     thread.stopThread (1000);
+}
+
+namespace
+{
+// An MP3 of a loud square wave at 44.1 kHz whose every granule's global gain
+// is raised to its largest, as a flipped bit or a crafted frame can: decoded,
+// it runs thousands of times above full scale. MPEG-1 Layer III as lame
+// writes it; the tag frame ("Info" or "Xing") is left as it is.
+juce::File mp3WithEveryGainRaised (const juce::File& folder)
+{
+    const auto wav = makeSoxFile (folder, "Loud.wav", 0.5, "square 220 square 330", {}, 44100);
+    const auto file = folder.getChildFile ("Loud.mp3");
+    juce::ChildProcess lame;
+    EXPECT_TRUE (lame.start (juce::StringArray { "lame", "--quiet", "-m", "s", wav.getFullPathName(), file.getFullPathName() }));
+    lame.waitForProcessToFinish (30000);
+
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes));
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    const auto size = bytes.getSize();
+    static const int bitrates[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
+    int framesRaised = 0;
+
+    for (size_t at = 0; at + 40 < size;)
+    {
+        const auto bitrateIndex = b[at + 2] >> 4;
+
+        if (b[at] != 0xff || (b[at + 1] & 0xfe) != 0xfa || bitrateIndex == 0 || bitrateIndex == 15 || ((b[at + 2] >> 2) & 3) != 0)
+        {
+            ++at; // not an MPEG-1 Layer III frame at 44.1 kHz: look further
+            continue;
+        }
+
+        const auto frameBytes = (size_t) (144000 * bitrates[bitrateIndex] / 44100 + ((b[at + 2] >> 1) & 1));
+        const auto channels = (b[at + 3] >> 6) == 3 ? 1 : 2;
+        const std::string body (reinterpret_cast<const char*> (b + at), juce::jmin (frameBytes, size - at));
+
+        if (body.find ("Info") == std::string::npos && body.find ("Xing") == std::string::npos)
+        {
+            // Side information after the 4-byte header (lame writes no CRC):
+            // main data start (9 bits), private bits, scale-factor selection,
+            // then 59 bits per granule and channel, the gain 21 bits in.
+            const auto firstGain = 9 + (channels == 1 ? 5 : 3) + 4 * channels + 21;
+
+            for (int granule = 0; granule < 2 * channels; ++granule)
+                for (int bit = 0; bit < 8; ++bit)
+                {
+                    const auto position = (size_t) (firstGain + 59 * granule + bit);
+                    b[at + 4 + position / 8] |= (juce::uint8) (0x80 >> (position % 8));
+                }
+
+            ++framesRaised;
+        }
+
+        at += frameBytes;
+    }
+
+    EXPECT_GT (framesRaised, 10);
+    EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    return file;
+}
+
+// A float WAV at 44.1 kHz alternating between +1e30 and -1e30 every 50
+// samples: held, a square wave at the bound.
+juce::File floatWavBeyondTheBound (const juce::File& folder)
+{
+    Bytes frames;
+
+    for (int i = 0; i < 44100 / 2; ++i)
+        frames.floats ({ (i / 50) % 2 == 0 ? 1e30f : -1e30f });
+
+    auto fmt = Bytes().le16 (3).le16 (1).le32 (44100).le32 (44100 * 4).le16 (4).le16 (32).get();
+    const auto file = folder.getChildFile ("Beyond.wav");
+    EXPECT_TRUE (file.replaceWithData (wavFile ({ riffChunk ("fmt ", fmt), riffChunk ("data", frames.get()) }).getData(),
+                                       wavFile ({ riffChunk ("fmt ", fmt), riffChunk ("data", frames.get()) }).getSize()));
+    return file;
+}
+} // namespace
+
+// Damaged data of every decoded format is held at the same bound before the
+// outputs, also where the file's rate differs from the device's: the rate
+// converter rings past what it is given, and damaged MP3 data (held before
+// it) reached +13.8 dBFS at the outputs.
+TEST_F (HostileAudioFile, DamagedDataOfEveryFormatIsHeldAtTheSameBoundThroughTheRateConverter)
+{
+    const struct
+    {
+        const char* what;
+        std::function<juce::File()> make;
+    } cases[] = {
+        { "an MP3 at 44.1 kHz with every gain raised", [&] { return mp3WithEveryGainRaised (folder); } },
+        { "a float WAV at 44.1 kHz beyond the bound", [&] { return floatWavBeyondTheBound (folder); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto cue = cueFor (c.make());
+        ASSERT_TRUE (cue->isLoaded()) << cue->getFileProblem();
+        engine.playCue (cue.get());
+
+        float peak = 0.0f;
+
+        for (const auto& block : playBlocks (engine, 60))
+            for (int output = 0; output < AudioCueEngine::numOutputs; ++output)
+                peak = juce::jmax (peak, block.getMagnitude (output, 0, block.getNumSamples()));
+
+        EXPECT_GT (peak, 1.0f) << "the damage is loud";
+        EXPECT_LE (peak, DecodedFileSource::maxMagnitude);
+        cue->stopPlayer();
+    }
+}
+
+// An MP3 whose tag claims seven times the frames it holds (20.9 s over 3 s)
+// plays for the 3 s it holds and then ends; it is not played on as silence
+// for the length the tag claims.
+TEST_F (HostileAudioFile, AnMp3ClaimingMoreFramesThanItHoldsPlaysForItsRealLength)
+{
+    const auto file = makeMp3File (folder, "Three.mp3", 3.0);
+    const auto realLength = readWhole (file).getNumSamples() / 48000.0;
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const std::string head (static_cast<const char*> (bytes.getData()), 200);
+    const auto tag = head.find (head.find ("Info") != std::string::npos ? "Info" : "Xing");
+    ASSERT_NE (tag, std::string::npos);
+    auto* count = static_cast<juce::uint8*> (bytes.getData()) + tag + 8;
+    const auto frames = juce::ByteOrder::bigEndianInt (count) * 7;
+    const juce::uint8 written[] = { (juce::uint8) (frames >> 24), (juce::uint8) (frames >> 16), (juce::uint8) (frames >> 8), (juce::uint8) frames };
+    std::memcpy (count, written, 4);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    auto cue = cueFor (file);
+    ASSERT_TRUE (cue->isLoaded()) << cue->getFileProblem();
+    engine.playCue (cue.get());
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (AudioCueEngine::numOutputs, 256);
+    int blocksPlayed = 0;
+
+    for (int i = 0; i < 20000 && ! cue->getPlayer()->isFinishing() && blocksPlayed < 48000 * 25 / 256; ++i)
+    {
+        const auto before = cue->getPlayerPositionSeconds();
+        block.clear();
+        engine.processBlock (block, midi);
+
+        if (cue->getPlayerPositionSeconds() > before)
+            ++blocksPlayed;
+        else
+            juce::Thread::sleep (1);
+    }
+
+    EXPECT_TRUE (cue->getPlayer()->isFinishing());
+    EXPECT_NEAR (blocksPlayed * 256 / 48000.0, realLength, 0.1);
 }

@@ -171,3 +171,97 @@ TEST (HostileProjectFiles, ALargeFileIsRefusedByItsHeaderOrSizeWithoutReadingIt)
         EXPECT_EQ (rig.project().getProjectName(), "Show");
     }
 }
+
+// A file just below the size limit that starts like a project: a saved show
+// followed by zeros, and the first sections of one cut off inside the next
+// and then zeros. Each is read section by section and refused at the first
+// thing wrong, without the rest of it being read: read whole, such a file
+// held the program for seconds and took a gigabyte of memory. Opened from
+// the recent list as well as by name, as a start or a hand-over opens it.
+namespace
+{
+// A show of a free plug-in and a chain, saved as "Show.rack2": its bytes.
+juce::MemoryBlock saveShow (ProjectRig& rig)
+{
+    rig.addFreeGain();
+    rig.addGainInChain();
+    const auto show = rig.file ("Show.rack2");
+    juce::MemoryBlock saved;
+    EXPECT_TRUE (rig.project().doSaveProject (show, true, false));
+    EXPECT_TRUE (show.loadFileAsData (saved));
+    return saved;
+}
+} // namespace
+
+TEST (HostileProjectFiles, ALargeFileThatStartsLikeAProjectIsReadOnlyAsFarAsItsDamage)
+{
+    ProjectRig rig;
+    const auto saved = saveShow (rig);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    juce::String toldToUser;
+    ProjectDialogs::warn = [&] (const juce::String& title, const juce::String& message)
+    {
+        rig.user.asked.add ("warning: " + title);
+        toldToUser = message;
+    };
+
+    const juce::int64 aboutAGigabyte = 1000 * 1000 * 1000;
+    static_assert (1000 * 1000 * 1000 < ProjectStream::maxFileBytes, "below the size limit");
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock start;
+        bool fromRecentList;
+    } cases[] = {
+        { "Padded.rack2", saved, false },
+        { "Cut.rack2", juce::MemoryBlock (saved.getData(), saved.getSize() * 2 / 3), false },
+        { "CutRecent.rack2", juce::MemoryBlock (saved.getData(), saved.getSize() / 2), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = makeLargeFile (rig.file (c.name), c.start, aboutAGigabyte);
+        rig.user.asked.clear();
+        toldToUser.clear();
+
+        const auto readBefore = bytesReadByThisProcess();
+
+        if (c.fromRecentList)
+        {
+            rig.project().addToRecentProjects (file);
+            rig.project().openRecentProject (0);
+        }
+        else
+        {
+            rig.project().openProject (file);
+        }
+
+        const auto read = bytesReadByThisProcess() - readBefore;
+
+        EXPECT_LT (read, (juce::int64) saved.getSize() + 4 * 1024 * 1024);
+        EXPECT_EQ (rig.user.asked, juce::StringArray ("warning: Can't load project"));
+        EXPECT_TRUE (toldToUser.contains ("Not a valid project file")) << toldToUser;
+        EXPECT_EQ (rig.numPlugins(), 2);
+        EXPECT_EQ (rig.project().getProjectName(), "Show");
+        file.deleteFile();
+    }
+}
+
+// Read section by section, a sound project comes back as the whole-file
+// reader gives it, byte for byte once written again.
+TEST (HostileProjectFiles, ASoundProjectReadBySectionsIsTheTreeThatWasSaved)
+{
+    ProjectRig rig;
+    const auto saved = saveShow (rig);
+
+    juce::String error;
+    const auto tree = ProjectStream::read (rig.file ("Show.rack2"), error);
+    ASSERT_TRUE (tree.isValid()) << error;
+
+    juce::MemoryOutputStream rewritten;
+    tree.writeToStream (rewritten);
+    EXPECT_EQ (rewritten.getMemoryBlock(), saved);
+}

@@ -114,6 +114,11 @@ TEST (SafeValueTreeFile, EveryValueTypeTheFrameworkWritesReadsBackUnchanged)
     EXPECT_TRUE (error.isEmpty()) << error;
     EXPECT_TRUE (read.isEquivalentTo (tree));
 
+    // From a file, one child of the root at a time.
+    juce::TemporaryFile file;
+    ASSERT_TRUE (file.getFile().replaceWithData (toBlock (tree).getData(), toBlock (tree).getSize()));
+    EXPECT_TRUE (SafeValueTreeFile::read (file.getFile(), error).isEquivalentTo (tree)) << error;
+
     // Nesting up to the limit is sound; one level more is not.
     EXPECT_TRUE (SafeValueTreeFile::validate (nested (64).getData(), nested (64).getSize()).isEmpty());
     EXPECT_TRUE (SafeValueTreeFile::validate (nested (65).getData(), nested (65).getSize()).contains ("64 levels"));
@@ -150,7 +155,12 @@ TEST (SafeValueTreeFile, CraftedStreamsAreRefusedBeforeTheFrameworkReadsThem)
         { "text not UTF-8", [] { return Stream().tree ("Root", 1).name ("p").count (3).bytes ({ 5, 0xc3, 0 }).count (0).block(); }, "UTF-8" },
         { "data after the tree", [] { return Stream().tree ("Root", 0).count (0).bytes ({ 1 }).block(); }, "more data after" },
         { "truncated value", [] { return Stream().tree ("Root", 1).name ("p").count (5).bytes ({ 1, 0 }).block(); }, "larger than the data" },
+        { "a name without its end", [] { Stream s; s.tree ("Root", 1).out.writeRepeatedByte ('x', 70000); return s.block(); }, "longer than 65536 bytes" },
+        { "damaged second child", [] { return Stream().tree ("Root", 0).count (2).tree ("A", 0).count (0).tree ("B", 1).name ("p").count (3).block(); }, "larger than the data" },
     };
+
+    // Read from memory, and from a file section by section: the same refusal.
+    juce::TemporaryFile file;
 
     for (const auto& c : cases)
     {
@@ -160,6 +170,16 @@ TEST (SafeValueTreeFile, CraftedStreamsAreRefusedBeforeTheFrameworkReadsThem)
 
         EXPECT_FALSE (tree.isValid()) << c.what;
         EXPECT_TRUE (error.contains (c.expected)) << c.what << ": " << error;
+
+        {
+            // Written so that an empty stream makes an empty file, not none.
+            juce::FileOutputStream out (file.getFile());
+            ASSERT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.write (data.getData(), data.getSize()));
+        }
+
+        juce::String fileError;
+        EXPECT_FALSE (SafeValueTreeFile::read (file.getFile(), fileError).isValid()) << c.what;
+        EXPECT_TRUE (fileError.contains (error)) << c.what << ": " << fileError;
     }
 }
 

@@ -325,6 +325,21 @@ juce::String checkReader (const juce::AudioFormatReader& reader, juce::int64 fil
     return {};
 }
 
+juce::String checkFirstFrames (juce::AudioFormatReader& reader)
+{
+    const auto frames = (int) juce::jmin (reader.lengthInSamples, (juce::int64) framesDecodedFirst);
+
+    if (frames <= 0)
+        return {};
+
+    juce::AudioBuffer<float> samples ((int) reader.numChannels, frames);
+
+    if (! reader.read (&samples, 0, frames, 0, true, true))
+        return "its first frames cannot be decoded";
+
+    return {};
+}
+
 std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file)
 {
     if (! RegularFile::isRegular (file))
@@ -351,6 +366,9 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
             return {};
 
         problem = checkReader (*reader, file.getSize());
+
+        if (problem.isEmpty())
+            problem = checkFirstFrames (*reader);
     }
 
     if (problem.isNotEmpty())

@@ -43,4 +43,12 @@ juce::String checkHeader (juce::InputStream&);
 
 // What an open reader claims, against the size of its file.
 juce::String checkReader (const juce::AudioFormatReader&, juce::int64 fileSize);
+
+// The framework's readers decode nothing when they open a file: a damaged
+// frame (a FLAC frame of fewer channels than its stream's header claims, an
+// MP3 whose every frame is dropped as damaged) would show only once the cue
+// plays. So the first frames are decoded before the file is accepted, and a
+// read that fails there refuses it.
+constexpr int framesDecodedFirst = 1152;
+juce::String checkFirstFrames (juce::AudioFormatReader&);
 } // namespace AudioFileCheck

@@ -329,9 +329,19 @@ int AudioFileStream::useTimeSlice()
         juce::AudioSourceChannelInfo info (&chunk, 0, frames);
 
         if (writerRate == reader->sampleRate)
+        {
             source->getNextAudioBlock (info);
+        }
         else
+        {
             resampler->getNextAudioBlock (info);
+
+            // The rate converter's filter overshoots what it is given: a run
+            // of samples held at the bound comes out of it up to a quarter
+            // above, so the hold is applied again to what it gives.
+            for (int ch = 0; ch < numStreamChannels; ++ch)
+                DecodedFileSource::makeFinite (chunk.getWritePointer (ch), frames);
+        }
 
         const auto scope = sampleFifo.write (frames);
 
