@@ -9,6 +9,7 @@
 #include "storage/StoredValues.h"
 #include "project/DataModule.h"
 #include "project/files/FileFailure.h"
+#include "project/ProjectDialogs.h"
 #include "storage/SafeValueTreeFile.h"
 
 namespace
@@ -152,7 +153,8 @@ void KsController::saveToFileWithDialog()
     if (ControllerDialogs::chooseFileToSave == nullptr)
         return;
 
-    const auto file = ControllerDialogs::chooseFileToSave (TRANS ("Save Controller"), "*.ctrl2");
+    const auto title = TRANS ("Save Controller");
+    const auto file = ProjectDialogs::withExtension (ControllerDialogs::chooseFileToSave (title, "*.ctrl2"), ".ctrl2", title);
 
     if (file != juce::File())
         saveToFile (file);

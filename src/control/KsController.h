@@ -99,7 +99,9 @@ public:
     // a preset of that name (overwriting one of the same name and type).
     void saveMapPreset (const juce::String& controllableId, ControllerMap* map);
 
-    // Asks for a ".ctrl2" file and writes it.
+    // Asks for a ".ctrl2" file and writes it; a name typed without the
+    // extension gets it, and a file already under that name is replaced only
+    // when the user says so.
     void saveToFileWithDialog();
 
     KsControllable* findControllable (const juce::String& controllableId) const;

@@ -1,6 +1,5 @@
 #include "project/DataModule.h"
 #include "project/LoadSampler.h"
-#include "project/files/FileFailure.h"
 #include "storage/AppSettings.h"
 #include "control/ControllerManager.h"
 #include "cues/lists/CueListManager.h"
@@ -17,6 +16,7 @@
 #include "project/KsProject.h"
 #include "project/ProjectDialogs.h"
 #include "project/ProjectLoadLogger.h"
+#include "storage/RefusedFile.h"
 #include "storage/SafeXmlFile.h"
 #include "processors/settings/PluginSettingsContainer.h"
 
@@ -34,11 +34,13 @@ namespace
         options.millisecondsBeforeSaving = 3000;
 
         juce::String refusal;
-        auto file = SafeXmlFile::openPropertiesFile (getSettingsFolderFile ("AudioMidiSettings.xml"), options,
-                                                     "AudioMidiSettings.refused.xml", refusal);
+        const auto settingsFile = getSettingsFolderFile ("AudioMidiSettings.xml");
+        auto file = SafeXmlFile::openPropertiesFile (settingsFile, options, "AudioMidiSettings.refused.xml", refusal);
 
+        // Told as every refused settings file is: read at start-up, a box
+        // here would hold the keys before the show has begun.
         if (refusal.isNotEmpty())
-            FileFailure::report ("Audio settings", "AudioMidiSettings.xml could not be read, the audio device starts with its defaults: " + refusal);
+            RefusedFile::report (settingsFile, "not read, the audio device starts with its defaults: " + refusal);
 
         return file;
     }

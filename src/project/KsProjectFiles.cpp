@@ -18,26 +18,13 @@ juce::File KsProject::getChooserStartFolder() const
 namespace
 {
 // The save chooser, proposing the project's name (or "Untitled Project") in
-// the folder; the chosen file always ends in ".rack2". None when the user
-// cancelled.
+// the folder; the chosen file always ends in ".rack2", as Rename gives it.
+// None when the user cancelled.
 juce::File chooseFileToSave (const juce::String& title, const juce::File& folder, const juce::File& projectFile)
 {
     const auto proposed = projectFile != juce::File() ? projectFile.getFileNameWithoutExtension() : juce::String ("Untitled Project");
     const auto chosen = ProjectDialogs::chooseFileToSave (title, folder.getChildFile (proposed + ".rack2"), KsProject::filePattern);
-
-    // The chooser takes the name as typed, and Open lists only project files:
-    // a name without the extension gets it, as Rename gives it.
-    if (chosen == juce::File() || chosen.hasFileExtension (".rack2"))
-        return chosen;
-
-    const auto target = chosen.getSiblingFile (chosen.getFileName() + ".rack2");
-
-    // The chooser asked before overwriting the name as typed, not this one.
-    if (target.exists()
-        && ! ProjectDialogs::askQuestion (title, "A file named " + target.getFileName() + " already exists in this folder. Replace it?"))
-        return {};
-
-    return target;
+    return ProjectDialogs::withExtension (chosen, ".rack2", title);
 }
 } // namespace
 

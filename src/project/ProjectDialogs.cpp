@@ -1,4 +1,5 @@
 #include "project/ProjectDialogs.h"
+#include "storage/AppSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,6 +58,16 @@ std::function<void (const juce::String&, const juce::String&)> notify = [] (cons
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
 };
 
+std::function<void (const juce::String&, const juce::String&)> showNotice;
+
+void tell (const juce::String& title, const juce::String& message)
+{
+    writeToDebugLog (title + ": " + message);
+
+    if (showNotice != nullptr)
+        showNotice (title, message);
+}
+
 std::function<juce::File (const juce::String&, const juce::File&, const juce::String&)> chooseFileToSave =
     [] (const juce::String& title, const juce::File& start, const juce::String& pattern)
 {
@@ -92,5 +103,19 @@ bool isUsableFileName (const juce::String& name)
 {
     const auto trimmed = name.trim();
     return trimmed.isNotEmpty() && ! trimmed.containsAnyOf ("/\\") && ! trimmed.contains ("..");
+}
+
+juce::File withExtension (const juce::File& chosen, const juce::String& extension, const juce::String& title)
+{
+    if (chosen == juce::File() || chosen.hasFileExtension (extension))
+        return chosen;
+
+    const auto target = chosen.getSiblingFile (chosen.getFileName() + extension);
+
+    if (target.exists()
+        && ! askQuestion (title, "A file named " + target.getFileName() + " already exists in this folder. Replace it?"))
+        return {};
+
+    return target;
 }
 } // namespace ProjectDialogs

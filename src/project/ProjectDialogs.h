@@ -47,6 +47,15 @@ extern std::function<void (const juce::String& title, const juce::String& messag
 // load, where a modal box would stop the show until someone clicks it.
 extern std::function<void (const juce::String& title, const juce::String& message)> notify;
 
+// A notice that holds nothing, for what the user must learn of while a show
+// runs (a port in use, an address this computer did not allow): a line in the
+// program's notice window, which stands in front without taking the keyboard,
+// so that the menus and the GO keys still answer. tell writes it to the debug
+// log and shows it through showNotice, which the program installs; until then
+// (tests, the model alone) only the log has it.
+extern std::function<void (const juce::String& title, const juce::String& message)> showNotice;
+void tell (const juce::String& title, const juce::String& message);
+
 // Native file choosers starting in a folder, with a pattern such as
 // "*.rack2;*.RACK2"; the one for saving warns before an existing file is
 // overwritten. juce::File() means the user cancelled.
@@ -79,4 +88,12 @@ bool canShowDialogs();
 // Whether a name typed for a project or a template can become a file of its
 // folder: not empty, no folder separator of any system, no "..".
 bool isUsableFileName (const juce::String& name);
+
+// The file a save chooser's answer stands for, ending in the extension
+// (".rack2"): the chooser takes a name as typed, and the open choosers list
+// only files with the extension, so a name without it gets it. The chooser
+// asked before replacing the name as typed, not the one with the extension:
+// a file already there under that name is replaced only when the user says
+// so (askQuestion, under the title). juce::File() when the user cancelled.
+juce::File withExtension (const juce::File& chosen, const juce::String& extension, const juce::String& title);
 } // namespace ProjectDialogs

@@ -22,9 +22,10 @@ constexpr int controllersContentWidth = 900, controllersContentHeight = 800;
 const juce::Colour mapModeOn { 0xff29aae1 };
 
 // A show, saved by the model as the program saves it: a loose VST3 gain
-// plug-in, an OSC controller listening on `port`, and after it a MIDI
-// controller of three controls whose knob drives the gain in the active map.
-juce::File makeControllersShow (const juce::File& file, int port)
+// plug-in, an OSC controller listening on `port` (of `bindAddress`, when one
+// is given), and after it a MIDI controller of three controls whose knob
+// drives the gain in the active map.
+juce::File makeControllersShow (const juce::File& file, int port, const juce::String& bindAddress = {})
 {
     projecttest::ProjectRig rig;
     std::shared_ptr<PluginContainer> gain;
@@ -38,6 +39,9 @@ juce::File makeControllersShow (const juce::File& file, int port)
     osc->setHostAddress ("127.0.0.1");
     osc->setReceivePort (port);
     osc->setSendPort (port + 1);
+
+    if (bindAddress.isNotEmpty())
+        EXPECT_TRUE (osc->setBindAddress (bindAddress));
 
     auto* midi = new MidiController (*rig.data);
     manager->addController (midi);
@@ -58,8 +62,10 @@ juce::File makeControllersShow (const juce::File& file, int port)
 class ControllersWindowAppTest : public AppProcessTestBase
 {
 protected:
-    // The program with an empty project, or with the show when asked.
-    void start (bool withShow = false)
+    // The program with an empty project, or with the show when asked: its
+    // OSC controller listens on oscPort (one free now unless the test chose
+    // one), on bindAddress when one is given.
+    void start (bool withShow = false, const juce::String& bindAddress = {})
     {
         app = std::make_unique<AppProcess> (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile ("controllers", ""));
         juce::StringPairArray settings;
@@ -71,8 +77,10 @@ protected:
         if (withShow)
         {
             ASSERT_TRUE (app->writeKnownPlugins ({ testplugins::describe (testplugins::Kind::gain) }));
-            const auto port = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (3000));
-            arguments.add (makeControllersShow (app->getHome().getChildFile ("Show.rack2"), port).getFullPathName());
+            if (oscPort == 0)
+                oscPort = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (3000));
+
+            arguments.add (makeControllersShow (app->getHome().getChildFile ("Show.rack2"), oscPort, bindAddress).getFullPathName());
         }
 
         ASSERT_TRUE (app->start (arguments));
@@ -146,8 +154,34 @@ protected:
         return shot.isValid() ? mode : juce::String();
     }
 
+    // Sends a key to the main window, as a user's key reaches it: with the
+    // pointer over it and the X focus on it.
+    void keyToMainWindow (const juce::String& key) const
+    {
+        const auto geometry = readWindowGeometry (mainWindow);
+        ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
+        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", key });
+    }
+
+    // Right click on the OSC controller's button, the strip's first cell, and
+    // the menu's item at that place (1 the first).
+    void chooseOscControllerItem (int item) const
+    {
+        const auto content = contentArea();
+        ui::clickAt (content.getX() + 42, content.getY() + 30, 3);
+        ui::pumpMessages (300);
+        juce::StringArray keys;
+
+        for (int i = 0; i < item; ++i)
+            keys.add ("Down");
+
+        keys.add ("Return");
+        pressKeys (keys);
+    }
+
     std::unique_ptr<AppProcess> app;
     unsigned long mainWindow = 0;
+    int oscPort = 0;
 };
 } // namespace
 
@@ -247,4 +281,164 @@ TEST_F (ControllersWindowAppTest, PicturesOfBothModesWithAShow)
         return false;
     });
     EXPECT_TRUE (settingsShown);
+}
+
+namespace
+{
+// The OSC controller's settings panel in its call-out, found on the screen
+// by its colour: the area of its first full row of panel colour, 400 wide.
+juce::Rectangle<int> findOscSettingsPanel (const juce::Image& image, juce::Rectangle<int> within)
+{
+    const juce::Colour panel { 0xff2d2a2a };
+
+    for (int y = within.getY(); y < within.getBottom(); ++y)
+    {
+        if (ui::countInRow (image, y, within.getX(), within.getRight(), panel, 2) < 390)
+            continue;
+
+        for (int x = within.getX(); x < within.getRight(); ++x)
+            if (ui::coloursMatch (image.getPixelAt (x, y), panel, 2))
+                return { x, y - 2, 400, 500 }; // the panel paints from its top edge; its first label row starts below
+
+        break;
+    }
+
+    return {};
+}
+} // namespace
+
+// A show whose OSC controller's input port another program holds: the user is
+// told at once by a notice that holds nothing (the menus still answer), and
+// the controller's settings say it does not listen as soon as they open.
+TEST_F (ControllersWindowAppTest, AnOscPortInUseIsToldAndTheSettingsSaySo)
+{
+    oscPort = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (3000));
+    juce::DatagramSocket holder (false);
+    ASSERT_TRUE (holder.bindToPort (oscPort, "127.0.0.1"));
+
+    ASSERT_NO_FATAL_FAILURE (start (true));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return app->findWindowsNamed ("OSC controller not listening").size() == 1; }, 20000))
+        << app->getDebugLog().loadFileAsString();
+
+    chooseControllersItem (1);
+    ASSERT_TRUE (waitForControllersWindow (true)) << "the menu did not answer while the notice stands";
+    chooseOscControllerItem (2);
+
+    const auto content = contentArea();
+    juce::Rectangle<int> panel;
+    const auto shot = ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("osc-port-in-use.png"),
+                                                 [&] (const juce::Image& image)
+    {
+        panel = findOscSettingsPanel (image, content);
+        return ! panel.isEmpty();
+    });
+    ASSERT_FALSE (panel.isEmpty()) << "the settings did not open";
+
+    // The status line, (10, 385, 380, 22) of the panel, holds readable text.
+    const juce::Rectangle<int> statusLine { panel.getX() + 10, panel.getY() + 385, 380, 22 };
+    EXPECT_GE (ui::strongestContrast (shot, statusLine, juce::Colour (0xff2d2a2a)), 4.5);
+}
+
+// A show that asks for an OSC input open to the network, which this computer
+// never allowed: the input stays on this computer, the user is told by a
+// notice, and the keys of the main window answer meanwhile (Ctrl+Q quits).
+TEST_F (ControllersWindowAppTest, AnOscAddressNotAllowedHereIsToldWithoutHoldingTheKeys)
+{
+    ASSERT_NO_FATAL_FAILURE (start (true, "0.0.0.0"));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return app->findWindowsNamed ("OSC input kept on this computer").size() == 1; }, 20000))
+        << app->getDebugLog().loadFileAsString();
+
+    keyToMainWindow ("ctrl+q");
+    EXPECT_EQ (app->waitForExit (20000), 0) << "the keys were held";
+}
+
+// "/Command/*/*" matches every command address and "Quit" first: a wildcard
+// runs no command that ends or replaces the show, while the exact address
+// still quits. Each "/Init" is answered after every message before it, and
+// the command of a message before it, have been handled.
+TEST_F (ControllersWindowAppTest, AWildcardCommandNeverEndsTheShow)
+{
+    if (! osctools::haveLiblo())
+        GTEST_SKIP() << "needs oscsend and oscdump (liblo-tools)";
+
+    ASSERT_NO_FATAL_FAILURE (start (true));
+    osctools::OscDump dump (oscPort + 1);
+    const auto answers = [&]
+    {
+        int n = 0;
+
+        for (const auto& line : dump.lines())
+            n += line.contains ("/ViewSets/Update") ? 1 : 0;
+
+        return n;
+    };
+    ASSERT_TRUE (dump.waitFor ("/ViewSets/Update", [&] { osctools::oscsend (oscPort, { "/Init" }); }));
+
+    for (auto* pattern : { "/Command/*/*", "/Command/Project/*", "/Command/*/Quit", "/Command/General/Exi?" })
+    {
+        SCOPED_TRACE (pattern);
+        osctools::oscsend (oscPort, { pattern });
+
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto before = answers();
+            osctools::oscsend (oscPort, { "/Init" });
+            ASSERT_TRUE (ui::pumpUntil ([&] { return answers() > before; }, 15000));
+        }
+
+        EXPECT_TRUE (app->isRunning());
+        EXPECT_FALSE (app->getDebugLog().loadFileAsString().contains ("systemRequestedQuit"));
+    }
+
+    osctools::oscsend (oscPort, { "/Command/Application/Quit" });
+    EXPECT_EQ (app->waitForExit (20000), 0);
+}
+
+// "Save controller to file" with a name typed without ".ctrl2" writes the
+// name with it, where "Load From File" looks; saving under that name again
+// asks first: "No" keeps the file, "Yes" replaces it.
+TEST_F (ControllersWindowAppTest, SaveToFileGivesTheExtensionAndAsksBeforeReplacing)
+{
+    ASSERT_NO_FATAL_FAILURE (start (true));
+    chooseControllersItem (1);
+    ASSERT_TRUE (waitForControllersWindow (true));
+    const auto saved = app->getHome().getChildFile ("Tablet.ctrl2");
+
+    // The chooser opens in the home folder; its file name box sits 62 px
+    // above its bottom edge, across its middle.
+    const auto saveAs = [&] (const juce::String& name)
+    {
+        chooseOscControllerItem (3);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return app->findWindowsNamed ("Save Controller").size() == 1; }, 20000));
+        const auto chooser = readWindowGeometry (app->findWindowsNamed ("Save Controller").getFirst());
+        ui::clickAt (chooser.x + chooser.width / 2, chooser.y + chooser.height - 62);
+        ui::pumpMessages (200);
+        pressKeys ({ "ctrl+a" });
+        ui::runTool ({ "xdotool", "type", "--delay", "40", name });
+        pressKeys ({ "Return" });
+    };
+
+    ASSERT_NO_FATAL_FAILURE (saveAs ("Tablet"));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return saved.existsAsFile(); }, 20000));
+    EXPECT_FALSE (app->getHome().getChildFile ("Tablet").exists());
+    const auto written = saved.loadFileAsString();
+
+    // The question, not the chooser, has the title now.
+    const auto answer = [&] (const juce::String& key)
+    {
+        ASSERT_TRUE (ui::pumpUntil ([&] { return app->findWindowsNamed ("Save Controller").size() == 1
+                                                 && readWindowGeometry (app->findWindowsNamed ("Save Controller").getFirst()).height < 300; },
+                                    20000)) << "no question before replacing";
+        pressKeys ({ key });
+        ASSERT_TRUE (ui::pumpUntil ([&] { return app->findWindowsNamed ("Save Controller").isEmpty(); }, 20000));
+    };
+
+    ASSERT_TRUE (saved.replaceWithText ("kept"));
+    ASSERT_NO_FATAL_FAILURE (saveAs ("Tablet"));
+    ASSERT_NO_FATAL_FAILURE (answer ("Escape"));
+    EXPECT_EQ (saved.loadFileAsString(), "kept");
+
+    ASSERT_NO_FATAL_FAILURE (saveAs ("Tablet"));
+    ASSERT_NO_FATAL_FAILURE (answer ("Return"));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return saved.loadFileAsString() == written; }, 20000));
 }

@@ -344,8 +344,17 @@ TEST (MainWindow, KeepsTheUsersKeyMappings)
         EXPECT_TRUE (ui::pumpUntil ([&] { return cue->begins == 1; }));
     }
 
+    // Damaged, or well-formed with entries of the wrong kind beside a good
+    // one (F9 for the next cue): all or nothing.
+    const juce::String goodEntry ("<MAPPING commandId=\"101300\" key=\"F9\"/>");
     const juce::StringArray damaged { "<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\"",
-                                      "<SETTINGS/>" };
+                                      "<SETTINGS/>",
+                                      "<KEYMAPPINGS basedOnDefaults=\"1\">" + goodEntry + "<MAPPING commandId=\"start\" key=\"F10\"/></KEYMAPPINGS>",
+                                      "<KEYMAPPINGS basedOnDefaults=\"1\">" + goodEntry + "<MAPPING commandId=\"7ffff\" key=\"F10\"/></KEYMAPPINGS>",
+                                      "<KEYMAPPINGS basedOnDefaults=\"1\">" + goodEntry + "<MAPPING commandId=\"100012\" key=\"ctrl + nothing\"/></KEYMAPPINGS>",
+                                      "<KEYMAPPINGS basedOnDefaults=\"1\">" + goodEntry + "<MAPPING commandId=\"100012\"/></KEYMAPPINGS>",
+                                      "<KEYMAPPINGS basedOnDefaults=\"1\">" + goodEntry + "<KEY commandId=\"100012\" key=\"F10\"/></KEYMAPPINGS>",
+                                      "<KEYMAPPINGS basedOnDefaults=\"perhaps\">" + goodEntry + "</KEYMAPPINGS>" };
 
     for (const auto& text : damaged)
     {

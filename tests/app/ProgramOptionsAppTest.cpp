@@ -6,6 +6,7 @@
 #include "ui/options/ShortcutEditor.h"
 #include "ui/options/program/ProgramOptionsWindow.h"
 #include "ui/options/project/ProjectOptionsWindow.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 #include <gtest/gtest.h>
 
@@ -157,4 +158,125 @@ TEST (ProgramOptionsInTheApplication, ProjectOptionsAndShortcutsFromTheMenus)
     mappings.resetToDefaultMappings();
     EXPECT_FALSE (mappings.containsMapping (AppCommands::addNewChain, f9));
     EXPECT_TRUE (mappings.containsMapping (AppCommands::liveCueListView, juce::KeyPress (juce::KeyPress::F6Key)));
+}
+
+namespace
+{
+// The row of a command in the shortcut editor's tree.
+juce::TreeViewItem* findCommandRow (juce::TreeView& tree, juce::CommandID command)
+{
+    auto* root = tree.getRootItem();
+
+    for (int c = 0; root != nullptr && c < root->getNumSubItems(); ++c)
+        for (int i = 0; i < root->getSubItem (c)->getNumSubItems(); ++i)
+            if (auto* row = root->getSubItem (c)->getSubItem (i); row->getUniqueName() == juce::String ((int) command) + "_id")
+                return row;
+
+    return nullptr;
+}
+
+// The dialog's modal box of that title, once it is the modal one.
+juce::Component* waitForModalNamed (const juce::String& title)
+{
+    juce::Component* found = nullptr;
+    ui::pumpUntil ([&]
+    {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        found = modal != nullptr && modal->getName() == title ? modal : nullptr;
+        return found != nullptr;
+    }, 15000);
+    return found;
+}
+} // namespace
+
+// The shortcut editor reads on its dark page: category, command names, keys
+// and the add marks. Its question "re-assign this key?" stays in front of
+// the editor even after a click on the editor, and its "Re-assign" takes the
+// key: Ctrl+P goes from "Performance Monitor" to "Plugin Manager".
+TEST (ProgramOptionsInTheApplication, TheShortcutEditorReadsAndItsQuestionStaysInFront)
+{
+    KS_REQUIRE_DISPLAY();
+    const auto keyFile = KeyMappingsFile::getFile();
+    keyFile.deleteFile();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    auto& mappings = *rig.commands.getKeyMappings();
+    const juce::KeyPress ctrlP ('p', juce::ModifierKeys::commandModifier, 0);
+    ASSERT_TRUE (mappings.containsMapping (AppCommands::performanceMonitor, ctrlP));
+
+    ASSERT_TRUE (inDialog (rig, AppCommands::keyboardShortcuts, "Edit Keyboard Shortcuts", [&] (juce::Component& modal)
+    {
+        auto* editor = ui::findChild<ShortcutEditor> (modal);
+        ASSERT_NE (editor, nullptr);
+        auto* tree = ui::findChild<juce::TreeView> (editor->getMappingEditor());
+        ASSERT_NE (tree, nullptr);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return tree->isShowing(); }));
+
+        // The first category and its first commands, each row's name part
+        // and its buttons (keys and the add mark).
+        auto* category = tree->getRootItem()->getSubItem (0);
+        ASSERT_NE (category, nullptr);
+        const auto categoryArea = tree->localAreaToGlobal (category->getItemPosition (true)).withWidth (150);
+        juce::Array<juce::Rectangle<int>> areas { categoryArea };
+
+        for (int i = 0; i < juce::jmin (2, category->getNumSubItems()); ++i)
+        {
+            auto* row = tree->getItemComponent (category->getSubItem (i));
+            ASSERT_NE (row, nullptr);
+            areas.add (row->getScreenBounds().withWidth (150));
+
+            for (auto* child : row->getChildren())
+                if (child->isVisible())
+                    areas.add (child->getScreenBounds());
+        }
+
+        const auto shot = ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("shortcut-editor.png"),
+                                                     [&] (const juce::Image& image)
+        {
+            return ui::coloursMatch (image.getPixelAt (categoryArea.getRight() + 20, categoryArea.getCentreY()), UiColours::dialogBackground);
+        });
+        ASSERT_TRUE (shot.isValid());
+
+        for (const auto& area : areas)
+        {
+            EXPECT_GE (ui::strongestContrast (shot, area, UiColours::dialogBackground), 4.5) << area.toString();
+        }
+
+        // The add mark of "Plugin Manager", then Ctrl+P in the key box and
+        // its OK.
+        auto* pluginManagerRow = findCommandRow (*tree, AppCommands::pluginManager);
+        ASSERT_NE (pluginManagerRow, nullptr);
+        tree->scrollToKeepItemVisible (pluginManagerRow);
+        ui::pumpMessages (100);
+        auto* row = tree->getItemComponent (pluginManagerRow);
+        ASSERT_NE (row, nullptr);
+        auto* add = row->getChildComponent (row->getNumChildComponents() - 1);
+        ASSERT_NE (add, nullptr);
+        ui::clickCentreOf (*add);
+
+        auto* keyBox = waitForModalNamed ("New key-mapping");
+        ASSERT_NE (keyBox, nullptr) << (juce::Component::getCurrentlyModalComponent() != nullptr ? juce::Component::getCurrentlyModalComponent()->getName() : juce::String ("none"))
+                                    << " " << add->getScreenBounds().toString() << " " << add->getName() << " " << row->getNumChildComponents();
+        ui::typeKeys (*keyBox, { "ctrl+p" });
+        auto* ok = ui::findButton (*keyBox, "OK");
+        ASSERT_NE (ok, nullptr);
+        ui::clickCentreOf (*ok);
+
+        auto* question = waitForModalNamed ("Change key-mapping");
+        ASSERT_NE (question, nullptr);
+        auto* reassign = ui::findButton (*question, "Re-assign");
+        ASSERT_NE (reassign, nullptr);
+        ui::pumpMessages (200);
+
+        // A click on the editor, which the question blocks, must not bury it.
+        ui::clickAt (categoryArea.getX() + 60, categoryArea.getCentreY());
+        ui::pumpMessages (300);
+        ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("shortcut-editor-question.png"));
+        ui::clickCentreOf (*reassign);
+        EXPECT_TRUE (ui::pumpUntil ([&] { return mappings.containsMapping (AppCommands::pluginManager, ctrlP); }, 10000))
+            << "\"Re-assign\" could not be reached";
+        EXPECT_FALSE (mappings.containsMapping (AppCommands::performanceMonitor, ctrlP));
+    }));
+
+    keyFile.deleteFile();
 }

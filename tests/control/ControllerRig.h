@@ -7,11 +7,12 @@
 #include "control/maps/ControllerMap.h"
 #include "processors/SnapshotRig.h"
 #include "project/files/FileFailure.h"
+#include "project/ProjectDialogs.h"
 
 // The model without an audio device, with chains and the project's VST3 gain
 // plug-in as controllables, and test controllers owned by the controller
 // manager. Trees and files of the type "Test Controller" become test
-// controllers; the failures a user would be shown are collected.
+// controllers; the failures and notices a user would be shown are collected.
 struct ControllerRig : SnapshotRig
 {
     ControllerRig()
@@ -29,11 +30,14 @@ struct ControllerRig : SnapshotRig
         {
             alerts.add (title + ": " + message);
         };
+        previousNotice = ProjectDialogs::showNotice;
+        ProjectDialogs::showNotice = FileFailure::showAlert;
     }
 
     ~ControllerRig()
     {
         FileFailure::showAlert = previousAlert;
+        ProjectDialogs::showNotice = previousNotice;
         ControllerDialogs::askName = previousAskName;
     }
 
@@ -51,7 +55,7 @@ struct ControllerRig : SnapshotRig
         return *controller;
     }
 
-    std::function<void (const juce::String&, const juce::String&)> previousAlert;
+    std::function<void (const juce::String&, const juce::String&)> previousAlert, previousNotice;
     decltype (ControllerDialogs::askName) previousAskName = ControllerDialogs::askName;
     juce::StringArray alerts;
 };

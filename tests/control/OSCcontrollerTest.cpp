@@ -2,6 +2,7 @@
 #include "ControllerRig.h"
 #include "OscTools.h"
 #include "control/osc/OSCcontroller.h"
+#include "project/ProjectDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -265,10 +266,27 @@ TEST_F (OSCcontrollerTest, TheInputListensOnLoopbackOnlyUnlessWidenedAndRefusesA
     ASSERT_NE (port, 0);
 
     // JUCE's own sockets share their port; a second controller must not.
+    // The user is told at once, once, by a notice that holds nothing.
+    juce::StringArray told;
+    const auto previousNotice = ProjectDialogs::showNotice;
+    ProjectDialogs::showNotice = [&] (const juce::String& title, const juce::String& message) { told.add (title + ": " + message); };
+    const juce::ScopeGuard restoreNotice { [&] { ProjectDialogs::showNotice = previousNotice; } };
+
     OSCcontroller second (nullptr);
+    second.setName ("Tablet");
     second.setReceivePort (port);
     EXPECT_FALSE (second.isReceiverConnected());
     EXPECT_TRUE (second.getReceiverStatus().contains ("in use")) << second.getReceiverStatus();
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_TRUE (told[0].contains ("Tablet") && told[0].contains (juce::String (port)) && told[0].contains ("in use")) << told[0];
+
+    second.reconnect();
+    EXPECT_EQ (told.size(), 1) << "the same failure again is not told again";
+
+    // Once the port is free the input listens.
+    controller.setReceivePort (0);
+    EXPECT_TRUE (second.connectReceiver()) << second.getReceiverStatus();
+    EXPECT_EQ (told.size(), 1);
 }
 
 //==============================================================================

@@ -68,6 +68,7 @@ struct RemoteInterface : ::testing::Test
 
         auto& host = OscRemoteHost::get();
         host.commands = &commandManager;
+        host.exactAddressOnly = { 3, 4 }; // Exit and Close Project end the show
         host.numViewSets = [this] { return (int) viewSets.size(); };
         host.viewSetName = [this] (int i) { return viewSets[(size_t) i]; };
         host.activeViewSet = [this] { return activeViewSet; };
@@ -250,11 +251,16 @@ TEST_F (RemoteInterface, ACommandAddressRunsItsCommandOnceAndLaterFromTheMessage
     EXPECT_TRUE (target.invoked.empty()); // posted, not run inside the message
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! target.invoked.empty(); }));
 
-    receive ("/Command/General/*"); // two match; only the first runs
+    // A wildcard runs the first command it matches, unless that one ends the
+    // show: then nothing. Only the exact address runs such a command.
+    receive ("/Command/General/*");
+    receive ("/Command/*/Close?roject");
+    receive ("/Command/Transport*/*");
     receive ("/command/general/exit");
     receive ("/Command/General/Exit/now");
-    pumpMessages (50);
-    EXPECT_EQ (target.invoked, (std::vector<juce::CommandID> { 1, 3 }));
+    receive ("/Command/General/Exit");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return target.invoked.size() >= 3; })); // posted in order: the last ran last
+    EXPECT_EQ (target.invoked, (std::vector<juce::CommandID> { 1, 1, 3 }));
 }
 
 TEST_F (RemoteInterface, StatusPollAnswersTheLoadSinceTheLastPoll)

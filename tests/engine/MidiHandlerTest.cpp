@@ -3,12 +3,14 @@
 #include "engine/mididevices/MidiInputDevice.h"
 #include "engine/midi/MidiHandler.h"
 #include "project/DataModule.h"
+#include "storage/AppSettings.h"
 #include "support/TestMidiPorts.h"
 #include "support/TestProcessors.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <set>
 
 namespace
@@ -37,19 +39,27 @@ struct PrivateHomeFolder
 
 juce::File defaultSetupFile() { return MidiHandler::getSettingsFile ("DefaultMidiDeviceSetup.xml"); }
 
+// The default file and every copy of it kept aside.
+void removeDefaultSetupFiles()
+{
+    for (const auto& file : defaultSetupFile().getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false,
+                                                                                 "DefaultMidiDeviceSetup*"))
+        file.deleteRecursively();
+}
+
 // A handler on the router of a whole (device-less) engine, with the test
 // suite's ports, and no user default file to start from.
 struct HandlerRig
 {
     HandlerRig()
     {
-        defaultSetupFile().deleteRecursively();
+        removeDefaultSetupFiles();
         ports->addInput ("Keys");
         ports->addInput ("Pads");
         ports->addOutput ("Synth");
     }
 
-    ~HandlerRig() { defaultSetupFile().deleteRecursively(); }
+    ~HandlerRig() { removeDefaultSetupFiles(); }
 
     AudioEngine::Router& router() { return *data->getAudioCore()->getRouter(); }
 
@@ -326,6 +336,56 @@ TEST (MidiHandler, DamagedDefaultFileChangesNothingAndResetFallsBackToThePorts)
         rig.handler.resetDeviceSetup();
         EXPECT_EQ (idsOf (*rig.handler.getInputDeviceList()), (std::vector<int> { 10, 11 })) << text;
         EXPECT_EQ (rig.handler.getInputDeviceList()->getDevice (0)->getUserLabel(), "Keys") << text;
+    }
+}
+
+// A default file that is there but cannot be used (damaged, no device list, a
+// pipe, a folder) is told of in the log the notice reads from and kept aside
+// before anything is written in its place: "Use As Default" then writes a new
+// file beside it. A pipe is never opened, so nothing waits for a writer.
+TEST (MidiHandler, ARefusedDefaultFileIsToldOfAndKeptAside)
+{
+    enum class Kind { text, pipe, folder };
+    const std::pair<Kind, const char*> cases[] = {
+        { Kind::text, "<MidiDeviceSetup><MidiInputDevices><InputDevice ID=\"10\"" },
+        { Kind::text, "<MidiDeviceSetup/>" },
+        { Kind::pipe, "" },
+        { Kind::folder, "" },
+    };
+
+    for (const auto& [kind, text] : cases)
+    {
+        SCOPED_TRACE (text);
+        HandlerRig rig;
+        const auto file = defaultSetupFile();
+
+        if (kind == Kind::text)
+            ASSERT_TRUE (file.replaceWithText (text));
+        else if (kind == Kind::pipe)
+            ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+        else
+            ASSERT_TRUE (file.getChildFile ("kept.txt").create());
+
+        const auto log = juce::File::createTempFile ("log");
+        {
+            juce::FileLogger logger (log, {}, 0);
+            debugLogger = &logger;
+            EXPECT_FALSE (rig.handler.loadDefaultSetup());
+            debugLogger = nullptr;
+        }
+
+        EXPECT_TRUE (log.loadFileAsString().contains ("DefaultMidiDeviceSetup.xml refused")) << log.loadFileAsString();
+        log.deleteFile();
+
+        const auto aside = file.getSiblingFile ("DefaultMidiDeviceSetup.refused.xml");
+        EXPECT_FALSE (file.exists());
+        EXPECT_TRUE (kind == Kind::text ? aside.loadFileAsString() == text
+                                        : (kind == Kind::pipe ? aside.exists() && ! aside.isDirectory() : aside.getChildFile ("kept.txt").existsAsFile()));
+
+        rig.handler.createDevicesForAllPorts();
+        EXPECT_TRUE (rig.handler.saveDefaultSetup());
+        EXPECT_TRUE (rig.handler.loadDefaultSetup());
+        EXPECT_TRUE (aside.exists());
     }
 }
 

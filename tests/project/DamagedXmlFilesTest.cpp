@@ -223,6 +223,7 @@ struct MidiDeviceSetupReader : Reader
     }
 
     juce::File file() override { return MidiHandler::getSettingsFile ("DefaultMidiDeviceSetup.xml"); }
+    juce::String asideName() override { return "DefaultMidiDeviceSetup.refused.xml"; }
 
     juce::MemoryBlock writeGood() override
     {

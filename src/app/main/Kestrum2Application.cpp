@@ -1,18 +1,20 @@
 #include "app/main/Kestrum2Application.h"
 #include "app/main/AppServices.h"
+#include "app/commands/AppCommands.h"
 #include "storage/AppSettings.h"
 #include "app/main/ApplicationLooks.h"
 #include "app/crash/CrashReport.h"
 #include "app/crash/CrashSignals.h"
 #include "app/crash/KsSplashScreen.h"
 #include "app/main/MainWindow.h"
+#include "app/main/NoticeWindow.h"
 #include "app/main/QuitSignals.h"
-#include "app/main/RefusedFilesNotice.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/UiComponent.h"
 #include "control/osc/OscRemoteHost.h"
 #include "engine/AudioCore.h"
 #include "project/KsProject.h"
+#include "project/ProjectDialogs.h"
 #include "storage/RefusedFile.h"
 #include "ui/controllers/inputs/ControllerEditors.h"
 #include "ui/project/ProjectWindows.h"
@@ -107,6 +109,8 @@ void Kestrum2Application::initialise (const juce::String&)
     commands->getKeyMappings()->resetToDefaultMappings();
     commands->setFirstCommandTarget (this);
     OscRemoteHost::get().commands = commands.get(); // OSC controllers reach the commands by address
+    OscRemoteHost::get().exactAddressOnly = { juce::StandardApplicationCommandIDs::quit, AppCommands::exitProgram,
+                                              AppCommands::closeProject, AppCommands::newProject, AppCommands::openProject };
 
     // Made before any window, so that it is the one updater every level
     // meter registers with; the main window runs it while it exists.
@@ -116,10 +120,13 @@ void Kestrum2Application::initialise (const juce::String&)
     window = std::make_unique<ApplicationWindow>();
 
     // Whatever the settings files refused so far (they are read while the
-    // window is built) shows now, in front of the window.
-    refusedFiles = std::make_unique<RefusedFilesNotice> (window.get());
+    // window is built) shows now, in front of the window; so does from now on
+    // whatever the model tells without stopping the show.
+    notices = std::make_unique<NoticeWindow> (window.get());
     RefusedFile::setNotice ([this] (const juce::String& fileName, const juce::String& message)
-                            { refusedFiles->add (fileName, message); });
+                            { notices->add (fileName, message); });
+    ProjectDialogs::showNotice = [this] (const juce::String& title, const juce::String& message)
+    { notices->addNotice (title, message); };
 
     if (splash != nullptr)
     {
@@ -156,7 +163,8 @@ void Kestrum2Application::shutdown()
     delete splash.getComponent();
 
     RefusedFile::setNotice (nullptr);
-    refusedFiles.reset();
+    ProjectDialogs::showNotice = nullptr;
+    notices.reset();
 
     // The window goes while the log is still open: a crash while the model
     // tears down leaves its trace.
@@ -169,6 +177,7 @@ void Kestrum2Application::shutdown()
 
     commandManager = nullptr;
     OscRemoteHost::get().commands = nullptr;
+    OscRemoteHost::get().exactAddressOnly.clear();
     commands.reset();
     looks.reset();
 

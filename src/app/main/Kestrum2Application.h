@@ -10,7 +10,7 @@ class CrashSignals;
 class KsSplashScreen;
 class MeterUpdater;
 class QuitSignals;
-class RefusedFilesNotice;
+class NoticeWindow;
 class SingleInstance;
 
 // The program's application object: it builds the program-wide objects in a
@@ -62,5 +62,5 @@ private:
     std::unique_ptr<MeterUpdater> meters;
     std::unique_ptr<juce::UndoManager> undo;
     std::unique_ptr<ApplicationWindow> window;
-    std::unique_ptr<RefusedFilesNotice> refusedFiles;
+    std::unique_ptr<NoticeWindow> notices;
 };

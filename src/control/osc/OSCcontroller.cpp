@@ -8,6 +8,7 @@
 #include "cues/lists/CueListManager.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "project/DataModule.h"
+#include "project/ProjectDialogs.h"
 
 #include <cmath>
 
@@ -102,8 +103,20 @@ bool OSCcontroller::connectReceiver()
     receiverStatus = oscInput::open (*this, receivePort, bindAddress, receiverSocket);
     receiverConnected = receiverStatus.isEmpty();
 
-    if (! receiverConnected)
+    if (receiverConnected)
+        toldReceiverStatus.clear();
+    else if (! isUdpPort (receivePort) || receiverStatus == toldReceiverStatus)
         juce::Logger::writeToLog (getName() + ": " + receiverStatus);
+    else
+    {
+        // A port held by another program (or by another controller) leaves
+        // the controller deaf; whoever relies on it must know at once, and
+        // without a box that would hold the keys in the middle of a show.
+        toldReceiverStatus = receiverStatus;
+        ProjectDialogs::tell ("OSC controller not listening",
+                              "\"" + getName() + "\" receives nothing: " + receiverStatus
+                                  + ". Choose another Input Port in its settings, or end what holds the port and press Reconnect there.");
+    }
 
     return receiverConnected;
 }

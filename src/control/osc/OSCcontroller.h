@@ -59,7 +59,9 @@ public:
     void loadState (const juce::ValueTree& tree, bool newIds) override;
 
     // Opens the input on the receive port of the bind address; whether it
-    // listens is returned, and why not is kept in getReceiverStatus.
+    // listens is returned, and why not is kept in getReceiverStatus. A port
+    // that cannot be opened is told to the user (ProjectDialogs::tell), once
+    // until the input listens again.
     bool connectReceiver();
     // The input, then the output; returns whether the output is connected.
     bool reconnect();
@@ -154,6 +156,7 @@ private:
     bool listening = false;
     bool renameOnLearn = true;
     juce::String receiverStatus;
+    juce::String toldReceiverStatus; // the failure last told to the user, so that it is told once
     std::unique_ptr<oscInput::Input> receiverSocket;
     std::vector<CommandAddress> commandAddresses;
     juce::ActionBroadcaster* viewSetEvents = nullptr; // the one listened to since construction

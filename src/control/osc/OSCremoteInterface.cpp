@@ -228,7 +228,8 @@ void OSCcontroller::recallViewSet (juce::int64 index)
 
 void OSCcontroller::invokeCommandFor (const juce::OSCAddressPattern& pattern)
 {
-    auto* commands = OscRemoteHost::get().commands;
+    const auto& host = OscRemoteHost::get();
+    auto* commands = host.commands;
 
     if (commands == nullptr)
         return;
@@ -237,6 +238,15 @@ void OSCcontroller::invokeCommandFor (const juce::OSCAddressPattern& pattern)
     {
         if (pattern.matches (entry.address))
         {
+            // The first match still ends the search: a wildcard meant for
+            // Quit runs nothing rather than some other command.
+            if (pattern.containsWildcards() && host.exactAddressOnly.contains (entry.command))
+            {
+                juce::Logger::writeToLog (getName() + ": " + pattern.toString() + " would run " + entry.address.toString()
+                                          + ", which only its exact address runs");
+                return;
+            }
+
             // Posted: a command may close the project or this controller.
             commands->invoke (juce::ApplicationCommandTarget::InvocationInfo (entry.command), true);
             return;

@@ -2,7 +2,7 @@
 #include "control/osc/OscInputSocket.h"
 
 #include "storage/AppSettings.h"
-#include "project/files/FileFailure.h"
+#include "project/ProjectDialogs.h"
 
 namespace oscInput
 {
@@ -71,7 +71,9 @@ juce::String bindAddressFromFile (const juce::String& stored, const juce::String
     else
     {
         told.add (*parsed);
-        FileFailure::report ("OSC input kept on this computer", message);
+        // Told without a box: it comes while a project loads, maybe at the
+        // start of a show, where a box would hold the keys until answered.
+        ProjectDialogs::tell ("OSC input kept on this computer", message);
     }
 
     return loopbackAddress;

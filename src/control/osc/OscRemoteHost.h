@@ -15,6 +15,11 @@ struct OscRemoteHost
 {
     juce::ApplicationCommandManager* commands = nullptr;
 
+    // The commands that end or replace the show (quit, close, new, open):
+    // only their exact address runs them, never a pattern with wildcards,
+    // which one stray datagram may send to every command at once.
+    juce::Array<juce::CommandID> exactAddressOnly;
+
     std::function<int()> numViewSets;
     std::function<juce::String (int index)> viewSetName;
     std::function<int()> activeViewSet; // -1 when none

@@ -3,6 +3,7 @@
 #include "engine/midi/MidiHandler.h"
 #include "engine/graph/Router.h"
 #include "storage/AppSettings.h"
+#include "storage/RefusedFile.h"
 #include "storage/SafeXmlFile.h"
 
 #include <limits>
@@ -178,25 +179,23 @@ bool MidiHandler::loadDefaultSetup()
 {
     const auto file = getSettingsFile (defaultSetupFileName);
 
-    if (! file.existsAsFile())
+    if (! file.exists())
         return false;
 
     juce::String error;
     const auto xml = SafeXmlFile::read (file, error, maxDefaultSetupBytes);
-
-    if (xml == nullptr)
-    {
-        writeToDebugLog (defaultSetupFileName + " not loaded: " + error);
-        return false;
-    }
-
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 
     // A document with neither list is not a device setup: loading it would
     // leave the rig without any MIDI device after a reset.
-    if (! tree.getChildWithName ("MidiInputDevices").isValid() && ! tree.getChildWithName ("MidiOutputDevices").isValid())
+    if (xml != nullptr && ! tree.getChildWithName ("MidiInputDevices").isValid() && ! tree.getChildWithName ("MidiOutputDevices").isValid())
+        error = "it holds no MIDI device setup";
+
+    if (error.isNotEmpty())
     {
-        writeToDebugLog (defaultSetupFileName + " not loaded: it holds no MIDI device setup");
+        // Kept aside, so that the next "Use As Default" does not write over
+        // what the user may still want back.
+        RefusedFile::setAside (file, "not read (" + error + "), one device per MIDI port is used");
         return false;
     }
 

@@ -75,7 +75,8 @@ public:
     void restoreDeviceSetup (const juce::ValueTree&, bool notify);
 
     // "DefaultMidiDeviceSetup.xml". Loading answers false, changing nothing,
-    // when the file is missing, damaged or holds no device setup. Saving
+    // when the file is missing, damaged or holds no device setup; one that is
+    // there but not taken is kept aside and told of (RefusedFile). Saving
     // writes a temporary file and renames it over the old one, so a failed
     // write leaves the old file whole; it answers false and logs the failure.
     bool loadDefaultSetup();

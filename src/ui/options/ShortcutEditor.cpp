@@ -1,9 +1,14 @@
 #include "ui/options/ShortcutEditor.h"
+#include "ui/toolkit/looks/ReadableInk.h"
+#include "ui/toolkit/looks/UiColours.h"
 
 ShortcutEditor::ShortcutEditor (juce::ApplicationCommandManager& commands)
     : mapEditor (*commands.getKeyMappings(), true)
 {
     mapEditor.setComponentID ("mapEditor");
+    // The framework writes the command names in black on a see-through
+    // ground, which leaves them unreadable on the dark dialog.
+    mapEditor.setColours (UiColours::dialogBackground, ReadableInk::on (UiColours::dialogBackground));
     addAndMakeVisible (mapEditor);
     btnOk.setComponentID ("btnOk");
     btnOk.addListener (this);

@@ -131,6 +131,10 @@ void OSCcontrollerSettings::loadFromController (const juce::String& name, const 
     pingParameterFloat.setToggleState (ping.getMessageType() == 1, juce::dontSendNotification);
     pingParameterInt.setToggleState (ping.getMessageType() == 2, juce::dontSendNotification);
     pingValueSlider.setValue (ping.getStartValue(), juce::sendNotificationAsync);
+
+    // Whether the controller hears anything is the first thing to know when
+    // its settings open.
+    showConnectionState (*newController);
 }
 
 juce::String OSCcontrollerSettings::findRefusedField() const
@@ -193,11 +197,15 @@ bool OSCcontrollerSettings::applyToController (OSCcontroller* target)
 
 void OSCcontrollerSettings::showConnectionState (OSCcontroller& target)
 {
-    const auto receiver = target.getReceiverStatus().isNotEmpty()
-                              ? target.getReceiverStatus()
-                              : (target.isReceiverConnected() ? TRANS ("Listening") : TRANS ("Not listening"));
+    // The line holds the state; why the input does not listen, which may be
+    // long, is its tooltip (and was told when it happened).
+    const auto port = target.getReceivePort();
+    const auto receiver = isPort (port) ? (target.isReceiverConnected() ? TRANS ("Listening on port ") : TRANS ("Not listening on port "))
+                                              + juce::String (port)
+                                        : TRANS ("Not listening: no input port");
     const auto sender = target.isSenderConnected() ? TRANS ("output connected") : TRANS ("output not connected");
     statusLine.setText (receiver + ", " + sender, juce::dontSendNotification);
+    statusLine.setTooltip (target.getReceiverStatus());
 }
 
 void OSCcontrollerSettings::paint (juce::Graphics& g)

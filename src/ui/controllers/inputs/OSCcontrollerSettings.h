@@ -15,7 +15,8 @@ class OSCcontroller;
 //
 // Nothing is applied while a port or the listen address is refused: OK then
 // keeps the panel open and says which field is wrong in the status line,
-// which otherwise tells whether the input listens and the output connected.
+// which otherwise tells, from the moment the panel opens for a controller,
+// whether the input listens (and why not) and the output connected.
 // Message thread only.
 class OSCcontrollerSettings : public juce::Component,
                               public juce::Button::Listener,

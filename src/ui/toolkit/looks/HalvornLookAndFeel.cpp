@@ -3,6 +3,8 @@
 #include "ui/toolkit/looks/ReadableInk.h"
 #include "ui/toolkit/looks/UiColours.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 namespace
 {
     // The colour ids this look gives defaults to, in the order they are set.
@@ -342,4 +344,41 @@ void HalvornLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce
     p.addTriangle (0.0f, 0.0f, 1.0f, isOpen ? 0.0f : 0.5f, isOpen ? 0.5f : 0.0f, 1.0f);
     g.setColour (ReadableInk::on (backgroundColour));
     g.fillPath (p, p.getTransformToScaleToFit (area.reduced (2.0f, area.getHeight() / 4.0f), true));
+}
+
+void HalvornLookAndFeel::drawKeymapChangeButton (juce::Graphics& g, int width, int height, juce::Button& button,
+                                                 const juce::String& keyDescription)
+{
+    if (keyDescription.isNotEmpty())
+    {
+        juce::LookAndFeel_V3::drawKeymapChangeButton (g, width, height, button, keyDescription);
+        return;
+    }
+
+    // The framework draws the "add a key" mark at a third of the text's
+    // strength, too faint to find on a dark page: it takes the full ink, and
+    // the pointer over it lights the button instead.
+    const auto ink = button.findColour (juce::KeyMappingEditorComponent::textColourId, true);
+
+    if (button.isOver() || button.isDown())
+    {
+        g.setColour (ink.withAlpha (button.isDown() ? 0.3f : 0.15f));
+        g.fillRoundedRectangle (button.getLocalBounds().toFloat(), 4.0f);
+    }
+
+    constexpr float thickness = 7.0f, indent = 22.0f;
+    juce::Path p;
+    p.addEllipse (0.0f, 0.0f, 100.0f, 100.0f);
+    p.addRectangle (indent, 50.0f - thickness, 100.0f - indent * 2.0f, thickness * 2.0f);
+    p.addRectangle (50.0f - thickness, indent, thickness * 2.0f, 50.0f - indent - thickness);
+    p.addRectangle (50.0f - thickness, 50.0f + thickness, thickness * 2.0f, 50.0f - indent - thickness);
+    p.setUsingNonZeroWinding (false);
+    g.setColour (ink);
+    g.fillPath (p, p.getTransformToScaleToFit (2.0f, 2.0f, (float) width - 4.0f, (float) height - 4.0f, true));
+
+    if (button.hasKeyboardFocus (false))
+    {
+        g.setColour (ink.withAlpha (0.4f));
+        g.drawRect (0, 0, width, height);
+    }
 }

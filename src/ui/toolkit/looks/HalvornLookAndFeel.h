@@ -74,6 +74,8 @@ public:
     void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
     void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
                                    bool isOpen, bool isMouseOver) override;
+    // The shortcut editor's key buttons and its "add a key" mark.
+    void drawKeymapChangeButton (juce::Graphics&, int width, int height, juce::Button&, const juce::String& keyDescription) override;
 
 protected:
     // The background and bottom line every title bar shares: a touch lighter

@@ -149,6 +149,37 @@ TEST (OSCcontrollerSettings, PaintsItsPingBoxAndLoadsTheController)
     EXPECT_EQ (panel.getInputPort(), 9000);
 }
 
+// The settings of a controller whose input port another holds say so as they
+// open, in a line that fits, with the reason in its tooltip; those of one
+// that listens say that.
+TEST (OSCcontrollerSettings, OpenForAControllerTheyShowWhetherItListens)
+{
+    ControllerEditorRig rig;
+    OscPeer peer (rig);
+    ASSERT_NE (peer.inputPort, 0);
+    auto* deaf = new OSCcontroller (rig.data.get());
+    rig.manager().addController (deaf);
+    deaf->setReceivePort (peer.inputPort);
+    ASSERT_FALSE (deaf->isReceiverConnected());
+
+    const std::pair<OSCcontroller*, juce::String> cases[] = {
+        { deaf, "Not listening on port " + juce::String (peer.inputPort) + ", output not connected" },
+        { peer.controller, "Listening on port " + juce::String (peer.inputPort) + ", output connected" },
+    };
+
+    for (const auto& [controller, shown] : cases)
+    {
+        OSCcontrollerSettings panel (*rig.data, true);
+        panel.loadFromController (controller->getName(), controller->getHostAddress(), controller->getReceivePort(),
+                                  controller->getSendPort(), controller);
+        EXPECT_EQ (panel.statusLine.getText(), shown);
+        EXPECT_EQ (panel.statusLine.getTooltip(), controller->getReceiverStatus());
+        EXPECT_TRUE (ui::labelTextFits (panel.statusLine)) << shown;
+    }
+
+    EXPECT_TRUE (deaf->getReceiverStatus().contains ("in use")) << deaf->getReceiverStatus();
+}
+
 // A refused field keeps everything as it was and is named; an open listen
 // address is taken and the input reopens on it.
 TEST (OSCcontrollerSettings, RefusedFieldsChangeNothingAndAreNamed)

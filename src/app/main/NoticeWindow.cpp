@@ -1,11 +1,11 @@
-#include "app/main/RefusedFilesNotice.h"
+#include "app/main/NoticeWindow.h"
 
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/windows/OwnedWindow.h"
 
-struct RefusedFilesNotice::Content : public juce::Component
+struct NoticeWindow::Content : public juce::Component
 {
-    explicit Content (RefusedFilesNotice& w) : window (w)
+    explicit Content (NoticeWindow& w) : window (w)
     {
         lines.setMultiLine (true, true);
         lines.setReadOnly (true);
@@ -37,13 +37,13 @@ struct RefusedFilesNotice::Content : public juce::Component
         lines.setBounds (area);
     }
 
-    RefusedFilesNotice& window;
+    NoticeWindow& window;
     juce::TextEditor lines;
     juce::TextButton closeButton { "Close" };
 };
 
-RefusedFilesNotice::RefusedFilesNotice (juce::Component* ownerWindow)
-    : juce::DocumentWindow ("Settings file refused", UiColours::dialogBackground, juce::DocumentWindow::closeButton, false),
+NoticeWindow::NoticeWindow (juce::Component* ownerWindow)
+    : juce::DocumentWindow ("Notice", UiColours::dialogBackground, juce::DocumentWindow::closeButton, false),
       owner (ownerWindow)
 {
     setUsingNativeTitleBar (false);
@@ -53,15 +53,37 @@ RefusedFilesNotice::RefusedFilesNotice (juce::Component* ownerWindow)
     setContentOwned (content, true);
 }
 
-RefusedFilesNotice::~RefusedFilesNotice() = default;
+NoticeWindow::~NoticeWindow() = default;
 
-void RefusedFilesNotice::add (const juce::String& fileName, const juce::String& message)
+void NoticeWindow::add (const juce::String& fileName, const juce::String& message)
 {
     fileNames.addIfNotAlreadyThere (fileName);
-    text << (text.isEmpty() ? "" : "\n") << fileName << ": " << message;
+    addLine (fileName + ": " + message);
+}
+
+void NoticeWindow::addNotice (const juce::String& title, const juce::String& message)
+{
+    const auto line = title + ": " + message;
+
+    if (isVisible() && text.contains (line))
+        return;
+
+    titles.addIfNotAlreadyThere (title);
+    addLine (line);
+}
+
+void NoticeWindow::addLine (const juce::String& line)
+{
+    text << (text.isEmpty() ? "" : "\n") << line;
     content->lines.setText (text, false);
 
-    setName ((fileNames.size() == 1 ? "Settings file refused: " : "Settings files refused: ") + fileNames.joinIntoString (", "));
+    juce::StringArray parts;
+
+    if (! fileNames.isEmpty())
+        parts.add ((fileNames.size() == 1 ? "Settings file refused: " : "Settings files refused: ") + fileNames.joinIntoString (", "));
+
+    parts.addArray (titles);
+    setName (parts.joinIntoString ("; "));
 
     if (isVisible())
         return;
@@ -77,15 +99,16 @@ void RefusedFilesNotice::add (const juce::String& fileName, const juce::String& 
         OwnedWindow::attach (*this, *owner);
 }
 
-void RefusedFilesNotice::closeButtonPressed()
+void NoticeWindow::closeButtonPressed()
 {
     setVisible (false);
     fileNames.clear();
+    titles.clear();
     text.clear();
     content->lines.clear();
 }
 
-int RefusedFilesNotice::getDesktopWindowStyleFlags() const
+int NoticeWindow::getDesktopWindowStyleFlags() const
 {
     // Shown without taking the keyboard focus: a key meant for the main
     // window (a GO) must not land here.
