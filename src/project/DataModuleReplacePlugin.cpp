@@ -33,8 +33,12 @@ void DataModule::replacePlugin (KsProcessorBase* old, std::unique_ptr<juce::Plug
         mm->runDispatchLoopUntil (50);
 
     const auto id = oldPlugin->getProcessorId();
+    auto* chain = oldPlugin->isInsideChain() ? oldPlugin->getOwnerChain() : nullptr;
+
+    // Known to be a chain's plug-in before the listeners hear of it, so that
+    // the views place it in the chain and not among the free plug-ins.
     std::shared_ptr<PluginContainer> replacement;
-    addPlugin (replacement, *description, id, false, nullptr);
+    addPlugin (replacement, *description, id, false, chain);
 
     if (replacement == nullptr)
         return;
@@ -48,11 +52,10 @@ void DataModule::replacePlugin (KsProcessorBase* old, std::unique_ptr<juce::Plug
     if (pluginWindows != nullptr)
         pluginWindows->replaceProcessor (oldPlugin.get(), replacement.get());
 
-    if (auto* chain = oldPlugin->getOwnerChain(); chain != nullptr && oldPlugin->isInsideChain())
+    if (chain != nullptr)
     {
         const auto index = chain->indexOfPlugin (oldPlugin.get());
         removePluginContainer (oldPlugin, false);
-        replacement->setOwnerChain (chain);
         chain->insertPlugin (replacement, index);
     }
     else

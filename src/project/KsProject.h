@@ -173,6 +173,7 @@ public:
     void processorAdded (std::shared_ptr<KsProcessorBase>) override { noteChange(); }
     void processorRemoved (KsProcessorBase*) override { noteChange(); }
     void processorInserted (KsProcessorBase*) override { noteChange(); }
+    void processorReplaced (KsProcessorBase*) override { noteChange(); }
 
     // A processor's name or gain changed.
     void processorEdited() noexcept { noteChange(); }

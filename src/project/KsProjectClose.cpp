@@ -131,6 +131,10 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
 void KsProject::replaceRig (const juce::ValueTree& toLoad, const juce::File& fileToLoad)
 {
     const OwnChanges own (*this);
+
+    // Closing a large show takes a while: the user sees what is going on,
+    // in the window the load that may follow goes on in.
+    ProjectDialogs::showProgress ("Closing project");
     pumpMessages (100);
 
     if (shell != nullptr)
@@ -140,6 +144,9 @@ void KsProject::replaceRig (const juce::ValueTree& toLoad, const juce::File& fil
 
     if (shell != nullptr)
         shell->setTakingInput (true);
+
+    if (! toLoad.isValid())
+        ProjectDialogs::showProgress ({});
 
     projectFile = juce::File();
     pluginMissing = false;

@@ -57,6 +57,16 @@ std::unique_ptr<juce::Drawable> create (const juce::String& name)
     return nullptr;
 }
 
+std::unique_ptr<juce::Drawable> createInColour (const juce::String& name, juce::Colour colour)
+{
+    auto drawable = create (name);
+
+    if (drawable != nullptr)
+        drawable->replaceColour (juce::Colours::white, colour);
+
+    return drawable;
+}
+
 juce::Image createImage (const juce::String& name, int width, int height)
 {
     auto* drawable = get (name);

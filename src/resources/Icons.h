@@ -13,6 +13,10 @@ namespace Icons
 // a copy of the one parsed at the first request for that name.
 std::unique_ptr<juce::Drawable> create (const juce::String& name);
 
+// A fresh drawable for the named icon with its white drawn in the colour
+// instead (a green eye for an open editor), or null when there is no such icon.
+std::unique_ptr<juce::Drawable> createInColour (const juce::String& name, juce::Colour);
+
 // The parsed icon itself, to be copied (IconButton::setImages copies what it
 // is given); null when there is no such icon. Valid until shut-down.
 const juce::Drawable* get (const juce::String& name);

@@ -1,4 +1,5 @@
 #include "AppWindowRig.h"
+#include "UserScript.h"
 #include "engine/AudioCore.h"
 #include "engine/AudioHardwareProcessor.h"
 #include "engine/graph/Router.h"
@@ -13,65 +14,6 @@
 // strokes and clicks on the real menus.
 namespace
 {
-// What a user does while a modal loop runs: each step waits for what it needs
-// on screen, then acts. A timer drives the steps, so they go on inside any
-// nested loop. A step that waits too long fails the test and closes whatever
-// is open, so nothing hangs.
-class UserScript : private juce::Timer
-{
-public:
-    struct Step
-    {
-        juce::String what;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-
-    explicit UserScript (std::vector<Step> s) : steps (std::move (s))
-    {
-        deadline = juce::Time::getMillisecondCounter() + 30000;
-        startTimer (40);
-    }
-
-    ~UserScript() override { stopTimer(); }
-
-    bool isDone() const { return next >= steps.size(); }
-    bool hasFailed() const { return failed; }
-
-private:
-    void timerCallback() override
-    {
-        if (isDone())
-            return stopTimer();
-
-        auto& step = steps[next];
-
-        if (step.ready())
-        {
-            ++next;
-            step.act();
-            return;
-        }
-
-        if (juce::Time::getMillisecondCounter() > deadline)
-        {
-            stopTimer();
-            failed = true;
-            ADD_FAILURE() << "the user got stuck at: " << step.what;
-            juce::PopupMenu::dismissAllActiveMenus();
-
-            for (int i = 0; i < 8; ++i)
-                if (auto* modal = juce::Component::getCurrentlyModalComponent())
-                    modal->exitModalState (0);
-        }
-    }
-
-    std::vector<Step> steps;
-    size_t next = 0;
-    juce::uint32 deadline = 0;
-    bool failed = false;
-};
-
 template <typename T>
 T* nthChildNamed (juce::Component& root, const juce::String& name, int which = 0)
 {
@@ -93,16 +35,6 @@ ChainSettingsComp* findDialog()
                 return ui::findChild<ChainSettingsComp> (*window);
 
     return nullptr;
-}
-
-// A menu takes no click in its first moments (against a click that opened
-// it): the user looks before choosing.
-void clickMenuItem (const juce::String& text)
-{
-    ui::pumpMessages (400);
-
-    if (auto* item = ui::findMenuItem (text))
-        ui::clickCentreOf (*item);
 }
 
 void keys (const juce::StringArray& names)

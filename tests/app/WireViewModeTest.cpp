@@ -6,7 +6,10 @@
 #include "processors/chains/ProcessorChain.h"
 #include "processors/plugins/PluginContainer.h"
 #include "support/TestPlugins.h"
+#include "ui/plugins/PluginHeaderWindow.h"
+#include "ui/plugins/PluginWindowManager.h"
 #include "ui/routing/wire/IOpinComp.h"
+#include "ui/routing/wire/ProcessorView.h"
 #include "ui/routing/wire/WireColours.h"
 #include "ui/routing/wire/WireView.h"
 
@@ -235,4 +238,63 @@ TEST (MainComponent, NewNodesKeepClearOfTheFixedNodesWithManyChains)
             EXPECT_FALSE (node->getBounds().intersects (graph.getNodeForId (id)->getBounds()))
                 << "node " << node->getNodeId() << " at " << node->getBounds().toString() << " covers node " << id;
     }
+}
+
+// A plug-in's box in the wire view opens and closes the plug-in's editor by
+// its view button and by a double click, both with the real pointer; the
+// button shows whether the editor is open.
+TEST (MainComponent, AWirePluginBoxOpensAndClosesItsEditorByItsButtonAndADoubleClick)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    auto* windows = rig.ui().getPluginWindowManager();
+    ASSERT_NE (windows, nullptr);
+
+    std::shared_ptr<PluginContainer> plugin;
+    rig.data().addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, true, nullptr);
+    ASSERT_NE (plugin, nullptr);
+    plugin->suspend (false);
+
+    auto& graph = showWireView (rig);
+    ProcessorView* box = nullptr;
+    ASSERT_TRUE (ui::pumpUntil ([&] { return (box = dynamic_cast<ProcessorView*> (graph.getNodeForId (plugin->getProcessorId()))) != nullptr; }));
+    box->setTopLeftPosition (300, 200);
+    graph.updateConnectors();
+    ui::pumpMessages (300);
+
+    auto* view = ui::findButton (*box, "viewPluginButton");
+    ASSERT_NE (view, nullptr);
+    EXPECT_TRUE (view->isVisible() && view->isEnabled());
+    ASSERT_FALSE (windows->isPluginWindowOpen (plugin.get()));
+    EXPECT_FALSE (view->getToggleState());
+
+    // Opens where it does not cover the box, as a user would move it.
+    auto showsEditor = [&] (bool open)
+    {
+        if (! ui::pumpUntil ([&] { return windows->isPluginWindowOpen (plugin.get()) == open && view->getToggleState() == open; }, 10000))
+            return false;
+
+        if (auto* window = windows->getPluginWindow (plugin.get()); window != nullptr && open)
+            window->setWindowPosition (rig.window->getScreenBounds().getBottomRight() - juce::Point<int> (300, 200));
+
+        ui::pumpMessages (300);
+        return true;
+    };
+
+    ui::clickCentreOf (*view);
+    ASSERT_TRUE (showsEditor (true)) << "the view button opens the editor";
+    EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("wire-view-editor-open.png")));
+    ui::clickCentreOf (*view);
+    ASSERT_TRUE (showsEditor (false)) << "and closes it";
+
+    // Beside the last button of the second row, away from the pins.
+    auto* isolate = ui::findButton (*box, "isolateButton");
+    ASSERT_NE (isolate, nullptr);
+    const auto empty = isolate->getScreenBounds().getCentre() + juce::Point<int> (isolate->getWidth() + 2, 0);
+    ASSERT_EQ (box->getComponentAt (box->getLocalPoint (nullptr, empty)), box);
+    ui::clickAt (empty.x, empty.y, 1, 2);
+    ASSERT_TRUE (showsEditor (true)) << "a double click opens it";
+    ui::clickAt (empty.x, empty.y, 1, 2);
+    EXPECT_TRUE (showsEditor (false)) << "and closes it";
 }

@@ -582,7 +582,9 @@ TEST (ProjectLifecycle, AProjectWithAPluginThatIsNotInstalledLoadsTheRest)
     }
 }
 
-TEST (ProjectLifecycle, ALoadShowsTheStepItIsAtAndHidesItsProgressWhenDone)
+// The close shows its step in the progress window and hides it when nothing
+// is to be loaded; a load that follows goes on in the same window.
+TEST (ProjectLifecycle, ACloseAndALoadShowTheStepTheyAreAtAndHideTheirProgressWhenDone)
 {
     ProjectRig rig;
     rig.addFreeGain();
@@ -590,14 +592,29 @@ TEST (ProjectLifecycle, ALoadShowsTheStepItIsAtAndHidesItsProgressWhenDone)
     ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
 
     juce::StringArray shown;
+    int pluginsWhenClosing = -1;
     const auto previous = ProjectDialogs::showProgress;
-    ProjectDialogs::showProgress = [&] (const juce::String& step) { shown.add (step); };
+    ProjectDialogs::showProgress = [&] (const juce::String& step)
+    {
+        if (step == "Closing project" && pluginsWhenClosing < 0)
+            pluginsWhenClosing = rig.numPlugins();
+
+        shown.add (step);
+    };
+    const bool closed = rig.project().closeProject();
+    EXPECT_EQ (pluginsWhenClosing, 1) << "shown while the old rig is still there";
+    const auto closeSteps = shown;
+    shown.clear();
     const bool opened = rig.project().closeProject (show);
     ProjectDialogs::showProgress = previous;
 
+    ASSERT_TRUE (closed);
+    EXPECT_EQ (closeSteps, juce::StringArray ("Closing project", ""));
+
     ASSERT_TRUE (opened);
-    ASSERT_GT (shown.size(), 2);
-    EXPECT_EQ (shown[0], "Loading project");
+    ASSERT_GT (shown.size(), 3);
+    EXPECT_EQ (shown[0], "Closing project");
+    EXPECT_EQ (shown[1], "Loading project") << "the load goes on in the window, which stays";
     EXPECT_TRUE (shown.contains ("plugin " + testplugins::describe (testplugins::Kind::gain).descriptiveName));
     EXPECT_TRUE (shown.contains ("Cuelists"));
     EXPECT_EQ (shown[shown.size() - 1], juce::String()) << "the window goes with the load";

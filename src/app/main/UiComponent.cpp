@@ -373,7 +373,7 @@ void UiComponent::handleCommandLine (const juce::String& commandLine, LineFrom f
 //==============================================================================
 juce::Component* UiComponent::getViewForMode (int mode) const
 {
-    // Each main view answers for its mode here once it exists.
+    // Null while the main component is still making its views.
     switch (mode)
     {
         case 1: return chainView.get();

@@ -164,8 +164,9 @@ public:
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform (const InvocationInfo&) override;
 
-    // Whether what a command opens or acts on exists in this build of the
-    // user interface; a command without it shows disabled.
+    // Whether the view or panel a command opens or acts on is there: the
+    // commands are registered before the main component has made them, and
+    // a command asked about then shows disabled.
     bool isCommandAvailable (juce::CommandID) const;
 
     // MenuBarModel

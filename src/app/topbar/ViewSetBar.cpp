@@ -18,11 +18,7 @@ ViewSetBar::ViewSetBar (PluginWindowManager& manager)
     : pluginWindowManager (manager)
 {
     viewToggleButton.setName ("viewToggleButton");
-    auto greenEye = Icons::create ("Eye");
-
-    if (greenEye != nullptr)
-        greenEye->replaceColour (juce::Colours::white, UiColours::accent);
-
+    auto greenEye = Icons::createInColour ("Eye", UiColours::accent);
     const auto* eye = Icons::get ("Eye");
     viewToggleButton.setImages (greenEye.get(), eye, eye);
     viewToggleButton.setColour (IconButton::backgroundOnColourId, UiColours::attention);

@@ -178,9 +178,7 @@ juce::PopupMenu PluginContainer::getContextMenu() const
         menu.addItem (insertAfterItem, "Insert new effect after plugin");
     }
 
-    // Replacing carries the processor settings over to the new plug-in, which
-    // the settings containers do; until they exist the item cannot be used.
-    menu.addItem (replaceItem, "Replace plugin", false);
+    menu.addItem (replaceItem, "Replace plugin");
     menu.addItem (duplicateItem, "Duplicate Plugin");
     menu.addItem (removeItem, insideChain ? "Remove plugin from chain" : "Remove plugin from project");
     menu.addItem (minimalViewItem, "Show buttons in plugin window", true, ! useMinimalView);
@@ -221,6 +219,15 @@ void PluginContainer::handleContextMenuResult (int itemId, juce::Component* comp
             dataModule.choosePluginAndAdd (added, component, getOwnerChain());
             dataModule.insertPluginBefore (this, added);
             break;
+        case replaceItem:
+        {
+            // The replacement takes this container's place: nothing of this
+            // container is touched once it is done.
+            std::unique_ptr<juce::PluginDescription> chosen;
+            dataModule.choosePluginFor (chosen, component);
+            dataModule.replacePlugin (this, std::move (chosen));
+            return;
+        }
         case duplicateItem:
             dataModule.duplicateProcessor (added, this);
             break;

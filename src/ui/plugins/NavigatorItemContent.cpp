@@ -64,11 +64,7 @@ NavigatorContent::NavigatorItemContent (std::shared_ptr<KsProcessorBase> p, Plug
     }
 
     // The open editor shows as a green eye.
-    auto greenEye = Icons::create ("eye");
-
-    if (greenEye != nullptr)
-        greenEye->replaceColour (juce::Colours::white, UiColours::toggleOn);
-
+    auto greenEye = Icons::createInColour ("eye", UiColours::toggleOn);
     eyeButton.setImages (Icons::get ("eye"), nullptr, greenEye.get());
     eyeButton.addListener (this);
     addAndMakeVisible (eyeButton);

@@ -7,7 +7,10 @@ ControlMapEditor::ControlMapEditor (ControllerManager* manager) : mapTree (manag
 {
     styleEditorLabel (controlLabel, 20.0f);
     addAndMakeVisible (controlLabel);
-    addAndMakeVisible (mapTree);
+
+    // Out of reach until a control is chosen to map.
+    addChildComponent (mapTree);
+    mapTree.setEnabled (false);
     setSize (600, 400);
 }
 

@@ -10,7 +10,8 @@ class KsControl;
 // The map mode of the controller editor: a title naming the control being
 // mapped over the controller map tree for it. It follows the control's change
 // messages (a rename, an assignment attached or detached) to retitle itself
-// and rebuild the tree.
+// and rebuild the tree. Until a control is set it asks for one, with the
+// tree hidden and disabled.
 //
 // Message thread only.
 class ControlMapEditor : public juce::Component,

@@ -49,6 +49,8 @@ ChainPlugBox::ChainPlugBox (pluginSelection& processorSelection)
     addButton (midiMuteButton, "midi", "midi-mute", UiColours::attention);
     addButton (isolateButton, "isolate", nullptr, UiColours::attention);
     addButton (viewButton, "eye", nullptr, {});
+    // The open editor shows as a green eye.
+    viewButton.setImages (nullptr, nullptr, Icons::createInColour ("eye", UiColours::toggleOn).get());
     addButton (listenButton, "listen", nullptr, UiColours::attention);
     addButton (optionsButton, "settings", nullptr, {});
 

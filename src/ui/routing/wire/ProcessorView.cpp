@@ -6,6 +6,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
 #include "project/DataModule.h"
+#include "project/PluginWindowHost.h"
 #include "resources/Icons.h"
 #include "ui/routing/chains/StateButtonTooltips.h"
 #include "ui/routing/wire/GraphView.h"
@@ -29,12 +30,11 @@ ProcessorView::ProcessorView (int id, AudioEngine::Router& r, GraphView& view)
     addButton (midiMuteButton, "midi", "midi-mute", UiColours::attention);
     addButton (optionsButton, "settings", nullptr, {});
     addButton (viewPluginButton, "eye", nullptr, {});
+    // The open editor shows as a green eye.
+    viewPluginButton.setImages (nullptr, nullptr, Icons::createInColour ("eye", UiColours::toggleOn).get());
     addButton (isolateButton, "isolate", nullptr, UiColours::attention);
 
     viewPluginButton.setVisible (plugin != nullptr);
-    // Editor windows belong to the plug-in window manager; until it is part
-    // of the program the button only shows whether the editor is open.
-    viewPluginButton.setEnabled (false);
 
     resized();
     updateButtons();
@@ -114,7 +114,19 @@ void ProcessorView::updateButtons()
     isolateButton.setToggleState (base->isIsolated(), juce::dontSendNotification);
 
     if (auto* p = getPlugin())
+    {
         viewPluginButton.setToggleState (p->isEditorShown(), juce::dontSendNotification);
+        // Editor windows belong to the plug-in window manager; without one
+        // (the model alone) the button cannot open any.
+        viewPluginButton.setEnabled (base->getDataModule().getPluginWindows() != nullptr);
+    }
+}
+
+void ProcessorView::toggleEditorWindow()
+{
+    if (auto* p = getPlugin())
+        if (auto* windows = p->getDataModule().getPluginWindows())
+            windows->togglePluginWindow (p);
 }
 
 void ProcessorView::buttonClicked (juce::Button* button)
@@ -139,6 +151,8 @@ void ProcessorView::buttonClicked (juce::Button* button)
         else
             base->setIsolated (! base->isIsolated(), true);
     }
+    else if (button == &viewPluginButton)
+        toggleEditorWindow();
     else if (button == &optionsButton)
     {
         if (auto* p = getPlugin())
@@ -169,8 +183,7 @@ void ProcessorView::mouseDown (const juce::MouseEvent& e)
 
 void ProcessorView::mouseDoubleClick (const juce::MouseEvent&)
 {
-    // Opening and closing the editor window is the plug-in window manager's;
-    // the box does nothing until there is one.
+    toggleEditorWindow();
 }
 
 void ProcessorView::resized()

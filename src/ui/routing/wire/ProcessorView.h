@@ -9,7 +9,8 @@ class ProcessorChain;
 
 // The box of a chain or of a plug-in outside chains: a node with seven state
 // buttons (power, bypass, audio mute, MIDI mute, options, the plug-in's
-// editor, isolate). A button never sets its own state: it asks the
+// editor, isolate). The editor button and a double click on a plug-in's box
+// open and close its editor window. A button never sets its own state: it asks the
 // processor, and the processor's notification shows the new state. Pressing
 // on the box also selects its processor for the program's panels.
 // Message thread only.
@@ -41,6 +42,7 @@ public:
 private:
     void addButton (IconButton&, const char* normalIcon, const char* onIcon, juce::Colour onColour);
     void stopListening();
+    void toggleEditorWindow();
 
     IconButton powerButton, bypassButton, audioMuteButton, midiMuteButton, optionsButton, viewPluginButton, isolateButton;
     PluginContainer* plugin = nullptr;     // valid only while the processor is

@@ -250,6 +250,7 @@ TEST (ControlMapEditor, TitleAndTreeFollowTheControl)
     ControllerEditorRig rig;
     ControlMapEditor editor (&rig.manager());
     EXPECT_EQ (editor.controlLabel.getText(), "Select Control To Map");
+    EXPECT_FALSE (editor.mapTree.isVisible() || editor.mapTree.isEnabled()) << "the tree waits for a control";
     EXPECT_EQ (editor.mapTree.getBounds(), juce::Rectangle<int> (2, 32, 596, 366));
 
     editor.setControl (rig.knob);
