@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <pthread.h>
+#include <unistd.h>
 
 // A sanitizer brings its own allocator and intercepts the C entry points
 // itself; replacing them too would mix two allocators. Under a sanitizer only
@@ -50,14 +52,35 @@ namespace
         return counting.load (std::memory_order_relaxed) && realtime::isCurrentThreadRealtime();
     }
 
+    // Set in a forked child (its own copy of memory) while forks are watched.
+    std::atomic<bool> watchingForks { false };
+    std::atomic<bool> inWatchedChild { false };
+
+    void noteForkedChild() noexcept
+    {
+        if (watchingForks.load (std::memory_order_relaxed))
+            inWatchedChild.store (true, std::memory_order_relaxed);
+    }
+
+    void endWatchedChildOnTheHeap() noexcept
+    {
+        if (inWatchedChild.load (std::memory_order_relaxed))
+            _exit (allocationCounter::forkedChildTouchedTheHeap);
+    }
+
     void countAllocation() noexcept
     {
+        endWatchedChildOnTheHeap();
+
         if (shouldCount())
             allocations.fetch_add (1, std::memory_order_relaxed);
     }
 
     void countFree (void* p) noexcept
     {
+        if (p != nullptr)
+            endWatchedChildOnTheHeap();
+
         if (p != nullptr && shouldCount())
             frees.fetch_add (1, std::memory_order_relaxed);
     }
@@ -80,6 +103,14 @@ void setCounting (bool shouldCount) noexcept
 std::size_t getRealtimeAllocations() noexcept { return allocations.load(); }
 std::size_t getRealtimeFrees() noexcept { return frees.load(); }
 bool seesTheCAllocator() noexcept { return KESTRUM_COUNT_C_ALLOCATOR != 0; }
+
+void setWatchingForkedChildren (bool shouldWatch) noexcept
+{
+    // The child's handler runs in every forked child, before fork returns there.
+    static const auto registered = pthread_atfork (nullptr, nullptr, noteForkedChild);
+    (void) registered;
+    watchingForks.store (shouldWatch);
+}
 } // namespace allocationCounter
 
 #if KESTRUM_COUNT_C_ALLOCATOR

@@ -17,4 +17,11 @@ std::size_t getRealtimeFrees() noexcept;
 
 // False in a sanitizer build, where only operator new and delete are counted.
 bool seesTheCAllocator() noexcept;
+
+// While watched, a child that this process forks and that calls the allocator
+// before a program replaces it ends at once with this status: another thread
+// may have held the allocator's lock at the fork, and such a child would wait
+// for it forever. A child started without fork (posix_spawn) is not seen.
+constexpr int forkedChildTouchedTheHeap = 97;
+void setWatchingForkedChildren (bool shouldWatch) noexcept;
 } // namespace allocationCounter

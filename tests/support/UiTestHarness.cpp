@@ -22,6 +22,34 @@ struct ProgramWindows : public ::testing::Environment
 };
 
 [[maybe_unused]] auto* const programWindows = ::testing::AddGlobalTestEnvironment (new ProgramWindows());
+
+// The next try of typeKeysUntilClosed, 3 s on. One still waiting when the
+// test ends goes with the framework at shutdown rather than being left behind.
+class RetryTypingKeys : private juce::Timer, private juce::DeletedAtShutdown
+{
+public:
+    RetryTypingKeys (juce::Component& modal, const juce::StringArray& keys, int triesLeft)
+        : window (&modal), keyNames (keys), tries (triesLeft)
+    {
+        startTimer (3000);
+    }
+
+private:
+    void timerCallback() override
+    {
+        const auto target = window;
+        const auto keys = keyNames;
+        const auto left = tries;
+        delete this;
+
+        if (target != nullptr && target->isCurrentlyModal())
+            ui::typeKeysUntilClosed (*target, keys, left);
+    }
+
+    juce::Component::SafePointer<juce::Component> window;
+    juce::StringArray keyNames;
+    int tries;
+};
 } // namespace
 
 namespace ui
@@ -476,11 +504,6 @@ void typeKeysUntilClosed (juce::Component& modal, const juce::StringArray& keyNa
     if (tries <= 1)
         return;
 
-    juce::Component::SafePointer<juce::Component> window (&modal);
-    juce::Timer::callAfterDelay (3000, [window, keyNames, tries]
-    {
-        if (window != nullptr && window->isCurrentlyModal())
-            typeKeysUntilClosed (*window, keyNames, tries - 1);
-    });
+    new RetryTypingKeys (modal, keyNames, tries - 1);
 }
 } // namespace ui

@@ -101,8 +101,11 @@ TEST (GlobalSnapshotTree, ARowPerSnapshotWithItsAspectBoxes)
     EXPECT_EQ (buttons.midiButton->getName(), "Midi");
     EXPECT_EQ (buttons.filterButton->getName(), "filterButton");
 
+    // The removed snapshot is gone with its row: only its id is left to look
+    // for.
+    const auto verseId = juce::String (verse->getId());
     rig.list().removeSnapshot (verse);
-    EXPECT_EQ (rig.row (verse), nullptr);
+    EXPECT_EQ (rig.tree->getRootFolder().findContentItem (verseId), nullptr);
     EXPECT_EQ (rig.tree->getRootFolder().getNumSubItems(), 1);
     rig.list().clearAll();
     EXPECT_EQ (rig.tree->getRootFolder().getNumSubItems(), 0);

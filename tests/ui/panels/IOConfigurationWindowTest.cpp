@@ -193,6 +193,12 @@ TEST (IOConfigurationWindow, TheGainPluginIsSilentWhileOpenAndPlaysItsNewLayoutA
         for (const auto& text : discrete)
             EXPECT_TRUE (text.startsWith ("Discrete")) << text;
 
+        // Of the eight-channel sets the plug-in takes, only those a VST3 bus
+        // can describe: the octagonal set's wide speakers have no VST3
+        // speaker, and the plug-in would be handed some other set for it.
+        EXPECT_TRUE (top.contains ("7.1 Surround")) << top.joinIntoString (", ");
+        EXPECT_FALSE (top.contains ("Octagonal")) << top.joinIntoString (", ");
+
         findItem (*combo.getRootMenu(), "Mono")->action();
         EXPECT_EQ (gain->getTotalNumInputChannels(), 1);
         EXPECT_EQ (gain->getPluginInstance()->getTotalNumInputChannels(), 1);
