@@ -121,6 +121,13 @@ public:
     // Channels beyond the hardware are left unconnected, not wrapped.
     void applyDefaultPatch (int pluginUid);
 
+    // Connects the audio cues' first two outputs ("Audio Cues 01/02") to the
+    // hardware outputs from "defaultOutputPatchCh" on, as far as the device
+    // has outputs. Where the options never chose a default output the cues
+    // go to the first outputs, as a cue player's do; "Not Connected" chosen
+    // there leaves them unconnected.
+    void applyAudioCueDefaultPatch();
+
     // "Not Connected" (id -1), then every enabled MIDI input under its label,
     // ticked when it feeds the node's MIDI input.
     void addMidiInputsToMenu (juce::PopupMenu&, int nodeId) const;

@@ -165,6 +165,20 @@ void DataModule::applyDefaultPatch (int pluginUid)
     }
 }
 
+void DataModule::applyAudioCueDefaultPatch()
+{
+    constexpr int stereoPair = 2;
+    const int firstOutput = settings::getInt ("defaultOutputPatchCh", 0);
+
+    if (firstOutput < 0)
+        return;
+
+    const int available = audioCore->getNumActiveOutputChannels (true);
+
+    for (int i = 0; i < stereoPair && firstOutput + i < available; ++i)
+        audioCore->getRouter()->addConnection (AudioEngine::audioCueEngineNodeId, hardwareOutputNode, i, firstOutput + i, true);
+}
+
 void DataModule::addMidiInputsToMenu (juce::PopupMenu& menu, int nodeId) const
 {
     menu.addItem (-1, "Not Connected", true, false);

@@ -81,6 +81,10 @@ public:
     // stays suspended for the load or the empty project that follows.
     bool doCloseProject();
 
+    // The empty project the program starts with: the rig reset, then
+    // patched as every new project is (see `patchNewProject`).
+    void startEmptyProject();
+
     void newEmptyProject();
     void newProject();
     void openProject (const juce::File& file) { closeProject (file); }
@@ -200,6 +204,9 @@ private:
     // The close's work once the user agreed: the rig torn down, then the
     // tree loaded when it is valid.
     void replaceRig (const juce::ValueTree& toLoad, const juce::File& fileToLoad);
+    // A new project plays its audio cues on the outputs the default patch
+    // names; a project that is loaded brings its own patch.
+    void patchNewProject();
     void loadProject (const juce::ValueTree& projectTree, const juce::File& file);
     juce::File getChooserStartFolder() const;
     juce::File chooseFileToRead (const juce::File& opened) const;

@@ -157,6 +157,20 @@ void KsProject::replaceRig (const juce::ValueTree& toLoad, const juce::File& fil
 
     if (toLoad.isValid())
         loadProject (toLoad, fileToLoad);
+    else
+        patchNewProject();
+}
+
+void KsProject::startEmptyProject()
+{
+    doCloseProject();
+    patchNewProject();
+}
+
+void KsProject::patchNewProject()
+{
+    const OwnChanges own (*this);
+    dataModule->applyAudioCueDefaultPatch();
 }
 
 juce::File KsProject::chooseFileToRead (const juce::File& opened) const

@@ -556,6 +556,67 @@ TEST_F (AudioCueEngineTest, TheInAndOutPointsStayWithinTheFileWithOrWithoutAPlay
     }
 }
 
+// A new file keeps an out point the user set, within the new file's length;
+// an out point at the old file's end, which the user never moved (as chosen,
+// or as a project stores it), follows the new file to its end, so the cue
+// plays the whole new file.
+TEST_F (AudioCueEngineTest, ANewFileKeepsTheUsersOutPointAndMovesAnUntouchedOneToItsEnd)
+{
+    const auto oneSecond = makeSoxFile (folder, "one.wav", 1.0, "sine 440");
+    const auto threeSeconds = makeSoxFile (folder, "three.wav", 3.0, "sine 440");
+    const auto twoAndAHalf = makeSoxFile (folder, "twohalf.wav", 2.5, "sine 440");
+
+    const struct
+    {
+        const char* what;
+        juce::File first;
+        double userOutPoint; // 0: never moved
+        bool fromProject;
+        juce::File second;
+        double expectedOut;
+    } cases[] = {
+        { "untouched, longer file", oneSecond, 0.0, false, threeSeconds, 3.0 },
+        { "untouched, shorter file", threeSeconds, 0.0, false, oneSecond, 1.0 },
+        { "untouched as a project stores it", oneSecond, 0.0, true, threeSeconds, 3.0 },
+        { "set by the user, fits the new file", threeSeconds, 2.0, false, twoAndAHalf, 2.0 },
+        { "set by the user, in a project", threeSeconds, 2.0, true, twoAndAHalf, 2.0 },
+        { "set by the user, past the new file's end", threeSeconds, 2.0, false, oneSecond, 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AudioCue cue;
+        cue.setAudioFile (engine, c.first.getFullPathName());
+        cue.setInPoint (0.25);
+
+        if (c.userOutPoint > 0.0)
+            cue.setOutPoint (c.userOutPoint);
+
+        if (c.fromProject)
+        {
+            juce::ValueTree stored ("KSCue");
+            cue.saveState (stored);
+            cue.loadState (stored, false);
+        }
+
+        cue.setAudioFile (engine, c.second.getFullPathName());
+        EXPECT_NEAR (cue.getEffectiveOutPoint(), c.expectedOut, 1e-9);
+        EXPECT_NEAR (cue.getInPoint(), 0.25, 1e-9);
+        EXPECT_EQ (cue.getDurationMs(), (juce::int64) ((c.expectedOut - 0.25) * 1000.0));
+    }
+
+    // Played, the cue runs to the new file's end: 2.75 s of 256-sample
+    // blocks, less the one that reaches the end.
+    AudioCue cue;
+    cue.setAudioFile (engine, oneSecond.getFullPathName());
+    cue.setInPoint (0.25);
+    cue.setAudioFile (engine, threeSeconds.getFullPathName());
+    engine.playCue (&cue);
+    const auto heard = playBlocks (engine, 1000, 256, 4000).size();
+    EXPECT_EQ (heard, (size_t) (2.75 * 48000.0 / 256.0));
+}
+
 // An MP3 plays what its decoder gives, every sample once and in order, as
 // long as the file is: the length the cue knows is the decoder's.
 TEST_F (AudioCueEngineTest, AnMp3PlaysEverySampleItsDecoderGives)

@@ -89,7 +89,7 @@ ApplicationWindow::ApplicationWindow()
         KeyMappingsFile::restore (*commandManager->getKeyMappings());
     }
 
-    dataModule->getProject()->doCloseProject();
+    dataModule->getProject()->startEmptyProject();
     dataModule->getAudioCore()->resumeProcessing();
     setFullScreenMode (*this, appSettings->getBoolValue ("MainWindowFullScreen", false));
 

@@ -184,6 +184,13 @@ void AudioCue::setAudioFile (AudioCueEngine& engine, const juce::String& path)
 
 void AudioCue::applyFile (AudioCueEngine* engine, const juce::String& path)
 {
+    // An out point at the old file's end was never moved by the user: it
+    // follows the new file to its end. One the user set stays, within the
+    // new file's length.
+    if (outPoint > 0.0 && fileName.isNotEmpty())
+        if (const auto oldLength = getFileLength(); oldLength > 0.0 && std::abs (outPoint - oldLength) < endTolerance)
+            outPoint = 0.0;
+
     if (auto* p = getPlayer(); p != nullptr && p->getBoundCue() == this)
         p->release (true);
 

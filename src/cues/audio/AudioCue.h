@@ -86,6 +86,10 @@ public:
     void setPlaybackFinished (bool isFinished) noexcept { setActionFinished (isFinished); }
 
 private:
+    // How near a stored out point lies to the file's end to stand for it: a
+    // project stores the end as in point plus whole milliseconds.
+    static constexpr double endTolerance = 0.002;
+
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void applyFile (AudioCueEngine*, const juce::String& path);
     void noteFileProblem();

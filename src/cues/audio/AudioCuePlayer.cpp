@@ -120,6 +120,9 @@ void AudioCuePlayer::loadFromCue()
 
 void AudioCuePlayer::start()
 {
+    // However the cue was started (a GO, a trigger, its page), whoever shows
+    // it hears of it; the message arrives once this has run.
+    sendChangeMessage();
     endFadePending.store (false);
 
     // Armed by a fire, it sounds already: started again it would skip back.
@@ -270,6 +273,7 @@ void AudioCuePlayer::cueForStart()
 
 void AudioCuePlayer::pause()
 {
+    sendChangeMessage();
     withdrawStart();
     paused.store (true);
     playing.store (false);
@@ -277,6 +281,7 @@ void AudioCuePlayer::pause()
 
 void AudioCuePlayer::stop()
 {
+    sendChangeMessage(); // every stop: a stop cue, Stop All, another cue's "Stop Other Cues"
     requestEndFade();
     withdrawStart();
     playing.store (false);

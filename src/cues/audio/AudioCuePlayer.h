@@ -42,6 +42,8 @@ public:
     explicit AudioCuePlayer (juce::TimeSliceThread& readAheadThread);
     ~AudioCuePlayer() override;
 
+    // Starting, pausing and stopping send the player's change message, as
+    // the end of play does, so what shows the cue follows its playback.
     void setCue (Cue*);
     void loadFromCue();
     void start();

@@ -1,5 +1,6 @@
 #include "ui/cues/CueListPropertiesWindow.h"
 
+#include "app/main/AppServices.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/midi/MidiHandler.h"
@@ -81,6 +82,12 @@ CueListPropertiesWindow::CueListPropertiesWindow (CueList* list, DataModule* dat
     toggleMidiArm->addListener (this);
     lblDeviceName->addMouseListener (this, true);
 
+    // Escape and Shift+Escape typed into a field reach this component: the
+    // one closes the call-out, the other stops every cue.
+    nameEditor->setEscapeAndReturnKeysConsumed (false);
+    numberEditor->setEscapeAndReturnKeysConsumed (false);
+    setWantsKeyboardFocus (true);
+
     setSize (350, 350);
 }
 
@@ -91,7 +98,24 @@ CueListPropertiesWindow::~CueListPropertiesWindow()
 
 juce::CallOutBox& CueListPropertiesWindow::launch (CueList& list, DataModule* data, juce::Rectangle<int> screenArea)
 {
-    return juce::CallOutBox::launchAsynchronously (std::make_unique<CueListPropertiesWindow> (&list, data), screenArea, nullptr);
+    auto settings = std::make_unique<CueListPropertiesWindow> (&list, data);
+    auto* content = settings.get();
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (settings), screenArea, nullptr);
+    content->grabKeyboardFocus();
+    return box;
+}
+
+bool CueListPropertiesWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress (juce::KeyPress::escapeKey))
+    {
+        if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+            box->dismiss();
+
+        return true;
+    }
+
+    return commandManager != nullptr && commandManager->getKeyMappings()->keyPressed (key, this);
 }
 
 void CueListPropertiesWindow::updateDeviceLabel()

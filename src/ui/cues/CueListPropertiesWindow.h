@@ -36,11 +36,17 @@ public:
     void sliderValueChanged (juce::Slider*) override;
     void mouseDown (const juce::MouseEvent&) override;
 
+    // Escape closes the call-out, from a field as well; every other key the
+    // fields leave goes to the application's commands, so GO and Stop All
+    // keep working while the settings are open.
+    bool keyPressed (const juce::KeyPress&) override;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
     // Opens the settings of a list in a desktop call-out that owns them,
-    // pointing at the given screen area.
+    // pointing at the given screen area. The call-out, not a field, has the
+    // keyboard: a field takes it when the user clicks into it.
     static juce::CallOutBox& launch (CueList&, DataModule*, juce::Rectangle<int> screenArea);
 
 private:

@@ -100,8 +100,10 @@ void CueListUi::repaintRowsThatAsk (CueListUiItem& item)
         return;
 
     // A group answers for its children only, but the next cue's row is kept
-    // fresh whatever the next cue is.
-    if (cue->needsRepaint() || cue->isNextCue())
+    // fresh whatever the next cue is. A cue's countdown is spent by the first
+    // tree that asks (and by its group's row), so a row also follows what it
+    // shows of the run: a stopped cue never stays painted as running.
+    if (cue->needsRepaint() || cue->isNextCue() || item.showsStaleRunLook())
         item.repaintItem();
 
     for (int i = 0; i < item.getNumSubItems(); ++i)

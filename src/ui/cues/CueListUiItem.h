@@ -58,7 +58,6 @@ public:
 
     private:
         Cue* getCue() const;
-        juce::Colour getRunStateColour (const Cue&) const;
         // One time box: a bar and the time left while it runs, else the
         // whole time; dim when there is no time at all.
         void paintTimeBox (juce::Graphics&, juce::Rectangle<int> area, juce::int64 length, float progress, bool isFade,
@@ -84,6 +83,16 @@ public:
     void refreshSubItems();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // What a row shows of its cue's run, as one value: the run-state colour
+    // and which time boxes show a bar.
+    static juce::Colour getRunStateColour (const Cue&);
+    static juce::int64 getRunLook (const Cue&);
+
+    // Whether the row on screen was painted with another run look than its
+    // cue has now: the tree's timer then repaints it, however the run
+    // changed (a stop of any kind, the end of play, a stop of every list).
+    bool showsStaleRunLook() const;
 
     // This item when it stands for the cue, else the first match below it,
     // depth first; null when none.
@@ -120,6 +129,11 @@ private:
     bool subItemsMatchChildren() const;
 
     juce::WeakReference<Cue> cue;
+
+    // The run look the row component last painted; none while no row is
+    // shown. Message thread.
+    static constexpr juce::int64 notPainted = -1;
+    juce::int64 paintedRunLook = notPainted;
 
     // The row component refers to its item through it.
     JUCE_DECLARE_WEAK_REFERENCEABLE (CueListUiItem)

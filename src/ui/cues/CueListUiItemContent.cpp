@@ -64,7 +64,12 @@ CueContent::CueListUiItemContent (juce::WeakReference<CueListUiItem> rowItem)
     }
 }
 
-CueContent::~CueListUiItemContent() = default;
+CueContent::~CueListUiItemContent()
+{
+    // A row scrolled out of view has nothing on screen to keep fresh.
+    if (auto* row = item.get())
+        row->paintedRunLook = notPainted;
+}
 
 std::unique_ptr<juce::Button> CueContent::makeTimeButton (const juce::String& name, const juce::String& tooltip, const juce::String& icon)
 {
@@ -107,7 +112,7 @@ void CueContent::resized()
     placeButton (postWaitButton.get(), postWaitArea);
 }
 
-juce::Colour CueContent::getRunStateColour (const Cue& cue) const
+juce::Colour CueListUiItem::getRunStateColour (const Cue& cue)
 {
     if (cue.isNextCue())
         return CueListUiItem::nextBackground;
@@ -121,6 +126,26 @@ juce::Colour CueContent::getRunStateColour (const Cue& cue) const
     return CueListUiItem::rowBackground;
 }
 
+juce::int64 CueListUiItem::getRunLook (const Cue& cue)
+{
+    int bars = 0;
+
+    if (! cue.isGroup())
+    {
+        bars |= cue.showsProgress() && CueContent::timeBoxRuns (cue.getProgress(), true) ? 1 : 0;
+        bars |= CueContent::timeBoxRuns (cue.getPreWaitProgress(), false) ? 2 : 0;
+        bars |= CueContent::timeBoxRuns (cue.getPostWaitProgress(), false) ? 4 : 0;
+    }
+
+    return ((juce::int64) getRunStateColour (cue).getARGB() << 3) | bars;
+}
+
+bool CueListUiItem::showsStaleRunLook() const
+{
+    auto* shown = cue.get();
+    return shown != nullptr && paintedRunLook != notPainted && paintedRunLook != getRunLook (*shown);
+}
+
 void CueContent::paint (juce::Graphics& g)
 {
     auto* row = item.get();
@@ -132,7 +157,8 @@ void CueContent::paint (juce::Graphics& g)
     const bool isGroup = cue->isGroup();
     const int w = getWidth(), h = getHeight();
     const float hf = (float) h;
-    const auto state = getRunStateColour (*cue);
+    const auto state = CueListUiItem::getRunStateColour (*cue);
+    row->paintedRunLook = CueListUiItem::getRunLook (*cue);
 
     if (isGroup)
         g.setGradientFill (juce::ColourGradient (state.brighter (0.16f), 0.0f, 0.0f,

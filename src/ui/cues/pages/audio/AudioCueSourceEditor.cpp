@@ -115,7 +115,7 @@ void AudioCueSourceEditor::buttonClicked (juce::Button* button)
     else if (button == &playStopButton)
     {
         preview();
-        refresh(); // the player announces only the end of play
+        refresh(); // at once; the player's own message follows
     }
 }
 

@@ -1,0 +1,105 @@
+#include "JackListener.h"
+
+#include <jack/jack.h>
+
+#include <unistd.h>
+
+JackListener::JackListener (const JackServer& server, juce::StringArray sources)
+{
+    if (! server.isRunning())
+    {
+        problem = server.getProblem();
+        return;
+    }
+
+    if (sources.isEmpty())
+        sources = { server.getClientName() + ":out_1", server.getClientName() + ":out_2" };
+
+    // Named after the process and the listener: a client name shared by two
+    // servers side by side takes the other's socket.
+    static std::atomic<int> made { 0 };
+    const auto name = "kt-listen-" + juce::String (getpid()) + "-" + juce::String (++made);
+    jack_status_t status {};
+    auto* c = jack_client_open (name.toRawUTF8(), (jack_options_t) (JackNoStartServer | JackServerName), &status,
+                                server.getName().toRawUTF8());
+
+    if (c == nullptr)
+    {
+        problem = "the listener could not open a client on " + server.getName();
+        return;
+    }
+
+    for (int i = 0; i < numInputs; ++i)
+        ports[(size_t) i] = jack_port_register (c, ("in_" + juce::String (i + 1)).toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+
+    jack_set_process_callback (c, process, this);
+
+    if (jack_activate (c) != 0)
+    {
+        jack_client_close (c);
+        problem = "the listener could not be activated";
+        return;
+    }
+
+    client = c;
+
+    for (int i = 0; i < numInputs && i < sources.size(); ++i)
+    {
+        const auto* mine = jack_port_name (static_cast<jack_port_t*> (ports[(size_t) i]));
+
+        if (jack_connect (c, sources[i].toRawUTF8(), mine) != 0)
+            problem = "the listener could not connect " + sources[i];
+    }
+
+    if (problem.isNotEmpty())
+    {
+        jack_client_close (c);
+        client = nullptr;
+    }
+}
+
+JackListener::~JackListener()
+{
+    if (client != nullptr)
+        jack_client_close (static_cast<jack_client_t*> (client));
+}
+
+int JackListener::process (unsigned int numFrames, void* self)
+{
+    auto& listener = *static_cast<JackListener*> (self);
+    bool quiet = true;
+
+    for (int i = 0; i < numInputs; ++i)
+    {
+        const auto* samples = static_cast<const float*> (jack_port_get_buffer (static_cast<jack_port_t*> (listener.ports[(size_t) i]), numFrames));
+        float peak = 0.0f;
+
+        for (unsigned int n = 0; n < numFrames; ++n)
+            peak = juce::jmax (peak, std::abs (samples[n]));
+
+        if (peak > listener.loudest[(size_t) i].load())
+            listener.loudest[(size_t) i].store (peak);
+
+        quiet = quiet && peak <= quietLevel;
+    }
+
+    if (quiet)
+        ++listener.quietBlocks;
+    else
+        listener.quietBlocks.store (0);
+
+    return 0;
+}
+
+bool JackListener::heard (int input, float level) const noexcept
+{
+    return juce::isPositiveAndBelow (input, numInputs) && loudest[(size_t) input].load() > level;
+}
+
+void JackListener::forget() noexcept
+{
+    for (auto& l : loudest)
+        l.store (0.0f);
+
+    quietBlocks.store (0);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "support/JackServer.h"
+
+#include <array>
+#include <atomic>
+
+// A JACK client of the test's own on its server that listens to what the
+// program plays, as a recorder on the same server would: two input ports,
+// each fed from one of the given ports (the program's "out_1" and "out_2" by
+// default). Its process callback only reads the samples and stores atomics.
+class JackListener
+{
+public:
+    explicit JackListener (const JackServer&, juce::StringArray sources = {});
+    ~JackListener();
+
+    bool isListening() const noexcept { return client != nullptr; }
+    const juce::String& getProblem() const noexcept { return problem; }
+
+    // Whether a sample louder than the level reached the input since the
+    // last `forget`.
+    bool heard (int input, float level = 0.01f) const noexcept;
+
+    // Whether the last `blocks` blocks were quiet on every input (no sample
+    // above `quietLevel`), as they are once the program stops playing.
+    bool isQuietFor (int blocks) const noexcept { return quietBlocks.load() >= blocks; }
+
+    // Starts listening afresh: nothing heard so far.
+    void forget() noexcept;
+
+    static constexpr int numInputs = 2;
+    static constexpr float quietLevel = 0.001f;
+
+private:
+    static int process (unsigned int numFrames, void* self);
+
+    void* client = nullptr; // jack_client_t
+    std::array<void*, numInputs> ports {};
+    juce::String problem;
+
+    // Written by JACK's process thread, read by the test.
+    std::array<std::atomic<float>, numInputs> loudest {};
+    std::atomic<int> quietBlocks { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (JackListener)
+};
