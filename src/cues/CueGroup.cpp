@@ -214,10 +214,7 @@ void CueGroup::insertCue (Cue* cue, int index, bool renumber)
         });
 
         if (renumber && cue->getCueNumber().isNotEmpty())
-        {
-            const auto ownNumber = getCueNumber();
-            cue->setCueNumber (ownNumber.isNotEmpty() ? ownNumber + "." + juce::String (index) : juce::String (index));
-        }
+            cue->setCueNumber (numberFor (index));
 
         // A cue that comes in from elsewhere (a copy, a move from another
         // list) brings active triggers that must fire here now.
@@ -235,21 +232,39 @@ void CueGroup::insertCue (Cue* cue, int index, bool renumber)
 
 CueGroup* CueGroup::insertNewCue (int index)
 {
+    return insertNewCueAt (index + 1, index);
+}
+
+CueGroup* CueGroup::insertNewCueBefore (int index)
+{
+    index = juce::jlimit (0, children.size(), index);
+    return insertNewCueAt (index, index);
+}
+
+CueGroup* CueGroup::insertNewCueAt (int place, int index)
+{
     auto* group = new CueGroup();
-    group->setCueNumber (juce::String (index));
-    insertCue (group, index + 1, true);
-    sendChangeMessage();
+    group->setCueNumber (numberFor (index + 1));
     group->setName ("Cue " + juce::String (index + 1));
+    insertCue (group, place, false);
     return group;
 }
 
-void CueGroup::insertCopyOf (CueGroup* group, Cue* cue, int index)
+juce::String CueGroup::numberFor (int count) const
+{
+    const auto ownNumber = getCueNumber();
+    return ownNumber.isNotEmpty() ? ownNumber + "." + juce::String (count) : juce::String (count);
+}
+
+Cue* CueGroup::insertCopyOf (CueGroup* group, Cue* cue, int index)
 {
     if (group == nullptr || cue == nullptr)
-        return;
+        return nullptr;
 
     // insertCue registers the copy's active triggers, its children's too.
-    group->insertCue (cue->clone(), index, true);
+    auto* copy = cue->clone();
+    group->insertCue (copy, index, true);
+    return copy;
 }
 
 void CueGroup::removeChildAt (int index, bool deleteIt)

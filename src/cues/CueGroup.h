@@ -47,8 +47,20 @@ public:
     // Takes ownership (unless the cue already is a child). Inside a list, the
     // active triggers of the cue and of every cue inside it register there.
     void insertCue (Cue* cue, int index, bool renumber);
+
+    // A new empty cue after the row at index, numbered and named "Cue " for
+    // index + 1: in a list, rows 0, 1, 2 are followed by "3 Cue 3".
     CueGroup* insertNewCue (int index);
-    static void insertCopyOf (CueGroup* group, Cue* cue, int index);
+    // The same new cue in the gap before the row at index (past the end: the
+    // gap after the last row), where a drop between rows puts it: numbered
+    // and named for its own row, counted from 1.
+    CueGroup* insertNewCueBefore (int index);
+
+    // A number of this group's: its own number, a dot and count; count alone
+    // in a group without a number (a list).
+    juce::String numberFor (int count) const;
+    // The copy, or null when there was nothing to copy or nowhere to put it.
+    static Cue* insertCopyOf (CueGroup* group, Cue* cue, int index);
 
     // Takes the child out of the list's running cues and trigger registry,
     // and out of the array; without deleteIt the caller owns it afterwards.
@@ -74,6 +86,8 @@ public:
     }
 
 private:
+    CueGroup* insertNewCueAt (int place, int index);
+
     template<typename Matches>
     Cue* findDepthFirst (Matches&&) const;
 

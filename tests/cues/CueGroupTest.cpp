@@ -166,6 +166,8 @@ TEST (CueGroupWalk, FindCueByNumberAndByIdSearchDepthFirst)
     EXPECT_EQ (root.indexOfChildById (after->getUid()), 2);
 }
 
+// After the row at index, or in the gap before it where a drop puts it: the
+// number always reads as the name does.
 TEST (CueGroupEdit, InsertNewCueNumbersAndNamesTheGroupAfterTheRow)
 {
     for (const juce::String parentNumber : { "", "5" })
@@ -180,6 +182,16 @@ TEST (CueGroupEdit, InsertNewCueNumbersAndNamesTheGroupAfterTheRow)
         EXPECT_EQ (added->getName(), "Cue 3");
         EXPECT_EQ (added->getCueNumber(), parentNumber.isEmpty() ? "3" : "5.3");
         EXPECT_EQ (added->getParent(), &parent);
+
+        auto* inGap = parent.insertNewCueBefore (1);
+        EXPECT_EQ (parent.getChild (1), inGap);
+        EXPECT_EQ (inGap->getName(), "Cue 2");
+        EXPECT_EQ (inGap->getCueNumber(), parentNumber.isEmpty() ? "2" : "5.2");
+
+        auto* atEnd = parent.insertNewCueBefore (parent.getNumChildren());
+        EXPECT_EQ (parent.getChild (5), atEnd);
+        EXPECT_EQ (atEnd->getName(), "Cue 6");
+        EXPECT_EQ (atEnd->getCueNumber(), parentNumber.isEmpty() ? "6" : "5.6");
     }
 
     CueGroup parent;

@@ -417,7 +417,8 @@ void clickAt (int x, int y, int mouseButton, int clicks)
                "click", "--repeat", juce::String (clicks), juce::String (mouseButton) });
 }
 
-void dragWithPointer (juce::Point<int> from, juce::Point<int> to, int steps, const std::function<void()>& beforeRelease)
+void dragWithPointer (juce::Point<int> from, juce::Point<int> to, int steps, const std::function<void()>& beforeRelease,
+                      const std::function<void()>& afterRelease)
 {
     // Without --sync where the pointer may already be: xdotool would wait
     // for a move that never comes.
@@ -435,6 +436,10 @@ void dragWithPointer (juce::Point<int> from, juce::Point<int> to, int steps, con
         beforeRelease();
 
     runTool ({ "xdotool", "mouseup", "1" });
+
+    if (afterRelease)
+        afterRelease();
+
     pumpMessages (100);
 
     // The framework fades the drag image out in a window of its own; one

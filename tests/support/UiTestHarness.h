@@ -152,10 +152,12 @@ juce::Point<int> screenCentreOf (juce::Component&);
 void clickCentreOf (juce::Component&);
 
 // Presses the left button at from, moves to `to` in steps as a hand would,
-// and releases it there (beforeRelease runs while the button is still down);
-// then waits until the framework has no drag image fading out any more.
+// and releases it there (beforeRelease runs while the button is still down,
+// afterRelease as soon as the release is sent, before the program has seen
+// it); then waits until the framework has no drag image fading out any more.
 void dragWithPointer (juce::Point<int> from, juce::Point<int> to, int steps = 6,
-                      const std::function<void()>& beforeRelease = {});
+                      const std::function<void()>& beforeRelease = {},
+                      const std::function<void()>& afterRelease = {});
 
 // A real window with the framework's own title bar showing the component
 // (not owned) at its present size, under the look when one is given. It is

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class Cue;
@@ -83,7 +84,23 @@ public:
     void paint (juce::Graphics&) override;
     bool isInterestedInDragSource (const SourceDetails&) override { return true; }
 
+    // The framework takes the row of an open group that shows its cues for
+    // the gap before the group; the middle of that row takes the drop into
+    // the group instead, as a closed group's row does, and shows so.
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // The open group with shown cues whose row has the point (the tree's
+    // coordinates) in its middle and takes what is dragged; null elsewhere.
+    CueListUiItem* findOpenGroupBodyAt (juce::Point<int>, const std::function<bool (CueListUiItem&)>& takes) const;
+
 private:
+    void showGroupDropMarker (CueListUiItem& group, bool appends);
+    void hideGroupDropMarker();
     void handleAsyncUpdate() override;
     // Repaints the rows of cues that ask for it, depth first; a gone cue's
     // row is skipped with everything below it.
@@ -96,6 +113,7 @@ private:
     juce::Array<int> reportedSelection; // the uids the listeners were last told of
     juce::WeakReference<CueList> cueList;
     std::unique_ptr<CueListUiItem> rootItem;
+    std::unique_ptr<juce::Component> groupDropMarker; // while a drag points into an open group
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CueListUi)
 };

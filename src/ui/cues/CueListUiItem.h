@@ -109,6 +109,10 @@ public:
     // Drops: tools, cue rows, snapshots and audio files.
     bool isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails&) override;
     void itemDropped (const juce::DragAndDropTarget::SourceDetails&, int insertIndex) override;
+    // Where among this group's cues a drop goes: at the framework's index,
+    // but onto the row (index 0) to the end of the group unless the point
+    // (the tree's coordinates) lies within the tree's top row.
+    int placeOfDrop (int insertIndex, juce::Point<int> treePoint) const;
     bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
     void filesDropped (const juce::StringArray& files, int insertIndex) override;
     juce::var getDragSourceDescription() override { return dragDescription; }

@@ -27,6 +27,8 @@ void moveOrCopyCues (const juce::Array<Cue*>& cues, Cue* target, int insertIndex
     if (targetGroup == nullptr)
         return;
 
+    juce::Array<juce::WeakReference<Cue>> copies;
+
     // Last first, each to the same index: they arrive in the order they had.
     for (int i = cues.size(); --i >= 0;)
     {
@@ -40,7 +42,7 @@ void moveOrCopyCues (const juce::Array<Cue*>& cues, Cue* target, int insertIndex
 
         if (copy)
         {
-            CueGroup::insertCopyOf (targetGroup, cue, insertIndex);
+            copies.add (CueGroup::insertCopyOf (targetGroup, cue, insertIndex));
             continue;
         }
 
@@ -60,6 +62,12 @@ void moveOrCopyCues (const juce::Array<Cue*>& cues, Cue* target, int insertIndex
         parent->removeCue (cue, false);
         targetGroup->insertCue (cue, insertIndex, false);
     }
+
+    // Copies dropped together each get the number of their own row, counted
+    // from 1 as new cues are, rather than all the number of the gap.
+    for (auto& copy : copies)
+        if (copy != nullptr && copy->getCueNumber().isNotEmpty())
+            copy->setCueNumber (targetGroup->numberFor (targetGroup->indexOfChildById (copy->getUid()) + 1));
 }
 
 bool CueListUiItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
@@ -75,12 +83,16 @@ bool CueListUiItem::isInterestedInDragSource (const juce::DragAndDropTarget::Sou
     return isSnapshotDescription (description);
 }
 
-void CueListUiItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int insertIndex)
+int CueListUiItem::placeOfDrop (int insertIndex, juce::Point<int> treePoint) const
 {
     // Onto a group row the framework gives index 0: the drop then goes to the
     // end of the group, except in the tree's top row, where first is meant.
-    if (insertIndex == 0 && details.localPosition.y > getItemHeight())
-        insertIndex = getNumSubItems();
+    return insertIndex == 0 && treePoint.y > getItemHeight() ? getNumSubItems() : insertIndex;
+}
+
+void CueListUiItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int insertIndex)
+{
+    insertIndex = placeOfDrop (insertIndex, details.localPosition);
 
     auto* source = details.sourceComponent.get();
 
@@ -125,11 +137,7 @@ void CueListUiItem::insertDroppedCue (Cue* newCue, int insertIndex)
     {
         // An action never stands at the top of a list: it gets a cue of its
         // own, in the gap where it was dropped.
-        auto* holder = new CueGroup();
-        holder->setCueNumber (juce::String (insertIndex));
-        target->insertCue (holder, insertIndex, true);
-        holder->setName ("Cue " + juce::String (insertIndex + 1));
-        target = holder;
+        target = target->insertNewCueBefore (insertIndex);
         insertIndex = 0;
     }
 
@@ -167,8 +175,13 @@ void CueListUiItem::dropSnapshot (const juce::DragAndDropTarget::SourceDetails& 
 
 void CueListUiItem::filesDropped (const juce::StringArray& files, int insertIndex)
 {
-    for (auto& path : files)
+    // The files stand in the reverse order of the list, the last on top. Put
+    // from the last down, each below the one before, a new cue made around
+    // each is numbered for the row it keeps.
+    for (int i = files.size(); --i >= 0;)
     {
+        const auto& path = files[i];
+
         if (! audioFileExtensions.contains (juce::File (path).getFileExtension(), true))
             continue;
 
@@ -178,6 +191,8 @@ void CueListUiItem::filesDropped (const juce::StringArray& files, int insertInde
 
         if (added == nullptr)
             continue;
+
+        ++insertIndex;
 
         if (auto* list = added->getParentCueList(); list != nullptr && list->getDataModule() != nullptr)
             audioCue->setAudioFile (*list->getDataModule(), path);

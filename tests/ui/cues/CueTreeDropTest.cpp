@@ -62,6 +62,18 @@ struct DropRig : CueListRig
 
     juce::Point<int> middleOf (const Cue* cue) { return screenPointOfRow (tree(), row (cue)); }
 
+    // Whether the tree has laid out a row for the cue: the framework finds
+    // the row under a drop among the rows it has laid out, which follow a
+    // change of the tree a moment later.
+    bool showsRowOf (const Cue* cue)
+    {
+        return ui::pumpUntil ([&] {
+            auto* item = tree().findItemForCue (cue);
+            auto* shownRow = item != nullptr ? tree().getItemComponent (item) : nullptr;
+            return shownRow != nullptr && shownRow->getY() == item->getItemPosition (false).getY();
+        });
+    }
+
     juce::StringArray topLevel() const
     {
         juce::StringArray names;
@@ -90,6 +102,27 @@ juce::DragAndDropTarget::SourceDetails dragOf (const juce::String& description, 
     return { description, source, at };
 }
 
+// Two-second sine files made with sox in the folder, one per name; the
+// paths, or fewer when sox failed.
+juce::StringArray makeSoundFiles (const juce::File& folder, std::initializer_list<const char*> names)
+{
+    juce::StringArray paths;
+
+    for (auto name : names)
+    {
+        const auto file = folder.getChildFile (name);
+        juce::ChildProcess sox;
+
+        if (sox.start (juce::StringArray { "sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "1", file.getFullPathName(), "synth", "2", "sine", "440" }))
+            sox.waitForProcessToFinish (30000);
+
+        if (file.existsAsFile())
+            paths.add (file.getFullPathName());
+    }
+
+    return paths;
+}
+
 void dragWithCtrl (juce::Point<int> from, juce::Point<int> to)
 {
     ui::dragWithPointer (from, to, 6, [] {
@@ -108,9 +141,10 @@ using ToolDrop = std::function<void (int typeId, juce::Point<int> screenPoint)>;
 // What the tools make where they land, whichever way the drop is made: a
 // press and release and a drag out of the window make nothing; "Midi Send"
 // dropped twice into the gap before "Chorus" makes each time a new cue in
-// that gap, named for its place, holding a fresh Midi Send alone; "Cue Group"
-// in the gap before "Outro" is a top-level cue itself; a tool dropped onto a
-// cue row lands at the end of that cue.
+// that gap, numbered and named for its place, holding a fresh Midi Send
+// alone; "Cue Group" in the gap before "Outro" is a top-level cue itself; a
+// tool dropped onto a cue row lands at the end of that cue, open or closed,
+// and first in it in the tree's top row.
 void checkToolDrops (DropRig& rig, ui::TestWindow& shown, const ToolDrop& drop)
 {
     rig.row (rig.chorus).setOpen (false);
@@ -127,7 +161,7 @@ void checkToolDrops (DropRig& rig, ui::TestWindow& shown, const ToolDrop& drop)
 
     // The targets are read off the tree's rows, so the tree first shows what
     // the last drop made: on a loaded machine its rebuild comes late.
-    auto shows = [&rig] (int index) { return ui::pumpUntil ([&] { return rig.tree().findItemForCue (rig.list->getChild (index)) != nullptr; }); };
+    auto shows = [&rig] (int index) { return rig.showsRowOf (rig.list->getChild (index)); };
 
     drop (23, rig.gapBefore (rig.chorus));
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.list->getNumChildren() == 4; }));
@@ -142,6 +176,7 @@ void checkToolDrops (DropRig& rig, ui::TestWindow& shown, const ToolDrop& drop)
         auto* holder = dynamic_cast<CueGroup*> (rig.list->getChild (i));
         ASSERT_NE (holder, nullptr);
         EXPECT_EQ (holder->getName(), "Cue " + juce::String (i + 1));
+        EXPECT_EQ (holder->getCueNumber(), juce::String (i + 1));
         ASSERT_EQ (holder->getNumChildren(), 1);
         sends[i - 1] = holder->getChild (0);
         EXPECT_EQ (sends[i - 1]->getTypeId(), 23);
@@ -164,6 +199,31 @@ void checkToolDrops (DropRig& rig, ui::TestWindow& shown, const ToolDrop& drop)
     EXPECT_EQ (rig.chorus->getChild (0), rig.blinders);
     EXPECT_EQ (rig.chorus->getChild (1)->getTypeId(), 27);
     EXPECT_EQ (rig.countCues(), before + 6);
+
+    // Open, showing its cues, "Chorus" takes a tool onto its row the same way.
+    rig.row (rig.chorus).setOpen (true);
+    ASSERT_TRUE (rig.showsRowOf (rig.chorus->getChild (1)));
+    drop (23, rig.middleOf (rig.chorus));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.chorus->getNumChildren() == 3; })) << rig.topLevel().joinIntoString (", ");
+    EXPECT_EQ (rig.chorus->getChild (2)->getTypeId(), 23);
+    EXPECT_EQ (rig.list->getNumChildren(), 6);
+
+    // Onto the group in the tree's top row, closed and then open: first in
+    // that group, where a drop in any lower row appends.
+    for (bool open : { false, true })
+    {
+        rig.row (rig.intro).setOpen (open);
+        ASSERT_TRUE (rig.showsRowOf (open ? rig.lights : rig.outro));
+        const auto top = rig.middleOf (rig.intro);
+        ASSERT_LT (rig.tree().getLocalPoint (nullptr, top).y, rig.row (rig.intro).getItemHeight());
+        const int inIntro = rig.intro->getNumChildren();
+        drop (open ? 27 : 23, top);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return rig.intro->getNumChildren() == inIntro + 1; })) << rig.topLevel().joinIntoString (", ");
+        EXPECT_EQ (rig.intro->getChild (0)->getTypeId(), open ? 27 : 23);
+    }
+
+    EXPECT_EQ (rig.list->getNumChildren(), 6);
+    EXPECT_EQ (rig.countCues(), before + 9);
 }
 } // namespace
 
@@ -191,29 +251,24 @@ TEST (CueTreeDrop, ToolsDroppedOnTheTreeMakeFreshCuesWhereTheyLand)
     };
 
     checkToolDrops (rig, shown, dropOnTree);
-
-    // Onto the group in the tree's top row: first in that group, where a
-    // drop in any lower row appends.
-    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.tree().findItemForCue (rig.chorus->getChild (1)) != nullptr; }));
-    const auto top = rig.middleOf (rig.intro);
-    ASSERT_LT (rig.tree().getLocalPoint (nullptr, top).y, rig.row (rig.intro).getItemHeight());
-    dropOnTree (27, top);
-    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.intro->getNumChildren() == 3; }));
-    EXPECT_EQ (rig.intro->getChild (0)->getTypeId(), 27);
-    EXPECT_EQ (rig.intro->getChild (1), rig.lights);
 }
 
-// Disabled: the same drops made by real pointer drags from the toolbar missed
-// one now and then even with no other test running, for a reason not yet
-// found; run by hand with --gtest_also_run_disabled_tests.
-TEST (CueTreeDrop, DISABLED_ToolsMakeFreshCuesWhereTheyLand)
+// The same drops made by real pointer drags from the toolbar. A drag is over
+// as soon as its button is up: one still running would refuse the next drag
+// of the same tool, which a quick hand or a busy machine then loses.
+TEST (CueTreeDrop, ToolsMakeFreshCuesWhereTheyLand)
 {
     KS_REQUIRE_DISPLAY();
     DropRig rig;
     KS_REQUIRE_CUE_RIG (rig);
     ui::TestWindow shown (rig.component);
 
-    checkToolDrops (rig, shown, [&rig] (int typeId, juce::Point<int> screenPoint) { ui::dragWithPointer (rig.tool (typeId), screenPoint); });
+    const auto dragOver = [&rig] {
+        ASSERT_TRUE (ui::pumpUntil ([] { return ! juce::Desktop::getInstance().getMainMouseSource().isDragging(); }));
+        EXPECT_FALSE (rig.component.isDragAndDropActive()) << "the drag still runs after its button came up";
+    };
+
+    checkToolDrops (rig, shown, [&] (int typeId, juce::Point<int> screenPoint) { ui::dragWithPointer (rig.tool (typeId), screenPoint, 6, {}, dragOver); });
 }
 
 TEST (CueTreeDrop, RowsMoveToTheMarkerAndCtrlCopiesThemWithWorkingTriggers)
@@ -366,17 +421,8 @@ TEST (CueTreeDrop, ActionRowsTakeSnapshotsAndFilesIntoTheirCueButNoToolsOrRows)
     juce::TemporaryFile folderName;
     const auto folder = folderName.getFile();
     ASSERT_TRUE (folder.createDirectory());
-    juce::StringArray paths;
-
-    for (auto name : { "a.wav", "b.AIFF", "c.flac" })
-    {
-        const auto file = folder.getChildFile (name);
-        juce::ChildProcess sox;
-        ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "1", file.getFullPathName(), "synth", "2", "sine", "440" }));
-        sox.waitForProcessToFinish (30000);
-        ASSERT_TRUE (file.existsAsFile()) << name;
-        paths.add (file.getFullPathName());
-    }
+    auto paths = makeSoundFiles (folder, { "a.wav", "b.AIFF", "c.flac" });
+    ASSERT_EQ (paths.size(), 3) << "sox made no files";
 
     paths.add (folder.getChildFile ("d.txt").getFullPathName());
     ASSERT_TRUE (juce::File (paths[3]).replaceWithText ("not sound"));
@@ -396,6 +442,63 @@ TEST (CueTreeDrop, ActionRowsTakeSnapshotsAndFilesIntoTheirCueButNoToolsOrRows)
         EXPECT_TRUE (ui::pumpUntil ([&] { return audio->getDurationMs() == 2000; })) << names[i];
     }
 
+    folder.deleteRecursively();
+}
+
+// Each cue a drop makes around an action, and each copy of cues dropped
+// together, is numbered for its own row, counted from 1 as the name of a new
+// cue counts: actions dropped one below the other onto an empty list make
+// "1 Cue 1" and "2 Cue 2"; three files dropped into one gap make three cues
+// numbered down from the gap; copies take the rows they land in.
+TEST (CueTreeDrop, NewCuesAndCopiesAreNumberedForTheirRows)
+{
+    DropRig rig;
+    KS_REQUIRE_CUE_RIG (rig);
+    CueListToolItem midiSend (23, "Midi Send", nullptr, nullptr, 23);
+
+    auto* empty = rig.manager().addCueList();
+    CueListUiItem emptyList (empty);
+
+    for (int i = 0; i < 2; ++i)
+        emptyList.itemDropped (dragOf ("CueListToolItem", &midiSend, { 60, 10 }), empty->getNumChildren());
+
+    ASSERT_EQ (empty->getNumChildren(), 2);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (empty->getChild (i)->getCueNumber(), juce::String (i + 1));
+        EXPECT_EQ (empty->getChild (i)->getName(), "Cue " + juce::String (i + 1));
+    }
+
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto paths = makeSoundFiles (folder, { "a.wav", "b.wav", "c.wav" });
+    ASSERT_EQ (paths.size(), 3) << "sox made no files";
+    auto* root = dynamic_cast<CueListUiItem*> (rig.tree().getRootItem());
+    ASSERT_NE (root, nullptr);
+    root->filesDropped (paths, 1);
+
+    moveOrCopyCues ({ rig.chorus, rig.outro }, rig.list, rig.list->getNumChildren(), true);
+    moveOrCopyCues ({ rig.lights, rig.verse }, rig.intro, 0, true);
+
+    EXPECT_EQ (rig.topLevel(), juce::StringArray ({ "1 Intro", "2 Cue 2", "3 Cue 3", "4 Cue 4", "2 Chorus", "3 Outro", "7 Chorus", "8 Outro" }));
+
+    const char* names[] = { "c", "b", "a" };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* holder = dynamic_cast<CueGroup*> (rig.list->getChild (1 + i));
+        ASSERT_TRUE (holder != nullptr && holder->getNumChildren() == 1) << i;
+        EXPECT_EQ (holder->getChild (0)->getName(), names[i]);
+    }
+
+    // Inside "1 Intro" (the action "Lights", then "2 Verse"): an action
+    // without a number keeps none.
+    ASSERT_EQ (rig.intro->getNumChildren(), 4);
+    EXPECT_EQ (rig.intro->getChild (0)->getCueNumber(), "");
+    EXPECT_EQ (rig.intro->getChild (1)->getCueNumber(), "1.2");
+    EXPECT_EQ (rig.verse->getCueNumber(), "2");
     folder.deleteRecursively();
 }
 
