@@ -35,7 +35,7 @@ TEST (JackRouting, ConnectionNamesTheDeviceOutputAndRemovingItSilencesIt)
     JackServer jack;
 
     if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
+        KS_MISSING_DEPENDENCY() << jack.getProblem();
 
     DataModule::Ptr data { new DataModule (false) };
     auto& core = *data->getAudioCore();
@@ -78,7 +78,7 @@ TEST (AudioCoreOnJack, RoutedProcessorRunsInEveryJackCallback)
     JackServer jack;
 
     if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
+        KS_MISSING_DEPENDENCY() << jack.getProblem();
 
     DataModule::Ptr data { new DataModule (false) };
     auto& core = *data->getAudioCore();
@@ -137,7 +137,7 @@ TEST (HardwareSetupOnJack, SavedDeviceStateReopensTheSameDevice)
     JackServer jack;
 
     if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
+        KS_MISSING_DEPENDENCY() << jack.getProblem();
 
     {
         DataModule::Ptr data { new DataModule (false) };
