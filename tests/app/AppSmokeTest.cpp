@@ -28,7 +28,7 @@
 TEST (ApplicationWindow, OpensShowsTheRunningDeviceAndCloses)
 {
     if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        KS_MISSING_DEPENDENCY() << "needs a display (run under xvfb-run)";
 
     // The settings folder lies below XDG_CONFIG_HOME, the test's temporary folder.
     const auto* tempFolder = std::getenv ("XDG_CONFIG_HOME");

@@ -430,7 +430,7 @@ TEST (MainWindow, ThePluginManagerShowsAVst3ScanWithItsCrashedRows)
     const auto scanner = juce::File (KESTRUM_APP_EXECUTABLE).getSiblingFile ("PluginScannerX64");
 
     if (! scanner.existsAsFile())
-        GTEST_SKIP() << "the program is not built";
+        KS_MISSING_DEPENDENCY() << "the program is not built";
 
     ASSERT_EQ (testplugins::linkIntoUserVst3Folder().size(), 6u);
     {

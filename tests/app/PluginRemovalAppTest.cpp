@@ -80,7 +80,7 @@ protected:
         AppProcessTestBase::SetUp();
 
         if (! IsSkipped() && ! osctools::haveLiblo())
-            GTEST_SKIP() << "liblo-tools is not installed";
+            KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
     }
 
     static juce::File makeHome (const juce::String& name)

@@ -143,7 +143,7 @@ TEST (PluginWindowsInTheApplication, ViewSetsTravelWithTheProjectAndFollowOsc)
     EXPECT_EQ (manager->getActiveViewSetIndex(), 10);
 
     if (! osctools::haveLiblo())
-        GTEST_SKIP() << "liblo-tools is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
 
     // A remote client, as a project's OSC controller is made after the main
     // component: it hears the view-set messages.

@@ -43,13 +43,13 @@ TEST (CompanionController, TwentyFourToggleButtonsOnItsPortsAndStoredControlsRep
 TEST (CompanionController, ButtonsMoveFromCompanionAndTheTempoReachesIt)
 {
     if (! haveLiblo())
-        GTEST_SKIP() << "liblo-tools is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
 
     ControllerRig rig;
     CompanionController companion (rig.data.get());
 
     if (! companion.isReceiverConnected())
-        GTEST_SKIP() << companion.getReceiverStatus().toStdString(); // something else holds 8010
+        GTEST_SKIP() << "legitimate skip: another program holds Companion's fixed port: " << companion.getReceiverStatus().toStdString();
 
     FeedbackRecorder fifth;
     companion.getControl (4)->addListener (&fifth);

@@ -293,7 +293,7 @@ TEST_F (OSCcontrollerTest, TheInputListensOnLoopbackOnlyUnlessWidenedAndRefusesA
 TEST_F (OSCcontrollerTest, OscsendMovesAControlAndItsFeedbackReachesOscdump)
 {
     if (! haveLiblo())
-        GTEST_SKIP() << "liblo-tools is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
 
     const int port = connectToSomeFreePort();
     ASSERT_NE (port, 0);

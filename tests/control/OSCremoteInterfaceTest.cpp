@@ -266,7 +266,7 @@ TEST_F (RemoteInterface, ACommandAddressRunsItsCommandOnceAndLaterFromTheMessage
 TEST_F (RemoteInterface, StatusPollAnswersTheLoadSinceTheLastPoll)
 {
     if (! haveLiblo())
-        GTEST_SKIP() << "liblo-tools is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
 
     const int port = connectOnLoopback();
     ASSERT_NE (port, 0);
@@ -291,7 +291,7 @@ TEST_F (RemoteInterface, StatusPollAnswersTheLoadSinceTheLastPoll)
 TEST (RemoteInterfaceLoad, AStatusPollIsAnsweredWithTheAudioDevicesLoad)
 {
     if (! haveLiblo())
-        GTEST_SKIP() << "liblo-tools is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
 
     MidiDeskRig rig;
     OSCcontroller controller (rig.data.get());
@@ -314,7 +314,7 @@ TEST (RemoteInterfaceLoad, AStatusPollIsAnsweredWithTheAudioDevicesLoad)
 TEST_F (RemoteInterface, OverLoopbackClientsDriveTheProgramAndHearWhatChanged)
 {
     if (! haveLiblo())
-        GTEST_SKIP() << "liblo-tools is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
 
     const int port = connectOnLoopback();
     ASSERT_NE (port, 0);
@@ -382,7 +382,7 @@ TEST_F (RemoteInterface, InitSendsEveryViewSetThenEverySnapshotButNothingWithout
     receive ("/ViewSets/Refresh");
 
     if (! haveLiblo())
-        GTEST_SKIP() << "liblo-tools is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
 
     const int port = connectOnLoopback();
     ASSERT_NE (port, 0);

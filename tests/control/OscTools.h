@@ -2,6 +2,7 @@
 
 #include "ControlFixtures.h"
 #include "control/osc/OSCcontroller.h"
+#include "support/MissingDependency.h"
 
 #include <gtest/gtest.h>
 

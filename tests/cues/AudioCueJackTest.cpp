@@ -61,7 +61,7 @@ TEST (AudioCueOnJack, AGoPutsTheFileSampleExactOnTheRoutedOutputs)
     JackServer jack;
 
     if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
+        KS_MISSING_DEPENDENCY() << jack.getProblem();
 
     TemporarySettings settings;
     DataModule::Ptr data { new DataModule (false) };

@@ -505,12 +505,12 @@ int connectToSomeFreePort (CueList& list)
 TEST_F (CueLists, OscsendToTheDefaultPortFiresTheCueWithThatAddress)
 {
     if (! juce::File ("/usr/bin/oscsend").existsAsFile())
-        GTEST_SKIP() << "liblo-tools' oscsend is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools' oscsend is not installed";
 
     ASSERT_EQ (list.getOscPort(), CueList::defaultOscPort);
 
     if (! list.connectOscInput (list.getOscPort(), true))
-        GTEST_SKIP() << list.getOscStatus().toStdString(); // something else on this machine holds it
+        GTEST_SKIP() << "legitimate skip: another program holds the default port: " << list.getOscStatus().toStdString();
 
     auto* a = addCue (list, "A");
     a->getOscTrigger().setAddress ("/show/a/");

@@ -266,7 +266,7 @@ TEST_F (CueTriggers, MidiFromAnInputThreadFiresTheMatchingCueThroughTheTick)
 TEST_F (CueTriggers, OscOnLoopbackFiresTheCueWhoseAddressMatchesExactly)
 {
     if (! juce::File ("/usr/bin/oscsend").existsAsFile())
-        GTEST_SKIP() << "liblo-tools' oscsend is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools' oscsend is not installed";
 
     int port = 0;
     for (int candidate = 47000 + juce::Random::getSystemRandom().nextInt (2000); port == 0 && candidate < 50000; ++candidate)

@@ -50,7 +50,7 @@ TEST (ProcessorCuesOnJack, GainRouteAndSnapshotCuesRunWithoutALateBlock)
     JackServer jack;
 
     if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
+        KS_MISSING_DEPENDENCY() << jack.getProblem();
 
     TemporarySettings settings;
     DataModule::Ptr data { new DataModule (false) };

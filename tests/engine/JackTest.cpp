@@ -36,7 +36,7 @@ TEST (JackRouting, ConnectionNamesTheDeviceOutputAndRemovingItSilencesIt)
     JackServer jack;
 
     if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
+        KS_MISSING_DEPENDENCY() << jack.getProblem();
 
     DataModule::Ptr data { new DataModule (false) };
     auto& core = *data->getAudioCore();
@@ -79,7 +79,7 @@ TEST (AudioCoreOnJack, RoutedProcessorRunsInEveryJackCallback)
     JackServer jack;
 
     if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
+        KS_MISSING_DEPENDENCY() << jack.getProblem();
 
     DataModule::Ptr data { new DataModule (false) };
     auto& core = *data->getAudioCore();
@@ -138,7 +138,7 @@ TEST (HardwareSetupOnJack, SavedDeviceStateReopensTheSameDevice)
     JackServer jack;
 
     if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
+        KS_MISSING_DEPENDENCY() << jack.getProblem();
 
     {
         DataModule::Ptr data { new DataModule (false) };

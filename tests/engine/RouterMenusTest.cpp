@@ -2,6 +2,7 @@
 #include "engine/graph/PatchContainer.h"
 #include "processors/KsProcessorBase.h"
 #include "project/DataModule.h"
+#include "support/MissingDependency.h"
 #include "support/TestAudioDeviceType.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +200,7 @@ TEST (RouterMenus, ChoicesReplaceOrToggleConnections)
 TEST (RouterMenus, MenuShowsOnScreen)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "no display";
+        KS_MISSING_DEPENDENCY() << "no display";
 
     MenuRig rig;
     juce::PopupMenu menu;

@@ -87,7 +87,7 @@ struct ChainDuplicateOnJack : ::testing::Test
     void SetUp() override
     {
         if (! jack.isRunning())
-            GTEST_SKIP() << jack.getProblem();
+            KS_MISSING_DEPENDENCY() << jack.getProblem();
 
         const auto state = JackServer::makeAudioSettings();
         const auto error = core.restoreDeviceState (state.get());

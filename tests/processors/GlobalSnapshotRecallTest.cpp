@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         if (! jack.isRunning())
-            GTEST_SKIP() << jack.getProblem();
+            KS_MISSING_DEPENDENCY() << jack.getProblem();
 
         // JUCE's JACK device counts a channel only once its port is connected,
         // which the server confirms by a callback, and the router's hardware

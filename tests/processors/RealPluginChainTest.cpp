@@ -158,7 +158,7 @@ TEST (RealPlugins, ADebianLv2PluginProcessesInAChainAndReportsItsLatency)
     format.findAllTypesForFile (types, "http://gareus.org/oss/lv2/nodelay");
 
     if (types.isEmpty())
-        GTEST_SKIP() << "x42-plugins (nodelay.lv2) is not installed";
+        KS_MISSING_DEPENDENCY() << "x42-plugins (nodelay.lv2) is not installed";
 
     juce::String error;
     auto instance = format.createInstanceFromDescription (*types[0], sampleRate, realBlockSize, error);

@@ -161,7 +161,7 @@ protected:
     void SetUp() override
     {
         if (skipReason.isNotEmpty())
-            GTEST_SKIP() << skipReason;
+            KS_MISSING_DEPENDENCY() << skipReason;
 
         thumbnailsFolder().deleteRecursively();
 

@@ -31,7 +31,7 @@ TEST (ProjectLoadJack, AnotherStoredBufferSizeIsOfferedUnlessTheLoadIsSilent)
     JackServer jack;
 
     if (! jack.isRunning())
-        GTEST_SKIP() << jack.getProblem();
+        KS_MISSING_DEPENDENCY() << jack.getProblem();
 
     const struct
     {

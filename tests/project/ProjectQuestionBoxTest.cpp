@@ -8,7 +8,7 @@
 TEST (ProjectQuestionBox, TheSaveQuestionShowsYesNoAndCancelAndAnswersTheClick)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (run under Xvfb)";
+        KS_MISSING_DEPENDENCY() << "needs a display (run under Xvfb)";
 
     juce::String title;
     juce::StringArray buttons;

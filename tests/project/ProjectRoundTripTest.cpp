@@ -407,7 +407,7 @@ TEST (ProjectRoundTrip, EverySectionComesBackWithItsIdsAndValues)
     ShowRig rig;
 
     if (rig.lv2Type.fileOrIdentifier.isEmpty())
-        GTEST_SKIP() << "x42-plugins (nodelay.lv2) is not installed";
+        KS_MISSING_DEPENDENCY() << "x42-plugins (nodelay.lv2) is not installed";
 
     const auto ids = buildShow (rig);
     const auto heard = ShowRig::settledOutput (3);

@@ -157,7 +157,7 @@ TEST (ProjectStream, ASaveOnAFullDiskKeepsThePreviousFileAndReportsIt)
     ASSERT_TRUE (mountPoint.createDirectory());
 
     if (mount ("tmpfs", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root)";
+        GTEST_SKIP() << "legitimate skip: mounting a small tmpfs needs CAP_SYS_ADMIN (root, outside a container), which this run does not have";
 
     struct Unmount
     {

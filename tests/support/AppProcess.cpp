@@ -343,7 +343,7 @@ void AppProcessTestBase::SetUp()
     KS_REQUIRE_DISPLAY();
 
     if (! AppProcess::getExecutable().existsAsFile())
-        GTEST_SKIP() << "the program is not built (KESTRUM_BUILD_APP is off)";
+        KS_MISSING_DEPENDENCY() << "the program is not built (KESTRUM_BUILD_APP is off)";
 
     ASSERT_TRUE (jack.isRunning()) << jack.getProblem();
 }

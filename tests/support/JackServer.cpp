@@ -6,7 +6,10 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <functional>
 #include <utility>
 #include <vector>
 #include <spawn.h>
@@ -111,11 +114,98 @@ namespace
     {
         return ProbeClient (server).get() != nullptr;
     }
+
+    // Held shared by every test's server from before it starts until it is
+    // gone, so that a test can tell when no other test's server lives.
+    constexpr const char* serversLockPath = "/tmp/kt-jack-servers.lock";
+
+    // Whether any JACK server runs on this machine, the tests' or anyone
+    // else's (a zombie is gone already).
+    bool anyJackdRuns()
+    {
+        std::error_code error;
+
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
+        {
+            const auto pid = entry.path().filename().string();
+
+            if (pid.find_first_not_of ("0123456789") != std::string::npos)
+                continue;
+
+            // "pid (comm) state ..."
+            std::ifstream stat (entry.path() / "stat");
+            std::string line;
+            std::getline (stat, line);
+            const auto open = line.find ('('), close = line.rfind (')');
+
+            if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size())
+                continue;
+
+            if (line.substr (open + 1, close - open - 1) == "jackd" && line[close + 2] != 'Z')
+                return true;
+        }
+
+        return false;
+    }
+
+    // Removes what JACK servers keep in /dev/shm whose names the test picks.
+    void removeSharedMemoryFiles (const std::function<bool (const std::string&)>& isOurs)
+    {
+        std::error_code error;
+
+        for (const auto& entry : std::filesystem::directory_iterator ("/dev/shm", error))
+            if (isOurs (entry.path().filename().string()))
+                std::filesystem::remove_all (entry.path(), error);
+    }
+
+    bool startsWith (const std::string& text, const std::string& start)
+    {
+        return text.compare (0, start.size(), start) == 0;
+    }
+
+    // A server leaves its semaphores and sockets in /dev/shm when it is
+    // killed; they carry its name. Every server of the machine shares the
+    // segment registry there, which none removes, and the segments and the
+    // metadata folder of its user: they go once no JACK server runs any more.
+    // The registry is only removed under the exclusive claim on the servers'
+    // lock, so that no test's server starts meanwhile.
+    // `ownsName`: the test still holds the claim on the name it ran its server
+    // under, so no other test's server has that name.
+    void removeWhatTheServerLeft (const juce::String& name, bool ownsName, int& serversLock)
+    {
+        const auto uid = std::to_string (getuid());
+        const auto server = name.toStdString();
+
+        if (ownsName)
+            removeSharedMemoryFiles ([&] (const std::string& file)
+            {
+                return startsWith (file, "jack_sem." + uid + "_" + server + "_") || startsWith (file, "jack_" + server + "_" + uid + "_");
+            });
+
+        if (serversLock < 0)
+            return;
+
+        if (flock (serversLock, LOCK_EX | LOCK_NB) == 0 && ! anyJackdRuns())
+        {
+            removeSharedMemoryFiles ([&] (const std::string& file)
+            {
+                return file == "jack-shm-registry" || file == "jack_db-" + uid || startsWith (file, "jack-" + uid + "-")
+                    || startsWith (file, "jack_sem." + uid + "_kt-") || startsWith (file, "jack_kt-");
+            });
+        }
+
+        close (std::exchange (serversLock, -1));
+    }
 }
 
 JackServer::JackServer (bool realtime)
 {
     setenv ("JACK_NO_START_SERVER", "1", 1);
+
+    serversLock = open (serversLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+
+    if (serversLock >= 0)
+        flock (serversLock, LOCK_SH);
 
     // The names come from a small pool, never a fresh random one: JACK's
     // registry has room for eight servers and frees the place of a server that
@@ -216,6 +306,14 @@ JackServer::JackServer (bool realtime)
             if (waitpid (pid, &status, WNOHANG) == pid)
             {
                 pid = -1;
+
+                if (WIFEXITED (status) && WEXITSTATUS (status) == 127)
+                {
+                    problem = "jackd could not be run: it is not installed (jackd2) or not on the PATH";
+                    close (std::exchange (nameLock, -1));
+                    return;
+                }
+
                 problem = "jackd exited at start";
                 realtimeFailed = realtimeFailed || asRealtime;
                 ++failedStarts;
@@ -239,8 +337,10 @@ JackServer::~JackServer()
 void JackServer::stop()
 {
     endServer();
+    removeWhatTheServerLeft (name, nameLock >= 0, serversLock);
 
-    // Only once the server is gone may another test take its name.
+    // Only once the server is gone, and what it left with it, may another test
+    // take its name.
     if (nameLock >= 0)
         close (std::exchange (nameLock, -1));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MissingDependency.h"
+
 #include <juce_core/juce_core.h>
 
 #include <sys/types.h>
@@ -64,5 +66,6 @@ private:
     juce::String problem;
     pid_t pid = -1;
     int nameLock = -1; // the claim on the name, held while the server runs
+    int serversLock = -1; // held shared until the server is gone
     bool running = false;
 };

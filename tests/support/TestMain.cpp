@@ -6,12 +6,22 @@
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 // Every test binary starts here: a virtual screen of its own when ctest asks for
 // one, the home and settings folders are pointed at
 // a fresh temporary directory (no test touches the real user's settings), libjack is
 // told never to start a server of its own, and JUCE's message manager exists
 // with the main thread as the message thread.
+//
+// The fresh folder holds the temporary folder of everything the test and the
+// programs it starts make as well (TMPDIR), and it goes when the binary ends,
+// so the system's temporary folder keeps nothing of a test. A test binary
+// started by a test (a death test's fresh process, a child killed on purpose)
+// makes its folder inside its parent's, which the parent removes with its own.
 int main (int argc, char** argv)
 {
     // A write to a pipe or socket whose reader has gone (the framework's
@@ -30,10 +40,28 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    char folder[] = "/tmp/kestrum-test-XXXXXX";
+    std::string base = "/tmp";
 
-    if (mkdtemp (folder) == nullptr)
+    if (const char* parent = std::getenv ("KESTRUM_TEST_FOLDER"); parent != nullptr && *parent != 0)
+        base = parent;
+    else if (const char* temporary = std::getenv ("TMPDIR"); temporary != nullptr && *temporary != 0)
+        base = temporary;
+
+    const auto pattern = base + "/kestrum-test-XXXXXX";
+    std::vector<char> made (pattern.begin(), pattern.end());
+    made.push_back (0);
+
+    if (mkdtemp (made.data()) == nullptr)
         return 2;
+
+    const char* folder = made.data();
+    const auto temporary = std::string (folder) + "/tmp";
+
+    if (mkdir (temporary.c_str(), 0700) != 0)
+        return 2;
+
+    setenv ("KESTRUM_TEST_FOLDER", folder, 1);
+    setenv ("TMPDIR", temporary.c_str(), 1);
 
     // The settings folder lies below XDG_CONFIG_HOME; the test gets a home of
     // its own as well, for whatever else looks there.

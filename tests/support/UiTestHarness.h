@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/BuildPaths.h"
+#include "support/MissingDependency.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ bool hasDisplay();
 
 #define KS_REQUIRE_DISPLAY()                                            \
     if (! ::ui::hasDisplay())                                           \
-        GTEST_SKIP() << "needs a display (run under xvfb-run)"
+        KS_MISSING_DEPENDENCY() << "needs a display (run under xvfb-run)"
 
 // The X window id of the component's native window, or 0.
 unsigned long windowIdOf (juce::Component&);

@@ -254,7 +254,7 @@ TEST (PluginWindows, APluginWithoutAnEditorGetsAnEmptyWindow)
     auto instance = testplugins::createLv2 ("http://drobilla.net/plugins/mda/Delay");
 
     if (instance == nullptr)
-        GTEST_SKIP() << "mda-lv2 is not installed";
+        KS_MISSING_DEPENDENCY() << "mda-lv2 is not installed";
 
     auto plugin = std::make_shared<PluginContainer> (std::move (instance), rig.data());
     rig.manager->showPluginWindow (plugin.get());

@@ -83,10 +83,9 @@ TEST (KestrumLook, ActiveMainWindowHasTheDarkerTitleBar)
     window.setBounds (50, 50, 400, 200);
     window.setVisible (true);
     window.toFront (true);
-    ui::pumpMessages (300);
 
-    if (! window.isActiveWindow())
-        GTEST_SKIP() << "the display gave the window no focus";
+    if (! ui::pumpUntil ([&] { return window.isActiveWindow(); }, 10000))
+        KS_MISSING_DEPENDENCY() << "the virtual display gave the window no focus";
 
     const auto image = ui::paintComponent (window);
     EXPECT_TRUE (pixelIs (image, 2, 12, UiColours::titleBar));

@@ -249,7 +249,7 @@ TEST (NewControllerMenu, CompanionBringsItsButtonsWhosePressesFillTheirBars)
     KS_REQUIRE_DISPLAY();
 
     if (! osctools::haveLiblo())
-        GTEST_SKIP() << "liblo-tools is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
 
     StripRig rig;
     auto& list = *rig.list;
@@ -266,7 +266,7 @@ TEST (NewControllerMenu, CompanionBringsItsButtonsWhosePressesFillTheirBars)
     EXPECT_EQ (rig.editor.getController(), companion);
 
     if (! companion->isReceiverConnected())
-        GTEST_SKIP() << companion->getReceiverStatus().toStdString(); // another program holds the port
+        GTEST_SKIP() << "legitimate skip: another program holds Companion's fixed port: " << companion->getReceiverStatus().toStdString();
 
     ASSERT_EQ (rig.editor.getNumRows(), 24);
     auto* first = dynamic_cast<ControlListItem*> (rig.editor.controlList.getComponentForRowNumber (0));

@@ -102,7 +102,7 @@ struct SelectionRecorder : public CueSelectionListener
 
 #define KS_REQUIRE_CUE_RIG(rig)                                                      \
     if (! (rig).ready())                                                             \
-        GTEST_SKIP() << "needs the JACK server: " << (rig).jack.getProblem() << (rig).deviceError
+        KS_MISSING_DEPENDENCY() << "needs the JACK server: " << (rig).jack.getProblem() << (rig).deviceError
 
 // Where a row of a tree is on the screen: x pixels into the row, halfway down
 // the row itself (the item's area takes in its open sub-items too).

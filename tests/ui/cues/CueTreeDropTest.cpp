@@ -311,7 +311,7 @@ TEST (CueTreeDrop, RowsMoveToTheMarkerAndCtrlCopiesThemWithWorkingTriggers)
     EXPECT_EQ (rig.chorus->getNumChildren(), 1);
 
     if (! juce::File ("/usr/bin/oscsend").existsAsFile())
-        GTEST_SKIP() << "liblo-tools' oscsend is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools' oscsend is not installed";
 
     int port = 0;
 

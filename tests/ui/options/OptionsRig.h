@@ -136,4 +136,4 @@ inline std::vector<std::pair<juce::String, int>> itemsOf (const juce::PopupMenu&
 
 #define KS_REQUIRE_DEVICE(rig) \
     if (! (rig).ready())        \
-    GTEST_SKIP() << "no audio device: " << (rig).whyNotReady()
+    KS_MISSING_DEPENDENCY() << "no audio device: " << (rig).whyNotReady()

@@ -143,7 +143,7 @@ struct AudioRoutingRig
     KS_REQUIRE_DISPLAY();                                       \
     RigType rig;                                                \
     if (! rig.ready())                                          \
-        GTEST_SKIP() << "JACK: " << rig.jack.getProblem() << " " << rig.deviceError
+        KS_MISSING_DEPENDENCY() << "JACK: " << rig.jack.getProblem() << " " << rig.deviceError
 
 // Answers the next menu with the item id (0 dismisses it), from inside its
 // loop, with the modifier keys held as the user holds them.

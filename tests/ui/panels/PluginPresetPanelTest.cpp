@@ -133,7 +133,7 @@ TEST (PluginPresetComponent, ListsTheProgramsOfAnLv2Plugin)
     auto instance = testplugins::createLv2 ("http://drobilla.net/plugins/mda/Piano");
 
     if (instance == nullptr)
-        GTEST_SKIP() << "mda-lv2 is not installed";
+        KS_MISSING_DEPENDENCY() << "mda-lv2 is not installed";
 
     auto piano = std::make_shared<PluginContainer> (std::move (instance), rig.data());
     rig.select (piano.get());

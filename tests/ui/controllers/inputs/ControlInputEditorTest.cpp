@@ -230,7 +230,7 @@ TEST (OSCcontrollerInputEditor, TypedAddressIsStoredCleanedWhileTheFieldKeepsThe
 TEST (OSCcontrollerInputEditor, LearnsTheAddressAndRenamesOnlyWhileLearnNameIsOn)
 {
     if (! osctools::haveLiblo())
-        GTEST_SKIP() << "needs oscsend (liblo-tools)";
+        KS_MISSING_DEPENDENCY() << "needs oscsend (liblo-tools)";
 
     ControllerEditorRig rig;
     TemporarySettings settings;

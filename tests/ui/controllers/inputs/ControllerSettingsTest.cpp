@@ -250,7 +250,7 @@ TEST (OSCcontrollerSettings, ANewOutputPortMovesOnlyTheSenderAndItsPings)
     KS_REQUIRE_DISPLAY();
 
     if (! osctools::haveLiblo())
-        GTEST_SKIP() << "needs oscsend and oscdump (liblo-tools)";
+        KS_MISSING_DEPENDENCY() << "needs oscsend and oscdump (liblo-tools)";
 
     ControllerEditorRig rig;
     OscPeer peer (rig);
@@ -384,7 +384,7 @@ TEST (ControllerEditorHooks, EachControllerOffersTheEditorsOfItsProtocol)
 TEST (OSCcontrollerSettings, ReconnectUsesTheHeldPortsAndShowsTheOutcome)
 {
     if (! osctools::haveLiblo())
-        GTEST_SKIP() << "needs oscsend (liblo-tools)";
+        KS_MISSING_DEPENDENCY() << "needs oscsend (liblo-tools)";
 
     ControllerEditorRig rig;
     OscPeer peer (rig);

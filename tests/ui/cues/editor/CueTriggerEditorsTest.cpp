@@ -277,7 +277,7 @@ TEST (CueOSCTriggerEditor, ListensOnTheTypedPortAndTheAddressFiresTheGroup)
 {
     KS_REQUIRE_DISPLAY();
     if (! juce::File ("/usr/bin/oscsend").existsAsFile())
-        GTEST_SKIP() << "liblo-tools' oscsend is not installed";
+        KS_MISSING_DEPENDENCY() << "liblo-tools' oscsend is not installed";
 
     CueEditorRig rig;
     auto* group = rig.addGroup();

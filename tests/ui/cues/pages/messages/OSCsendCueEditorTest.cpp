@@ -94,7 +94,7 @@ TEST (OSCsendCueEditor, TheTypedMessageReachesTheChosenDestinationOnTest)
     KS_REQUIRE_DISPLAY();
 
     if (! osctools::haveLiblo())
-        GTEST_SKIP() << "needs liblo-tools";
+        KS_MISSING_DEPENDENCY() << "needs liblo-tools";
 
     OscRig rig;
     auto* desk = rig.sender().addDestination ("Desk", "127.0.0.1", rig.port);
@@ -138,7 +138,7 @@ TEST (OscDestinationEditor, EditsGoThroughTheSenderAndShowInThePageAtOnce)
     KS_REQUIRE_DISPLAY();
 
     if (! osctools::haveLiblo())
-        GTEST_SKIP() << "needs liblo-tools";
+        KS_MISSING_DEPENDENCY() << "needs liblo-tools";
 
     OscRig rig;
     const auto deskUid = rig.sender().addDestination ("Desk", "127.0.0.1", rig.port)->uid;

@@ -111,7 +111,7 @@ TEST (PluginSnapshotFilterEditor, RowsAreTheParameterNamesCutTo30Characters)
 
     const auto balance = describeLv2 ("http://gareus.org/oss/lv2/balance");
     if (balance.fileOrIdentifier.isEmpty())
-        GTEST_SKIP() << "x42-plugins (balance.lv2) is not installed";
+        KS_MISSING_DEPENDENCY() << "x42-plugins (balance.lv2) is not installed";
 
     for (const auto& description : { balance, NamedParameterFormat::describe() })
     {
