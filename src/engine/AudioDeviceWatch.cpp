@@ -3,7 +3,7 @@
 
 namespace
 {
-    bool isRunning (juce::AudioIODevice* device)
+    bool isDeviceRunning (juce::AudioIODevice* device)
     {
         return device != nullptr && device->isOpen() && device->isPlaying();
     }
@@ -24,7 +24,7 @@ void AudioDeviceWatch::check()
 {
     auto* device = manager.getCurrentAudioDevice();
 
-    if (isRunning (device))
+    if (isDeviceRunning (device))
     {
         runningDevice = device;
         setLost (false);

@@ -273,7 +273,12 @@ TEST (AudioDeviceInTheApplication, AServerStoppedUnderAPlayingCueIsToldAndTakenB
         EXPECT_TRUE (ui::labelTextFits (panel->getIoValue())) << panel->getIoValue().getText();
 
         const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("audio-device-lost-page.png");
-        const auto shot = ui::takeScreenshotShowing (png, [] (const juce::Image& image) { return image.isValid(); });
+        // Once the page's colour shows below its content, the dialog is on the screen.
+        const auto spot = page->getScreenBounds().getBottomRight() - juce::Point<int> (20, 60);
+        const auto shot = ui::takeScreenshotShowing (png, [&] (const juce::Image& image)
+        {
+            return image.isValid() && ui::coloursMatch (image.getPixelAt (spot.x, spot.y), juce::Colour (0xff3b3b3b));
+        });
         EXPECT_GE (ui::strongestContrast (shot, panel->getStatusValue().getScreenBounds(), juce::Colour (0xff3b3b3b)), 4.5);
         EXPECT_GE (ui::strongestContrast (shot, panel->getIoValue().getScreenBounds(), juce::Colour (0xff3b3b3b)), 4.5);
     }));

@@ -27,7 +27,7 @@ namespace
         label.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
     }
 
-    bool isRunning (juce::AudioIODevice* device)
+    bool deviceRuns (juce::AudioIODevice* device)
     {
         return device != nullptr && device->isOpen() && device->isPlaying();
     }
@@ -183,7 +183,7 @@ void AudioDeviceSettingsPanel::selectCurrentDevices()
     // choosing it again is a choice the box reports.
     auto* device = setup.manager->getCurrentAudioDevice();
 
-    if (! isRunning (device))
+    if (! deviceRuns (device))
         device = nullptr;
 
     if (outputDeviceBox != nullptr)
@@ -374,7 +374,7 @@ void AudioDeviceSettingsPanel::applySetup (juce::AudioDeviceManager::AudioDevice
     // A device gone under the program stays in the manager, stopped, with the
     // setup it had: the manager takes that same setup as nothing to do. Closed
     // first, the choice opens the device anew.
-    if (auto* device = setup.manager->getCurrentAudioDevice(); device != nullptr && ! isRunning (device))
+    if (auto* device = setup.manager->getCurrentAudioDevice(); device != nullptr && ! deviceRuns (device))
         setup.manager->closeAudioDevice();
 
     const auto error = setup.manager->setAudioDeviceSetup (config, true);
