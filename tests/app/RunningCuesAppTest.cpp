@@ -92,7 +92,7 @@ struct RunningShowRig : AppWindowRig
 };
 
 // How many pixels of the area show the colour, every second one counted.
-int countColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 3)
+int countShownColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 3)
 {
     int count = 0;
 
@@ -122,14 +122,14 @@ bool rowComesToShowRunning (RunningShowRig& rig, Cue* cue, bool running, const j
         return false;
 
     const auto shot = ui::takeScreenshotShowing (screenshotFile (name), [&] (const juce::Image& image) {
-        const auto lit = countColour (image, area, runningRow);
+        const auto lit = countShownColour (image, area, runningRow);
         return running ? lit > enough : lit == 0;
     }, 10000);
 
     if (! shot.isValid())
         return false;
 
-    const auto lit = countColour (shot, area, runningRow);
+    const auto lit = countShownColour (shot, area, runningRow);
     return running ? lit > enough : lit == 0;
 }
 } // namespace
@@ -145,7 +145,7 @@ TEST (RunningCuesInTheApplication, AnAudioCueRowStopsShowingRunningHoweverTheCue
     ASSERT_NE (rig.data().getAudioCore()->getCurrentAudioDevice(), nullptr);
 
     auto* song = rig.addAudioCue ("Song", 60.0);
-    auto* jingle = rig.addAudioCue ("Jingle", 1.0);
+    auto* jingle = rig.addAudioCue ("Jingle", 8.0); // long enough to be pictured playing on a loaded machine
     auto* stop = new AudioStopCue();
     stop->setTargetCue (song->getUid());
     auto* stopCue = rig.addCue ("Stop the song", stop);
@@ -219,7 +219,7 @@ TEST (RunningCuesInTheApplication, TheSourcePageButtonFollowsTheCueHoweverItWasS
     const auto showsPause = [&] (bool pause, const juce::String& name) {
         const auto area = button.getScreenBounds();
         const auto shows = [&] (const juce::Image& image) {
-            return countColour (image, area, pause ? pauseInk : playInk, 40) > 6 && countColour (image, area, pause ? playInk : pauseInk, 40) == 0;
+            return countShownColour (image, area, pause ? pauseInk : playInk, 40) > 6 && countShownColour (image, area, pause ? playInk : pauseInk, 40) == 0;
         };
         return shows (ui::takeScreenshotShowing (screenshotFile (name), shows, 10000));
     };
