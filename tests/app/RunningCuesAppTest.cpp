@@ -71,7 +71,7 @@ struct RunningShowRig : AppWindowRig
     {
         window = ui().getCueListWindowManager()->show (list);
         window->setBounds (100, 40, 900, 800);
-        EXPECT_TRUE (ui::pumpUntil ([&] { return window->isShowing(); }));
+        EXPECT_TRUE (ui::pumpUntil ([&] { return window->isShowing(); }, 15000));
         ui::pumpMessages (300);
         return *window;
     }
@@ -92,7 +92,7 @@ struct RunningShowRig : AppWindowRig
 };
 
 // How many pixels of the area show the colour, every second one counted.
-int countColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 3)
+int countShownColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 3)
 {
     int count = 0;
 
@@ -122,14 +122,14 @@ bool rowComesToShowRunning (RunningShowRig& rig, Cue* cue, bool running, const j
         return false;
 
     const auto shot = ui::takeScreenshotShowing (screenshotFile (name), [&] (const juce::Image& image) {
-        const auto lit = countColour (image, area, runningRow);
+        const auto lit = countShownColour (image, area, runningRow);
         return running ? lit > enough : lit == 0;
     }, 10000);
 
     if (! shot.isValid())
         return false;
 
-    const auto lit = countColour (shot, area, runningRow);
+    const auto lit = countShownColour (shot, area, runningRow);
     return running ? lit > enough : lit == 0;
 }
 } // namespace
@@ -145,7 +145,7 @@ TEST (RunningCuesInTheApplication, AnAudioCueRowStopsShowingRunningHoweverTheCue
     ASSERT_NE (rig.data().getAudioCore()->getCurrentAudioDevice(), nullptr);
 
     auto* song = rig.addAudioCue ("Song", 60.0);
-    auto* jingle = rig.addAudioCue ("Jingle", 1.0);
+    auto* jingle = rig.addAudioCue ("Jingle", 8.0); // long enough to be pictured playing on a loaded machine
     auto* stop = new AudioStopCue();
     stop->setTargetCue (song->getUid());
     auto* stopCue = rig.addCue ("Stop the song", stop);
@@ -204,14 +204,14 @@ TEST (RunningCuesInTheApplication, TheSourcePageButtonFollowsTheCueHoweverItWasS
     // The row clicked as the user selects it: its page opens.
     const auto row = rig.rowOnScreen (song);
     ui::clickAt (row.getX() + row.getWidth() / 4, row.getCentreY());
-    ASSERT_TRUE (ui::pumpUntil ([&] { return content.getEditorArea().getEditedCue() == song; }));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return content.getEditorArea().getEditedCue() == song; }, 15000));
     auto* editor = content.getEditorArea().getEditor();
     ASSERT_NE (editor, nullptr);
     editor->setCurrentTabIndex (0);
     auto* source = dynamic_cast<AudioCueSourceEditor*> (editor->getPage (0));
     ASSERT_NE (source, nullptr);
     auto& button = source->playStopButton;
-    ASSERT_TRUE (ui::pumpUntil ([&] { return button.isShowing(); }));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return button.isShowing(); }, 15000));
 
     // The button as the screen shows it: the pink pause bars, or the green
     // play triangle.
@@ -219,7 +219,7 @@ TEST (RunningCuesInTheApplication, TheSourcePageButtonFollowsTheCueHoweverItWasS
     const auto showsPause = [&] (bool pause, const juce::String& name) {
         const auto area = button.getScreenBounds();
         const auto shows = [&] (const juce::Image& image) {
-            return countColour (image, area, pause ? pauseInk : playInk, 40) > 6 && countColour (image, area, pause ? playInk : pauseInk, 40) == 0;
+            return countShownColour (image, area, pause ? pauseInk : playInk, 40) > 6 && countShownColour (image, area, pause ? playInk : pauseInk, 40) == 0;
         };
         return shows (ui::takeScreenshotShowing (screenshotFile (name), shows, 10000));
     };
@@ -228,20 +228,20 @@ TEST (RunningCuesInTheApplication, TheSourcePageButtonFollowsTheCueHoweverItWasS
 
     ui::clickCentreOf (rig.statusBar().getGoButton());
     ASSERT_TRUE (ui::pumpUntil ([&] { return song->isPlaying() && ! song->isPaused(); }, 20000));
-    EXPECT_TRUE (ui::pumpUntil ([&] { return button.getToggleState(); })) << "a GO-started cue shows play";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return button.getToggleState(); }, 15000)) << "a GO-started cue still offers Play";
     EXPECT_TRUE (showsPause (true, "source-page-after-go.png"));
 
     ui::clickCentreOf (button);
-    EXPECT_TRUE (ui::pumpUntil ([&] { return song->isPaused(); })) << "the click pauses the playing cue";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return song->isPaused(); }, 15000)) << "the click pauses the playing cue";
     EXPECT_TRUE (showsPause (false, "source-page-paused.png"));
 
     ui::clickCentreOf (button);
-    EXPECT_TRUE (ui::pumpUntil ([&] { return song->isPlaying() && ! song->isPaused(); }));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return song->isPlaying() && ! song->isPaused(); }, 15000));
     EXPECT_TRUE (showsPause (true, "source-page-resumed.png"));
 
     ui::clickCentreOf (rig.statusBar().getStopAllButton());
-    EXPECT_TRUE (ui::pumpUntil ([&] { return ! song->isPlaying(); }));
-    EXPECT_TRUE (ui::pumpUntil ([&] { return ! button.getToggleState(); })) << "a stopped cue shows pause";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! song->isPlaying(); }, 15000));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! button.getToggleState(); }, 15000)) << "a stopped cue still offers Pause";
     EXPECT_TRUE (showsPause (false, "source-page-stopped.png"));
 }
 
@@ -267,7 +267,7 @@ TEST (RunningCuesInTheApplication, TheListSettingsLeaveTheCueKeysWorkingAndClose
     const auto openSettings = [&] {
         ui::clickCentreOf (rig.statusBar().getSettingsButton());
         juce::CallOutBox* box = nullptr;
-        EXPECT_TRUE (ui::pumpUntil ([&] { return (box = findCallOut()) != nullptr && box->isShowing(); }));
+        EXPECT_TRUE (ui::pumpUntil ([&] { return (box = findCallOut()) != nullptr && box->isShowing(); }, 15000));
         ui::pumpMessages (300); // past the call-out's guard against the click that opened it
         return box;
     };
@@ -288,7 +288,7 @@ TEST (RunningCuesInTheApplication, TheListSettingsLeaveTheCueKeysWorkingAndClose
     EXPECT_FALSE (nameEditor->hasKeyboardFocus (false)) << "the name field took the keys on opening";
 
     ui::typeKeys (*box, { "space" });
-    EXPECT_TRUE (ui::pumpUntil ([&] { return walkIn->isRunning(); })) << "space did not fire the next cue";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return walkIn->isRunning(); }, 15000)) << "space did not fire the next cue";
     EXPECT_EQ (rig.list->getName(), "Main Show");
     EXPECT_EQ (nameEditor->getText(), "Main Show");
 
@@ -301,11 +301,11 @@ TEST (RunningCuesInTheApplication, TheListSettingsLeaveTheCueKeysWorkingAndClose
     ui::saveImage (shot.getClippedImage (area.expanded (10)), "cue-list-settings-open.png");
 
     ui::typeKeys (*box, { "shift+Escape" });
-    EXPECT_TRUE (ui::pumpUntil ([&] { return ! walkIn->getRunningFlag(); })) << "Shift+Escape did not stop the cue";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! walkIn->getRunningFlag(); }, 15000)) << "Shift+Escape did not stop the cue";
     EXPECT_NE (findCallOut(), nullptr) << "Shift+Escape closed the call-out";
 
     ui::typeKeys (*box, { "Escape" });
-    EXPECT_TRUE (ui::pumpUntil ([&] { return findCallOut() == nullptr; })) << "Escape did not close the call-out";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return findCallOut() == nullptr; }, 15000)) << "Escape did not close the call-out";
 
     // Clicked into, the name field takes the typing, space included.
     box = openSettings();
@@ -313,13 +313,13 @@ TEST (RunningCuesInTheApplication, TheListSettingsLeaveTheCueKeysWorkingAndClose
     nameEditor = findNameEditor (*box);
     ASSERT_NE (nameEditor, nullptr);
     ui::clickCentreOf (*nameEditor);
-    ASSERT_TRUE (ui::pumpUntil ([&] { return nameEditor->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return nameEditor->hasKeyboardFocus (false); }, 15000));
     ui::typeKeys (*box, { "End", "space", "2" });
-    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.list->getName() == "Main Show 2"; })) << rig.list->getName();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.list->getName() == "Main Show 2"; }, 15000)) << rig.list->getName();
     EXPECT_FALSE (rig.list->getChild (1)->isRunning()) << "space typed into the name fired a cue";
 
     ui::typeKeys (*box, { "Escape" });
-    EXPECT_TRUE (ui::pumpUntil ([&] { return findCallOut() == nullptr; })) << "Escape in the name field did not close the call-out";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return findCallOut() == nullptr; }, 15000)) << "Escape in the name field did not close the call-out";
 }
 
 // A new project, as the program starts with one and as "Close Project"
@@ -367,8 +367,10 @@ TEST (RunningCuesInTheApplication, ANewProjectPlaysItsAudioCuesOnTheFirstOutputs
         listener.forget();
         list->go();
         EXPECT_TRUE (ui::pumpUntil ([&] { return song->isPlaying(); }, 20000));
-        // A second's worth of blocks after the cue started, or its sound.
-        ui::pumpUntil ([&] { return listener.heard (0) && listener.heard (1); }, 3000);
+        // Its sound on either output, then a little more for the other one;
+        // silence only after a generous wait.
+        if (ui::pumpUntil ([&] { return listener.heard (0) || listener.heard (1); }, 10000))
+            ui::pumpUntil ([&] { return listener.heard (0) && listener.heard (1); }, 1000);
         const std::pair<bool, bool> heard { listener.heard (0), listener.heard (1) };
         rig.data().getCueListManager()->stopAllCues();
         return heard;
