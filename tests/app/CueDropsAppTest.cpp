@@ -79,7 +79,7 @@ struct CueDropsRig : AppWindowRig
     CueListWindow* listWindow = nullptr;
 };
 
-constexpr int midiSend = 23, comment = 27;
+constexpr int midiSendTool = 23, commentTool = 27;
 } // namespace
 
 // Two Midi Sends dropped below the rows make "1 Cue 1" and "2 Cue 2", each
@@ -96,7 +96,7 @@ TEST (CueDropsInTheApplication, AToolDroppedOnAnOpenCueGoesIntoIt)
 
     for (int made = 1; made <= 2; ++made)
     {
-        ui::dragWithPointer (rig.tool (midiSend), rig.belowTheRows());
+        ui::dragWithPointer (rig.tool (midiSendTool), rig.belowTheRows());
         ASSERT_TRUE (ui::pumpUntil ([&] { return rig.list->getNumChildren() == made; })) << rig.topLevel().joinIntoString (", ");
         auto* cue = rig.list->getChild (made - 1);
         ASSERT_EQ (cue->getNumChildren(), 1);
@@ -116,7 +116,7 @@ TEST (CueDropsInTheApplication, AToolDroppedOnAnOpenCueGoesIntoIt)
     const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("cue-drop-into-open-cue.png");
     juce::Image shot;
 
-    ui::dragWithPointer (rig.tool (comment), rig.middleOf (second), 8, [&] {
+    ui::dragWithPointer (rig.tool (commentTool), rig.middleOf (second), 8, [&] {
         shot = ui::takeScreenshotShowing (png, [&] (const juce::Image& image) {
             return ui::coloursMatch (image.getPixelAt (rowOnScreen.getX() + 1, rowOnScreen.getCentreY()), CueListUi::dropMarker, 40)
                 && ui::coloursMatch (image.getPixelAt (rowOnScreen.getRight() - 40, lastAction.getBottom()), CueListUi::dropMarker, 40);
@@ -125,14 +125,14 @@ TEST (CueDropsInTheApplication, AToolDroppedOnAnOpenCueGoesIntoIt)
 
     EXPECT_TRUE (shot.isValid()) << "the marker did not frame the open cue's row";
     ASSERT_TRUE (ui::pumpUntil ([&] { return second->getNumChildren() == 2; })) << rig.topLevel().joinIntoString (", ");
-    EXPECT_EQ (second->getChild (0)->getTypeId(), midiSend);
-    EXPECT_EQ (second->getChild (1)->getTypeId(), comment);
+    EXPECT_EQ (second->getChild (0)->getTypeId(), midiSendTool);
+    EXPECT_EQ (second->getChild (1)->getTypeId(), commentTool);
     EXPECT_EQ (rig.topLevel(), juce::StringArray ({ "1 Cue 1 (1)", "2 Cue 2 (2)" }));
     EXPECT_TRUE (rig.shows (second->getChild (1)));
 
-    ui::dragWithPointer (rig.tool (comment), rig.middleOf (first));
+    ui::dragWithPointer (rig.tool (commentTool), rig.middleOf (first));
     ASSERT_TRUE (ui::pumpUntil ([&] { return first->getNumChildren() == 2; })) << rig.topLevel().joinIntoString (", ");
-    EXPECT_EQ (first->getChild (0)->getTypeId(), comment);
-    EXPECT_EQ (first->getChild (1)->getTypeId(), midiSend);
+    EXPECT_EQ (first->getChild (0)->getTypeId(), commentTool);
+    EXPECT_EQ (first->getChild (1)->getTypeId(), midiSendTool);
     EXPECT_EQ (rig.list->getNumChildren(), 2);
 }
