@@ -1,6 +1,7 @@
 #include "CueTestSupport.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
+#include "support/MissingDependency.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "engine/mididevices/MidiInputDevice.h"
 #include "engine/mididevices/MidiInputDeviceList.h"
 #include "project/DataModule.h"
+#include "support/MissingDependency.h"
 #include "support/TemporarySettings.h"
 #include "support/TestMidiPorts.h"
 

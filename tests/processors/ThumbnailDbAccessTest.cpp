@@ -1,6 +1,7 @@
 #include "processors/plugins/ThumbnailDbAccess.h"
 
 #include "support/BuildPaths.h"
+#include "support/MissingDependency.h"
 #include "support/TemporarySettings.h"
 
 #include <gtest/gtest.h>

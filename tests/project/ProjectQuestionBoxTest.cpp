@@ -1,4 +1,5 @@
 #include "project/ProjectDialogs.h"
+#include "support/MissingDependency.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "JackServer.h"
+#include "JackServerProcesses.h"
 
 #include <jack/jack.h>
 
@@ -119,35 +120,6 @@ namespace
     // gone, so that a test can tell when no other test's server lives.
     constexpr const char* serversLockPath = "/tmp/kt-jack-servers.lock";
 
-    // Whether any JACK server runs on this machine, the tests' or anyone
-    // else's (a zombie is gone already).
-    bool anyJackdRuns()
-    {
-        std::error_code error;
-
-        for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
-        {
-            const auto pid = entry.path().filename().string();
-
-            if (pid.find_first_not_of ("0123456789") != std::string::npos)
-                continue;
-
-            // "pid (comm) state ..."
-            std::ifstream stat (entry.path() / "stat");
-            std::string line;
-            std::getline (stat, line);
-            const auto open = line.find ('('), close = line.rfind (')');
-
-            if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size())
-                continue;
-
-            if (line.substr (open + 1, close - open - 1) == "jackd" && line[close + 2] != 'Z')
-                return true;
-        }
-
-        return false;
-    }
-
     // Removes what JACK servers keep in /dev/shm whose names the test picks.
     void removeSharedMemoryFiles (const std::function<bool (const std::string&)>& isOurs)
     {
@@ -168,9 +140,8 @@ namespace
     // segment registry there, which none removes, and the segments and the
     // metadata folder of its user: they go once no JACK server runs any more.
     // The registry is only removed under the exclusive claim on the servers'
-    // lock, so that no test's server starts meanwhile.
-    // `ownsName`: the test still holds the claim on the name it ran its server
-    // under, so no other test's server has that name.
+    // lock, so that no test's server starts meanwhile. `ownsName`: the test
+    // still holds the claim on its server's name, so no other server has it.
     void removeWhatTheServerLeft (const juce::String& name, bool ownsName, int& serversLock)
     {
         const auto uid = std::to_string (getuid());
@@ -185,7 +156,7 @@ namespace
         if (serversLock < 0)
             return;
 
-        if (flock (serversLock, LOCK_EX | LOCK_NB) == 0 && ! anyJackdRuns())
+        if (flock (serversLock, LOCK_EX | LOCK_NB) == 0 && ! anyJackServerRuns())
         {
             removeSharedMemoryFiles ([&] (const std::string& file)
             {
@@ -196,6 +167,34 @@ namespace
 
         close (std::exchange (serversLock, -1));
     }
+}
+
+// A zombie is gone already.
+bool anyJackServerRuns()
+{
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
+    {
+        const auto pid = entry.path().filename().string();
+
+        if (pid.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+
+        // "pid (comm) state ..."
+        std::ifstream stat (entry.path() / "stat");
+        std::string line;
+        std::getline (stat, line);
+        const auto open = line.find ('('), close = line.rfind (')');
+
+        if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size())
+            continue;
+
+        if (line.substr (open + 1, close - open - 1) == "jackd" && line[close + 2] != 'Z')
+            return true;
+    }
+
+    return false;
 }
 
 JackServer::JackServer (bool realtime)

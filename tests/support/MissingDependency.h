@@ -46,7 +46,7 @@ inline ::testing::TestPartResult::Type outcome()
 inline const char* heading()
 {
     return underCi() ? "Could not run: under CI everything this test needs is installed (scripts/install-deps.sh), "
-                       "but this is missing: "
+                       "but this is missing:"
                      : "";
 }
 } // namespace missingdependency

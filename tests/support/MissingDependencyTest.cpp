@@ -1,4 +1,5 @@
 #include "support/MissingDependency.h"
+#include "support/SelfRun.h"
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
@@ -15,43 +16,9 @@ TEST (MissingDependency, DISABLED_Probe)
 
 namespace
 {
-struct ProbeRun
+SelfRun runProbe (const std::optional<std::string>& ci)
 {
-    int exitCode = -1;
-    std::string output;
-};
-
-// Runs the probe in a child process of this binary with CI set to that value
-// (unset when none); this process's own CI comes back afterwards.
-ProbeRun runProbe (const std::optional<std::string>& ci)
-{
-    const char* ours = std::getenv ("CI");
-    const std::optional<std::string> saved = ours != nullptr ? std::optional<std::string> (ours) : std::nullopt;
-
-    if (ci)
-        setenv ("CI", ci->c_str(), 1);
-    else
-        unsetenv ("CI");
-
-    juce::ChildProcess child;
-    const bool started = child.start (juce::StringArray {
-        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-        "--gtest_filter=MissingDependency.DISABLED_Probe", "--gtest_also_run_disabled_tests" });
-
-    if (saved)
-        setenv ("CI", saved->c_str(), 1);
-    else
-        unsetenv ("CI");
-
-    ProbeRun run;
-
-    if (started)
-    {
-        run.output = child.readAllProcessOutput().toStdString();
-        run.exitCode = child.waitForProcessToFinish (60000) ? (int) child.getExitCode() : -1;
-    }
-
-    return run;
+    return runThisBinary ("MissingDependency.DISABLED_Probe", { { "CI", ci } });
 }
 
 // The skip pattern ctest gives every GoogleTest test of this build, as
