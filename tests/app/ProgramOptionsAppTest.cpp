@@ -175,6 +175,18 @@ juce::TreeViewItem* findCommandRow (juce::TreeView& tree, juce::CommandID comman
     return nullptr;
 }
 
+// What the editor draws in a row of the tree (the command's name and its key
+// buttons), inside the tree's own row component.
+juce::Component* rowContent (juce::TreeView& tree, juce::TreeViewItem& item)
+{
+    auto* row = tree.getItemComponent (&item);
+
+    while (row != nullptr && row->getNumChildComponents() == 1 && row->getChildComponent (0)->getNumChildComponents() > 0)
+        row = row->getChildComponent (0);
+
+    return row;
+}
+
 // The dialog's modal box of that title, once it is the modal one.
 juce::Component* waitForModalNamed (const juce::String& title)
 {
@@ -192,7 +204,9 @@ juce::Component* waitForModalNamed (const juce::String& title)
 // The shortcut editor reads on its dark page: category, command names, keys
 // and the add marks. Its question "re-assign this key?" stays in front of
 // the editor even after a click on the editor, and its "Re-assign" takes the
-// key: Ctrl+P goes from "Performance Monitor" to "Plugin Manager".
+// key: Ctrl+P goes from "Performance Monitor" to "Plugin Manager". (The key
+// reaches the key box in-process: a real one is taken by whichever window
+// the pointer is over.)
 TEST (ProgramOptionsInTheApplication, TheShortcutEditorReadsAndItsQuestionStaysInFront)
 {
     KS_REQUIRE_DISPLAY();
@@ -206,6 +220,19 @@ TEST (ProgramOptionsInTheApplication, TheShortcutEditorReadsAndItsQuestionStaysI
 
     ASSERT_TRUE (inDialog (rig, AppCommands::keyboardShortcuts, "Edit Keyboard Shortcuts", [&] (juce::Component& modal)
     {
+        // A failure leaves no box above the editor, which then closes.
+        const juce::ScopeGuard closeBoxes { [&]
+        {
+            while (auto* box = juce::Component::getCurrentlyModalComponent())
+            {
+                if (box == &modal)
+                    break;
+
+                box->exitModalState (0);
+                ui::pumpMessages (100);
+            }
+        } };
+
         auto* editor = ui::findChild<ShortcutEditor> (modal);
         ASSERT_NE (editor, nullptr);
         auto* tree = ui::findChild<juce::TreeView> (editor->getMappingEditor());
@@ -221,7 +248,7 @@ TEST (ProgramOptionsInTheApplication, TheShortcutEditorReadsAndItsQuestionStaysI
 
         for (int i = 0; i < juce::jmin (2, category->getNumSubItems()); ++i)
         {
-            auto* row = tree->getItemComponent (category->getSubItem (i));
+            auto* row = rowContent (*tree, *category->getSubItem (i));
             ASSERT_NE (row, nullptr);
             areas.add (row->getScreenBounds().withWidth (150));
 
@@ -248,16 +275,15 @@ TEST (ProgramOptionsInTheApplication, TheShortcutEditorReadsAndItsQuestionStaysI
         ASSERT_NE (pluginManagerRow, nullptr);
         tree->scrollToKeepItemVisible (pluginManagerRow);
         ui::pumpMessages (100);
-        auto* row = tree->getItemComponent (pluginManagerRow);
+        auto* row = rowContent (*tree, *pluginManagerRow);
         ASSERT_NE (row, nullptr);
         auto* add = row->getChildComponent (row->getNumChildComponents() - 1);
         ASSERT_NE (add, nullptr);
         ui::clickCentreOf (*add);
 
         auto* keyBox = waitForModalNamed ("New key-mapping");
-        ASSERT_NE (keyBox, nullptr) << (juce::Component::getCurrentlyModalComponent() != nullptr ? juce::Component::getCurrentlyModalComponent()->getName() : juce::String ("none"))
-                                    << " " << add->getScreenBounds().toString() << " " << add->getName() << " " << row->getNumChildComponents();
-        ui::typeKeys (*keyBox, { "ctrl+p" });
+        ASSERT_NE (keyBox, nullptr);
+        ui::pressKey (*keyBox, ctrlP);
         auto* ok = ui::findButton (*keyBox, "OK");
         ASSERT_NE (ok, nullptr);
         ui::clickCentreOf (*ok);
