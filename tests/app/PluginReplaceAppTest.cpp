@@ -5,6 +5,7 @@
 #include "processors/chains/ChainManager.h"
 #include "processors/chains/ProcessorChain.h"
 #include "processors/plugins/PluginContainer.h"
+#include "processors/plugins/PluginListFile.h"
 #include "processors/plugins/PluginManager.h"
 #include "support/TestPlugins.h"
 #include "support/TestProcessors.h"
@@ -26,6 +27,13 @@
 TEST (PluginReplaceInTheApplication, TheBoxMenuReplacesAPluginInAPlayingChainWithItsSettingsAndPlace)
 {
     KS_REQUIRE_DISPLAY();
+
+    // The program writes the known plug-ins back as it ends: gone after it.
+    struct ForgetKnownPlugins
+    {
+        ~ForgetKnownPlugins() { PluginListFile::getDefaultFile().deleteFile(); }
+    } forget;
+
     AppWindowRig rig;
     ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
     rig.user.yesNoAnswer = true; // "Do you want to replace the selected plugin?"
