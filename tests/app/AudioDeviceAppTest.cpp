@@ -232,9 +232,10 @@ TEST (AudioDeviceInTheApplication, AServerStoppedUnderAPlayingCueIsToldAndTakenB
     auto& core = window.core;
 
     const auto file = audiocuetest::makeSoxFile (rig.folder, "Long Tone.wav", 120.0, "sine 440 sine 440", "vol 0.5");
+    // A new project plays its audio cues on the first two outputs already.
     auto& router = *core.getRouter();
-    ASSERT_TRUE (router.addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, 0, 0, true));
-    ASSERT_TRUE (router.addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, 1, 1, true));
+    ASSERT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, 0, AudioEngine::hardwareOutputNodeId, 0));
+    ASSERT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, 1, AudioEngine::hardwareOutputNodeId, 1));
     auto* list = rig.data().getCueListManager()->addCueList();
     auto* cue = new AudioCue();
     list->insertCue (cue, -1, false);

@@ -253,7 +253,10 @@ TEST_F (IdleCpuAppTest, WithTheDeviceGoneNoThreadOfTheProgramBurnsCpu)
         // the program's threads tells the audio work from the rest.
         EXPECT_FALSE (processthreads::findThreadsNamed (std::to_string (app.getPid()), "JACK client").empty());
 
-        server.stop();
+        // The server's name stays claimed while it is down: the program looks
+        // for its device again every second, and another test's server of the
+        // same name would give it one to play on.
+        server.stopForAWhile();
         // The program hears of the server's end and settles.
         juce::Thread::sleep (2000);
         ASSERT_TRUE (app.isRunning()) << app.getOutput();
@@ -300,7 +303,7 @@ TEST_F (IdleCpuAppTest, DISABLED_MeasureEachPoolsIdleCost)
         for (int round = 0; round < 2; ++round)
             std::cout << pool << " playing: " << idlecputest::measure (app.getPid(), 5000).describe() << std::endl;
 
-        server.stop();
+        server.stopForAWhile();
         juce::Thread::sleep (3000);
 
         for (int round = 0; round < 2; ++round)

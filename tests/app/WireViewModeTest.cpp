@@ -44,6 +44,9 @@ TEST (MainComponent, WireViewShowsTheRigAsNodesAndWiresAndKeepsThePositionsInThe
 
     auto& chains = *rig.data().getAudioCore()->getChainManager();
     auto& router = *rig.data().getAudioCore()->getRouter();
+    // Only the wires made here: the new project's audio cues, which play on
+    // the first outputs, are unplugged.
+    router.removeNodeConnections (AudioEngine::audioCueEngineNodeId);
     auto vocals = addStereoChain (chains, "Vocals");
     auto guitar = addStereoChain (chains, "Guitar");
     std::shared_ptr<PluginContainer> plugin;
@@ -167,6 +170,7 @@ TEST (MainComponent, APressOnAnOutputPinStartsAtThatPinAndLeavesTheNeighboursWir
 
     auto& chains = *rig.data().getAudioCore()->getChainManager();
     auto& router = *rig.data().getAudioCore()->getRouter();
+    router.removeNodeConnections (AudioEngine::audioCueEngineNodeId);
     auto vocals = addStereoChain (chains, "Vocals");
     const auto v = (std::uint32_t) vocals->getProcessorId();
     ASSERT_TRUE (router.addConnection (hardwareInputNodeId, v, 0, 0, true));
