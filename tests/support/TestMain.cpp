@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,18 @@
 // told never to start a server of its own, and JUCE's message manager exists
 // with the main thread as the message thread.
 //
+namespace
+{
+    // Everything below the folder goes, sockets too (the program's single-
+    // instance socket), which the framework's recursive delete leaves, and
+    // with them the folders that hold them.
+    void removeTestFolder (const char* folder)
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (folder, ignored);
+    }
+} // namespace
+
 // The fresh folder holds the temporary folder of everything the test and the
 // programs it starts make as well (TMPDIR), and it goes when the binary ends,
 // so the system's temporary folder keeps nothing of a test. A test binary
@@ -82,7 +95,7 @@ int main (int argc, char** argv)
     if (GTEST_FLAG_GET (list_tests))
     {
         const auto listed = RUN_ALL_TESTS();
-        juce::File (folder).deleteRecursively();
+        removeTestFolder (folder);
         return listed;
     }
 
@@ -98,6 +111,6 @@ int main (int argc, char** argv)
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     }
 
-    juce::File (folder).deleteRecursively();
+    removeTestFolder (folder);
     return result;
 }
