@@ -136,11 +136,10 @@ namespace
     }
 
     // A server leaves its semaphores and sockets in /dev/shm when it is
-    // killed; they carry its name. Every server of the machine shares the
-    // segment registry there, which none removes, and the segments and the
-    // metadata folder of its user: they go once no JACK server runs any more.
-    // The registry is only removed under the exclusive claim on the servers'
-    // lock, so that no test's server starts meanwhile. `ownsName`: the test
+    // killed; they carry its name. The segment registry and the user's
+    // segments that every server of the machine shares stay: clients of
+    // other tests map them, and removing them between two tests' servers may
+    // end a starting client with a bus error. `ownsName`: the test
     // still holds the claim on its server's name, so no other server has it.
     void removeWhatTheServerLeft (const juce::String& name, bool ownsName, int& serversLock)
     {
@@ -153,19 +152,8 @@ namespace
                 return startsWith (file, "jack_sem." + uid + "_" + server + "_") || startsWith (file, "jack_" + server + "_" + uid + "_");
             });
 
-        if (serversLock < 0)
-            return;
-
-        if (flock (serversLock, LOCK_EX | LOCK_NB) == 0 && ! anyJackServerRuns())
-        {
-            removeSharedMemoryFiles ([&] (const std::string& file)
-            {
-                return file == "jack-shm-registry" || file == "jack_db-" + uid || startsWith (file, "jack-" + uid + "-")
-                    || startsWith (file, "jack_sem." + uid + "_kt-") || startsWith (file, "jack_kt-");
-            });
-        }
-
-        close (std::exchange (serversLock, -1));
+        if (serversLock >= 0)
+            close (std::exchange (serversLock, -1));
     }
 }
 

@@ -64,7 +64,4 @@ TEST (JackServerLeftovers, AKilledServersFilesAreRemovedWithIt)
 
     EXPECT_EQ (sharedMemoryFilesNaming (name.toStdString()), std::vector<std::string>());
 
-    // Other tests' servers share the registry while they run.
-    if (! anyJackServerRuns())
-        EXPECT_FALSE (std::filesystem::exists ("/dev/shm/jack-shm-registry"));
 }
