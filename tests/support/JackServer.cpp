@@ -116,10 +116,6 @@ namespace
         return ProbeClient (server).get() != nullptr;
     }
 
-    // Held shared by every test's server from before it starts until it is
-    // gone, so that a test can tell when no other test's server lives.
-    constexpr const char* serversLockPath = "/tmp/kt-jack-servers.lock";
-
     // Removes what JACK servers keep in /dev/shm whose names the test picks.
     void removeSharedMemoryFiles (const std::function<bool (const std::string&)>& isOurs)
     {
@@ -137,10 +133,11 @@ namespace
 
     // A server leaves its semaphores and sockets in /dev/shm when it is
     // killed; they carry its name. The segment registry and the user's
-    // segments that every server of the machine shares stay: clients of
-    // other tests map them, and removing them between two tests' servers may
-    // end a starting client with a bus error. `ownsName`: the test
-    // still holds the claim on its server's name, so no other server has it.
+    // segments that every server of the machine shares stay while tests run:
+    // clients of other tests map them, and removing them between two tests'
+    // servers may end a starting client with a bus error. They go once the
+    // whole run is over (RemoveJackLeftovers). `ownsName`: the test still
+    // holds the claim on its server's name, so no other server has it.
     void removeWhatTheServerLeft (const juce::String& name, bool ownsName, int& serversLock)
     {
         const auto uid = std::to_string (getuid());
@@ -157,39 +154,11 @@ namespace
     }
 }
 
-// A zombie is gone already.
-bool anyJackServerRuns()
-{
-    std::error_code error;
-
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
-    {
-        const auto pid = entry.path().filename().string();
-
-        if (pid.find_first_not_of ("0123456789") != std::string::npos)
-            continue;
-
-        // "pid (comm) state ..."
-        std::ifstream stat (entry.path() / "stat");
-        std::string line;
-        std::getline (stat, line);
-        const auto open = line.find ('('), close = line.rfind (')');
-
-        if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size())
-            continue;
-
-        if (line.substr (open + 1, close - open - 1) == "jackd" && line[close + 2] != 'Z')
-            return true;
-    }
-
-    return false;
-}
-
 JackServer::JackServer (bool realtime)
 {
     setenv ("JACK_NO_START_SERVER", "1", 1);
 
-    serversLock = open (serversLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    serversLock = open (jackServersLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
 
     if (serversLock >= 0)
         flock (serversLock, LOCK_SH);

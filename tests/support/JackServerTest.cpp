@@ -45,7 +45,7 @@ pid_t jackdNamed (const juce::String& name)
 
 // A server killed under its test (as when the test binary dies) leaves its
 // semaphores and sockets in /dev/shm; the test removes them once it is gone,
-// and the segment registry goes once no JACK server runs on the machine.
+// and what every server shares goes after the last test (RemoveJackLeftovers).
 TEST (JackServerLeftovers, AKilledServersFilesAreRemovedWithIt)
 {
     JackServer jack;
@@ -64,4 +64,20 @@ TEST (JackServerLeftovers, AKilledServersFilesAreRemovedWithIt)
 
     EXPECT_EQ (sharedMemoryFilesNaming (name.toStdString()), std::vector<std::string>());
 
+}
+
+// The files every server shares go only when no server runs: a server that
+// lost its registry under it would end its clients.
+TEST (JackServerLeftovers, SharedFilesStayWhileAServerRuns)
+{
+    JackServer jack;
+
+    if (! jack.isRunning())
+        KS_MISSING_DEPENDENCY() << jack.getProblem();
+
+    const auto removed = removeJackSharedFiles();
+    EXPECT_TRUE (removed.serversRun);
+    EXPECT_EQ (removed.files, 0);
+    EXPECT_TRUE (std::filesystem::exists ("/dev/shm/jack-shm-registry"));
+    EXPECT_FALSE (jack.listPorts().isEmpty()) << "the server no longer answers";
 }
