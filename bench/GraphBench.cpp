@@ -461,7 +461,11 @@ public:
     ~ScopedGraphThreadMode()
     {
         appSettings = nullptr;
-        file->getFile().deleteFile();
+
+        // The properties file saves itself as it goes, so it goes before its file.
+        const auto written = file->getFile();
+        file.reset();
+        written.deleteFile();
     }
 
 private:
