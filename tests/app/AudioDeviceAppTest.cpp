@@ -10,6 +10,7 @@
 #include "project/files/ProjectStream.h"
 #include "storage/SafeValueTreeFile.h"
 #include "support/JackLevelProbe.h"
+#include "ui/toolkit/looks/UiColours.h"
 #include "ui/options/AudioChannelOptionsComp.h"
 #include "ui/options/AudioDeviceSettingsPanel.h"
 #include "ui/options/AudioHardwareOptionsComp.h"
@@ -261,7 +262,12 @@ TEST (AudioDeviceInTheApplication, AServerStoppedUnderAPlayingCueIsToldAndTakenB
     auto& readout = rig.ui().getViewBar()->getStatusBar().getDspLabel();
     const auto statusShot = ui::takeScreenshotShowing (statusPng, [] (const juce::Image& image) { return image.isValid(); });
     ASSERT_TRUE (statusShot.isValid());
-    EXPECT_GE (ui::strongestContrast (statusShot, readout.getScreenBounds(), juce::Colour (0xff2a2a2a)), 4.5);
+    // The alarm takes the project name's place too, in the alarm colour.
+    auto& bar = rig.ui().getViewBar()->getStatusBar();
+    EXPECT_EQ (readout.getX(), 0);
+    EXPECT_GE (readout.getWidth(), bar.getWidth() / 3);
+    EXPECT_TRUE (ui::coloursMatch (statusShot.getPixelAt (readout.getScreenX() + 3, readout.getScreenY() + 3), UiColours::attention));
+    EXPECT_GE (ui::strongestContrast (statusShot, readout.getScreenBounds(), UiColours::attention), 4.5);
 
     ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
     {
@@ -289,6 +295,7 @@ TEST (AudioDeviceInTheApplication, AServerStoppedUnderAPlayingCueIsToldAndTakenB
     ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
     ASSERT_TRUE (ui::pumpUntil ([&] { return ! core.isDeviceLost(); }, 20000));
     EXPECT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:256 @ 48"); })) << loadReadout (rig);
+    EXPECT_GT (readout.getX(), 0) << "the project's name stays hidden";
 
     probe = std::make_unique<JackLevelProbe>();
     ASSERT_TRUE (probe->listenTo (output));

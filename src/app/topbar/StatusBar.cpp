@@ -243,6 +243,8 @@ bool StatusBar::showDeviceState()
 {
     // A device gone under the show is told on the strip, where a box would
     // hold the keys the show needs.
+    showDeviceAlarm (audioCore->isDeviceLost());
+
     if (audioCore->isDeviceLost())
     {
         labelDSP.setText ("AUDIO DEVICE LOST\nretrying " + audioCore->getLostDeviceName(), juce::dontSendNotification);
@@ -260,6 +262,18 @@ bool StatusBar::showDeviceState()
     }
 
     return false;
+}
+
+void StatusBar::showDeviceAlarm (bool shouldShow)
+{
+    if (deviceAlarmShown == shouldShow)
+        return;
+
+    deviceAlarmShown = shouldShow;
+    projectLabel.setVisible (! shouldShow);
+    loadBar.setVisible (! shouldShow);
+    resized();
+    repaint();
 }
 
 void StatusBar::showReadout (double load)
@@ -371,7 +385,7 @@ void StatusBar::resized()
     const auto cueSplit = juce::roundToInt (0.6 * h);
 
     projectLabel.setBounds (0, 0, p, h);
-    labelDSP.setBounds (p, 0, d, h);
+    labelDSP.setBounds (deviceAlarmShown ? juce::Rectangle<int> (0, 0, p + d, h) : juce::Rectangle<int> (p, 0, d, h));
     loadBar.setBounds (p, 0, d, h);
     controllerMapBarComp.setBounds (p + d, 0, c, h);
     labelActiveCue.setBounds (p + d + c, 0, q, cueSplit);
@@ -393,6 +407,30 @@ void StatusBar::paintOverChildren (juce::Graphics& g)
     // colour over it (white would vanish on the light green).
     const auto area = labelDSP.getBounds();
     const auto textArea = labelDSP.getBorderSize().subtractedFrom (area);
+    const auto lines = juce::StringArray::fromLines (labelDSP.getText());
+
+    auto drawLines = [&] (juce::Graphics& graphics)
+    {
+        // Line by line: each is narrowed to fit rather than wrapped.
+        auto lineArea = textArea.withHeight (textArea.getHeight() / juce::jmax (1, lines.size()));
+
+        for (const auto& line : lines)
+        {
+            graphics.drawFittedText (line, lineArea, labelDSP.getJustificationType(), 1, 0.5f);
+            lineArea.translate (0, lineArea.getHeight());
+        }
+    };
+
+    if (deviceAlarmShown)
+    {
+        g.setColour (UiColours::attention);
+        g.fillRect (area);
+        g.setColour (ReadableInk::on (UiColours::attention));
+        g.setFont (juce::Font (14.0f, juce::Font::bold));
+        drawLines (g);
+        return;
+    }
+
     const auto barEnd = area.getX() + juce::roundToInt (loadBar.getPositionOfValue (loadBar.getValue()));
     // The view bar's fill lies under the strip.
     const auto under = juce::Colour (0xff2a2a2a).overlaidWith (labelDSP.findColour (juce::Label::backgroundColourId));
@@ -409,14 +447,6 @@ void StatusBar::paintOverChildren (juce::Graphics& g)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (clip);
         g.setColour (ink);
-        // Line by line: each is narrowed to fit rather than wrapped.
-        const auto lines = juce::StringArray::fromLines (labelDSP.getText());
-        auto lineArea = textArea.withHeight (textArea.getHeight() / juce::jmax (1, lines.size()));
-
-        for (const auto& line : lines)
-        {
-            g.drawFittedText (line, lineArea, labelDSP.getJustificationType(), 1, 0.5f);
-            lineArea.translate (0, lineArea.getHeight());
-        }
+        drawLines (g);
     }
 }

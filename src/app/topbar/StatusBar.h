@@ -87,6 +87,9 @@ private:
     // The lost device or the offline mode on the load's readout, when either
     // is the case (true then).
     bool showDeviceState();
+    // A lost device takes the project's place beside the readout too, in the
+    // alarm colour, so that it reads from the desk.
+    void showDeviceAlarm (bool shouldShow);
     void showReadout (double load);
     void showCues();
     void showLoadGraph();
@@ -110,6 +113,7 @@ private:
     int historyWritePosition = 0;
     int lastOverrunCount = 0;
     bool overloadShown = false;
+    bool deviceAlarmShown = false;
     bool showOverruns = false;
 
     // Until the first change message tells the device's: what a device of the
