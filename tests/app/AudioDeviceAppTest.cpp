@@ -9,7 +9,7 @@
 #include "engine/AudioCore.h"
 #include "project/files/ProjectStream.h"
 #include "storage/SafeValueTreeFile.h"
-#include "support/JackLevelProbe.h"
+#include "support/JackListener.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/options/AudioChannelOptionsComp.h"
 #include "ui/options/AudioDeviceSettingsPanel.h"
@@ -246,10 +246,10 @@ TEST (AudioDeviceInTheApplication, AServerStoppedUnderAPlayingCueIsToldAndTakenB
     ui::pumpMessages (200);
 
     const auto output = rig.jack.getClientName() + ":out_1";
-    auto probe = std::make_unique<JackLevelProbe>();
-    ASSERT_TRUE (probe->listenTo (output));
+    auto probe = std::make_unique<JackListener> (rig.jack, juce::StringArray { output });
+    ASSERT_TRUE (probe->isListening()) << probe->getProblem();
     ui::typeKeys (*rig.window, { "F9" });
-    ASSERT_TRUE (ui::pumpUntil ([&] { return probe->getPeak() > 0.25f; }, 20000)) << "no sound before the server stopped";
+    ASSERT_TRUE (ui::pumpUntil ([&] { return probe->heard (0, 0.25f); }, 20000)) << "no sound before the server stopped";
 
     rig.jack.stopForAWhile();
     ASSERT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).startsWith ("AUDIO DEVICE LOST"); }, 10000)) << loadReadout (rig);
@@ -297,9 +297,9 @@ TEST (AudioDeviceInTheApplication, AServerStoppedUnderAPlayingCueIsToldAndTakenB
     EXPECT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:256 @ 48"); })) << loadReadout (rig);
     EXPECT_GT (readout.getX(), 0) << "the project's name stays hidden";
 
-    probe = std::make_unique<JackLevelProbe>();
-    ASSERT_TRUE (probe->listenTo (output));
-    EXPECT_TRUE (ui::pumpUntil ([&] { return probe->getPeak() > 0.25f; }, 20000)) << "no sound after the server came back";
+    probe = std::make_unique<JackListener> (rig.jack, juce::StringArray { output });
+    ASSERT_TRUE (probe->isListening()) << probe->getProblem();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return probe->heard (0, 0.25f); }, 20000)) << "no sound after the server came back";
     EXPECT_TRUE (cue->getRunningFlag());
 
     rig.data().getCueListManager()->stopAllCues();

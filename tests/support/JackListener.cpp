@@ -33,6 +33,7 @@ JackListener::JackListener (const JackServer& server, juce::StringArray sources)
         ports[(size_t) i] = jack_port_register (c, ("in_" + juce::String (i + 1)).toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
 
     jack_set_process_callback (c, process, this);
+    jack_on_shutdown (c, [] (void* self) { static_cast<JackListener*> (self)->serverGone.store (true); }, this);
 
     if (jack_activate (c) != 0)
     {
@@ -60,7 +61,10 @@ JackListener::JackListener (const JackServer& server, juce::StringArray sources)
 
 JackListener::~JackListener()
 {
-    if (client != nullptr)
+    // A client whose server went away must not be called again (the library
+    // crashes in it): its little memory is left, as the framework leaves its
+    // own device's client.
+    if (client != nullptr && ! serverGone.load())
         jack_client_close (static_cast<jack_client_t*> (client));
 }
 

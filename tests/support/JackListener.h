@@ -9,6 +9,7 @@
 // program plays, as a recorder on the same server would: two input ports,
 // each fed from one of the given ports (the program's "out_1" and "out_2" by
 // default). Its process callback only reads the samples and stores atomics.
+// It outlives its server: a server stopped under the test is noticed.
 class JackListener
 {
 public:
@@ -29,6 +30,10 @@ public:
     // Starts listening afresh: nothing heard so far.
     void forget() noexcept;
 
+    // Whether its server went away (stopped under the test): a listener of a
+    // server gone hears nothing again; make a new one once it is back.
+    bool isServerGone() const noexcept { return serverGone.load(); }
+
     static constexpr int numInputs = 2;
     static constexpr float quietLevel = 0.001f;
 
@@ -42,6 +47,7 @@ private:
     // Written by JACK's process thread, read by the test.
     std::array<std::atomic<float>, numInputs> loudest {};
     std::atomic<int> quietBlocks { 0 };
+    std::atomic<bool> serverGone { false }; // set on the client library's thread
 
     JUCE_DECLARE_NON_COPYABLE (JackListener)
 };
