@@ -36,6 +36,25 @@ bool anyJackServerRuns()
     return false;
 }
 
+bool anyProcessMapsJackFiles()
+{
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
+    {
+        if (entry.path().filename().string().find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+
+        std::ifstream maps (entry.path() / "maps");
+
+        for (std::string line; std::getline (maps, line);)
+            if (line.find ("/dev/shm/jack") != std::string::npos)
+                return true;
+    }
+
+    return false;
+}
+
 JackLeftoversRemoved removeJackSharedFiles()
 {
     JackLeftoversRemoved removed;
@@ -44,12 +63,12 @@ JackLeftoversRemoved removeJackSharedFiles()
     // waits for it instead of mapping a registry that is being removed.
     const auto lock = open (jackServersLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
 
-    if (lock < 0 || flock (lock, LOCK_EX | LOCK_NB) != 0 || anyJackServerRuns())
+    if (lock < 0 || flock (lock, LOCK_EX | LOCK_NB) != 0 || anyJackServerRuns() || anyProcessMapsJackFiles())
     {
         if (lock >= 0)
             close (lock);
 
-        removed.serversRun = true;
+        removed.inUse = true;
         return removed;
     }
 

@@ -9,13 +9,19 @@ bool anyJackServerRuns();
 // is starting.
 constexpr const char* jackServersLockPath = "/tmp/kt-jack-servers.lock";
 
+// Whether a process has a file of JACK's in /dev/shm mapped (the segment
+// registry, a segment, the metadata database): a client maps them even when
+// no server runs, to look for one.
+bool anyProcessMapsJackFiles();
+
 // What removeJackSharedFiles did.
 struct JackLeftoversRemoved
 {
-    bool serversRun = false; // a server ran or was starting: nothing was removed
-    int files = 0;           // files removed
+    bool inUse = false; // a server ran or was starting, or a client had them mapped: nothing was removed
+    int files = 0;      // files removed
 };
 
 // Removes the segment registry and every JACK file of this user in /dev/shm,
-// but only while no JACK server runs or starts, a test's or anyone else's.
+// but only while no JACK server runs or starts, a test's or anyone else's,
+// and no process has one of them mapped.
 JackLeftoversRemoved removeJackSharedFiles();

@@ -76,7 +76,7 @@ TEST (JackServerLeftovers, SharedFilesStayWhileAServerRuns)
         KS_MISSING_DEPENDENCY() << jack.getProblem();
 
     const auto removed = removeJackSharedFiles();
-    EXPECT_TRUE (removed.serversRun);
+    EXPECT_TRUE (removed.inUse);
     EXPECT_EQ (removed.files, 0);
     EXPECT_TRUE (std::filesystem::exists ("/dev/shm/jack-shm-registry"));
     EXPECT_FALSE (jack.listPorts().isEmpty()) << "the server no longer answers";

@@ -10,8 +10,8 @@ int main()
 {
     const auto removed = removeJackSharedFiles();
 
-    if (removed.serversRun)
-        std::printf ("A JACK server runs on this machine: what JACK keeps in /dev/shm stays.\n");
+    if (removed.inUse)
+        std::printf ("A JACK server or client runs on this machine: what JACK keeps in /dev/shm stays.\n");
     else
         std::printf ("Removed %d JACK file(s) from /dev/shm.\n", removed.files);
 
