@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 // Every test binary starts here: a virtual screen of its own when ctest asks for
@@ -28,6 +30,28 @@ namespace
         std::error_code ignored;
         std::filesystem::remove_all (folder, ignored);
     }
+
+    // JACK keeps what its servers and clients share in /dev/shm, one set per
+    // user: the segment registry, the segments, the sockets and a metadata
+    // database that every server removes when it stops. Tests run servers
+    // side by side, so a server stopped by one test took the database from
+    // under the clients of others: they failed to open it, and a client that
+    // attached while another process made it anew died of a bus error. Each
+    // test binary, with the servers and programs it starts, gets a /dev/shm
+    // of its own, gone with it. Done first, while the process has one thread:
+    // a mount namespace is unshared for the calling thread only. Without the
+    // right to do so (not root) the machine's /dev/shm is shared as before.
+    void useSharedMemoryFolderOfItsOwn()
+    {
+        if (unshare (CLONE_NEWNS) != 0)
+            return;
+
+        // Nothing mounted here may reach the machine's own namespace.
+        if (mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return;
+
+        mount ("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
+    }
 } // namespace
 
 // The fresh folder holds the temporary folder of everything the test and the
@@ -37,6 +61,8 @@ namespace
 // makes its folder inside its parent's, which the parent removes with its own.
 int main (int argc, char** argv)
 {
+    useSharedMemoryFolderOfItsOwn();
+
     // A write to a pipe or socket whose reader has gone (the framework's
     // message queue inside a test plug-in being torn down, say) ends in
     // EPIPE rather than killing the whole binary mid-test. A handler, not
