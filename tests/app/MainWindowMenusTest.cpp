@@ -443,7 +443,9 @@ TEST (MainWindow, ThePluginManagerShowsAVst3ScanWithItsCrashedRows)
 
         // The test's own binary has no scanner beside it; the program's does.
         manager.setScannerExecutable (scanner);
-        manager.setScanTiming (50, 1500);
+        // Long enough for a sound plug-in on a loaded machine, in a sanitizer
+        // build too (1.5 s ended the scanner before it had listed any).
+        manager.setScanTiming (50, 4000);
 
         // A real click on the scan button, then its menu's VST3 line. The menu
         // opens at the pointer, which may highlight a line of its own before any
