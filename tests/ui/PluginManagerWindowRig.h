@@ -28,8 +28,17 @@ protected:
 
     void TearDown() override
     {
+        endScanner (window.get());
         window.reset();
         model = nullptr;
+    }
+
+    // A scanner still running when a test stopped half-way would go on
+    // writing its list into the test's folder after the folder is gone.
+    static void endScanner (PluginManagerComp* shown)
+    {
+        if (shown != nullptr && shown->isScannerRunning())
+            shown->cancelScan();
     }
 
     PluginManager& manager() const { return *model->getPluginManager(); }

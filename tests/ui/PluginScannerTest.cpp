@@ -83,6 +83,7 @@ protected:
         // A test that stopped half-way leaves its dialog open.
         if (dialog != nullptr)
         {
+            endScanner (dynamic_cast<PluginManagerComp*> (dialog->getContentComponent()));
             dialog->exitModalState (0);
             ui::pumpUntil ([this] { return dialog == nullptr; }, 2000);
         }
