@@ -243,6 +243,16 @@ TEST (ProgramOptionsInTheApplication, TheShortcutEditorReadsAndItsQuestionStaysI
         // and its buttons (keys and the add mark).
         auto* category = tree->getRootItem()->getSubItem (0);
         ASSERT_NE (category, nullptr);
+        // The tree makes its rows' components on its next update, which a
+        // loaded machine may not have reached yet.
+        ASSERT_TRUE (ui::pumpUntil ([&]
+        {
+            for (int i = 0; i < juce::jmin (2, category->getNumSubItems()); ++i)
+                if (rowContent (*tree, *category->getSubItem (i)) == nullptr)
+                    return false;
+
+            return true;
+        }));
         const auto categoryArea = tree->localAreaToGlobal (category->getItemPosition (true)).withWidth (150);
         juce::Array<juce::Rectangle<int>> areas { categoryArea };
 
