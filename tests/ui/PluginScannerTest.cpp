@@ -19,6 +19,12 @@ namespace
 class RealScannerTest : public PluginManagerWindowRig
 {
 protected:
+    // How long the list file may stand still before the scanner counts as
+    // hanging: long enough for a sound plug-in on a loaded machine, in a
+    // sanitizer build too (1.5 s ended the scanner three times before it had
+    // listed any), short enough for the hanger.
+    static constexpr int hangLimitMs = 4000;
+
     void SetUp() override
     {
         PluginManagerWindowRig::SetUp();
@@ -124,8 +130,8 @@ TEST_F (RealScannerTest, AVst3ScanSurvivesTheCrasherAndTheHanger)
     ASSERT_EQ (linked.size(), 6u);
 
     // The hanger is ended once the list file has stood still this long.
-    window->setScanTiming (50, 1500);
-    ASSERT_TRUE (scanToTheEnd (1, 20000));
+    window->setScanTiming (50, hangLimitMs);
+    ASSERT_TRUE (scanToTheEnd (1, 30000));
     EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
 
     for (const auto kind : { Kind::gain, Kind::latency, Kind::midi, Kind::sidechain })
@@ -182,7 +188,7 @@ TEST_F (RealScannerTest, LinksBackIntoTheFolderEndTheScanWithEachPluginListedOnc
         manager().loadKnownPluginList();
         window->rebuildTable();
         alerts.clear();
-        window->setScanTiming (50, 1500);
+        window->setScanTiming (50, hangLimitMs);
 
         // A folder named ".vst3" reads as a bundle: the user drops a link
         // to it under a folder's name.
@@ -230,9 +236,9 @@ TEST_F (RealScannerTest, TheDialogAfterAVst3ScanShowsTheCrashedRowsInTheirColour
     EXPECT_EQ (dialog->getName(), "Plugin Manager");
     EXPECT_TRUE (dialog->isCurrentlyModal());
 
-    shown->setScanTiming (50, 1500);
+    shown->setScanTiming (50, hangLimitMs);
     shown->startScan (1);
-    ASSERT_TRUE (ui::pumpUntil ([&] { return ! shown->isScanning(); }, 20000));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ! shown->isScanning(); }, 30000));
     ui::pumpMessages (300);
 
     const auto file = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-manager-dialog.png");
