@@ -183,10 +183,13 @@ private:
     struct ChannelLabels
     {
         juce::StringArray device, virtualChannels;
+
+        // The label of a channel of the hardware node, whose first
+        // numDeviceChannels channels are the device's.
+        juce::String at (int channel, int numDeviceChannels) const;
     };
 
     ChannelLabels& labelsOf (bool isInput) noexcept { return isInput ? inputLabels : outputLabels; }
-    juce::String getLabel (int channel, bool isInput);
     juce::StringArray getLabels (bool isInput);
     void storeLabel (bool isInput, int channel, const juce::String&);
     void writeChannelLabels (juce::ValueTree& tree);

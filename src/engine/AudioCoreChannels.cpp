@@ -56,20 +56,21 @@ bool AudioCore::isVirtualChannel (int channel, bool isInput)
     return channel >= (isInput ? getNumDeviceInputChannels() : getNumDeviceOutputChannels());
 }
 
-juce::String AudioCore::getLabel (int channel, bool isInput)
+juce::String AudioCore::ChannelLabels::at (int channel, int numDeviceChannels) const
 {
-    const auto& labels = labelsOf (isInput);
-    const auto numDevice = isInput ? getNumDeviceInputChannels() : getNumDeviceOutputChannels();
-    return channel < numDevice ? labels.device[channel] : labels.virtualChannels[channel - numDevice];
+    return channel < numDeviceChannels ? device[channel] : virtualChannels[channel - numDeviceChannels];
 }
 
 juce::StringArray AudioCore::getLabels (bool isInput)
 {
+    // The device's channels are counted once: for JACK each count lists the ports.
+    const auto& labels = labelsOf (isInput);
+    const auto numDevice = isInput ? getNumDeviceInputChannels() : getNumDeviceOutputChannels();
+    const auto total = numDevice + (isInput ? numVirtualInputs : numVirtualOutputs);
     juce::StringArray list;
-    const auto total = isInput ? getTotalNumInputChannels() : getTotalNumOutputChannels();
 
     for (int c = 0; c < total; ++c)
-        list.add (getLabel (c, isInput));
+        list.add (labels.at (c, numDevice));
 
     return list;
 }
@@ -102,7 +103,7 @@ juce::String AudioCore::getChannelName (int channel, bool isInput)
     if (! juce::isPositiveAndBelow (channel, numDevice + (isInput ? numVirtualInputs : numVirtualOutputs)))
         return {};
 
-    if (const auto label = channel < numDevice ? labels.device[channel] : labels.virtualChannels[channel - numDevice]; label.isNotEmpty())
+    if (const auto label = labels.at (channel, numDevice); label.isNotEmpty())
         return label;
 
     if (channel < numDevice)
