@@ -1,4 +1,5 @@
 #include "storage/SafeValueTreeFile.h"
+#include "storage/ValueTreeStream.h"
 
 #include <cstdint>
 #include <cstring>
@@ -8,7 +9,8 @@
 // comes with a reason, and a stream the checker passes is consumed by the
 // framework's reader to its last byte, no further and no less (so the
 // checker's idea of the format is the framework's), and what the framework
-// writes back passes the checker again.
+// writes back passes the checker again. The program's own builder, which
+// reads files, makes the tree the framework makes.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     juce::String error;
@@ -30,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::MemoryOutputStream out;
     tree.writeToStream (out);
+
+    ValueTreeStream::Bytes bytes (data, size);
+    juce::String buildError;
+    const auto built = ValueTreeStream::build (bytes, {}, buildError);
+    juce::MemoryOutputStream builtOut;
+    built.writeToStream (builtOut);
+
+    if (! built.isValid() || builtOut.getMemoryBlock() != out.getMemoryBlock())
+        __builtin_trap();
 
     juce::String rewrittenError;
     const auto reread = SafeValueTreeFile::readFromData (out.getData(), out.getDataSize(), rewrittenError);

@@ -300,7 +300,10 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
         return;
 
     offlineMode = false;
-    storedDeviceProperties = tree.createCopy();
+
+    // Kept as loaded, not copied: nothing changes a loaded tree, and a copy
+    // would hold a large section of the project twice.
+    storedDeviceProperties = tree;
 
     // What was open before, so that a tree without a device setup never leaves
     // a live rig without its device.

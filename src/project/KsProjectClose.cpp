@@ -17,6 +17,9 @@
 
 namespace
 {
+    // Files larger than this show their reading in the progress window.
+    constexpr juce::int64 showReadingFromBytes = 32 * 1024 * 1024;
+
     // Lets pending user-interface work finish against the old rig.
     void pumpMessages (int milliseconds)
     {
@@ -53,8 +56,26 @@ juce::ValueTree KsProject::readFileToOpen (const juce::File& file) const
                        "The file " + name + " can not be loaded. It is larger than "
                            + RegularFile::describeSize (fileLimits.maxBytes) + ", the most a project file may hold");
 
+    // A large file takes a while to read, from a slow disk a long while: the
+    // progress window tells how far the reading is.
+    double shown = -1.0;
+    std::function<void (double)> showDone;
+
+    if (file.getSize() > showReadingFromBytes)
+        showDone = [&shown] (double done)
+        {
+            if (done < shown + 0.01 && done < 1.0)
+                return;
+
+            shown = done;
+            ProjectDialogs::showProgressDone ("Reading project", done);
+        };
+
     juce::String error;
-    auto tree = ProjectStream::read (file, error, fileLimits);
+    auto tree = ProjectStream::read (file, error, fileLimits, showDone);
+
+    if (shown >= 0.0)
+        ProjectDialogs::showProgress ({});
 
     if (! tree.isValid())
         return refuse (error, "The file " + name + " can not be loaded. Not a valid project file");

@@ -99,6 +99,8 @@ std::function<bool (juce::String&, juce::String&)> askTemplate = [] (juce::Strin
 
 std::function<void (const juce::String&)> showProgress = [] (const juce::String&) {};
 
+std::function<void (const juce::String&, double)> showProgressDone = [] (const juce::String&, double) {};
+
 bool isUsableFileName (const juce::String& name)
 {
     const auto trimmed = name.trim();

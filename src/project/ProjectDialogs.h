@@ -82,6 +82,9 @@ extern std::function<bool (juce::String& name, juce::String& description)> askTe
 // empty step hides it. Without a display it shows nothing.
 extern std::function<void (const juce::String& step)> showProgress;
 
+// The progress window, its bar showing how much of the step is done (0 to 1).
+extern std::function<void (const juce::String& step, double done)> showProgressDone;
+
 // Whether the defaults have a screen to show their windows on.
 bool canShowDialogs();
 

@@ -188,6 +188,11 @@ bool Stream::read (void* destination, size_t numBytes)
     return numBytes == 0;
 }
 
+bool Stream::seek (juce::int64 position)
+{
+    return fd >= 0 && position >= 0 && ::lseek (fd, (off_t) position, SEEK_SET) == (off_t) position;
+}
+
 bool Stream::isAtEnd()
 {
     char extra;

@@ -46,6 +46,9 @@ public:
     // early or could not be read).
     bool read (void* destination, size_t numBytes);
 
+    // Goes on from that position: a reader steps over what it need not see.
+    bool seek (juce::int64 position);
+
     // True when nothing follows the bytes read so far, not even bytes the
     // file gained since it was opened.
     bool isAtEnd();

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 // Binary value-tree files that come from outside the program (".snp2"
 // snapshot files, anything a user may have been sent) are read with these
 // rules. The framework's own reader trusts the counts in the stream: a crafted
@@ -20,8 +22,8 @@ struct Limits
 {
     // A plug-in's state chunk is the bulk of a snapshot. Samplers and
     // convolution plug-ins keep their samples or impulse responses in it, which
-    // runs to tens of megabytes; 64 MiB keeps those, while reading a bad file
-    // can never hold more than twice that in memory (the file and its tree).
+    // runs to tens of megabytes; 64 MiB keeps those, while reading a file
+    // holds no more than its tree, and a bad one not even that.
     juce::int64 maxBytes = 64 * 1024 * 1024;
 
     // Trees and arrays nested inside each other; the framework's reader
@@ -61,10 +63,14 @@ juce::String validate (const void* data, size_t numBytes, const Limits& = {});
 juce::ValueTree readFromData (const void* data, size_t numBytes, juce::String& error, const Limits& = {});
 juce::ValueTree readFromData (const juce::MemoryBlock&, juce::String& error, const Limits& = {});
 
-// A file is refused by its size before anything is read, then checked and
-// read one child of the root at a time, so that it is read no further than
-// its first damaged part and only one part is held at a time besides the tree.
-juce::ValueTree read (const juce::File&, juce::String& error, const Limits& = {});
+// A file is refused by its size before anything is read, then checked whole
+// in one walk that steps over the values' bytes and holds none of them, and
+// only then read, each value once, straight into the tree: a damaged file is
+// refused in about the time it takes to walk it, and a sound one takes no
+// more memory than its tree. onProgress is told how far the two walks are
+// (0 to 1) as the file is read.
+juce::ValueTree read (const juce::File&, juce::String& error, const Limits& = {},
+                     const std::function<void (double done)>& onProgress = {});
 
 // Writes the tree in the framework's binary form (as `juce::ValueTree::writeToStream`
 // does) beside the target first and then replaces the target. A tree that the

@@ -1,4 +1,5 @@
 #include "project/ProjectRig.h"
+#include "project/LargeProjectFile.h"
 #include "project/files/ProjectStream.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "support/AppProcess.h"
@@ -367,6 +368,32 @@ TEST_F (AppProcessTest, AKillDuringALoadStopsTheReopening)
     EXPECT_EQ (values["OpenProjectOnStartup"], "");
     EXPECT_EQ (values["CrashCounter"], "1");
     EXPECT_FALSE (getDebugLog (app).loadFileAsString().fromLastOccurrenceOf ("DebugLog", false, false).contains ("loadProject"));
+}
+
+// The most recent project, opened at start, is a file of 944 MB whose first
+// section holds 900 MB of zeros and whose second section is damaged. It took
+// 22 s to refuse and 2.9 GB of memory; now the program reads next to none of
+// it and holds none of it, and starts with an empty project.
+TEST_F (AppProcessTest, ALargeDamagedRecentProjectIsRefusedAtStartWithoutReadingIt)
+{
+    const auto folder = makeFolder ("large-damaged");
+    AppProcess app (folder.getChildFile ("home"));
+    const auto zeroBytes = (juce::int64) 900 * 1024 * 1024;
+    const auto damaged = projecttest::makeProjectWithLargeSection (folder.getChildFile ("Damaged.rack2"), zeroBytes, "");
+    writeSettings (app, [] { juce::StringPairArray v; v.set ("OpenProjectOnStartup", "1"); return v; }());
+    writeRecentProjects (app, damaged);
+
+    ASSERT_NE (startAndWait (app), 0ul);
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+    const juce::String pid ((int) app.getPid());
+    const auto read = projecttest::bytesRead (pid), peak = projecttest::peakMemory (pid);
+
+    EXPECT_TRUE (getDebugLog (app).loadFileAsString().contains ("Can't load project: " + damaged.getFullPathName()));
+    EXPECT_FALSE (getDebugLog (app).loadFileAsString().contains ("loadProject - done"));
+    EXPECT_GT (read, 0);
+    EXPECT_LT (read, 16 * 1024 * 1024) << "the whole start-up, the program's own files included";
+    EXPECT_GT (peak, 0);
+    EXPECT_LT (peak, 400 * 1024 * 1024) << "the whole start-up";
 }
 
 // A second program hands its command line to the running one and ends: a

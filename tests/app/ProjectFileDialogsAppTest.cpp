@@ -1,4 +1,5 @@
 #include "AppWindowRig.h"
+#include "project/LargeProjectFile.h"
 #include "storage/AppSettings.h"
 #include "project/ProjectDialogs.h"
 #include "project/RecentProjects.h"
@@ -174,4 +175,53 @@ TEST (ProjectFileDialogs, SaveProposesAReadableUntitledProjectAndOpenFindsTheTyp
     EXPECT_TRUE (ui::pumpUntil ([&] { return listed; }, 15000));
     EXPECT_TRUE (ui::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
     EXPECT_EQ (rig.project().getProjectFile(), myShow);
+}
+
+// Opened by Ctrl+O, a file of 944 MB whose first section holds 900 MB of
+// zeros and whose second section is damaged held the program for a minute and
+// took 2.9 GB before "Can't load project". Now the refusal comes having read
+// next to nothing and holding nothing more, and the show stays open.
+TEST (ProjectFileDialogs, OpenRefusesALargeDamagedFileWithoutReadingOrHoldingIt)
+{
+    KS_REQUIRE_DISPLAY();
+    getSettingsFolderFile (RecentProjects::fileName).deleteFile();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    // The show saved makes its folder the one the chooser opens in.
+    const auto show = rig.folder.getChildFile ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    const auto zeroBytes = (juce::int64) 900 * 1024 * 1024;
+    const auto damaged = projecttest::makeProjectWithLargeSection (rig.folder.getChildFile ("Damaged.rack2"), zeroBytes, "");
+
+    // The refusal, once the chooser has gone: what reading the file cost
+    // until it came.
+    juce::int64 readBefore = 0, heldBefore = 0, read = -1, peak = -1;
+    juce::String refusal;
+    ProjectDialogs::warn = [&] (const juce::String& title, const juce::String&)
+    {
+        read = projecttest::bytesRead() - readBefore;
+        peak = projecttest::peakMemory() - heldBefore;
+        refusal = title;
+    };
+
+    onNextDialog ([&] (juce::Component& dialog)
+    {
+        const auto parts = findParts (dialog);
+        ASSERT_NE (parts.list, nullptr);
+        ASSERT_TRUE (listShows (*parts.list, damaged)) << "the list never showed " << damaged.getFullPathName();
+
+        projecttest::resetPeakMemory();
+        heldBefore = projecttest::memoryNow();
+        readBefore = projecttest::bytesRead();
+        ui::pressButton (dialog, "Open");
+    });
+
+    ui::typeKeys (rig.ui(), { "ctrl+o" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return read >= 0; }, 30000));
+    EXPECT_TRUE (ui::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    EXPECT_EQ (refusal, "Can't load project");
+    EXPECT_LT (read, 4 * 1024 * 1024);
+    EXPECT_LT (peak, 64 * 1024 * 1024);
+    EXPECT_EQ (rig.project().getProjectFile(), show);
 }

@@ -1,4 +1,5 @@
 #include "ProjectRig.h"
+#include "LargeProjectFile.h"
 #include "project/AutoSave.h"
 #include "project/files/ProjectStream.h"
 #include "storage/SafeXmlFile.h"
@@ -264,4 +265,80 @@ TEST (HostileProjectFiles, ASoundProjectReadBySectionsIsTheTreeThatWasSaved)
     juce::MemoryOutputStream rewritten;
     tree.writeToStream (rewritten);
     EXPECT_EQ (rewritten.getMemoryBlock(), saved);
+}
+
+// A file of 944 MB, nearly all of it one binary value of zeros in a sound
+// first section, whose second section has no name. Read section by section,
+// the first one was read and built whole before the second was found
+// damaged: the program read all of it and held it three times over (2.9 GB)
+// for a minute. Now the whole file is checked first, stepping over the
+// value's bytes: it is refused having read next to nothing, holding nothing,
+// opened by name or from the recent list alike.
+TEST (HostileProjectFiles, ALargeValueBeforeADamagedSectionIsNeitherReadNorHeld)
+{
+    ProjectRig rig;
+    saveShow (rig);
+    const auto file = makeProjectWithLargeSection (rig.file ("Damaged.rack2"), (juce::int64) 900 * 1024 * 1024, "");
+    ASSERT_GT (file.getSize(), (juce::int64) 900 * 1024 * 1024);
+
+    for (const auto fromRecentList : { false, true })
+    {
+        SCOPED_TRACE (fromRecentList ? "from the recent list" : "by name");
+        rig.user.asked.clear();
+        resetPeakMemory();
+        const auto heldBefore = memoryNow();
+        const auto readBefore = bytesRead();
+
+        if (fromRecentList)
+        {
+            rig.project().addToRecentProjects (file);
+            rig.project().openRecentProject (0);
+        }
+        else
+        {
+            rig.project().openProject (file);
+        }
+
+        EXPECT_LT (bytesRead() - readBefore, 1024 * 1024);
+        EXPECT_LT (peakMemory() - heldBefore, 32 * 1024 * 1024);
+        EXPECT_EQ (rig.user.asked, juce::StringArray ("warning: Can't load project"));
+        EXPECT_EQ (rig.numPlugins(), 2);
+        EXPECT_EQ (rig.project().getProjectName(), "Show");
+    }
+}
+
+// A sound project with a large section loads holding that section once: read
+// into the tree directly rather than into a block first, and kept by the
+// audio core as loaded rather than as a copy (three copies before). A file
+// this large tells how far its reading is.
+TEST (HostileProjectFiles, ALargeSoundProjectLoadsHoldingItsSectionOnce)
+{
+    ProjectRig rig;
+    const juce::int64 zeroBytes = 200 * 1024 * 1024;
+    const auto file = makeProjectWithLargeSection (rig.file ("Recorded.rack2"), zeroBytes, "projectSettings");
+
+    juce::Array<double> shown;
+    const auto previous = ProjectDialogs::showProgressDone;
+    ProjectDialogs::showProgressDone = [&] (const juce::String& step, double done)
+    {
+        EXPECT_EQ (step, "Reading project");
+        shown.add (done);
+    };
+
+    resetPeakMemory();
+    const auto heldBefore = memoryNow();
+    rig.project().openProject (file);
+    const auto peak = peakMemory() - heldBefore;
+    ProjectDialogs::showProgressDone = previous;
+
+    EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
+    ASSERT_EQ (rig.project().getProjectFile(), file);
+    EXPECT_GT (peak, zeroBytes * 9 / 10) << "the value is held";
+    EXPECT_LT (peak, zeroBytes + 48 * 1024 * 1024);
+
+    ASSERT_GE (shown.size(), 10);
+    EXPECT_EQ (shown.getLast(), 1.0);
+
+    for (int i = 1; i < shown.size(); ++i)
+        EXPECT_GT (shown[i], shown[i - 1]);
 }

@@ -119,6 +119,26 @@ TEST (SafeValueTreeFile, EveryValueTypeTheFrameworkWritesReadsBackUnchanged)
     ASSERT_TRUE (file.getFile().replaceWithData (toBlock (tree).getData(), toBlock (tree).getSize()));
     EXPECT_TRUE (SafeValueTreeFile::read (file.getFile(), error).isEquivalentTo (tree)) << error;
 
+    // A file is read through a small window: a text whose characters cross
+    // the window's edges, and values larger than it, come back whole.
+    auto large = tree.createCopy();
+    juce::String longText;
+
+    for (int i = 0; i < 50000; ++i)
+        longText << juce::String (juce::CharPointer_UTF8 (i % 3 == 0 ? "\xc3\xbc" : i % 3 == 1 ? "\xe2\x99\xab" : "\xf0\x9f\x8e\xb9"));
+
+    juce::MemoryBlock largeChunk;
+    largeChunk.setSize (9 * 1024 * 1024 + 3);
+
+    for (size_t i = 0; i < largeChunk.getSize(); i += 4093)
+        largeChunk[i] = (char) (i / 4093);
+
+    large.setProperty ("text", longText, nullptr);
+    large.getChild (0).setProperty ("chunkData", largeChunk, nullptr);
+    large.getChild (1).setProperty ("list", juce::Array<juce::var> { largeChunk, longText }, nullptr);
+    ASSERT_TRUE (file.getFile().replaceWithData (toBlock (large).getData(), toBlock (large).getSize()));
+    EXPECT_EQ (toBlock (SafeValueTreeFile::read (file.getFile(), error)), toBlock (large)) << error;
+
     // Nesting up to the limit is sound; one level more is not.
     EXPECT_TRUE (SafeValueTreeFile::validate (nested (64).getData(), nested (64).getSize()).isEmpty());
     EXPECT_TRUE (SafeValueTreeFile::validate (nested (65).getData(), nested (65).getSize()).contains ("64 levels"));
@@ -153,6 +173,8 @@ TEST (SafeValueTreeFile, CraftedStreamsAreRefusedBeforeTheFrameworkReadsThem)
         { "array size disagrees", [] { return Stream().tree ("Root", 1).name ("p").count (5).bytes ({ 7 }).count (1).count (0).bytes ({ 0 }).count (0).block(); }, "array's size" },
         { "name not UTF-8", [] { return Stream().tree ("R\xff", 0).count (0).block(); }, "UTF-8" },
         { "text not UTF-8", [] { return Stream().tree ("Root", 1).name ("p").count (3).bytes ({ 5, 0xc3, 0 }).count (0).block(); }, "UTF-8" },
+        { "long text not UTF-8 far in", [] { Stream s; s.tree ("Root", 1).name ("p").count (200001).bytes ({ 5 }); s.out.writeRepeatedByte ('x', 150000); s.bytes ({ 0xe2, 0x99 }); s.out.writeRepeatedByte ('x', 49998); return s.count (0).block(); }, "UTF-8" },
+        { "long text ending inside a character", [] { Stream s; s.tree ("Root", 1).name ("p").count (65538).bytes ({ 5 }); s.out.writeRepeatedByte ('x', 65535); s.bytes ({ 0xe2, 0x99 }); return s.count (0).block(); }, "UTF-8" },
         { "data after the tree", [] { return Stream().tree ("Root", 0).count (0).bytes ({ 1 }).block(); }, "more data after" },
         { "truncated value", [] { return Stream().tree ("Root", 1).name ("p").count (5).bytes ({ 1, 0 }).block(); }, "larger than the data" },
         { "a name without its end", [] { Stream s; s.tree ("Root", 1).out.writeRepeatedByte ('x', 70000); return s.block(); }, "longer than 65536 bytes" },

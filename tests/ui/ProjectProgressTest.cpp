@@ -1,4 +1,5 @@
 #include "../project/ProjectRig.h"
+#include "../project/LargeProjectFile.h"
 #include "../support/UiTestHarness.h"
 #include "ui/toolkit/looks/KestrumLook.h"
 
@@ -87,6 +88,57 @@ TEST (ProjectProgressWindow, ShowsTheStepsAndAMovingBarWhileALoadKeepsTheMessage
 
         EXPECT_GE (statusPictures.size(), 2u) << "the step names change on the screen";
         EXPECT_GE (barPictures.size(), 2u) << "the bar moves";
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+// Reading a large file keeps the message thread busy too: the progress window
+// is on the screen while it reads, its bar filled as far as the reading is.
+TEST (ProjectProgressWindow, ShowsHowFarTheReadingOfALargeFileIs)
+{
+    KS_REQUIRE_DISPLAY();
+    KestrumLook look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+    {
+        projecttest::ProjectRig rig;
+        const auto file = projecttest::makeProjectWithLargeSection (rig.file ("Recorded.rack2"), 96 * 1024 * 1024, "projectSettings");
+
+        // Screenshots from inside the reading, a quarter and three quarters through.
+        const auto showProgressDone = ProjectDialogs::showProgressDone;
+        juce::Array<juce::File> shots;
+
+        ProjectDialogs::showProgressDone = [&] (const juce::String& step, double done)
+        {
+            showProgressDone (step, done);
+
+            if (done >= (shots.isEmpty() ? 0.25 : 0.75) && shots.size() < 2)
+            {
+                const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("project-read-" + juce::String (shots.size() + 1) + ".png");
+
+                if (ui::takeScreenshot (png))
+                    shots.add (png);
+            }
+        };
+
+        rig.project().openProject (file);
+        ProjectDialogs::showProgressDone = showProgressDone;
+        EXPECT_EQ (rig.project().getProjectFile(), file);
+        ASSERT_EQ (shots.size(), 2);
+
+        const auto window = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.withSizeKeepingCentre (400, 100);
+        const auto bar = juce::Rectangle<int> (16, 46, 368, 12) + window.getPosition();
+        const auto atQuarter = juce::ImageFileFormat::loadFrom (shots[0]);
+        const auto atThreeQuarters = juce::ImageFileFormat::loadFrom (shots[1]);
+        const auto pixel = [&] (const juce::Image& image, double along)
+        { return image.getPixelAt (bar.getX() + juce::roundToInt (along * bar.getWidth()), bar.getCentreY()); };
+
+        // The window's own grey beside the bar: it is on the screen.
+        EXPECT_TRUE (ui::coloursMatch (atQuarter.getPixelAt (window.getX() + 8, bar.getCentreY()), juce::Colour (0xff3f3f3f)));
+        EXPECT_TRUE (ui::coloursMatch (pixel (atQuarter, 0.1), pixel (atThreeQuarters, 0.1))) << "filled in both";
+        EXPECT_FALSE (ui::coloursMatch (pixel (atQuarter, 0.65), pixel (atThreeQuarters, 0.65))) << "filled only later";
+        EXPECT_FALSE (ui::coloursMatch (pixel (atQuarter, 0.1), pixel (atQuarter, 0.65))) << "filled up to a quarter";
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -170,7 +170,8 @@ SafeValueTreeFile::Limits limits()
     return projectLimits;
 }
 
-juce::ValueTree read (const juce::File& file, juce::String& error, const SafeValueTreeFile::Limits& fileLimits)
+juce::ValueTree read (const juce::File& file, juce::String& error, const SafeValueTreeFile::Limits& fileLimits,
+                      const std::function<void (double)>& onProgress)
 {
     // The stream starts with the root's type and the zero after it: a file
     // of another kind is told by that, before the rest of it is read, so
@@ -187,6 +188,6 @@ juce::ValueTree read (const juce::File& file, juce::String& error, const SafeVal
         return {};
     }
 
-    return SafeValueTreeFile::read (file, error, fileLimits);
+    return SafeValueTreeFile::read (file, error, fileLimits, onProgress);
 }
 } // namespace ProjectStream

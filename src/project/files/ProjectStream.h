@@ -47,7 +47,9 @@ SafeValueTreeFile::Limits limits();
 // A project file is outside input: read through the bounded reader. An
 // invalid tree and a message when the file is damaged or of another kind.
 // A file larger than the limits' size is refused unread, and one of another
-// kind once its first bytes are read.
+// kind once its first bytes are read. onProgress is told how far the
+// reading is (0 to 1).
 constexpr juce::int64 maxFileBytes = (juce::int64) 1024 * 1024 * 1024;
-juce::ValueTree read (const juce::File&, juce::String& error, const SafeValueTreeFile::Limits& = limits());
+juce::ValueTree read (const juce::File&, juce::String& error, const SafeValueTreeFile::Limits& = limits(),
+                      const std::function<void (double done)>& onProgress = {});
 } // namespace ProjectStream

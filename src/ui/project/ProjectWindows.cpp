@@ -45,7 +45,7 @@ bool askTemplate (juce::String& name, juce::String& description)
     return true;
 }
 
-void showProgress (const juce::String& step)
+void showProgressDone (const juce::String& step, double done)
 {
     static std::unique_ptr<ProjectProgressWindow> window;
     static std::unique_ptr<PaintWhileBusy> painter;
@@ -67,6 +67,7 @@ void showProgress (const juce::String& step)
     }
 
     window->setStatusText (step);
+    window->getProgress() = done;
 
     // The load runs on the message thread and gives no paint a chance until
     // it is done, so the step is painted here and now.
@@ -74,6 +75,12 @@ void showProgress (const juce::String& step)
         painter = std::make_unique<PaintWhileBusy>();
 
     painter->showNow (*window);
+}
+
+// A step whose progress is not known: the bar stripes.
+void showProgress (const juce::String& step)
+{
+    showProgressDone (step, -1.0);
 }
 } // namespace
 
@@ -85,5 +92,6 @@ void install()
     ProjectDialogs::chooseTemplate = chooseTemplate;
     ProjectDialogs::askTemplate = askTemplate;
     ProjectDialogs::showProgress = showProgress;
+    ProjectDialogs::showProgressDone = showProgressDone;
 }
 } // namespace ProjectWindows
