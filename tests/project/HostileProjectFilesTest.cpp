@@ -175,8 +175,8 @@ TEST (HostileProjectFiles, ALargeFileIsRefusedByItsHeaderOrSizeWithoutReadingIt)
 
 // A file just below the size limit that starts like a project: a saved show
 // followed by zeros, and the first sections of one cut off inside the next
-// and then zeros. Each is read section by section and refused at the first
-// thing wrong, without the rest of it being read: read whole, such a file
+// and then zeros. Each is walked and refused at the first thing wrong,
+// without the rest of it being read: read whole, such a file
 // held the program for seconds and took a gigabyte of memory. Opened from
 // the recent list as well as by name, as a start or a hand-over opens it.
 namespace
@@ -251,9 +251,9 @@ TEST (HostileProjectFiles, ALargeFileThatStartsLikeAProjectIsReadOnlyAsFarAsItsD
     }
 }
 
-// Read section by section, a sound project comes back as the whole-file
-// reader gives it, byte for byte once written again.
-TEST (HostileProjectFiles, ASoundProjectReadBySectionsIsTheTreeThatWasSaved)
+// Read value by value into its tree, a sound project comes back as the
+// framework's reader gives it, byte for byte once written again.
+TEST (HostileProjectFiles, ASoundProjectIsReadAsTheTreeThatWasSaved)
 {
     ProjectRig rig;
     const auto saved = saveShow (rig);

@@ -114,7 +114,7 @@ TEST (SafeValueTreeFile, EveryValueTypeTheFrameworkWritesReadsBackUnchanged)
     EXPECT_TRUE (error.isEmpty()) << error;
     EXPECT_TRUE (read.isEquivalentTo (tree));
 
-    // From a file, one child of the root at a time.
+    // From a file, checked whole first and then read value by value.
     juce::TemporaryFile file;
     ASSERT_TRUE (file.getFile().replaceWithData (toBlock (tree).getData(), toBlock (tree).getSize()));
     EXPECT_TRUE (SafeValueTreeFile::read (file.getFile(), error).isEquivalentTo (tree)) << error;
@@ -181,7 +181,7 @@ TEST (SafeValueTreeFile, CraftedStreamsAreRefusedBeforeTheFrameworkReadsThem)
         { "damaged second child", [] { return Stream().tree ("Root", 0).count (2).tree ("A", 0).count (0).tree ("B", 1).name ("p").count (3).block(); }, "larger than the data" },
     };
 
-    // Read from memory, and from a file section by section: the same refusal.
+    // Read from memory, and from a file: the same refusal.
     juce::TemporaryFile file;
 
     for (const auto& c : cases)
