@@ -1,6 +1,8 @@
 #include "cues/audio/AudioFileCheck.h"
 #include "cues/audio/DecodedFileSource.h"
 
+#include "RunFolder.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -51,9 +53,7 @@ void trapUnless (bool promise)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    const auto* given = std::getenv ("KESTRUM_FUZZ_FOLDER");
-    folder = given != nullptr ? juce::File (given) : juce::File::createTempFile ("audio-file-fuzz");
-    folder.createDirectory();
+    folder = juce::File (makeRunFolder ("audio-fuzz"));
     juce::Logger::setCurrentLogger (new SilentLogger());
     formats = new juce::AudioFormatManager();
     formats->registerBasicFormats();

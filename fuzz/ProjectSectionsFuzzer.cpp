@@ -13,9 +13,10 @@
 #include "project/files/ProjectStream.h"
 #include "storage/SafeValueTreeFile.h"
 
+#include "RunFolder.h"
+
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
 
 // Feeds arbitrary projects to the project's own load: each input is read as a
@@ -133,24 +134,17 @@ void fireEveryCue()
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // Settings, logs and the project files in a folder of their own, never the
-    // user's; in memory where there is a place for it, as every input is
-    // written out (and synced) once.
-    char folder[] = "/dev/shm/kestrum-fuzz-XXXXXX";
-
-    if (! juce::File ("/dev/shm").isDirectory())
-        std::strcpy (folder, "/tmp/kestrum-fuzz-XXXXXX");
-
-    // A run over the seeds gives its own folder, which it removes afterwards.
-    if (const auto* given = std::getenv ("KESTRUM_FUZZ_FOLDER"))
-        workFolder = juce::File (given);
-    else if (mkdtemp (folder) != nullptr)
-        workFolder = juce::File (folder);
-    else
-        std::abort();
+    // Settings, logs and the project files in a folder of the run's own,
+    // never the user's, gone when the run ends; in memory where there is a
+    // place for it (TMPDIR unset), as every input is written out (and synced)
+    // once.
+    workFolder = juce::File (makeRunFolder ("fuzz"));
 
     setenv ("XDG_CONFIG_HOME", workFolder.getFullPathName().toRawUTF8(), 1);
     setenv ("HOME", workFolder.getFullPathName().toRawUTF8(), 1);
+    // What the framework keeps in the temporary folder for the process's
+    // life (the LV2 host's bundled specifications) goes with the folder too.
+    setenv ("TMPDIR", workFolder.getFullPathName().toRawUTF8(), 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
 
     // The framework, the settings and the rig live as long as the process and
@@ -173,6 +167,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     if (const auto* seeds = std::getenv ("KESTRUM_PROJECT_SEEDS"))
     {
         writeSeeds (juce::File (seeds));
+        removeRunFolders();
         std::_Exit (0);
     }
 

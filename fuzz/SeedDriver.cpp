@@ -1,3 +1,5 @@
+#include "RunFolder.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -6,8 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 // The main of a fuzz target built as a plain program (any compiler, no
@@ -17,10 +17,10 @@
 // longer builds, links or runs fails there rather than the next time someone
 // fuzzes.
 //
-// The targets' settings and work files go to a folder of the run's own
-// (HOME and KESTRUM_FUZZ_FOLDER point there), removed at the end. The targets
-// keep their rig for the whole process, as under libFuzzer, so the process
-// ends without tearing it down.
+// The targets' settings, work and temporary files go to folders of the run's
+// own (HOME and TMPDIR point to one), removed at the end however the run ends. The targets keep
+// their rig for the whole process, as under libFuzzer, so the process ends
+// without tearing it down.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 extern "C" __attribute__ ((weak)) int LLVMFuzzerInitialize (int* argc, char*** argv);
 
@@ -65,13 +65,10 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    char folder[] = "/tmp/kestrum-seeds-XXXXXX";
-
-    if (mkdtemp (folder) == nullptr)
-        return 2;
-
-    setenv ("HOME", folder, 1);
-    setenv ("KESTRUM_FUZZ_FOLDER", folder, 1);
+    // The targets' temporary files go with it as well.
+    const auto folder = makeRunFolder ("seeds");
+    setenv ("HOME", folder.c_str(), 1);
+    setenv ("TMPDIR", folder.c_str(), 1);
 
     if (LLVMFuzzerInitialize != nullptr)
         LLVMFuzzerInitialize (&argc, &argv);
@@ -95,8 +92,7 @@ int main (int argc, char** argv)
         LLVMFuzzerTestOneInput (reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size());
     }
 
-    std::error_code ignored;
-    std::filesystem::remove_all (folder, ignored);
+    removeRunFolders();
     std::printf ("%zu inputs run\n", inputs.size());
     std::fflush (stdout);
     std::_Exit (status);

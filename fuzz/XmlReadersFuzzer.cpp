@@ -5,6 +5,8 @@
 #include "project/ProjectLoadLogger.h"
 #include "storage/SafeXmlFile.h"
 
+#include "RunFolder.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -30,8 +32,7 @@ void trapUnless (bool promise)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    folder = juce::File::createTempFile ("xml-readers-fuzz");
-    folder.createDirectory();
+    folder = juce::File (makeRunFolder ("xml-fuzz"));
     setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     FileFailure::showAlert = nullptr;
     ProjectDialogs::askYesNo = [] (const juce::String&, const juce::String&) { return false; };

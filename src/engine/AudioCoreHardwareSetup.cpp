@@ -331,10 +331,13 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     }
 
     const auto savedOutput = properties.getProperty ("outputDeviceName", juce::String()).toString();
+    // A damaged or hand-made project may hold no name: the question says so
+    // rather than naming a blank.
+    const auto shownOutput = savedOutput.trim().isNotEmpty() ? savedOutput : juce::String ("(its name is missing from the project)");
 
     if (savedOutput != setup.outputDeviceName && ! silent && askYesNo != nullptr
         && askYesNo ("Different audio device",
-                     "This project was last saved with the audio device " + savedOutput + " \nDo you want to load this audio device?"))
+                     "This project was last saved with the audio device " + shownOutput + " \nDo you want to load this audio device?"))
     {
         const auto savedType = properties.getProperty ("audioDeviceType", getCurrentAudioDeviceType()).toString();
 

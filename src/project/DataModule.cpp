@@ -478,10 +478,13 @@ void DataModule::removePluginContainer (std::shared_ptr<PluginContainer> plugin,
     keepUntilSettled (plugin);
     pluginManager->removePluginFromList (plugin);
 
+    auto* router = audioCore->getRouter();
+    const auto nodeId = (std::uint32_t) plugin->getProcessorId();
+
     if (plugin->isInsideChain() && plugin->getOwnerChain() != nullptr)
         plugin->getOwnerChain()->removePlugin (plugin);
-    else
-        audioCore->getRouter()->removeNode ((std::uint32_t) plugin->getProcessorId());
+    else if (router->getProcessorForNodeId (nodeId).get() == plugin.get()) // not a replacement under its id
+        router->removeNode (nodeId);
 }
 
 void DataModule::removeAllPlugins()

@@ -64,8 +64,11 @@ void DataModule::replacePlugin (KsProcessorBase* old, std::unique_ptr<juce::Plug
         PatchContainer patch;
         router->copyAudioConnectionsToPatch (oldPlugin.get(), patch);
         router->copyMidiConnectionsToPatch (oldPlugin.get(), patch);
-        removePluginContainer (oldPlugin, false);
 
+        // The replacement holds the id in the graph before anyone hears that
+        // the old plug-in leaves: the views keep the node, its place and its
+        // rows and columns, and show the replacement in them.
+        router->removeNode ((std::uint32_t) id);
         router->addNode (replacement, (std::uint32_t) id);
 
         // Exactly the old plug-in's connections come back, and no others change.
@@ -78,9 +81,13 @@ void DataModule::replacePlugin (KsProcessorBase* old, std::unique_ptr<juce::Plug
                                        stored->connection.destinationChannel, false);
         }
 
+        removePluginContainer (oldPlugin, false);
+
         replacement->processorLayoutsChanged();
         replacement->sendIOChanged();
         replacement->suspend (false);
+        // The views of the patch read it again as it is now.
+        router->sendChangeMessage();
     }
 
     if (reopenWindow && pluginWindows != nullptr)

@@ -19,7 +19,12 @@ struct SetupRig
         EXPECT_TRUE (core().initialise (ins, outs, nullptr, false, open).isEmpty());
         drainMessages (30);
 
-        core().askYesNo = [this] (const juce::String& title, const juce::String&) { questions.add (title); return answer; };
+        core().askYesNo = [this] (const juce::String& title, const juce::String& text)
+        {
+            questions.add (title);
+            questionTexts.add (text);
+            return answer;
+        };
         core().showMessage = [this] (const juce::String& title, const juce::String&) { messages.add (title); };
     }
 
@@ -43,7 +48,7 @@ struct SetupRig
 
     DataModule::Ptr data { new DataModule (false) };
     bool answer = false;
-    juce::StringArray questions, messages;
+    juce::StringArray questions, questionTexts, messages;
 };
 } // namespace
 
@@ -75,6 +80,25 @@ TEST (HardwareSetup, AnotherDeviceIsOnlyOpenedWhenTheUserSaysSo)
         SetupRig rig;
         rig.core().readIODeviceProperties (SetupRig::projectTree ("Device A", 2));
         EXPECT_EQ (rig.questions, juce::StringArray ({ "Different audio device" }));
+        EXPECT_EQ (rig.questionTexts[0], "This project was last saved with the audio device Device A \nDo you want to load this audio device?");
+        EXPECT_EQ (rig.deviceName(), "Device B");
+    }
+    for (const juce::var& missing : { juce::var(), juce::var (""), juce::var ("  ") })
+    {
+        // A damaged project without the device's name: the question says so.
+        SetupRig rig;
+        auto tree = SetupRig::projectTree ("Device A", 2);
+        auto properties = tree.getChildWithName ("IOdeviceProperties");
+
+        if (missing.isVoid())
+            properties.removeProperty ("outputDeviceName", nullptr);
+        else
+            properties.setProperty ("outputDeviceName", missing, nullptr);
+
+        rig.core().readIODeviceProperties (tree);
+        ASSERT_EQ (rig.questions, juce::StringArray ({ "Different audio device" }));
+        EXPECT_EQ (rig.questionTexts[0], "This project was last saved with the audio device (its name is missing from the project) "
+                                         "\nDo you want to load this audio device?");
         EXPECT_EQ (rig.deviceName(), "Device B");
     }
     {

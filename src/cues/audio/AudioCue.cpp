@@ -39,6 +39,8 @@ void AudioCue::noteFileProblem()
 
     if (fileName.isEmpty())
         fileProblem = {};
+    else if (file.isDirectory())
+        fileProblem = "The audio file \"" + fileName + "\" is a folder, not an audio file.";
     else if (! file.existsAsFile())
         fileProblem = "The audio file \"" + fileName + "\" does not exist.";
     else

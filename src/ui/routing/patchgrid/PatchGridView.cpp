@@ -210,6 +210,13 @@ void PatchGridView::processorAdded (std::shared_ptr<KsProcessorBase> processor)
 
 void PatchGridView::processorRemoved (KsProcessorBase* processor)
 {
+    // A plug-in replaced under its id keeps its rows and columns for the
+    // replacement, which the graph holds already.
+    if (processor != nullptr)
+        if (const auto held = dataModule.getAudioCore()->getRouter()->getProcessorForNodeId ((std::uint32_t) processor->getProcessorId());
+            held != nullptr && held.get() != processor)
+            return;
+
     rowArea->removeProcessorNode (processor);
     columnArea->removeProcessorNode (processor);
 }

@@ -266,6 +266,14 @@ void GraphView::processorRemoved (KsProcessorBase* processor)
     const auto id = processor->getProcessorId();
     selection.deselectAll();
 
+    // A plug-in replaced under its id: its node, place and wires stay for
+    // the replacement, which the graph holds already.
+    if (const auto held = router.getProcessorForNodeId ((std::uint32_t) id); held != nullptr && held.get() != processor)
+    {
+        rebuildConnectors();
+        return;
+    }
+
     if (auto* node = getNodeForId (id))
         removeNode (node);
 
@@ -286,9 +294,12 @@ void GraphView::processorReplaced (KsProcessorBase* processor)
         if (node->getNodeId() == processor->getProcessorId())
         {
             node->updateProcessor();
+            node->setSubtitle (processor->getDescriptionText());
             node->updatePins();
         }
     }
+
+    rebuildConnectors();
 }
 
 void GraphView::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -77,19 +77,22 @@ TEST_F (AudioCueSourceEditorTest, TypedTimesMoveThePointsAndOtherTextIsPutBack)
     EXPECT_TRUE (projectChanged());
 }
 
-// A chosen file that is missing or cannot be read shows its path and why; a
-// pipe in its place is refused without blocking the page.
+// A chosen file that is missing, a folder or cannot be read shows its path
+// and why; a pipe in its place is refused without blocking the page.
 TEST_F (AudioCueSourceEditorTest, AFileThatCannotPlayShowsItsPathAndProblem)
 {
     const auto pipe = folder.getChildFile ("pipe.wav");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     const auto gone = folder.getChildFile ("gone.wav");
+    const auto replacedByFolder = folder.getChildFile ("intro.wav");
+    ASSERT_TRUE (replacedByFolder.createDirectory());
 
     const struct
     {
         juce::String path, problem;
     } cases[] = {
         { gone.getFullPathName(), "does not exist" },
+        { replacedByFolder.getFullPathName(), "is a folder, not an audio file" },
         { pipe.getFullPathName(), "cannot be read" },
         { {}, "No Audio File Selected" },
     };
