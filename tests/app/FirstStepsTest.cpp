@@ -4,6 +4,7 @@
 #include "app/commands/AppCommands.h"
 #include "cues/AudioCueSupport.h"
 #include "cues/CueGroup.h"
+#include "cues/CueTrigger.h"
 #include "cues/audio/AudioCue.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
@@ -22,6 +23,7 @@
 #include "ui/cues/CueListWindowManager.h"
 #include "ui/cues/editor/CueEditorArea.h"
 #include "ui/cues/editor/CueEditorBase.h"
+#include "ui/cues/editor/CueOSCTriggerEditor.h"
 #include "ui/plugins/PluginGrid.h"
 #include "ui/plugins/PluginListTree.h"
 #include "ui/plugins/PluginManagerComp.h"
@@ -414,4 +416,92 @@ TEST (FirstSteps, TheReadmeLeadsFromNothingToACueThatIsHeard)
 
     for (const auto* name : { PluginListFile::fileName, PluginListFile::refusedFileName })
         getSettingsFolderFile (name).deleteFile();
+}
+
+// The README's OSC trigger, set up in a cue's "Triggers" tab as it says, fires
+// the cue from its own `oscsend` line.
+TEST (FirstSteps, TheReadmesOscTriggerFiresTheCue)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    const auto section = readme::section ("Triggering from outside");
+    const auto paragraph = section.fromFirstOccurrenceOf ("**A cue's OSC trigger.**", true, false).upToFirstOccurrenceOf ("\n\n", false, false);
+    juce::StringArray oscsend;
+
+    for (const auto& line : juce::StringArray::fromLines (section))
+        if (line.trim().startsWith ("oscsend") && oscsend.isEmpty())
+            oscsend = juce::StringArray::fromTokens (line.trim(), " ", "");
+
+    ASSERT_EQ (oscsend.size(), 4) << "no oscsend line of a cue's trigger";
+    const auto address = oscsend[3];
+    EXPECT_TRUE (paragraph.contains ("`" + address + "`")) << "the example's address is not the one typed: " << address;
+    EXPECT_EQ (oscsend[2], juce::String (CueList::defaultOscPort));
+
+    auto* list = rig.data().getCueListManager()->addCueList();
+    auto* intro = new CueGroup();
+    intro->setName ("Intro");
+    intro->setCueNumber ("1");
+    intro->setPreWait (60000); // runs until stopped
+    list->insertCue (intro, 0, false);
+    auto* window = rig.ui().getCueListWindowManager()->show (list);
+    window->setBounds (300, 60, 640, 800);
+    auto& tree = window->getContent().getCueTree();
+
+    juce::StringArray unseen (readme::quotedNames (paragraph));
+    const auto look = [&]
+    {
+        juce::StringArray texts;
+        readme::collectShownTexts (*window, texts);
+
+        for (int i = unseen.size(); --i >= 0;)
+            if (texts.contains (unseen[i]))
+                unseen.remove (i);
+    };
+
+    CueOSCTriggerEditor* page = nullptr;
+    ASSERT_TRUE (follow ({
+        { "the cue's row shows",
+          [&] { return window->isShowing() && tree.findItemForCue (intro) != nullptr && tree.getItemComponent (tree.findItemForCue (intro)) != nullptr; },
+          [&] { ui::clickCentreOf (*tree.getItemComponent (tree.findItemForCue (intro))); } },
+        { "the cue's tabs show", [&] { return window->getContent().getEditorArea().getEditedCue() == intro; },
+          [&]
+          {
+              auto* editor = window->getContent().getEditorArea().getEditor();
+              look();
+              ui::clickCentreOf (*editor->getTabbedButtonBar().getTabButton (editor->getTabNames().indexOf ("Triggers")));
+          } },
+        { "the OSC trigger shows",
+          [&]
+          {
+              page = ui::findChild<CueOSCTriggerEditor> (*window->getContent().getEditorArea().getEditor());
+              return page != nullptr && page->isShowing();
+          },
+          [&]
+          {
+              look();
+              ui::clickCentreOf (page->oscTriggerEnable);
+          } },
+        { "the trigger is on", [&] { return intro->getOscTrigger().isActive(); },
+          [&]
+          {
+              ui::clickCentreOf (page->addressEditor);
+              ui::runTool ({ "xdotool", "key", "ctrl+a", "BackSpace" });
+              ui::runTool ({ "xdotool", "type", "--delay", "20", address });
+              ui::runTool ({ "xdotool", "key", "Return" });
+          } },
+        { "the address is taken", [&] { return intro->getOscTrigger().getAddressText() == address; },
+          [&]
+          {
+              ui::clickCentreOf (page->portEditor);
+              ui::runTool ({ "xdotool", "key", "End", "Return" });
+          } },
+        { "the list listens", [&] { return list->isOscListening() && list->getOscPort() == CueList::defaultOscPort; },
+          [&] { ui::runTool (oscsend); } },
+        { "the cue runs", [&] { return intro->isRunning(); }, [] {} },
+    })) << list->getOscStatus();
+
+    EXPECT_TRUE (unseen.isEmpty()) << "never on the screen: \"" << unseen.joinIntoString ("\", \"") << "\"";
+    rig.data().getCueListManager()->stopAllCues();
 }
