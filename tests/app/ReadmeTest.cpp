@@ -245,7 +245,7 @@ TEST (ReadmePicture, TheMainWindowWithItsAreasNamed)
     for (const auto& [name, area] : areas)
         ASSERT_TRUE (main.contains (area)) << name << " " << area.toString();
 
-    const auto shotFile = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("main-window-raw.png");
+    const auto shotFile = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("readme-main-window-raw.png");
     const auto window = rig.window->getScreenBounds();
     const auto shot = ui::takeScreenshotShowing (shotFile, [&] (const juce::Image& image) { return image.getBounds().contains (window); });
     ASSERT_TRUE (shot.isValid());
@@ -283,11 +283,13 @@ TEST (ReadmePicture, TheMainWindowWithItsAreasNamed)
         }
     }
 
-    const auto full = ui::saveImage (picture, "main-window-areas.png");
+    const auto full = ui::saveImage (picture, "readme-main-window-areas.png");
     ASSERT_TRUE (full.existsAsFile());
 
-    // Small enough for a README: half size, a palette of 128 colours.
-    const auto small = full.getSiblingFile ("main-window.png");
+    // Small enough for a README: three quarters of the size, a palette of
+    // 128 colours.
+    const auto small = full.getSiblingFile ("readme-main-window.png");
+    small.deleteFile();
     ui::runTool ({ "convert", full.getFullPathName(), "-resize", "75%", "-colors", "128", "PNG8:" + small.getFullPathName() });
     ASSERT_TRUE (small.existsAsFile());
     EXPECT_LT (small.getSize(), 200 * 1024);
