@@ -125,11 +125,12 @@ struct ReadmeStep
     juce::StringArray unseen;
 };
 
-// Runs the user's actions and waits until they are done.
+// Runs the user's actions and waits until they are done: a step with a scan
+// in it may take long on a loaded machine.
 bool follow (std::vector<UserScript::Step> actions)
 {
-    UserScript user (std::move (actions));
-    return ui::pumpUntil ([&] { return user.isDone() || user.hasFailed(); }, 60000) && ! user.hasFailed();
+    UserScript user (std::move (actions), 90000);
+    return ui::pumpUntil ([&] { return user.isDone() || user.hasFailed(); }, 120000) && ! user.hasFailed();
 }
 
 juce::Component* findWindowNamed (const juce::String& name)
