@@ -1,3 +1,4 @@
+#include "app/crash/CrashReportDialog.h"
 #include "support/AppProcess.h"
 #include "support/SharedMemorySegments.h"
 #include "support/UiTestHarness.h"
@@ -246,7 +247,8 @@ TEST_F (CrashReportTest, PipesInTheCrashLogFolderHoldNeitherTheCrashNorTheNextSt
 // After a killed run, with "AskForCrashInfo" never set, the dialog asks in
 // front of the splash screen. Send stays disabled until a character is typed
 // and again once it is taken away; with a note it closes the dialog, a
-// message names the archive, and the note is its last entry.
+// notice names the archive without holding the start, and the note is the
+// archive's last entry.
 TEST_F (CrashReportTest, TheDialogAsksInFrontOfTheSplashAndSendsTheNote)
 {
     AppProcess app (makeHome ("dialog-send"));
@@ -289,14 +291,33 @@ TEST_F (CrashReportTest, TheDialogAsksInFrontOfTheSplashAndSendsTheNote)
     dialog.type ({ "type", "--delay", "20", note });
     dialog.click (sendSpot);
 
-    const auto message = waitForWindowNamed (app, "Crash Report", id);
-    ASSERT_NE (message, 0ul) << "no message after Send";
-    ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (message), "key", "Return" });
-    ASSERT_TRUE (app.waitForStartUp());
-
+    // The start goes on without a click: the notice that names the archive
+    // holds nothing.
+    ASSERT_TRUE (app.waitForStartUp()) << "the start waits after Send";
     const auto archive = getArchive (app);
+    EXPECT_NE (waitForWindowNamed (app, "Crash Report", id), 0ul) << "no notice after Send";
+    const auto told = "Crash Report: Nothing has been sent. The crash logs and your description are in the archive "
+                      + archive.getFullPathName() + "; you may attach it to a report of the crash.";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return app.getDebugLog().loadFileAsString().contains (told); }, 10000))
+        << app.getDebugLog().loadFileAsString();
+
     EXPECT_EQ (listArchive (archive), juce::StringArray ({ "debuglog.log", "settings.xml", "Description.txt" }));
     EXPECT_EQ (readEntry (archive, "Description.txt"), note);
+}
+
+// The explanation asks in plain words what happened.
+TEST (CrashReportDialogText, TheExplanationAsksWhatHappened)
+{
+    CrashReportDialog dialog;
+    juce::String explanation;
+
+    for (auto* child : dialog.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().startsWith ("It seems like"))
+            explanation = label->getText();
+
+    EXPECT_EQ (explanation, "It seems like Kestrum was closed unexpectedly the last time. This could be because of a crash.\n\n"
+                            "It would be greatly appreciated if you could describe what happened leading up to the crash, "
+                            "like what buttons were clicked, or other information that can be used to reproduce the crash.\n");
 }
 
 // "No, Not now", Escape and the close button leave the note out. "Don't ask

@@ -21,9 +21,10 @@ public:
         std::function<void()> act;
     };
 
-    explicit UserScript (std::vector<Step> s) : steps (std::move (s))
+    // The whole script must be done within the limit.
+    explicit UserScript (std::vector<Step> s, int limitMs = 30000) : steps (std::move (s))
     {
-        deadline = juce::Time::getMillisecondCounter() + 30000;
+        deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
         startTimer (40);
     }
 

@@ -9,6 +9,7 @@
 namespace buildpaths
 {
 const char* screenshotFolder();
+const char* sourceFolder(); // the checkout: the README and docs/
 const char* appExecutable(); // "" when the program is not built
 const char* scannerExecutable();
 const char* crashProbeExecutable();

@@ -2,6 +2,7 @@
 #include "storage/AppSettings.h"
 #include "app/crash/CrashReportDialog.h"
 #include "app/main/ksMainWindow.h"
+#include "project/ProjectDialogs.h"
 #include "storage/RegularFile.h"
 
 namespace CrashReport
@@ -130,15 +131,17 @@ namespace
         return options.runModal() == 1 ? dialog.getNote() : juce::String();
     }
 
-    // Nothing leaves the machine: the user is told where the archive is, to
-    // pass it on as they see fit.
-    void showWhereTheArchiveIs (const juce::File& archive)
+    // Nothing leaves the machine: the user learns where the archive is, to
+    // attach it to a report. Told in the notice window once the start is
+    // through (it does not exist yet while the main window is built), so
+    // that it holds neither the start nor the keyboard.
+    void tellWhereTheArchiveIs (const juce::File& archive)
     {
-        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::InfoIcon, "Crash Report",
-                                           "Nothing has been sent. The crash logs and your description are in this archive:\n\n"
-                                               + archive.getFullPathName()
-                                               + "\n\nPlease attach it when you tell us about the crash.",
-                                           "OK", mainWindow);
+        juce::MessageManager::callAsync ([path = archive.getFullPathName()]
+        {
+            ProjectDialogs::tell ("Crash Report", "Nothing has been sent. The crash logs and your description are in the archive "
+                                                      + path + "; you may attach it to a report of the crash.");
+        });
     }
 } // namespace
 
@@ -164,6 +167,6 @@ void run()
     getSignalReportFile().deleteFile();
 
     if (description.isNotEmpty())
-        showWhereTheArchiveIs (archive);
+        tellWhereTheArchiveIs (archive);
 }
 } // namespace CrashReport

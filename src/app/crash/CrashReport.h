@@ -6,7 +6,7 @@
 // quit: it may ask the user what happened (CrashReportDialog), then gathers
 // the evidence of the failed run into "CrashLogs/CrashLogs.zip" in the
 // settings folder. Nothing is sent anywhere: when the user chose to send, a
-// message names the archive to pass on. Message thread.
+// notice names the archive to attach to a report. Message thread.
 namespace CrashReport
 {
 // One file for the archive, under the name it takes there, as it was read.

@@ -20,8 +20,8 @@ CrashReportDialog::CrashReportDialog()
 
     setUpLabel (explanation,
                 "It seems like Kestrum was closed unexpectedly the last time. This could be because of a crash.\n\n"
-                "It would be greatly appreciated it you could describe what happened leading up to the crash, "
-                "like what buttons where clicked, or other information that can be used to reproduce the crash.\n",
+                "It would be greatly appreciated if you could describe what happened leading up to the crash, "
+                "like what buttons were clicked, or other information that can be used to reproduce the crash.\n",
                 15.0f);
     addAndMakeVisible (explanation);
 
