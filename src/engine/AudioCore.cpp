@@ -274,8 +274,10 @@ bool AudioCore::reopenLostDevice (const juce::String& typeName, const AudioDevic
     }
 
     // The setup is the one the manager holds, so it announces nothing: the
-    // device-change pass runs here, for a server back at another rate too.
+    // device-change pass runs here, for a server back at another rate too,
+    // and whoever shows the device's channels hears of it.
     changeListenerCallback (this);
+    sendChangeMessage();
     return true;
 }
 
