@@ -22,8 +22,8 @@
 
 // The audio device where a user meets it in the running main window: a show
 // with a virtual input and channel labels saved and opened again, offline mode
-// left and saved, and the JACK server stopped and started again under a
-// playing cue and under the patch view.
+// left and saved, the JACK server stopped and started again under a playing
+// cue and under the patch view, and the program started before its server.
 namespace
 {
 // The server's "system" client as the user chose it before, as the program
@@ -395,4 +395,69 @@ TEST (AudioDeviceInTheApplication, PatchViewRowsKeepTheirLabelsWhileTheDeviceIsA
 
     const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("patch-grid-labels-device-back.png");
     EXPECT_TRUE (ui::takeScreenshotShowing (png, [] (const juce::Image& image) { return image.isValid(); }).isValid());
+}
+
+// A show computer whose audio interface comes on after the program: started
+// before its JACK server, the program shows the device it was asked for as
+// missing, with no box in the way of the keys; the server starts and the
+// program takes the device by itself, and a JACK client hears a cue played
+// through it.
+TEST (AudioDeviceInTheApplication, ADeviceNotThereAtStartIsShownMissingAndTakenWhenItAppears)
+{
+    KS_REQUIRE_DISPLAY();
+    storeJackChoiceForDeviceTests();
+    AppWindowRig rig (AppWindowRig::Server::later);
+    auto& core = *rig.data().getAudioCore();
+    ASSERT_FALSE (rig.jack.isRunning());
+    ASSERT_EQ (core.getCurrentAudioDevice(), nullptr);
+
+    ASSERT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).startsWith ("AUDIO DEVICE MISSING"); }, 10000)) << loadReadout (rig);
+    EXPECT_TRUE (loadReadout (rig).contains ("system (JACK)")) << loadReadout (rig);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
+
+    ui::pumpMessages (500); // the strip repainted on the screen
+    auto& bar = rig.ui().getViewBar()->getStatusBar();
+    auto& readout = bar.getDspLabel();
+    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("audio-device-missing-status-bar.png");
+    const auto shot = ui::takeScreenshotShowing (png, [] (const juce::Image& image) { return image.isValid(); });
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_TRUE (ui::coloursMatch (shot.getPixelAt (readout.getScreenX() + 3, readout.getScreenY() + 3), UiColours::attention));
+    EXPECT_GE (ui::strongestContrast (shot, readout.getScreenBounds(), UiColours::attention), 4.5);
+    EXPECT_TRUE (ui::labelTextFits (readout)) << loadReadout (rig);
+
+    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
+    {
+        auto* page = showTab<AudioHardwareOptionsComp> (window, 0);
+        ASSERT_NE (page, nullptr);
+        auto* panel = page->getSettingsPanel();
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->getStatusValue().getText(), "Audio device missing");
+        EXPECT_EQ (panel->getIoValue().getText(), "system (JACK) is not there.\nIt is opened as soon as it appears.");
+        EXPECT_TRUE (ui::labelTextFits (panel->getIoValue()));
+    }));
+    EXPECT_TRUE (core.isDeviceLost()) << "looking at the page gave up the device";
+
+    ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
+    ASSERT_TRUE (ui::pumpUntil ([&]
+    {
+        auto* device = core.getCurrentAudioDevice();
+        return device != nullptr && device->isPlaying();
+    }, 8000)) << "the device was not taken within 8 s of its server";
+    EXPECT_EQ (core.getCurrentAudioDevice()->getName(), "system");
+    EXPECT_FALSE (core.isDeviceLost());
+    EXPECT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:256 @ 48"); })) << loadReadout (rig);
+
+    // The cue list's player on the outputs that are there now, and a cue.
+    auto& router = *core.getRouter();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return core.getNumActiveOutputChannels (false) == 2; }));
+    router.addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, 0, 0, true);
+    ASSERT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, 0, AudioEngine::hardwareOutputNodeId, 0));
+    armToneCue (rig, 60.0);
+    ui::pumpMessages (200);
+
+    JackListener probe (rig.jack, juce::StringArray { rig.jack.getClientName() + ":out_1" });
+    ASSERT_TRUE (probe.isListening()) << probe.getProblem();
+    ui::typeKeys (*rig.window, { "F9" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return probe.heard (0, 0.25f); }, 20000)) << "no sound through the device taken";
+    rig.data().getCueListManager()->stopAllCues();
 }
