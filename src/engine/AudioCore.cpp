@@ -262,9 +262,11 @@ bool AudioCore::reopenLostDevice (const juce::String& typeName, const AudioDevic
             name.isNotEmpty() && ! type->getDeviceNames (isInput).contains (name))
             return false;
 
+    // Taken as chosen: a device the program waited for since a project asked
+    // for it is kept by the settings as a device the project opened at once is.
     closeAudioDevice();
     const auto wanted = setup;
-    const auto error = setAudioDeviceSetup (wanted, false);
+    const auto error = setAudioDeviceSetup (wanted, true);
     auto* device = getCurrentAudioDevice();
 
     if (error.isNotEmpty() || device == nullptr || ! device->isPlaying())
@@ -274,8 +276,10 @@ bool AudioCore::reopenLostDevice (const juce::String& typeName, const AudioDevic
     }
 
     // The setup is the one the manager holds, so it announces nothing: the
-    // device-change pass runs here, for a server back at another rate too.
+    // device-change pass runs here, for a server back at another rate too,
+    // and whoever shows the device's channels hears of it.
     changeListenerCallback (this);
+    sendChangeMessage();
     return true;
 }
 

@@ -101,6 +101,9 @@ public:
     // that a damaged count cannot stall the load building them.
     static constexpr int maxChannelsPerSide = 1024;
 
+    // The names of the device's channels on one side: those it had while it
+    // is stopped under the program, until it runs again.
+    juce::StringArray getDeviceChannelNames (bool isInput);
     int getNumDeviceInputChannels();
     int getNumDeviceOutputChannels();
     int getTotalNumInputChannels() { return getNumDeviceInputChannels() + numVirtualInputs; }
@@ -212,6 +215,13 @@ private:
     std::shared_ptr<ListenProcessor> listenProcessor;
     std::shared_ptr<AudioCueEngine> audioCueEngine;
     ChannelLabels inputLabels, outputLabels;
+
+    // The channels of the device that ran last ("type/name"), by side.
+    struct KnownDeviceChannels
+    {
+        juce::String device;
+        juce::StringArray inputs, outputs;
+    } knownDeviceChannels;
     juce::StringArray activeInputNames, activeOutputNames;
     bool offlineMode = false;
     juce::ValueTree storedDeviceProperties;

@@ -6,14 +6,6 @@
 
 namespace
 {
-    juce::StringArray deviceChannelNames (juce::AudioIODevice* device, bool isInput)
-    {
-        if (device == nullptr)
-            return {};
-
-        return isInput ? device->getInputChannelNames() : device->getOutputChannelNames();
-    }
-
     void setSize (juce::StringArray& list, int size)
     {
         size = juce::jmax (0, size);
@@ -26,8 +18,36 @@ namespace
     }
 }
 
-int AudioCore::getNumDeviceInputChannels() { return deviceChannelNames (getCurrentAudioDevice(), true).size(); }
-int AudioCore::getNumDeviceOutputChannels() { return deviceChannelNames (getCurrentAudioDevice(), false).size(); }
+juce::StringArray AudioCore::getDeviceChannelNames (bool isInput)
+{
+    auto* device = getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return {};
+
+    auto names = isInput ? device->getInputChannelNames() : device->getOutputChannelNames();
+    const auto identity = device->getTypeName() + "/" + device->getName();
+    auto& known = isInput ? knownDeviceChannels.inputs : knownDeviceChannels.outputs;
+
+    if (device->isOpen() && ! names.isEmpty())
+    {
+        knownDeviceChannels.device = identity;
+        known = names;
+        return names;
+    }
+
+    // A device stopped under the program (its server or driver gone) lists no
+    // channels until it is back. It keeps those it had meanwhile, so that the
+    // virtual channels, the labels and the hardware nodes stay on their
+    // channels rather than moving down onto the device's.
+    if (! device->isOpen() && names.isEmpty() && knownDeviceChannels.device == identity)
+        return known;
+
+    return names;
+}
+
+int AudioCore::getNumDeviceInputChannels() { return getDeviceChannelNames (true).size(); }
+int AudioCore::getNumDeviceOutputChannels() { return getDeviceChannelNames (false).size(); }
 
 juce::BigInteger AudioCore::getActiveInputChannels()
 {
@@ -96,7 +116,7 @@ void AudioCore::storeLabel (bool isInput, int channel, const juce::String& text)
 juce::String AudioCore::getChannelName (int channel, bool isInput)
 {
     // The device's names are asked once: for JACK each asking lists the ports.
-    const auto deviceNames = deviceChannelNames (getCurrentAudioDevice(), isInput);
+    const auto deviceNames = getDeviceChannelNames (isInput);
     const auto numDevice = deviceNames.size();
     const auto& labels = labelsOf (isInput);
 

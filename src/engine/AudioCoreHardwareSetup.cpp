@@ -93,6 +93,31 @@ namespace
         return keptApart ? required : juce::jmax (0, required - virtualChannels);
     }
 
+    // The device a saved device state asks for, read as the device manager
+    // reads it.
+    juce::AudioDeviceManager::AudioDeviceSetup readSavedSetup (const juce::XmlElement& state)
+    {
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+
+        if (const auto both = state.getStringAttribute ("audioDeviceName"); both.isNotEmpty())
+        {
+            setup.inputDeviceName = setup.outputDeviceName = both;
+        }
+        else
+        {
+            setup.inputDeviceName = state.getStringAttribute ("audioInputDeviceName");
+            setup.outputDeviceName = state.getStringAttribute ("audioOutputDeviceName");
+        }
+
+        setup.bufferSize = state.getIntAttribute ("audioDeviceBufferSize", setup.bufferSize);
+        setup.sampleRate = state.getDoubleAttribute ("audioDeviceRate", setup.sampleRate);
+        setup.inputChannels.parseString (state.getStringAttribute ("audioDeviceInChans", "11"), 2);
+        setup.outputChannels.parseString (state.getStringAttribute ("audioDeviceOutChans", "11"), 2);
+        setup.useDefaultInputChannels = ! state.hasAttribute ("audioDeviceInChans");
+        setup.useDefaultOutputChannels = ! state.hasAttribute ("audioDeviceOutChans");
+        return setup;
+    }
+
     // The device channel number of each position of a hardware node: the
     // active device channels in ascending order, then the virtual positions.
     int deviceChannelAt (const juce::BigInteger& active, int position)
@@ -136,6 +161,11 @@ juce::String AudioCore::restoreDeviceState (const juce::XmlElement* parent)
 
     if (error.isNotEmpty())
         writeToDebugLog ("Audio device: " + error);
+
+    // The device the user chose is not there yet (its interface or server
+    // starts later): it is shown as missing and taken once it appears.
+    if (saved != nullptr && getCurrentAudioDevice() == nullptr)
+        deviceWatch->waitFor (saved->getStringAttribute ("deviceType", getCurrentAudioDeviceType()), readSavedSetup (*saved));
 
     return error;
 }
@@ -334,6 +364,9 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     // A damaged or hand-made project may hold no name: the question says so
     // rather than naming a blank.
     const auto shownOutput = savedOutput.trim().isNotEmpty() ? savedOutput : juce::String ("(its name is missing from the project)");
+    // The project's device when the user chose to open it.
+    juce::String wantedType;
+    AudioDeviceSetup wantedSetup;
 
     if (savedOutput != setup.outputDeviceName && ! silent && askYesNo != nullptr
         && askYesNo ("Different audio device",
@@ -347,6 +380,8 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
         setup = getAudioDeviceSetup();
         setup.outputDeviceName = savedOutput;
         setup.inputDeviceName = properties.getProperty ("inputDeviceName", juce::String()).toString();
+        wantedType = savedType;
+        wantedSetup = setup;
         applySetup (setup, "Opening the project's audio device");
     }
 
@@ -404,6 +439,10 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     applySetup (setup, "Opening the audio device");
     readChannelLabels (tree);
     updateActiveChannelNames();
+
+    // The project's device is not there and no other runs: it is waited for.
+    if (wantedType.isNotEmpty() && getCurrentAudioDevice() == nullptr)
+        deviceWatch->waitFor (wantedType, wantedSetup);
 
     if (midiHandler != nullptr)
         midiHandler->restoreDeviceSetup (tree.getChildWithName ("MidiDevices"), true);

@@ -42,9 +42,10 @@ void AudioDeviceWatch::check()
             return;
         }
 
-        lostType = device->getTypeName();
+        lostType = typeWhenLost = device->getTypeName();
         lostName = device->getName() + " (" + lostType + ")";
-        lostSetup = manager.getAudioDeviceSetup();
+        lostSetup = setupWhenLost = manager.getAudioDeviceSetup();
+        missing = false;
         nextRetry = juce::Time::getMillisecondCounterHiRes() + retryIntervalMs;
         writeToDebugLog ("Audio device lost: " + lostName);
         setLost (true);
@@ -53,7 +54,7 @@ void AudioDeviceWatch::check()
 
     // The user chose another device, type or setup meanwhile: that one is
     // the device now, and nothing is lost any more.
-    if (manager.getCurrentAudioDeviceType() != lostType || manager.getAudioDeviceSetup() != lostSetup)
+    if (manager.getCurrentAudioDeviceType() != typeWhenLost || manager.getAudioDeviceSetup() != setupWhenLost)
     {
         runningDevice = nullptr;
         setLost (false);
@@ -73,6 +74,32 @@ void AudioDeviceWatch::check()
         runningDevice = manager.getCurrentAudioDevice();
         setLost (false);
     }
+}
+
+void AudioDeviceWatch::waitFor (const juce::String& type, const Setup& setup)
+{
+    const auto& name = setup.outputDeviceName.isNotEmpty() ? setup.outputDeviceName : setup.inputDeviceName;
+
+    if (type.isEmpty() || name.isEmpty() || isDeviceRunning (manager.getCurrentAudioDevice()))
+        return;
+
+    const auto wasLost = lost;
+    const auto previousName = lostName;
+    runningDevice = nullptr;
+    lostType = type;
+    lostName = name + " (" + type + ")";
+    lostSetup = setup;
+    typeWhenLost = manager.getCurrentAudioDeviceType();
+    setupWhenLost = manager.getAudioDeviceSetup();
+    missing = true;
+    nextRetry = juce::Time::getMillisecondCounterHiRes() + retryIntervalMs;
+    writeToDebugLog ("Audio device not there: " + lostName + "; it is opened as soon as it is");
+
+    // Another device awaited than before is news as well.
+    if (wasLost && previousName != lostName)
+        sendChangeMessage();
+
+    setLost (true);
 }
 
 void AudioDeviceWatch::setLost (bool isLost)

@@ -6,7 +6,9 @@
 
 // Notices when the running audio device stops under the program (its server
 // or driver went away: the device stays in the manager, stopped and closed)
-// and opens the same device, with the same setup, once it is there again.
+// and opens the same device, with the same setup, once it is there again. A
+// device the settings or a project ask for that is not there when asked (an
+// interface powered on after the program started) is waited for the same way.
 //
 // Message thread only. A timer looks at the device manager every
 // `checkIntervalMs`, so nothing is asked of the audio thread; while the device
@@ -29,6 +31,13 @@ public:
     bool isDeviceLost() const noexcept { return lost; }
     // "system (JACK)": the device that went away, while it is lost.
     juce::String getLostDeviceName() const { return lost ? lostName : juce::String(); }
+    // The lost device never ran: it was asked for and was not there.
+    bool isDeviceMissing() const noexcept { return lost && missing; }
+
+    // The device of that type and setup was asked for and could not be
+    // opened: while no device runs it counts as lost and is opened as soon as
+    // it is there, unless the user chooses another device meanwhile.
+    void waitFor (const juce::String& type, const Setup&);
 
     // Looks at the device now (the timer does this on its own).
     void check();
@@ -42,8 +51,12 @@ private:
 
     // The device seen running last; a device the manager replaced is new.
     juce::AudioIODevice* runningDevice = nullptr;
-    bool lost = false;
+    bool lost = false, missing = false;
     juce::String lostType, lostName;
     Setup lostSetup;
+    // What the manager held when the device was lost: a change of it is the
+    // user's choice of another device.
+    juce::String typeWhenLost;
+    Setup setupWhenLost;
     double nextRetry = 0.0; // milliseconds on the high-resolution counter
 };

@@ -17,8 +17,16 @@
 // folder of its own for the projects a test saves.
 struct AppWindowRig
 {
-    AppWindowRig()
+    // Server::later: the window opens while the server is stopped (for a
+    // while: startAgain brings it back), as on a machine whose interface comes
+    // on after the program.
+    enum class Server { running, later };
+
+    explicit AppWindowRig (Server server = Server::running)
     {
+        if (server == Server::later)
+            jack.stopForAWhile();
+
         previousManager = commandManager;
         commandManager = &commands;
         user.closeAnswer = projecttest::Answer::no;

@@ -16,13 +16,14 @@
 #include "ui/options/AudioHardwareOptionsComp.h"
 #include "ui/options/AudioMidiOptionsWindow.h"
 #include "ui/toolkit/TableEditLabel.h"
+#include "ui/routing/patchgrid/PatchGridView.h"
 
 #include <gtest/gtest.h>
 
 // The audio device where a user meets it in the running main window: a show
 // with a virtual input and channel labels saved and opened again, offline mode
-// left and saved, and the JACK server stopped and started again under a
-// playing cue.
+// left and saved, the JACK server stopped and started again under a playing
+// cue and under the patch view, and the program started before its server.
 namespace
 {
 // The server's "system" client as the user chose it before, as the program
@@ -107,6 +108,44 @@ void changeSavedHardware (const juce::File& file, const std::function<void (juce
     auto properties = tree.getChildWithName ("AudioMidiHardware").getChildWithName ("IOdeviceProperties");
     change (properties);
     ASSERT_TRUE (SafeValueTreeFile::write (tree, file, error, ProjectStream::limits())) << error;
+}
+
+// A cue list, armed, whose one cue plays a tone of that length on both
+// channels; F9 fires its next cue.
+AudioCue* armToneCue (AppWindowRig& rig, double seconds)
+{
+    const auto file = audiocuetest::makeSoxFile (rig.folder, "Tone.wav", seconds, "sine 440 sine 440", "vol 0.5");
+    auto* list = rig.data().getCueListManager()->addCueList();
+    auto* cue = new AudioCue();
+    list->insertCue (cue, -1, false);
+    cue->setAudioFile (rig.data(), file.getFullPathName());
+    rig.data().getCueListManager()->armCueList (list, true);
+    rig.commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (juce::KeyPress::F9Key));
+    return cue;
+}
+
+// The label of each row of the patch view's hardware inputs, as they paint.
+juce::StringArray rowLabels (PatchGridNode& inputs)
+{
+    juce::StringArray labels;
+
+    for (int k = 0; k < inputs.getNumChannels(); ++k)
+        labels.add (inputs.getLabelOfRow (k));
+
+    return labels;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
 }
 
 juce::var savedHardware (const juce::File& file, const char* property)
@@ -232,17 +271,11 @@ TEST (AudioDeviceInTheApplication, AServerStoppedUnderAPlayingCueIsToldAndTakenB
     auto& rig = window.rig;
     auto& core = window.core;
 
-    const auto file = audiocuetest::makeSoxFile (rig.folder, "Long Tone.wav", 120.0, "sine 440 sine 440", "vol 0.5");
     // A new project plays its audio cues on the first two outputs already.
     auto& router = *core.getRouter();
     ASSERT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, 0, AudioEngine::hardwareOutputNodeId, 0));
     ASSERT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, 1, AudioEngine::hardwareOutputNodeId, 1));
-    auto* list = rig.data().getCueListManager()->addCueList();
-    auto* cue = new AudioCue();
-    list->insertCue (cue, -1, false);
-    cue->setAudioFile (rig.data(), file.getFullPathName());
-    rig.data().getCueListManager()->armCueList (list, true);
-    rig.commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (juce::KeyPress::F9Key));
+    auto* cue = armToneCue (rig, 120.0);
     ui::pumpMessages (200);
 
     const auto output = rig.jack.getClientName() + ":out_1";
@@ -304,4 +337,127 @@ TEST (AudioDeviceInTheApplication, AServerStoppedUnderAPlayingCueIsToldAndTakenB
 
     rig.data().getCueListManager()->stopAllCues();
     probe.reset();
+}
+
+// The server stops and starts again under the patch view: each row of the
+// hardware inputs (a labelled input, one without a label, a virtual input)
+// keeps its channel's label while the device is away, redrawn, and once it is
+// back; a label given meanwhile shows in its row without anything else
+// redrawing the view.
+TEST (AudioDeviceInTheApplication, PatchViewRowsKeepTheirLabelsWhileTheDeviceIsAwayAndBack)
+{
+    KS_REQUIRE_DISPLAY();
+    JackWindow window;
+    ASSERT_TRUE (window.ready());
+    auto& rig = window.rig;
+    auto& core = window.core;
+
+    core.addVirtualInput();
+    core.setInputLabel (1, "Talkback");
+    ASSERT_TRUE (rig.commands.invokeDirectly (AppCommands::patchView, false));
+    auto* grid = rig.ui().getPatchGrid();
+    ASSERT_NE (grid, nullptr);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return grid->isShowing(); }));
+    auto* inputs = grid->getRowArea().getHardwareNode();
+    ASSERT_NE (inputs, nullptr);
+    // The node takes the hardware's new channel layout at its change message.
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rowLabels (*inputs).joinIntoString ("|").endsWith ("|Talkback|Virtual 1"); }))
+        << rowLabels (*inputs).joinIntoString ("|");
+
+    const auto before = rowLabels (*inputs);
+    ASSERT_EQ (before.size(), 3);
+    EXPECT_TRUE (before[0].isNotEmpty() && before[0] != "Virtual 1") << before[0];
+
+    rig.jack.stopForAWhile();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return core.isDeviceLost(); }, 10000));
+    inputs->repaint();
+    ui::pumpMessages (300);
+    EXPECT_EQ (inputs->getNumChannels(), 3);
+    EXPECT_EQ (rowLabels (*inputs).joinIntoString ("|"), before.joinIntoString ("|")) << "while the device is away";
+
+    // A label given while the device is away shows in its row at once.
+    const auto area = inputs->getScreenBounds().withHeight (PatchGrid::cellSize);
+    const auto scratch = rig.folder.getChildFile ("patch-rows.png");
+    const auto unlabelled = ui::takeScreenshotShowing (scratch, [] (const juce::Image& image) { return image.isValid(); });
+    ASSERT_TRUE (unlabelled.isValid());
+    const auto rowChanged = [&] (const juce::Image& image)
+    {
+        return image.isValid() && ! samePixels (image.getClippedImage (area), unlabelled.getClippedImage (area));
+    };
+    core.setInputLabel (0, "Kick");
+    EXPECT_TRUE (rowChanged (ui::takeScreenshotShowing (scratch, rowChanged))) << "the row still shows its old name";
+    EXPECT_EQ (inputs->getLabelOfRow (0), "Kick");
+
+    ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ! core.isDeviceLost(); }, 20000));
+    ui::pumpMessages (300);
+    EXPECT_EQ (rowLabels (*inputs).joinIntoString ("|"), "Kick|Talkback|Virtual 1") << "once the device is back";
+
+    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("patch-grid-labels-device-back.png");
+    EXPECT_TRUE (ui::takeScreenshotShowing (png, [] (const juce::Image& image) { return image.isValid(); }).isValid());
+}
+
+// A show computer whose audio interface comes on after the program: started
+// before its JACK server, the program shows the device it was asked for as
+// missing, with no box in the way of the keys; the server starts and the
+// program takes the device by itself, and a JACK client hears a cue played
+// through it.
+TEST (AudioDeviceInTheApplication, ADeviceNotThereAtStartIsShownMissingAndTakenWhenItAppears)
+{
+    KS_REQUIRE_DISPLAY();
+    storeJackChoiceForDeviceTests();
+    AppWindowRig rig (AppWindowRig::Server::later);
+    auto& core = *rig.data().getAudioCore();
+    ASSERT_FALSE (rig.jack.isRunning());
+    ASSERT_EQ (core.getCurrentAudioDevice(), nullptr);
+
+    ASSERT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).startsWith ("AUDIO DEVICE MISSING"); }, 10000)) << loadReadout (rig);
+    EXPECT_TRUE (loadReadout (rig).contains ("system (JACK)")) << loadReadout (rig);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
+
+    ui::pumpMessages (500); // the strip repainted on the screen
+    auto& bar = rig.ui().getViewBar()->getStatusBar();
+    auto& readout = bar.getDspLabel();
+    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("audio-device-missing-status-bar.png");
+    const auto shot = ui::takeScreenshotShowing (png, [] (const juce::Image& image) { return image.isValid(); });
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_TRUE (ui::coloursMatch (shot.getPixelAt (readout.getScreenX() + 3, readout.getScreenY() + 3), UiColours::attention));
+    EXPECT_GE (ui::strongestContrast (shot, readout.getScreenBounds(), UiColours::attention), 4.5);
+    EXPECT_TRUE (ui::labelTextFits (readout)) << loadReadout (rig);
+
+    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
+    {
+        auto* page = showTab<AudioHardwareOptionsComp> (window, 0);
+        ASSERT_NE (page, nullptr);
+        auto* panel = page->getSettingsPanel();
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->getStatusValue().getText(), "Audio device missing");
+        EXPECT_EQ (panel->getIoValue().getText(), "system (JACK) is not there.\nIt is opened as soon as it appears.");
+        EXPECT_TRUE (ui::labelTextFits (panel->getIoValue()));
+    }));
+    EXPECT_TRUE (core.isDeviceLost()) << "looking at the page gave up the device";
+
+    ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
+    ASSERT_TRUE (ui::pumpUntil ([&]
+    {
+        auto* device = core.getCurrentAudioDevice();
+        return device != nullptr && device->isPlaying();
+    }, 8000)) << "the device was not taken within 8 s of its server";
+    EXPECT_EQ (core.getCurrentAudioDevice()->getName(), "system");
+    EXPECT_FALSE (core.isDeviceLost());
+    EXPECT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:256 @ 48"); })) << loadReadout (rig);
+
+    // The cue list's player on the outputs that are there now, and a cue.
+    auto& router = *core.getRouter();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return core.getNumActiveOutputChannels (false) == 2; }));
+    router.addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, 0, 0, true);
+    ASSERT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, 0, AudioEngine::hardwareOutputNodeId, 0));
+    armToneCue (rig, 60.0);
+    ui::pumpMessages (200);
+
+    JackListener probe (rig.jack, juce::StringArray { rig.jack.getClientName() + ":out_1" });
+    ASSERT_TRUE (probe.isListening()) << probe.getProblem();
+    ui::typeKeys (*rig.window, { "F9" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return probe.heard (0, 0.25f); }, 20000)) << "no sound through the device taken";
+    rig.data().getCueListManager()->stopAllCues();
 }

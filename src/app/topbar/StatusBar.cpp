@@ -137,6 +137,9 @@ void StatusBar::setDataModule (DataModule& data)
     audioCore->addChangeListener (this);
     audioCore->getGraphProcessor()->addChangeListener (this);
     audioCore->getDeviceWatch().addChangeListener (this);
+
+    // A device already awaited (since the program started) shows at once.
+    showDeviceState();
 }
 
 void StatusBar::setShowDspOverruns (bool shouldShow)
@@ -247,8 +250,13 @@ bool StatusBar::showDeviceState()
 
     if (audioCore->isDeviceLost())
     {
-        labelDSP.setText ("AUDIO DEVICE LOST\nretrying " + audioCore->getLostDeviceName(), juce::dontSendNotification);
-        labelDSP.setTooltip ("The audio device went away; it is opened again as soon as it returns");
+        // A device that never came (asked for before its interface or server
+        // was there) is waited for as one that went away is.
+        const auto missing = audioCore->getDeviceWatch().isDeviceMissing();
+        labelDSP.setText ((missing ? "AUDIO DEVICE MISSING\nwaiting for " : "AUDIO DEVICE LOST\nretrying ") + audioCore->getLostDeviceName(),
+                          juce::dontSendNotification);
+        labelDSP.setTooltip (missing ? "The audio device asked for is not there; it is opened as soon as it appears"
+                                     : "The audio device went away; it is opened again as soon as it returns");
         loadBar.setValue (0.0, juce::dontSendNotification);
         repaint();
         return true;

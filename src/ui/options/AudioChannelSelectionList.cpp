@@ -88,9 +88,7 @@ void AudioChannelSelectionList::ChannelListModel::paintCell (juce::Graphics& g, 
 
 juce::String AudioChannelSelectionList::ChannelListModel::getDeviceLabelText (int row) const
 {
-    auto* device = audioCore->getCurrentAudioDevice();
-    const auto names = device == nullptr ? juce::StringArray()
-                                         : isOutput != 0 ? device->getOutputChannelNames() : device->getInputChannelNames();
+    const auto names = audioCore->getDeviceChannelNames (isOutput == 0);
     return juce::isPositiveAndBelow (row, names.size()) ? names[row] : "Virtual " + juce::String (row + 1);
 }
 

@@ -285,9 +285,12 @@ void AudioDeviceSettingsPanel::updateStatus()
 
     if (const auto lost = setup.lostDeviceName != nullptr ? setup.lostDeviceName() : juce::String(); lost.isNotEmpty())
     {
-        statusValue.setText (TRANS ("Audio device lost"), juce::dontSendNotification);
+        const auto missing = setup.lostDeviceMissing != nullptr && setup.lostDeviceMissing();
+        statusValue.setText (missing ? TRANS ("Audio device missing") : TRANS ("Audio device lost"), juce::dontSendNotification);
         statusValue.setColour (juce::Label::textColourId, lostColour);
-        ioValue.setText (lost + TRANS (" went away.\nIt is opened again as soon as it returns."), juce::dontSendNotification);
+        ioValue.setText (lost + (missing ? TRANS (" is not there.\nIt is opened as soon as it appears.")
+                                         : TRANS (" went away.\nIt is opened again as soon as it returns.")),
+                         juce::dontSendNotification);
         latencyValue.setText ({}, juce::dontSendNotification);
         return;
     }

@@ -29,6 +29,8 @@ public:
         // The name of the device that went away and is waited for, or
         // nothing while no device is lost.
         std::function<juce::String()> lostDeviceName;
+        // Whether that device never ran: it was asked for and not there.
+        std::function<bool()> lostDeviceMissing;
     };
 
     AudioDeviceSettingsPanel (juce::AudioIODeviceType& type, const SetupDetails& setup);

@@ -15,6 +15,9 @@ PatchGirdHWProcessorNode::PatchGirdHWProcessorNode (int id, int o, AudioCore* co
     if (hardware != nullptr)
         hardware->addChangeListener (this);
 
+    if (audioCore != nullptr)
+        audioCore->addChangeListener (this);
+
     refreshLayout();
 }
 
@@ -22,6 +25,9 @@ PatchGirdHWProcessorNode::~PatchGirdHWProcessorNode()
 {
     if (hardware != nullptr)
         hardware->removeChangeListener (this);
+
+    if (audioCore != nullptr)
+        audioCore->removeChangeListener (this);
 }
 
 juce::AudioProcessor* PatchGirdHWProcessorNode::getProcessor() const
@@ -65,8 +71,14 @@ void PatchGirdHWProcessorNode::refreshLayout()
     repaint();
 }
 
-void PatchGirdHWProcessorNode::changeListenerCallback (juce::ChangeBroadcaster*)
+void PatchGirdHWProcessorNode::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source == audioCore)
+    {
+        repaint();
+        return;
+    }
+
     refreshLayout();
     relayoutParent();
 }

@@ -9,7 +9,9 @@ namespace AudioEngine { class AudioHardwareProcessor; }
 // The hardware inputs (node 1, in the row area) or outputs (node 2, in the
 // column area). It follows the hardware processor's channel count, which
 // changes with the audio device, and names each channel as the audio core
-// currently does (the user's label, else the device's name).
+// currently does (the user's label, else the device's name), repainted
+// whenever the audio core tells of a change (a label edited, a device lost or
+// back).
 //
 // Message thread only.
 class PatchGirdHWProcessorNode : public PatchGridNode,
@@ -27,7 +29,8 @@ public:
     // Copies the hardware processor's bus layout again.
     void refreshLayout();
 
-    // From the hardware processor: its channel count changed.
+    // From the hardware processor: its channel count changed; from the audio
+    // core: the channels' names may have.
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
