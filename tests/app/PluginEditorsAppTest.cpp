@@ -7,6 +7,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginListFile.h"
 #include "project/ProjectDialogs.h"
+#include "storage/AppSettings.h"
 #include "support/JackListener.h"
 #include "support/TestPlugins.h"
 #include "support/TestProcessors.h"
@@ -121,6 +122,8 @@ TEST (PluginEditorsInTheApplication, EveryInstalledKindOfEditorIsUsedWhileItsCha
 
     AppWindowRig rig;
     ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    // The default, which an earlier test of the binary may have turned off.
+    appSettings->setValue ("OpenPluginWindowWhenAddingPlugin", true);
     NoticeWindow notices (rig.window.get());
     const auto previousNotice = ProjectDialogs::showNotice;
     ProjectDialogs::showNotice = [&] (const juce::String& title, const juce::String& message) { notices.addNotice (title, message); };
