@@ -188,6 +188,49 @@ TEST (RealPlugins, ADebianLv2PluginProcessesInAChainAndReportsItsLatency)
     EXPECT_EQ (chain->getLatencySamples(), 100);
 }
 
+// Debian's x42 "Stereo DJ X-Fade" has two stereo inputs, A and B, whose ports
+// carry no group, only the designations left and right. Each port gets a
+// channel of its own (four inputs), and every port is connected before the
+// plug-in runs: in a stereo chain A takes the chain's two channels, and with
+// the fader at A the chain plays them through.
+TEST (RealPlugins, AnLv2PluginWithTwoUngroupedStereoInputsPlaysInAStereoChain)
+{
+    auto instance = testplugins::createLv2 ("http://gareus.org/oss/lv2/xfade", sampleRate, realBlockSize);
+
+    if (instance == nullptr)
+        KS_MISSING_DEPENDENCY() << "x42-plugins (xfade.lv2) is not installed";
+
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 4);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto chain = data->getAudioCore()->getChainManager()->createChain ("X-Fade");
+    chain->changeBusesLayout (layoutOfSets (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+    chain->prepareToPlay (sampleRate, realBlockSize);
+    auto container = std::make_shared<PluginContainer> (std::move (instance), *data);
+    container->setProcessorId (9002);
+    chain->insertPlugin (container, -1);
+
+    auto* fader = container->getPluginParameters()[0];
+    ASSERT_NE (fader, nullptr);
+    ASSERT_EQ (fader->getName (100), "Signal A/B");
+    fader->setValueNotifyingHost (0.0f); // A alone
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, realBlockSize);
+
+    for (int block = 0; block < 64; ++block)
+    {
+        buffer.clear();
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, realBlockSize);
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (1), -0.25f, realBlockSize);
+        chain->processBlock (buffer, midi);
+    }
+
+    EXPECT_NEAR (buffer.getSample (0, realBlockSize - 1), 0.5f, 0.01f);
+    EXPECT_NEAR (buffer.getSample (1, realBlockSize - 1), -0.25f, 0.01f);
+}
+
 // A side-chain plug-in widens the chain's working buffer to four channels, so
 // the stereo gain plug-in is handed a block wider than itself. Bypassing it
 // must still cross-fade with its dry copy: the quadratic fade-out plus the

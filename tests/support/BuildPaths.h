@@ -21,6 +21,7 @@ const char* testPluginMidi();
 const char* testPluginSidechain();
 const char* testPluginCrasher();
 const char* testPluginHanger();
+const char* testLv2RefusingUi(); // the LV2 bundle folder
 } // namespace buildpaths
 
 // The names the tests have always used for them.

@@ -76,6 +76,7 @@ PrivateDisplay::PrivateDisplay()
 
     fcntl (fds[0], F_SETFD, FD_CLOEXEC);
     const auto parent = getpid();
+    const bool withGlx = std::getenv ("KESTRUM_PRIVATE_DISPLAY_GLX") != nullptr;
     pid = fork();
 
     if (pid == 0)
@@ -91,10 +92,15 @@ PrivateDisplay::PrivateDisplay()
         dup2 (quiet, 2);
 
         const auto fd = std::to_string (fds[1]);
-        // Without GLX: no test draws through OpenGL, and loading the GL
-        // driver is half of what each server's start costs.
-        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                "-nolisten", "tcp", "-extension", "GLX", (char*) nullptr);
+        // Without GLX, unless the test draws through OpenGL (plug-in editors
+        // do; KESTRUM_PRIVATE_DISPLAY_GLX): loading the GL driver is half of
+        // what each server's start costs.
+        if (withGlx)
+            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                    "-nolisten", "tcp", (char*) nullptr);
+        else
+            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                    "-nolisten", "tcp", "-extension", "GLX", (char*) nullptr);
         _exit (127);
     }
 

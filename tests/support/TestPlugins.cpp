@@ -117,6 +117,14 @@ std::unique_ptr<juce::AudioPluginInstance> createLv2 (const juce::String& uri, d
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, uri);
 
+    // A bundle linked into ~/.lv2 after the format was made is found by a
+    // new look through the folders.
+    if (found.isEmpty())
+    {
+        format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
+        format.findAllTypesForFile (found, uri);
+    }
+
     if (found.isEmpty())
         return nullptr;
 
@@ -147,5 +155,26 @@ std::map<Kind, juce::String> linkIntoUserVst3Folder()
     }
 
     return linked;
+}
+
+const char* const refusingUiUri = "http://kestrum.test/plugins/refusing-ui#stereo";
+
+juce::File userLv2Folder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".lv2");
+}
+
+bool linkRefusingUiIntoUserLv2Folder()
+{
+    const juce::File bundle (juce::String (buildpaths::testLv2RefusingUi()));
+
+    if (! bundle.getChildFile ("refusing_ui.so").existsAsFile())
+    {
+        ADD_FAILURE() << "test LV2 plug-in not built: " << bundle.getFullPathName();
+        return false;
+    }
+
+    const auto link = userLv2Folder().getChildFile (bundle.getFileName());
+    return userLv2Folder().createDirectory() && bundle.createSymbolicLink (link, true);
 }
 } // namespace testplugins

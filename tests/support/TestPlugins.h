@@ -54,4 +54,16 @@ std::map<Kind, juce::String> linkIntoUserVst3Folder();
 // not installed or cannot be loaded (a test decides whether that fails or skips).
 std::unique_ptr<juce::AudioPluginInstance> createLv2 (const juce::String& uri, double sampleRate = 48000.0,
                                                       int blockSize = 512);
+
+// The project's own LV2 plug-in "Kestrum Test Refusing UI" (tests/plugins/lv2):
+// a stereo pass-through whose UI refuses to start and ends the process if it
+// is called all the same.
+extern const char* const refusingUiUri;
+
+// ~/.lv2, where the LV2 format looks for a user's plug-ins (the test's own home).
+juce::File userLv2Folder();
+
+// Links the refusing-UI bundle into userLv2Folder(); false (and a failure when
+// it was not built) when it could not. Delete the folder when done.
+bool linkRefusingUiIntoUserLv2Folder();
 } // namespace testplugins

@@ -1,5 +1,6 @@
 #include "PluginWindowRig.h"
 #include "../processors/TestPluginInstance.h"
+#include "project/ProjectDialogs.h"
 #include "storage/AppSettings.h"
 #include "control/ControllerManager.h"
 #include "control/maps/ControllerTransformOptions.h"
@@ -265,6 +266,79 @@ TEST (PluginWindows, APluginWithoutAnEditorGetsAnEmptyWindow)
     EXPECT_EQ (window->getEditorWindow().getHeight(), 300);
     EXPECT_EQ (window->getWidth(), 401);
     rig.manager->closePluginWindow (plugin.get());
+}
+
+// The framework's LV2 host hands a UI the plug-in's URI as the plug-in list
+// has it, "#stereo" and all: x42's UIs, which refuse a URI cut at the '#',
+// start, and their editors fill the window while the host's idle calls run.
+TEST (PluginWindows, AnLv2UiIsGivenThePluginsWholeUriAndFillsTheWindow)
+{
+    KS_REQUIRE_DISPLAY();
+    PluginWindowRig rig;
+
+    for (const auto* uri : { "http://gareus.org/oss/lv2/fil4#stereo", "http://gareus.org/oss/lv2/tuna#one" })
+    {
+        auto instance = testplugins::createLv2 (uri);
+
+        if (instance == nullptr)
+            KS_MISSING_DEPENDENCY() << "x42-plugins is not installed: " << uri;
+
+        instance->prepareToPlay (48000.0, 512);
+        auto plugin = std::make_shared<PluginContainer> (std::move (instance), rig.data());
+        rig.manager->showPluginWindow (plugin.get());
+        auto* window = rig.manager->getPluginWindow (plugin.get());
+        ASSERT_NE (window, nullptr) << uri;
+        auto* editor = window->getEditorWindow().getEditor();
+        ASSERT_NE (editor, nullptr) << uri;
+        ui::pumpMessages (500); // the host's idle calls, 60 a second
+        EXPECT_GT (editor->getWidth(), 100) << uri;
+        EXPECT_EQ (window->getEditorWindow().getWidth(), editor->getWidth()) << uri;
+        rig.manager->closePluginWindow (plugin.get());
+        ui::pumpMessages (50);
+    }
+}
+
+// An LV2 UI that refuses to start (the project's test plug-in: its functions
+// end the process if they are called) gives no editor: the plug-in gets no
+// window, empty or not, its editor is not shown, the user is told, and the
+// plug-in goes on playing.
+TEST (PluginWindows, APluginWhoseUiRefusesToStartGetsNoWindowAndTheUserIsTold)
+{
+    KS_REQUIRE_DISPLAY();
+    ASSERT_TRUE (testplugins::linkRefusingUiIntoUserLv2Folder());
+    const juce::ScopeGuard unlink { [] { testplugins::userLv2Folder().deleteRecursively(); } };
+    PluginWindowRig rig;
+
+    juce::StringArray told;
+    const auto previousNotice = ProjectDialogs::showNotice;
+    ProjectDialogs::showNotice = [&] (const juce::String& title, const juce::String& message) { told.add (title + ": " + message); };
+    const juce::ScopeGuard restoreNotice { [&] { ProjectDialogs::showNotice = previousNotice; } };
+
+    auto instance = testplugins::createLv2 (testplugins::refusingUiUri);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_TRUE (instance->hasEditor());
+    instance->prepareToPlay (48000.0, 512);
+    auto plugin = std::make_shared<PluginContainer> (std::move (instance), rig.data());
+    plugin->setName ("Refuser", false);
+
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        rig.manager->showPluginWindow (plugin.get());
+        EXPECT_EQ (rig.manager->getPluginWindow (plugin.get()), nullptr);
+        EXPECT_FALSE (plugin->isEditorShown());
+        ui::pumpMessages (300); // the host's idle calls would reach the UI now
+    }
+
+    ASSERT_EQ (told.size(), 2);
+    EXPECT_TRUE (told[0].startsWith ("Plugin editor not opened: The editor of Refuser did not start")) << told[0];
+
+    // Still a pass-through.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    buffer.setSample (0, 10, 0.5f);
+    plugin->getPluginInstance()->processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 0.5f);
 }
 
 TEST (PluginWindows, ARealClickSelectsOnlyItsPluginAndTheHeaderShowsIt)

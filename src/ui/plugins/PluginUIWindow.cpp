@@ -15,20 +15,16 @@ PluginUIWindow::PluginUIWindow (PluginContainer& plugin, juce::Component* owner,
 {
     setSize (400, 300);
     setUsingNativeTitleBar (true);
+    // The window moves with its header only: dragged by its own background
+    // (the empty window of a plug-in without an editor) it left the header
+    // behind it, hidden, with the close button.
+    setDraggable (false);
+
+    startEditor (plugin);
 
     if (auto* instance = plugin.getPluginInstance())
-    {
-        juce::AudioProcessorEditor* editor = instance->getActiveEditor();
-
-        if (editor == nullptr)
-        {
-            const juce::ScopedLock lock (instance->getCallbackLock());
-            editor = instance->createEditorIfNeeded();
-        }
-
-        if (editor != nullptr)
+        if (auto* editor = instance->getActiveEditor())
             setContentOwned (editor, true);
-    }
 
     addToDesktop (getDesktopWindowStyleFlags());
 
@@ -58,6 +54,22 @@ int PluginUIWindow::ownedWindowStyleFlags (int resizableWindowFlags)
 int PluginUIWindow::getDesktopWindowStyleFlags() const
 {
     return ownedWindowStyleFlags (juce::ResizableWindow::getDesktopWindowStyleFlags());
+}
+
+bool PluginUIWindow::startEditor (PluginContainer& plugin)
+{
+    auto* instance = plugin.getPluginInstance();
+
+    if (instance == nullptr)
+        return true;
+
+    if (instance->getActiveEditor() == nullptr)
+    {
+        const juce::ScopedLock lock (instance->getCallbackLock());
+        instance->createEditorIfNeeded();
+    }
+
+    return instance->getActiveEditor() != nullptr || ! instance->hasEditor();
 }
 
 juce::AudioProcessorEditor* PluginUIWindow::getEditor() const

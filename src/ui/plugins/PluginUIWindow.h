@@ -21,6 +21,12 @@ public:
     // The plug-in's editor, or null when it has none.
     juce::AudioProcessorEditor* getEditor() const;
 
+    // Makes the plug-in's editor, when it has one and none is made yet, for
+    // the window to take. False when the plug-in has an editor that did not
+    // start (its UI refused): such a plug-in gets no window, rather than an
+    // empty one.
+    static bool startEditor (PluginContainer&);
+
     // Flags of a window that is owned by another one and draws no title bar.
     static int ownedWindowStyleFlags (int resizableWindowFlags);
 

@@ -4,6 +4,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginManager.h"
 #include "project/DataModule.h"
+#include "project/ProjectDialogs.h"
 #include "ui/plugins/PluginHeaderWindow.h"
 #include "ui/plugins/PluginUIWindow.h"
 #include "ui/plugins/PluginWindowManager.h"
@@ -83,6 +84,19 @@ void ViewSet::ViewSetItem::openWindow()
     if (hidden)
     {
         closeWindow();
+        return;
+    }
+
+    // A plug-in whose own editor refused to start gets no window, not an
+    // empty one; the user is told without the keyboard being taken, and the
+    // plug-in plays on.
+    if (window == nullptr && ! PluginUIWindow::startEditor (*processor))
+    {
+        hidden = true;
+        setEditorOpen (*processor, false);
+        ProjectDialogs::tell ("Plugin editor not opened",
+                              "The editor of " + processor->getName() + " did not start: the plugin refused to open it. "
+                              "The plugin goes on playing.");
         return;
     }
 

@@ -1,0 +1,222 @@
+#include "AppWindowRig.h"
+#include "app/main/NoticeWindow.h"
+#include "engine/AudioCore.h"
+#include "engine/graph/Router.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/chains/ProcessorChain.h"
+#include "processors/plugins/PluginContainer.h"
+#include "processors/plugins/PluginListFile.h"
+#include "project/ProjectDialogs.h"
+#include "storage/AppSettings.h"
+#include "support/JackListener.h"
+#include "support/TestPlugins.h"
+#include "support/TestProcessors.h"
+#include "ui/plugins/PluginHeaderComponent.h"
+#include "ui/plugins/PluginHeaderWindow.h"
+#include "ui/plugins/PluginUIWindow.h"
+#include "ui/plugins/PluginWindowManager.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// One plug-in of every LV2 bundle that scripts/install-deps.sh installs from
+// x42-plugins, and an mda plug-in, which has no editor of its own.
+const char* const lv2Uris[] = {
+    "http://gareus.org/oss/lv2/fil4#stereo",
+    "http://gareus.org/oss/lv2/dpl#stereo",
+    "http://gareus.org/oss/lv2/darc#stereo",
+    "http://gareus.org/oss/lv2/sisco#Stereo",
+    "http://gareus.org/oss/lv2/spectra#Mono",
+    "http://gareus.org/oss/lv2/stepseq#s8n8",
+    "http://gareus.org/oss/lv2/tuna#one",
+    "http://gareus.org/oss/lv2/balance",
+    "http://gareus.org/oss/lv2/fat1",
+    "http://gareus.org/oss/lv2/matrixmixer#i8o8",
+    "http://gareus.org/oss/lv2/phaserotate#stereo",
+    "http://gareus.org/oss/lv2/xfade",
+    "http://gareus.org/oss/lv2/meters#EBUr128",
+    "http://gareus.org/oss/lv2/mixtri#lv2",
+    "http://gareus.org/oss/lv2/nodelay",
+    "http://gareus.org/oss/lv2/onsettrigger#bassdrum_stereo",
+    "http://gareus.org/oss/lv2/stereoroute",
+    "http://gareus.org/oss/lv2/testsignal",
+    "http://gareus.org/oss/lv2/controlfilter#lowpass",
+    "http://gareus.org/oss/lv2/midifilter#channelfilter",
+    "http://gareus.org/oss/lv2/midigen",
+    "http://gareus.org/oss/lv2/mididebug",
+    "http://gareus.org/oss/lv2/midimap",
+    "http://gareus.org/oss/lv2/convoLV2#Stereo",
+    "http://gareus.org/oss/lv2/zeroconvolv#CfgStereo",
+    "http://drobilla.net/plugins/mda/Delay",
+};
+
+juce::Component* findNamed (juce::Component& root, const juce::String& name)
+{
+    if (root.getName() == name)
+        return &root;
+
+    for (auto* child : root.getChildren())
+        if (auto* found = findNamed (*child, name))
+            return found;
+
+    return nullptr;
+}
+
+// A click into the editor and a drag across it, as a user tries a knob.
+void useEditor (PluginHeaderWindow& window)
+{
+    const auto area = window.getEditorWindow().getScreenBounds();
+    ui::clickAt (area.getCentreX(), area.getCentreY());
+    ui::dragWithPointer ({ area.getX() + area.getWidth() / 3, area.getCentreY() },
+                         { area.getX() + area.getWidth() / 3, area.getY() + area.getHeight() / 4 }, 3);
+    EXPECT_EQ (window.getEditorWindow().getScreenBounds().getTopLeft(),
+               window.getScreenPosition() + juce::Point<int> (1, window.getHeader().getHeaderHeight()))
+        << "the editor stays below its header";
+}
+} // namespace
+
+// Every kind of editor the installed plug-ins bring, in the running program,
+// while a chain plays: each plug-in is added to the chain, its editor opens by
+// itself, takes a click and a drag, is closed by the header's close button
+// and opened again; the program plays on all the while (a JACK
+// client of the test hears its outputs). An editor whose UI refuses to start
+// is told in the notice window, without a window of its own.
+TEST (PluginEditorsInTheApplication, EveryInstalledKindOfEditorIsUsedWhileItsChainPlays)
+{
+    KS_REQUIRE_DISPLAY();
+
+    // The program writes the known plug-ins back as it ends: gone after it.
+    struct ForgetKnownPlugins
+    {
+        ~ForgetKnownPlugins() { PluginListFile::getDefaultFile().deleteFile(); }
+    } forget;
+
+    ASSERT_TRUE (testplugins::linkRefusingUiIntoUserLv2Folder());
+    const juce::ScopeGuard unlink { [] { testplugins::userLv2Folder().deleteRecursively(); } };
+
+    std::vector<juce::PluginDescription> types;
+    {
+        juce::LV2PluginFormat lv2;
+
+        for (const auto* uri : lv2Uris)
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            lv2.findAllTypesForFile (found, uri);
+
+            if (found.isEmpty())
+                KS_MISSING_DEPENDENCY() << "x42-plugins and mda-lv2 are not installed: " << uri;
+
+            types.push_back (*found.getFirst());
+        }
+
+        juce::OwnedArray<juce::PluginDescription> refusing;
+        lv2.findAllTypesForFile (refusing, testplugins::refusingUiUri);
+        ASSERT_EQ (refusing.size(), 1);
+        types.push_back (*refusing.getFirst());
+    }
+
+    for (const auto kind : { testplugins::Kind::gain, testplugins::Kind::latency, testplugins::Kind::midi,
+                             testplugins::Kind::sidechain })
+        types.insert (types.begin(), testplugins::describe (kind));
+
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    // The default, which an earlier test of the binary may have turned off.
+    appSettings->setValue ("OpenPluginWindowWhenAddingPlugin", true);
+    NoticeWindow notices (rig.window.get());
+    const auto previousNotice = ProjectDialogs::showNotice;
+    ProjectDialogs::showNotice = [&] (const juce::String& title, const juce::String& message) { notices.addNotice (title, message); };
+    const juce::ScopeGuard restoreNotice { [&] { ProjectDialogs::showNotice = previousNotice; } };
+
+    using namespace AudioEngine;
+    auto& data = rig.data();
+    auto& router = *data.getAudioCore()->getRouter();
+    auto* manager = rig.ui().getPluginWindowManager();
+    ASSERT_NE (manager, nullptr);
+
+    // A steady signal into a stereo chain whose first channel plays on the
+    // first output; the second output is fed from the source directly.
+    auto chain = data.getAudioCore()->getChainManager()->createChain ("Editors");
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    chain->changeBusesLayout (stereo);
+    auto source = std::make_shared<TestProcessor> (2, 0.0f);
+    source->constantToAdd = 0.5f;
+    const auto c = (std::uint32_t) chain->getProcessorId();
+    router.addNode (source, 300);
+    router.removeNodeConnections (hardwareOutputNodeId);
+
+    for (int channel : { 0, 1 })
+        ASSERT_TRUE (router.addConnection (300, c, channel, channel, true));
+
+    ASSERT_TRUE (router.addConnection (c, hardwareOutputNodeId, 0, 0, true));
+    ASSERT_TRUE (router.addConnection (300, hardwareOutputNodeId, 1, 1, true));
+    data.getAudioCore()->resumeProcessing();
+
+    JackListener listener (rig.jack);
+    ASSERT_TRUE (listener.isListening()) << listener.getProblem();
+    const auto hears = [&listener] (int output)
+    {
+        listener.forget();
+        return ui::pumpUntil ([&] { return listener.heard (output); }, 10000);
+    };
+    ASSERT_TRUE (hears (0) && hears (1));
+
+    for (const auto& type : types)
+    {
+        SCOPED_TRACE (type.name.toStdString());
+        std::shared_ptr<PluginContainer> plugin;
+        data.addPlugin (plugin, type, 0, false, chain.get());
+        ASSERT_NE (plugin, nullptr);
+        data.sendProcessorInserted (plugin.get());
+        chain->insertPlugin (plugin, -1);
+
+        if (type.fileOrIdentifier == testplugins::refusingUiUri)
+        {
+            // Told, and no window: neither an empty editor nor its header.
+            ASSERT_TRUE (ui::pumpUntil ([&] { return notices.getText().contains ("did not start"); }));
+            EXPECT_TRUE (notices.isShowing());
+            EXPECT_TRUE (notices.getText().contains ("Plugin editor not opened")) << notices.getText();
+            EXPECT_FALSE (manager->isPluginWindowOpen (plugin.get()));
+            EXPECT_FALSE (plugin->isEditorShown());
+            EXPECT_FALSE (notices.hasKeyboardFocus (true)) << "the notice leaves the keyboard where it was";
+            ui::pumpMessages (200);
+            EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-editor-refused.png")));
+        }
+        else
+        {
+            // The editor opens by itself when the plug-in is added.
+            ASSERT_TRUE (ui::pumpUntil ([&] { return manager->isPluginWindowOpen (plugin.get()); }, 15000));
+            auto* window = manager->getPluginWindow (plugin.get());
+            ui::pumpMessages (150);
+            useEditor (*window);
+
+            if (type.fileOrIdentifier == lv2Uris[0])
+                EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-editor-lv2.png")));
+
+            auto* close = findNamed (window->getHeader(), "closeButton");
+            ASSERT_NE (close, nullptr);
+            ui::clickCentreOf (*close);
+            ASSERT_TRUE (ui::pumpUntil ([&] { return ! manager->isPluginWindowOpen (plugin.get()); }, 15000));
+
+            // Opened again, as the chain's view button does, and closed.
+            manager->togglePluginWindow (plugin.get());
+            ASSERT_TRUE (manager->isPluginWindowOpen (plugin.get()));
+            ui::pumpMessages (300);
+            ASSERT_NE (manager->getPluginWindow (plugin.get()), nullptr);
+            manager->closePluginWindow (plugin.get());
+        }
+
+        // The program lives and plays on, and once the plug-in is gone from
+        // the chain the chain's own sound comes through again.
+        EXPECT_TRUE (hears (1));
+        data.removePlugin (plugin.get(), false);
+        plugin.reset();
+        ASSERT_TRUE (ui::pumpUntil ([&] { return chain->getNumPlugins() == 0; }));
+        EXPECT_TRUE (hears (0));
+    }
+
+    router.removeNode (300);
+}
