@@ -85,8 +85,8 @@ protected:
         settings.set ("AskForCrashInfo", "0");
         settings.set ("silentProjectLoad", "1");
         ASSERT_TRUE (app->changeSettings (settings));
-        // The GO key: Fire Next Cue on F9.
-        ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"F9\"/></KEYMAPPINGS>"));
+        // The GO key: Fire Next Cue.
+        ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/></KEYMAPPINGS>"));
 
         oscPort = osctools::freeUdpPort (48000 + juce::Random::getSystemRandom().nextInt (3000));
         show = makeShow (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack);
@@ -120,9 +120,10 @@ protected:
 
 // Save As by a wildcard that none of the guarded commands matches, Add New
 // Chain (its settings dialog), and the exact Save of a project whose file is
-// not there (so that saving needs a chooser): each is refused with a notice, and a GO pressed once the command
-// has been handled plays the next cue. Then Quit by its exact address asks
-// whether to save the changes (a view set added made one).
+// not there (so that saving needs a chooser): each is refused with a notice,
+// and a GO pressed once the command has been handled plays the next cue.
+// Then Quit by its exact address asks whether to save the changes (a view
+// set added made one).
 TEST_F (RemoteCommandsAppTest, ACommandThatNeedsAChooserRunsNothingAndTheGoKeyPlays)
 {
     JackListener listener (jack);
