@@ -1,5 +1,6 @@
 #include "control/ProgramActionControl.h"
 #include "control/maps/ControllerTransformOptions.h"
+#include "control/RemoteCommand.h"
 
 namespace
 {
@@ -118,7 +119,10 @@ void ProgramActionControl::fireCommand (juce::CommandID commandId)
     // Posted, not performed here: the command may rebuild the very map or
     // controller whose control move is being handled. The chain of targets
     // decides who performs it, and one that reports the command inactive
-    // does not.
-    juce::ApplicationCommandTarget::InvocationInfo info (commandId);
-    uiComponent->invoke (info, true);
+    // does not. A control is moved from outside the program: the command
+    // runs as a remote one, which opens no window that holds the keyboard.
+    RemoteCommand::post ([target = juce::WeakReference<juce::ApplicationCommandTarget> (uiComponent), commandId] {
+        if (auto* t = target.get())
+            t->invoke (juce::ApplicationCommandTarget::InvocationInfo (commandId), false);
+    });
 }

@@ -111,7 +111,8 @@ int countSampledColour (const juce::Image& image, juce::Rectangle<int> area, juc
 } // namespace
 
 // The panel stands between "Navigator" and "Global Snapshots"; its add
-// button makes "Cue List 1" and opens its window, centred, in which the
+// button makes "Cue List 1" and opens its window, centred across the screen
+// below the main window's top bar (its alarm field in sight), in which the
 // application's keys work: Shift+Escape stops the running cue, F6 switches to
 // the live view. The close button closes it.
 TEST (CueListsInTheApplication, PanelAddsAListWhoseWindowTakesTheApplicationKeys)
@@ -142,7 +143,7 @@ TEST (CueListsInTheApplication, PanelAddsAListWhoseWindowTakesTheApplicationKeys
     EXPECT_TRUE (ui::pumpUntil ([&] { return ui::readWindowProperty (ui::windowIdOf (*window), "WM_NAME").contains ("Cue List 1"); }));
     const auto place = rig.placeOf (list);
     EXPECT_LE (std::abs (place.getCentreX() - screenArea().getCentreX()), 1);
-    EXPECT_LE (std::abs (place.getCentreY() - screenArea().getCentreY()), 1);
+    EXPECT_GE (place.getY(), rig.window->getTopBarOnScreen().getBottom());
 
     // A cue that runs for a minute, stopped by the panic key typed into the
     // window.

@@ -3,6 +3,7 @@
 #include "OscTools.h"
 #include "control/osc/OSCcontroller.h"
 #include "control/osc/OscRemoteHost.h"
+#include "control/RemoteCommand.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
 #include "processors/snapshots/GlobalSnapshot.h"
@@ -48,8 +49,11 @@ struct CommandTarget : juce::ApplicationCommandTarget
     bool perform (const InvocationInfo& info) override
     {
         invoked.push_back (info.commandID);
+        allFromOutside = allFromOutside && RemoteCommand::isRunning();
         return true;
     }
+
+    bool allFromOutside = true; // every command ran as one from outside
 };
 
 // The model with two global snapshots, a cue list, three view sets and the
@@ -261,6 +265,8 @@ TEST_F (RemoteInterface, ACommandAddressRunsItsCommandOnceAndLaterFromTheMessage
     receive ("/Command/General/Exit");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return target.invoked.size() >= 3; })); // posted in order: the last ran last
     EXPECT_EQ (target.invoked, (std::vector<juce::CommandID> { 1, 1, 3 }));
+    EXPECT_TRUE (target.allFromOutside) << "a command may open a window that holds the keyboard";
+    EXPECT_FALSE (RemoteCommand::isRunning());
 }
 
 TEST_F (RemoteInterface, StatusPollAnswersTheLoadSinceTheLastPoll)

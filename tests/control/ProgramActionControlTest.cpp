@@ -1,5 +1,6 @@
 #include "ControllerRig.h"
 #include "control/ProgramActionControl.h"
+#include "control/RemoteCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,13 @@ public:
     bool perform (const InvocationInfo& info) override
     {
         performed.push_back (info.commandID);
+        allFromOutside = allFromOutside && RemoteCommand::isRunning();
         return true;
     }
 
     std::vector<Command> commands;
     std::vector<juce::CommandID> performed;
+    bool allFromOutside = true; // every command ran as one from outside
 };
 
 const std::vector<TestCommands::Command> programCommands {
@@ -220,6 +223,9 @@ TEST (ProgramActions, ACommandThatIsNotActiveIsNotPerformed)
     EXPECT_TRUE (rig.actions.setParameterValue (nextChainCommand, 1.0f, &transform, nullptr));
     pumpMessages();
     EXPECT_EQ (rig.commands.performed, (std::vector<juce::CommandID> { nextChainCommand }));
+    // A control is moved from outside: its command opens no window that
+    // holds the keyboard.
+    EXPECT_TRUE (rig.commands.allFromOutside);
 }
 
 TEST (ProgramActions, ViewSetIdsRecallTheirSetOnEveryValue)

@@ -3,6 +3,7 @@
 #include "app/panels/KSPanelManager.h"
 #include "app/main/UiComponent.h"
 #include "control/ControllerManager.h"
+#include "control/RemoteCommand.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
@@ -10,11 +11,50 @@
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "project/WorkspaceManager.h"
+#include "storage/AppSettings.h"
 #include "ui/dock/DockablePanelComponent.h"
 #include "ui/plugins/PluginWindowManager.h"
 #include "ui/routing/wire/GraphView.h"
 
 using namespace AppCommands;
+
+namespace
+{
+// What a command would open that holds the keyboard until someone answers
+// it: a chooser, a question, a modal window; empty when it opens none as the
+// project stands. Exit is not here: its question stays, since whoever sent it
+// asked for the program to end.
+juce::String windowThatHoldsTheKeys (juce::CommandID id, const KsProject& project, bool pluginSelected)
+{
+    const auto asksToSave = project.hasUnsavedChanges() && settings::getBool ("ShowSaveDialogOnClose", true);
+
+    switch (id)
+    {
+        case newProject:
+            if (KsProject::getTemplatesFolder().isDirectory())
+                return "it asks for a template";
+
+            return asksToSave ? "it asks whether to save the changes" : juce::String();
+
+        case openProject:
+        case saveProjectAs: return "it opens a file chooser";
+        case saveProject: return project.getProjectFile().existsAsFile() ? juce::String() : "the project has no file yet, so it opens a file chooser";
+        case closeProject: return asksToSave ? "it asks whether to save the changes" : juce::String();
+        case renameProject: return "it asks for the new name";
+        case saveAsTemplate: return "it asks for the template's name";
+        case addGlobalSnapshot: return "it asks for the snapshot's name";
+        case addNewChain: return "it asks for the chain's settings";
+        case removePlugin: return pluginSelected ? "it asks whether to remove the plug-in" : juce::String();
+        case pluginManager:
+        case audioMidiOptions:
+        case programOptions:
+        case projectOptions:
+        case keyboardShortcuts:
+        case performanceMonitor: return "it opens a window that takes every key";
+        default: return {};
+    }
+}
+} // namespace
 
 juce::ApplicationCommandTarget* UiComponent::getNextCommandTarget()
 {
@@ -116,6 +156,15 @@ bool UiComponent::perform (const InvocationInfo& info)
 
     auto* project = dataModule->getProject();
     auto* core = dataModule->getAudioCore();
+
+    if (RemoteCommand::isRunning())
+    {
+        if (const auto reason = windowThatHoldsTheKeys (id, *project, getSelectedPlugin() != nullptr); reason.isNotEmpty())
+        {
+            RemoteCommand::refuse (AppCommands::find (id)->shortName, reason);
+            return true;
+        }
+    }
 
     switch (id)
     {

@@ -4,6 +4,7 @@
 #include "app/crash/CrashReport.h"
 #include "app/commands/KeyMappingsFile.h"
 #include "app/main/UiComponent.h"
+#include "app/topbar/ViewBar.h"
 #include "engine/AudioCore.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 #include "ui/toolkit/looks/UiColours.h"
@@ -167,6 +168,12 @@ void ApplicationWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCom
 {
     if (uiComponent != nullptr)
         uiComponent->getCommandInfo (id, info);
+}
+
+juce::Rectangle<int> ApplicationWindow::getTopBarOnScreen() const
+{
+    auto* bar = uiComponent != nullptr ? uiComponent->getViewBar() : nullptr;
+    return bar != nullptr && bar->isShowing() ? bar->getScreenBounds() : juce::Rectangle<int>();
 }
 
 void ApplicationWindow::closeButtonPressed()

@@ -29,6 +29,7 @@ public:
     ~ApplicationWindow() override;
 
     void closeButtonPressed() override;
+    juce::Rectangle<int> getTopBarOnScreen() const override;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands (juce::Array<juce::CommandID>&) override {}

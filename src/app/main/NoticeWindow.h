@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit/windows/StaysInFront.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The window that tells the user what the program did not take and what does
@@ -38,6 +40,8 @@ private:
     juce::StringArray fileNames, titles;
     juce::String text;
     Content* content = nullptr;
+    // In front of every window of the program, also of those opened after it.
+    StaysInFront inFront { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoticeWindow)
 };

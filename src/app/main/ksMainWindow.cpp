@@ -52,6 +52,32 @@ bool ksMainWindow::isInFullScreenMode() const
     return juce::Desktop::getInstance().getKioskModeComponent() == this;
 }
 
+juce::Rectangle<int> keepTopBarInSight (juce::Rectangle<int> bounds, int minimumHeight)
+{
+    const auto bar = mainWindow != nullptr ? mainWindow->getTopBarOnScreen() : juce::Rectangle<int>();
+
+    if (bar.isEmpty() || ! bounds.intersects (bar))
+        return bounds;
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bar);
+
+    if (display == nullptr)
+        return bounds;
+
+    constexpr int gap = 8;
+    const auto area = display->userArea;
+    auto below = bounds.withY (bar.getBottom() + gap);
+
+    if (below.getBottom() > area.getBottom())
+        below.setHeight (juce::jmax (juce::jmin (minimumHeight, bounds.getHeight()), area.getBottom() - below.getY()));
+
+    if (below.getBottom() <= area.getBottom())
+        return below;
+
+    const auto above = bounds.withBottomY (bar.getY() - gap);
+    return above.getY() >= area.getY() ? above : below;
+}
+
 void setFullScreenMode (ksMainWindow& window, bool on)
 {
     auto& desktop = juce::Desktop::getInstance();

@@ -20,6 +20,11 @@ public:
     // True while the window is the desktop's kiosk-mode component.
     bool isInFullScreenMode() const;
 
+    // Where the bar at the top of the main view stands on the screen: its
+    // status bar tells of a lost audio device. Empty while it does not show
+    // (and in a window without one).
+    virtual juce::Rectangle<int> getTopBarOnScreen() const { return {}; }
+
     // The menu bar lies inside the title bar, right of the window's icon.
     void resized() override;
     juce::BorderSize<int> getContentComponentBorder() override;
@@ -40,3 +45,10 @@ public:
 // the desktop's kiosk-mode component and fills its display; off, it returns to
 // its previous bounds with the program's own title bar.
 void setFullScreenMode (ksMainWindow& window, bool on);
+
+// Where a window of the program opens that has no place of its own yet: the
+// bounds asked for, moved below the main window's top bar when they would
+// cover it, and shortened (not below minimumHeight) to stay on the display;
+// above the bar when they only fit there. The alarm of a lost device stays
+// in sight whatever opens. Unchanged while no main window shows.
+juce::Rectangle<int> keepTopBarInSight (juce::Rectangle<int> bounds, int minimumHeight);

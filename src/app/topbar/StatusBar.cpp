@@ -381,6 +381,12 @@ void StatusBar::showLoadGraph()
 }
 
 //==============================================================================
+juce::Rectangle<int> StatusBar::getAlarmArea() const
+{
+    const auto w = (double) getWidth();
+    return { 0, 0, juce::roundToInt (0.1936 * w) + juce::roundToInt (0.1751 * w), getHeight() };
+}
+
 void StatusBar::resized()
 {
     const auto w = (double) getWidth();
@@ -393,7 +399,7 @@ void StatusBar::resized()
     const auto cueSplit = juce::roundToInt (0.6 * h);
 
     projectLabel.setBounds (0, 0, p, h);
-    labelDSP.setBounds (deviceAlarmShown ? juce::Rectangle<int> (0, 0, p + d, h) : juce::Rectangle<int> (p, 0, d, h));
+    labelDSP.setBounds (deviceAlarmShown ? getAlarmArea() : juce::Rectangle<int> (p, 0, d, h));
     loadBar.setBounds (p, 0, d, h);
     controllerMapBarComp.setBounds (p + d, 0, c, h);
     labelActiveCue.setBounds (p + d + c, 0, q, cueSplit);

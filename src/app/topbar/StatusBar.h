@@ -82,6 +82,10 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
+    // Where a lost device's alarm shows, in the bar's coordinates: the
+    // project's place and the load readout's.
+    juce::Rectangle<int> getAlarmArea() const;
+
 private:
     Measurement measureDevice() const;
     // The lost device or the offline mode on the load's readout, when either

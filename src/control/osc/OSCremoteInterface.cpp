@@ -4,6 +4,7 @@
 
 #include "control/osc/OSCcontroller.h"
 #include "control/osc/OscRemoteHost.h"
+#include "control/RemoteCommand.h"
 #include "cues/Cue.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
@@ -247,8 +248,13 @@ void OSCcontroller::invokeCommandFor (const juce::OSCAddressPattern& pattern)
                 return;
             }
 
-            // Posted: a command may close the project or this controller.
-            commands->invoke (juce::ApplicationCommandTarget::InvocationInfo (entry.command), true);
+            // Run as one from outside: the command may not open a window
+            // that holds the keyboard. The manager is looked up again then,
+            // as the program may be ending.
+            RemoteCommand::post ([id = entry.command] {
+                if (auto* manager = OscRemoteHost::get().commands)
+                    manager->invoke (juce::ApplicationCommandTarget::InvocationInfo (id), false);
+            });
             return;
         }
     }

@@ -68,8 +68,12 @@ void CueListWindow::restoreViewState (juce::ValueTree state)
 {
     const auto text = state.getProperty (windowStateProperty).toString();
 
+    // Never placed: centred, below the main window's top bar.
     if (text.isEmpty() || ! restoreWindowStateFromString (text))
+    {
         centreWithSize (getWidth(), getHeight());
+        setBounds (keepTopBarInSight (getBounds(), getMinimumHeight()));
+    }
 
     content->restoreViewState (state);
 }

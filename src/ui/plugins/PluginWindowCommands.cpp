@@ -1,5 +1,6 @@
 #include "ui/plugins/PluginWindowManager.h"
 
+#include "control/RemoteCommand.h"
 #include "engine/AudioCore.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/chains/ProcessorChain.h"
@@ -127,8 +128,17 @@ bool PluginWindowManager::perform (const InvocationInfo& invocation)
         return true;
     }
 
-    if (findFixed (id) == nullptr)
+    const auto* fixed = findFixed (id);
+
+    if (fixed == nullptr)
         return false;
+
+    // Both ask for a name, which would hold the keyboard during the show.
+    if (RemoteCommand::isRunning() && (id == createPluginSnapshot || id == renameActiveSnapshot))
+    {
+        RemoteCommand::refuse (fixed->shortName, "it asks for the snapshot's name");
+        return true;
+    }
 
     auto* selected = getSelectedProcessor();
     auto* plugin = commandPluginOf (selected);

@@ -1,5 +1,6 @@
 #include "ui/plugins/ViewSet.h"
 
+#include "app/main/ksMainWindow.h"
 #include "control/ControllerManager.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginManager.h"
@@ -118,12 +119,14 @@ void ViewSet::ViewSetItem::placeWindow()
         return;
     }
 
-    // Never placed: centred across the main display, high up on it.
+    // Never placed: centred across the main display, high up on it, but
+    // below the main window's top bar (header and editor together).
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
     {
         const auto area = display->userArea;
-        window->setWindowPosition ({ area.getX() + area.getWidth() / 2 - window->getWidth() / 2,
-                                     (area.getY() + area.getHeight() / 2) / 5 });
+        const juce::Rectangle<int> wanted { area.getX() + area.getWidth() / 2 - window->getWidth() / 2, (area.getY() + area.getHeight() / 2) / 5,
+                                            window->getWidth(), window->getHeight() + window->getEditorWindowSize().y };
+        window->setWindowPosition (keepTopBarInSight (wanted, wanted.getHeight()).getPosition());
     }
 }
 

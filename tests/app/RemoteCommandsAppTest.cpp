@@ -1,0 +1,187 @@
+#include "../control/OscTools.h"
+#include "cues/AudioCueSupport.h"
+#include "cues/CueGroup.h"
+#include "control/ControllerManager.h"
+#include "control/osc/OSCcontroller.h"
+#include "engine/AudioCore.h"
+#include "engine/graph/Router.h"
+#include "project/ProjectRig.h"
+#include "support/AppProcess.h"
+#include "support/JackListener.h"
+#include "support/UiTestHarness.h"
+
+#include <gtest/gtest.h>
+
+// Commands sent to the built program by OSC while a show runs: one whose
+// action needs a chooser or a question runs nothing and says so in a notice,
+// and the GO key pressed meanwhile plays the next cue, as a JACK client
+// hears; Quit by its exact address still asks before the show ends.
+namespace
+{
+constexpr auto goKey = "F9";
+const juce::String refusedTitle ("Remote command not run");
+
+// A show on the test's JACK server: an OSC controller listening on `port`,
+// and an armed list of three numbered cues that each play a minute of tone
+// on both outputs.
+juce::File makeShow (const juce::File& file, int port, const JackServer& jack)
+{
+    EXPECT_TRUE (file.getParentDirectory().createDirectory());
+    projecttest::ProjectRig rig;
+    const auto state = JackServer::makeAudioSettings (256);
+    EXPECT_TRUE (jack.isRunning() && rig.data->getAudioCore()->restoreDeviceState (state.get()).isEmpty());
+
+    auto* router = rig.data->getAudioCore()->getRouter();
+
+    // The outputs take connections once the graph has the device's channels.
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE (ui::pumpUntil ([&] {
+            return router->isConnected (AudioEngine::audioCueEngineNodeId, channel, AudioEngine::hardwareOutputNodeId, channel)
+                   || router->addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, channel, channel, true);
+        },
+                                    10000))
+            << "output " << channel;
+
+    auto* list = rig.data->getCueListManager()->addCueList();
+    list->setName ("Main Show");
+
+    for (auto* name : { "Song", "Encore", "Finale" })
+    {
+        auto* group = new CueGroup();
+        group->setName (name);
+        group->setCueNumber (juce::String (list->getNumChildren() + 1));
+        list->insertCue (group, list->getNumChildren(), false);
+        auto* audio = new AudioCue();
+        group->insertCue (audio, 0, false);
+        audio->setAudioFile (*rig.data, audiocuetest::makeSoxFile (file.getParentDirectory(), juce::String (name) + ".wav", 60.0, "sine 440 sine 660", "vol 0.5")
+                                            .getFullPathName());
+    }
+
+    list->setNextCue (list->getChild (0));
+
+    auto* osc = new OSCcontroller (rig.data.get());
+    rig.data->getControllerManager()->addController (osc);
+    osc->setName ("Tablet");
+    osc->setHostAddress ("127.0.0.1");
+    osc->setReceivePort (port);
+    osc->setSendPort (port + 1);
+
+    EXPECT_TRUE (rig.project().doSaveProject (file, false, false));
+    return file;
+}
+
+class RemoteCommandsAppTest : public AppProcessTestBase
+{
+protected:
+    void SetUp() override
+    {
+        AppProcessTestBase::SetUp();
+
+        if (! osctools::haveLiblo())
+            KS_MISSING_DEPENDENCY() << "needs oscsend (liblo-tools)";
+
+        app = std::make_unique<AppProcess> (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile ("remote-commands", ""));
+        juce::StringPairArray settings;
+        settings.set ("AskForCrashInfo", "0");
+        settings.set ("silentProjectLoad", "1");
+        ASSERT_TRUE (app->changeSettings (settings));
+        // The GO key: Fire Next Cue.
+        ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/></KEYMAPPINGS>"));
+
+        oscPort = osctools::freeUdpPort (48000 + juce::Random::getSystemRandom().nextInt (3000));
+        show = makeShow (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack);
+
+        ASSERT_TRUE (app->start ({ show.getFullPathName() }));
+        ASSERT_TRUE (app->waitForStartUp (60000)) << app->getOutput();
+        ASSERT_TRUE (app->waitForLogLine ("loadProject - done", 60000)) << app->getDebugLog().loadFileAsString();
+        mainWindow = app->waitForWindow();
+        ASSERT_NE (mainWindow, 0ul);
+    }
+
+    void TearDown() override
+    {
+        if (app != nullptr)
+            app->killNow();
+    }
+
+    void keyToMainWindow (const juce::String& key) const
+    {
+        const auto geometry = readWindowGeometry (mainWindow);
+        ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
+        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", key });
+    }
+
+    std::unique_ptr<AppProcess> app;
+    juce::File show;
+    unsigned long mainWindow = 0;
+    int oscPort = 0;
+};
+} // namespace
+
+// Save As by a wildcard that none of the guarded commands matches, Add New
+// Chain (its settings dialog), and the exact Save of a project whose file is
+// not there (so that saving needs a chooser): each is refused with a notice,
+// and a GO pressed once the command has been handled plays the next cue.
+// Then Quit by its exact address asks whether to save the changes (a view
+// set added made one).
+TEST_F (RemoteCommandsAppTest, ACommandThatNeedsAChooserRunsNothingAndTheGoKeyPlays)
+{
+    JackListener listener (jack);
+    ASSERT_TRUE (listener.isListening()) << listener.getProblem();
+
+    const struct
+    {
+        const char* address;
+        const char* chooser; // the title of the window it would open
+    } cases[] = {
+        { "/Command/Project/Save?s", "Save project as" },
+        { "/Command/Chains/AddNewChain", "Chain Settings" },
+        { "/Command/Project/SaveProject", "Save project" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.address);
+
+        // A project whose file has gone saves through a chooser, as an
+        // untitled one does.
+        if (juce::String (c.address).endsWith ("SaveProject"))
+            ASSERT_TRUE (show.deleteFile());
+
+        ASSERT_TRUE (ui::pumpUntil ([&] { return listener.isQuietFor (20); }, 20000)) << "silent before GO";
+        listener.forget();
+        const auto told = app->getDebugLog().loadFileAsString().length();
+        osctools::oscsend (oscPort, { c.address });
+
+        // The command has been handled: told of, or its chooser shows.
+        ASSERT_TRUE (ui::pumpUntil ([&] {
+            return app->getDebugLog().loadFileAsString().substring (told).contains (refusedTitle) || ! app->findWindowsNamed (c.chooser).isEmpty();
+        },
+                                    20000));
+
+        keyToMainWindow (goKey);
+        EXPECT_TRUE (ui::pumpUntil ([&] { return listener.heard (0) && listener.heard (1); }, 15000)) << "the GO key played nothing";
+        EXPECT_TRUE (app->findWindowsNamed (c.chooser).isEmpty());
+        EXPECT_TRUE (ui::pumpUntil ([&] { return ! app->findWindowsNamed (refusedTitle).isEmpty(); }, 10000)) << "no notice";
+
+        if (HasFailure())
+            return;
+
+        keyToMainWindow ("shift+Escape");
+    }
+
+    EXPECT_FALSE (show.existsAsFile()) << "the refused Save wrote the file";
+    EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("remote-command-refused.png")));
+
+    // A change to the project that asks nothing: a view set added, as the
+    // controller's host hears.
+    osctools::OscDump dump (oscPort + 1);
+    ASSERT_TRUE (dump.waitFor ("/ViewSets/Update", [&] { osctools::oscsend (oscPort, { "/Init" }); }));
+    osctools::oscsend (oscPort, { "/Command/SelectedPlugin/AddanewViewSet" });
+    ASSERT_TRUE (dump.waitFor ("/ViewSets/Changed"));
+
+    osctools::oscsend (oscPort, { "/Command/Application/Quit" });
+    const juce::String saveQuestion ("Save Project\\?"); // a pattern: the title ends in a question mark
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! app->findWindowsNamed (saveQuestion).isEmpty(); }, 20000)) << "Quit did not ask";
+    EXPECT_TRUE (app->isRunning());
+}
