@@ -2,6 +2,7 @@
 #include "app/main/AppServices.h"
 #include "storage/AppSettings.h"
 #include "app/crash/CrashReport.h"
+#include "app/commands/AppCommands.h"
 #include "app/commands/KeyMappingsFile.h"
 #include "app/main/UiComponent.h"
 #include "engine/AudioCore.h"
@@ -87,6 +88,7 @@ ApplicationWindow::ApplicationWindow()
         commandManager->setFirstCommandTarget (this);
         addKeyListener (commandManager->getKeyMappings());
         KeyMappingsFile::restore (*commandManager->getKeyMappings());
+        textFieldKeys = std::make_unique<TextFieldKeys> (*commandManager, AppCommands::stopAllCues);
     }
 
     dataModule->getProject()->startEmptyProject();
@@ -108,6 +110,8 @@ ApplicationWindow::~ApplicationWindow()
 {
     if (auto* updater = MeterUpdater::getInstance())
         updater->setRunning (false);
+
+    textFieldKeys.reset();
 
     if (commandManager != nullptr)
     {

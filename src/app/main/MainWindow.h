@@ -3,6 +3,7 @@
 #include "app/main/ksMainWindow.h"
 #include "app/main/QueuedWindowEventsPump.h"
 #include "project/DataModule.h"
+#include "ui/toolkit/windows/TextFieldKeys.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,5 +53,6 @@ private:
     DataModule::Ptr dataModule;
     UiComponent* uiComponent = nullptr; // owned as the window's content
     QueuedWindowEventsPump queuedEventsPump;
+    std::unique_ptr<TextFieldKeys> textFieldKeys;
     bool previousRunCrashed = false;
 };
