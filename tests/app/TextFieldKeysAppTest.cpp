@@ -1,6 +1,7 @@
 #include "AppWindowRig.h"
 #include "UserScript.h"
 #include "app/commands/AppCommands.h"
+#include "app/panels/TransportPanel.h"
 #include "app/topbar/StatusBar.h"
 #include "app/topbar/ViewBar.h"
 #include "cues/CueGroup.h"
@@ -18,6 +19,7 @@
 #include "ui/cues/editor/CueEditorArea.h"
 #include "ui/cues/editor/CueEditorBase.h"
 #include "ui/cues/pages/references/CuePagesRig.h"
+#include "ui/dock/DockablePanelComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -291,17 +293,43 @@ TEST (TextFieldKeysInTheApplication, EveryFieldKeepsItsSpacesAndGivesTheKeysBack
         return row != nullptr ? dynamic_cast<juce::Button*> (findNamed (*row, "preWaitButton")) : nullptr;
     };
 
-    // The tempo in the main window's status bar, edited on a double click.
-    const auto tempoField = [&rig] {
-        // The list's window stands over the top of the main window.
-        rig.listWindow->setVisible (false);
+    // A label of the main window, edited on a double click; the list's window
+    // stands over the top of the main window and goes out of the way.
+    const auto labelField = [&rig] (std::function<juce::Label*()> find) {
+        return [&rig, find] {
+            rig.listWindow->setVisible (false);
+            ui::pumpMessages (300);
+            auto* label = find();
+
+            if (label == nullptr)
+                return Opened();
+
+            const auto p = ui::screenCentreOf (*label);
+            ui::clickAt (p.x, p.y, 1, 2);
+            juce::TextEditor* field = nullptr;
+            ui::pumpUntil ([&] { return (field = label->getCurrentTextEditor()) != nullptr && field->hasKeyboardFocus (false); }, 5000);
+            return Opened { field, rig.AppWindowRig::window.get() };
+        };
+    };
+
+    const auto statusBarTempo = [&rig]() -> juce::Label* { return &rig.ui().getViewBar()->getStatusBar().getTempoLabel(); };
+
+    // The transport panel unrolled in its column, the panel above it rolled up.
+    const auto transportTempo = [&rig]() -> juce::Label* {
+        auto& panels = *rig.ui().getPanelManager();
+
+        if (auto* cueLists = panels.getPanelById (610))
+            cueLists->setRolledUp (true);
+
+        auto* panel = panels.transportPanel;
+
+        if (panel == nullptr)
+            return nullptr;
+
+        panel->setRolledUp (false);
         ui::pumpMessages (300);
-        auto* tempo = &rig.ui().getViewBar()->getStatusBar().getTempoLabel();
-        const auto p = ui::screenCentreOf (*tempo);
-        ui::clickAt (p.x, p.y, 1, 2);
-        juce::TextEditor* field = nullptr;
-        ui::pumpUntil ([&] { return (field = tempo->getCurrentTextEditor()) != nullptr && field->hasKeyboardFocus (false); }, 5000);
-        return Opened { field, rig.AppWindowRig::window.get() };
+        auto* content = dynamic_cast<TransportPanel*> (panel->getContentComponent());
+        return content != nullptr ? &content->getTempoLabel() : nullptr;
     };
 
     struct Case
@@ -325,7 +353,8 @@ TEST (TextFieldKeysInTheApplication, EveryFieldKeepsItsSpacesAndGivesTheKeysBack
         { "row's pre-wait (time editor)", callOutField (preWaitButton, "editor1"), End::returnKey, true },
         { "destination name", callOutField (destinationsButton, "nameEditor"), End::escapeKey, true },
         { "destination port", callOutField (destinationsButton, "portEditor"), End::returnKey, false },
-        { "tempo (main window)", tempoField, End::returnKey, true },
+        { "tempo (main window's status bar)", labelField (statusBarTempo), End::returnKey, true },
+        { "tempo (transport panel)", labelField (transportTempo), End::escapeKey, true },
     };
 
     for (const auto& c : cases)
