@@ -7,6 +7,7 @@
 #include "app/main/UiComponent.h"
 #include "engine/AudioCore.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
+#include "ui/toolkit/windows/TextFieldKeys.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 namespace

@@ -3,7 +3,6 @@
 #include "app/main/ksMainWindow.h"
 #include "app/main/QueuedWindowEventsPump.h"
 #include "project/DataModule.h"
-#include "ui/toolkit/windows/TextFieldKeys.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,6 +12,7 @@
 // load, buffer and rate. Message thread.
 juce::StringArray describeEngineStatus (DataModule&);
 
+class TextFieldKeys;
 class UiComponent;
 
 // The main window. Its constructor opens the settings store and updates the

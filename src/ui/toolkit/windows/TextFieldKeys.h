@@ -33,9 +33,6 @@ public:
     // else the window itself (which then hears every key).
     static void sendKeyboardHome (juce::Component&);
 
-    // The field that hears the rule now, or null.
-    juce::TextEditor* getWatchedField() const { return watched.getComponent(); }
-
 private:
     void globalFocusChanged (juce::Component*) override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
