@@ -2,11 +2,13 @@
 #include "app/main/AppServices.h"
 #include "storage/AppSettings.h"
 #include "app/crash/CrashReport.h"
+#include "app/commands/AppCommands.h"
 #include "app/commands/KeyMappingsFile.h"
 #include "app/main/UiComponent.h"
 #include "app/topbar/ViewBar.h"
 #include "engine/AudioCore.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
+#include "ui/toolkit/windows/TextFieldKeys.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 namespace
@@ -88,6 +90,7 @@ ApplicationWindow::ApplicationWindow()
         commandManager->setFirstCommandTarget (this);
         addKeyListener (commandManager->getKeyMappings());
         KeyMappingsFile::restore (*commandManager->getKeyMappings());
+        textFieldKeys = std::make_unique<TextFieldKeys> (*commandManager, AppCommands::stopAllCues);
     }
 
     dataModule->getProject()->startEmptyProject();
@@ -109,6 +112,8 @@ ApplicationWindow::~ApplicationWindow()
 {
     if (auto* updater = MeterUpdater::getInstance())
         updater->setRunning (false);
+
+    textFieldKeys.reset();
 
     if (commandManager != nullptr)
     {

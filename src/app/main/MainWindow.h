@@ -12,6 +12,7 @@
 // load, buffer and rate. Message thread.
 juce::StringArray describeEngineStatus (DataModule&);
 
+class TextFieldKeys;
 class UiComponent;
 
 // The main window. Its constructor opens the settings store and updates the
@@ -53,5 +54,6 @@ private:
     DataModule::Ptr dataModule;
     UiComponent* uiComponent = nullptr; // owned as the window's content
     QueuedWindowEventsPump queuedEventsPump;
+    std::unique_ptr<TextFieldKeys> textFieldKeys;
     bool previousRunCrashed = false;
 };

@@ -82,10 +82,9 @@ CueListPropertiesWindow::CueListPropertiesWindow (CueList* list, DataModule* dat
     toggleMidiArm->addListener (this);
     lblDeviceName->addMouseListener (this, true);
 
-    // Escape and Shift+Escape typed into a field reach this component: the
-    // one closes the call-out, the other stops every cue.
-    nameEditor->setEscapeAndReturnKeysConsumed (false);
-    numberEditor->setEscapeAndReturnKeysConsumed (false);
+    // Keys typed outside the fields reach this component: Escape closes the
+    // call-out, the others reach the commands (the fields follow the
+    // program's own rule for text fields).
     setWantsKeyboardFocus (true);
 
     setSize (350, 350);

@@ -4,7 +4,9 @@
 #include "app/main/ksMainWindow.h"
 #include "cues/lists/CueList.h"
 #include "ui/cues/CueListComponent.h"
+#include "ui/cues/CueListUi.h"
 #include "ui/cues/CueListWindowManager.h"
+#include "ui/toolkit/windows/TextFieldKeys.h"
 
 namespace
 {
@@ -27,6 +29,9 @@ CueListWindow::CueListWindow (CueListWindowManager* owner, CueListManager* lists
 
     content = new CueListComponent (cueListManager, data);
     setContentOwned (content, true);
+    // An edit of a field ends with the keyboard on the list, so the next GO
+    // key fires at once.
+    TextFieldKeys::markAsKeyboardHome (content->getCueTree());
     setResizable (true, false);
 
     // Every application shortcut (GO, Stop All, the view modes) works while a

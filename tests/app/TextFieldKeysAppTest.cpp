@@ -1,0 +1,405 @@
+#include "AppWindowRig.h"
+#include "UserScript.h"
+#include "app/commands/AppCommands.h"
+#include "app/panels/TransportPanel.h"
+#include "app/topbar/StatusBar.h"
+#include "app/topbar/ViewBar.h"
+#include "cues/CueGroup.h"
+#include "cues/midi/MidiSendCue.h"
+#include "cues/lists/CueList.h"
+#include "cues/lists/CueListManager.h"
+#include "cues/osc/OSCCueSender.h"
+#include "cues/osc/OSCsendCue.h"
+#include "ui/cues/CueListComponent.h"
+#include "ui/cues/CueListStatusBar.h"
+#include "ui/cues/CueListUi.h"
+#include "ui/cues/CueListWindow.h"
+#include "ui/cues/CueListWindowManager.h"
+#include "ui/cues/MidiMessageEditor.h"
+#include "ui/cues/editor/CueEditorArea.h"
+#include "ui/cues/editor/CueEditorBase.h"
+#include "ui/cues/pages/references/CuePagesRig.h"
+#include "ui/dock/DockablePanelComponent.h"
+
+#include <gtest/gtest.h>
+
+// The keyboard around the text fields of a cue list window, its pages and
+// call-outs, driven with the real pointer and keys: what is typed into a
+// field stays there, Shift+Escape stops every cue from inside a field, and
+// once an edit ends the GO key (space here, as a show sets it) fires again.
+namespace
+{
+struct KeysRig : AppWindowRig
+{
+    KeysRig()
+    {
+        commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (' '));
+        list = data().getCueListManager()->addCueList();
+        list->setName ("Main Show");
+
+        // The cue GO fires: a numbered cue that runs for a minute.
+        walkIn = new CueGroup();
+        walkIn->setName ("Walk-in");
+        walkIn->setCueNumber ("1");
+        walkIn->setPreWait (60000);
+        list->insertCue (walkIn, 0, false);
+
+        auto& sender = data().getCueListManager()->getOSCCueSender();
+        desk = sender.addDestination ("Desk", "127.0.0.1", 9000);
+        lights = sender.addDestination ("Lights", "127.0.0.1", 9001);
+        osc = new OSCsendCue();
+        osc->setCommandText ("/go");
+        osc->setDestinationUid (desk->uid);
+        list->insertCue (osc, 1, false);
+
+        midi = new MidiSendCue();
+        list->insertCue (midi, 2, false);
+
+        readyToGo();
+        listWindow = ui().getCueListWindowManager()->show (list);
+        listWindow->setBounds (100, 40, 900, 900);
+        EXPECT_TRUE (ui::pumpUntil ([&] { return listWindow->isShowing(); }, 15000));
+        ui::pumpMessages (300);
+    }
+
+    // Nothing runs and the walk-in is next, in the armed list.
+    void readyToGo()
+    {
+        auto& lists = *data().getCueListManager();
+        lists.stopAllCues();
+        ui::pumpUntil ([&] { return ! walkIn->getRunningFlag(); }, 15000);
+        list->setNextCue (walkIn);
+
+        if (! lists.isArmedList (list))
+            lists.armCueList (list, true);
+    }
+
+    CueListUi& tree() { return listWindow->getContent().getCueTree(); }
+
+    // Clicks the cue's row and waits for its editor, on the tab of that name.
+    CueEditorBase* select (Cue& cue, const juce::String& tab)
+    {
+        auto* item = tree().findItemForCue (&cue);
+
+        if (item == nullptr)
+            return nullptr;
+
+        const auto area = item->getItemPosition (true);
+        const auto at = tree().localPointToGlobal (juce::Point<int> (area.getX() + 80, area.getCentreY()));
+        ui::clickAt (at.x, at.y);
+        auto& editorArea = listWindow->getContent().getEditorArea();
+
+        if (! ui::pumpUntil ([&] { return editorArea.getEditedCue() == &cue && editorArea.getEditor() != nullptr; }, 15000))
+            return nullptr;
+
+        // The list's own changes (arming it, a cue run) build the editor
+        // anew: it is looked up again after every wait.
+        const auto showing = [&] { return editorArea.getEditor() != nullptr && editorArea.getEditor()->getCurrentTabName() == tab; };
+
+        if (! showing())
+        {
+            auto* editor = editorArea.getEditor();
+            const auto index = editor->getTabNames().indexOf (tab);
+
+            if (index < 0)
+                return nullptr;
+
+            ui::clickCentreOf (*editor->getTabbedButtonBar().getTabButton (index));
+        }
+
+        ui::pumpUntil (showing);
+        ui::pumpMessages (200);
+        return showing() ? editorArea.getEditor() : nullptr;
+    }
+
+    // Clicks into the field and waits for it to take the keyboard.
+    static bool clickInto (juce::TextEditor& field)
+    {
+        const auto p = field.getScreenBounds().getCentre();
+        ui::clickAt (p.x, p.y);
+        return ui::pumpUntil ([&] { return field.hasKeyboardFocus (false); }, 5000);
+    }
+
+    // Space is GO: the walk-in runs once it has fired.
+    bool goFires() { return goFiresIn (*listWindow); }
+
+    bool goFiresIn (juce::Component& window)
+    {
+        ui::typeKeys (window, { "space" });
+        return ui::pumpUntil ([&] { return walkIn->isRunning(); }, 10000);
+    }
+
+    CueList* list = nullptr;
+    CueGroup* walkIn = nullptr;
+    OSCsendCue* osc = nullptr;
+    MidiSendCue* midi = nullptr;
+    OSCDestination* desk = nullptr;
+    OSCDestination* lights = nullptr;
+    CueListWindow* listWindow = nullptr;
+};
+
+// The text field of that name below the component, or null.
+juce::TextEditor* findField (juce::Component& root, const juce::String& name)
+{
+    return dynamic_cast<juce::TextEditor*> (findNamed (root, name));
+}
+} // namespace
+
+// A cue renamed on its "Cue" page: Return gives the keys back to the list, so
+// space fires the next cue; and Shift+Escape typed while the name field has
+// the keys stops a running cue at once.
+TEST (TextFieldKeysInTheApplication, ReturnInTheNameGivesTheKeysBackAndShiftEscapeStopsFromAField)
+{
+    KS_REQUIRE_DISPLAY();
+    KeysRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    auto* editor = rig.select (*rig.osc, "Cue");
+    ASSERT_NE (editor, nullptr);
+    auto* name = findField (*editor, "editName");
+    ASSERT_NE (name, nullptr);
+    rig.readyToGo();
+
+    ASSERT_TRUE (KeysRig::clickInto (*name));
+    ui::typeKeys (*rig.listWindow, { "End", "space", "2" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.osc->getName().endsWith (" 2"); })) << rig.osc->getName();
+    EXPECT_FALSE (rig.walkIn->getRunningFlag()) << "space typed into the name fired a cue";
+
+    ui::typeKeys (*rig.listWindow, { "Return" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.tree().hasKeyboardFocus (false); })) << "the list did not take the keys back";
+    EXPECT_TRUE (rig.goFires()) << "space after Return did not fire the next cue";
+    EXPECT_TRUE (rig.osc->getName().endsWith (" 2")) << rig.osc->getName();
+
+    // The walk-in runs; Shift+Escape from inside the field stops it.
+    ASSERT_TRUE (KeysRig::clickInto (*name));
+    ui::typeKeys (*rig.listWindow, { "shift+Escape" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! rig.walkIn->getRunningFlag(); }, 10000)) << "Shift+Escape in the field did not stop the cue";
+}
+
+// A choice in a combo box, then one click into a text field: the field takes
+// the typing, spaces included, and no cue fires. The OSC page's "Destination"
+// before its address, and a MIDI message's channel before its number.
+TEST (TextFieldKeysInTheApplication, AFieldClickedAfterAComboChoiceTakesTheTyping)
+{
+    KS_REQUIRE_DISPLAY();
+    KeysRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    auto* editor = rig.select (*rig.osc, "OSC");
+    ASSERT_NE (editor, nullptr);
+    auto* page = editor->getPage (editor->getCurrentTabIndex());
+    auto* destination = dynamic_cast<juce::ComboBox*> (findNamed (*page, "cmbDestination"));
+    auto* address = findField (*page, "addressEditor");
+    ASSERT_NE (destination, nullptr);
+    ASSERT_NE (address, nullptr);
+    rig.readyToGo();
+
+    ui::clickCentreOf (*destination);
+    ASSERT_TRUE (ui::pumpUntil ([] { return ui::findMenuItem ("Lights") != nullptr; }, 10000));
+    clickMenuItem ("Lights");
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.osc->getDestinationUid() == rig.lights->uid; }, 10000));
+
+    EXPECT_TRUE (KeysRig::clickInto (*address)) << "the first click into the address did not give it the keys";
+    ui::typeKeys (*rig.listWindow, { "End", "space", "space", "space", "space" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return address->getText() == "/go    "; })) << address->getText();
+    ui::pumpMessages (300);
+    EXPECT_FALSE (rig.walkIn->getRunningFlag()) << "spaces typed into the address fired a cue";
+    ui::typeKeys (*rig.listWindow, { "BackSpace", "BackSpace", "BackSpace", "BackSpace", "Return" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! address->hasKeyboardFocus (false); })) << "the address kept the keys after Return";
+    EXPECT_TRUE (rig.goFires()) << "space after Return in the address did not fire the next cue";
+    rig.readyToGo();
+
+    // The MIDI message's channel, then the number's field beside it.
+    editor = rig.select (*rig.midi, "Send Midi Message");
+    ASSERT_NE (editor, nullptr);
+    auto* message = ui::findChild<MidiMessageEditor> (*editor->getPage (editor->getCurrentTabIndex()));
+    ASSERT_NE (message, nullptr);
+    auto* channel = &message->comboCh;
+    ui::clickCentreOf (*channel);
+    ASSERT_TRUE (ui::pumpUntil ([] { return ui::findMenuItem ("5") != nullptr; }, 10000));
+    clickMenuItem ("5");
+    ASSERT_TRUE (ui::pumpUntil ([&] { return channel->getText() == "5"; }, 10000)) << channel->getText();
+
+    auto* box = ui::findChild<juce::Label> (message->msgNumberSlider);
+    ASSERT_NE (box, nullptr);
+    ui::clickCentreOf (*box);
+    juce::TextEditor* numberField = nullptr;
+    EXPECT_TRUE (ui::pumpUntil ([&] { return (numberField = box->getCurrentTextEditor()) != nullptr && numberField->hasKeyboardFocus (false); }))
+        << "the first click into the number did not give it the keys";
+    ui::typeKeys (*rig.listWindow, { "End", "space", "space" });
+    ui::pumpMessages (300);
+    EXPECT_FALSE (rig.walkIn->getRunningFlag()) << "spaces typed into the number fired a cue";
+    ui::typeKeys (*rig.listWindow, { "Escape" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return box->getCurrentTextEditor() == nullptr; })) << "the number kept its field after Escape";
+    EXPECT_TRUE (rig.goFires()) << "space after Escape in the number did not fire the next cue";
+}
+
+// Every kind of text field of the list's window, its pages and call-outs, and
+// of the main window: a click (a double click on a label) gives it the keys,
+// a typed space goes into it and fires nothing, and once its edit ends, by
+// Return, Escape or a click beside it, space fires the next cue again.
+TEST (TextFieldKeysInTheApplication, EveryFieldKeepsItsSpacesAndGivesTheKeysBackWhenItsEditEnds)
+{
+    KS_REQUIRE_DISPLAY();
+    KeysRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    enum class End { returnKey, escapeKey, clickBeside };
+
+    // Where a field stands once the user opened what holds it: the field and
+    // the window that takes its keys.
+    struct Opened
+    {
+        juce::TextEditor* field = nullptr;
+        juce::Component* window = nullptr;
+    };
+
+    auto* shown = &rig;
+    const auto pageField = [shown] (Cue* cue, const juce::String& tab, const juce::String& name) {
+        return std::function<Opened()> ([shown, cue, tab, name] {
+            auto* editor = shown->select (*cue, tab);
+            auto* page = editor != nullptr ? editor->getPage (editor->getCurrentTabIndex()) : nullptr;
+            auto* field = page != nullptr ? findField (*page, name) : nullptr;
+            return Opened { field != nullptr && KeysRig::clickInto (*field) ? field : nullptr, shown->listWindow };
+        });
+    };
+
+    // A field of the call-out that the button opens.
+    const auto callOutField = [] (std::function<juce::Button*()> button, const juce::String& name) {
+        return [button, name] {
+            if (auto* b = button())
+                ui::clickCentreOf (*b);
+
+            juce::CallOutBox* box = nullptr;
+
+            if (! ui::pumpUntil ([&] { return (box = findCallOut()) != nullptr && box->isShowing(); }, 10000))
+                return Opened();
+
+            ui::pumpMessages (300); // past the call-out's guard against the click that opened it
+            auto* field = findField (*box, name);
+            return Opened { field != nullptr && KeysRig::clickInto (*field) ? field : nullptr, box };
+        };
+    };
+
+    const auto settingsButton = [&rig]() -> juce::Button* { return &rig.listWindow->getContent().getStatusBar().getSettingsButton(); };
+    const auto destinationsButton = [&rig]() -> juce::Button* {
+        auto* editor = rig.select (*rig.osc, "OSC");
+        return editor != nullptr ? dynamic_cast<juce::Button*> (findNamed (*editor->getPage (editor->getCurrentTabIndex()), "btnDestination"))
+                                 : nullptr;
+    };
+    const auto preWaitButton = [&rig]() -> juce::Button* {
+        auto* item = rig.tree().findItemForCue (rig.osc);
+        auto* row = item != nullptr ? rig.tree().getItemComponent (item) : nullptr;
+        return row != nullptr ? dynamic_cast<juce::Button*> (findNamed (*row, "preWaitButton")) : nullptr;
+    };
+
+    // A label of the main window, edited on a double click; the list's window
+    // stands over the top of the main window and goes out of the way.
+    const auto labelField = [&rig] (std::function<juce::Label*()> find) {
+        return [&rig, find] {
+            rig.listWindow->setVisible (false);
+            ui::pumpMessages (300);
+            auto* label = find();
+
+            if (label == nullptr)
+                return Opened();
+
+            const auto p = ui::screenCentreOf (*label);
+            ui::clickAt (p.x, p.y, 1, 2);
+            juce::TextEditor* field = nullptr;
+            ui::pumpUntil ([&] { return (field = label->getCurrentTextEditor()) != nullptr && field->hasKeyboardFocus (false); }, 5000);
+            return Opened { field, rig.AppWindowRig::window.get() };
+        };
+    };
+
+    const auto statusBarTempo = [&rig]() -> juce::Label* { return &rig.ui().getViewBar()->getStatusBar().getTempoLabel(); };
+
+    // The transport panel unrolled in its column, the panel above it rolled up.
+    const auto transportTempo = [&rig]() -> juce::Label* {
+        auto& panels = *rig.ui().getPanelManager();
+
+        if (auto* cueLists = panels.getPanelById (610))
+            cueLists->setRolledUp (true);
+
+        auto* panel = panels.transportPanel;
+
+        if (panel == nullptr)
+            return nullptr;
+
+        panel->setRolledUp (false);
+        ui::pumpMessages (300);
+        auto* content = dynamic_cast<TransportPanel*> (panel->getContentComponent());
+        return content != nullptr ? &content->getTempoLabel() : nullptr;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<Opened()> open;
+        End end;
+        bool keepsSpace;
+    };
+
+    const std::vector<Case> cases {
+        { "cue number", pageField (rig.osc, "Cue", "editCueNumber"), End::returnKey, false },
+        { "cue name", pageField (rig.osc, "Cue", "editName"), End::escapeKey, true },
+        { "pre-wait", pageField (rig.osc, "Cue", "editPreWait"), End::clickBeside, true },
+        { "post-wait", pageField (rig.osc, "Cue", "editPostWait"), End::returnKey, true },
+        { "OSC address and parameters", pageField (rig.osc, "OSC", "addressEditor"), End::clickBeside, true },
+        { "trigger address", pageField (rig.walkIn, "Triggers", "addressEditor"), End::escapeKey, true },
+        { "trigger port", pageField (rig.walkIn, "Triggers", "portEditor"), End::returnKey, true },
+        { "list name (settings)", callOutField (settingsButton, "nameEditor"), End::returnKey, true },
+        { "list number (settings)", callOutField (settingsButton, "numberEditor"), End::escapeKey, true },
+        { "row's pre-wait (time editor)", callOutField (preWaitButton, "editor1"), End::returnKey, true },
+        { "destination name", callOutField (destinationsButton, "nameEditor"), End::escapeKey, true },
+        { "destination port", callOutField (destinationsButton, "portEditor"), End::returnKey, false },
+        { "tempo (main window's status bar)", labelField (statusBarTempo), End::returnKey, true },
+        { "tempo (transport panel)", labelField (transportTempo), End::escapeKey, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        rig.readyToGo();
+        const auto opened = c.open();
+        ASSERT_NE (opened.field, nullptr) << "the field did not take the keys";
+        const auto before = opened.field->getText();
+
+        ui::typeKeys (*opened.window, { "End", "space" });
+        ui::pumpMessages (300);
+        EXPECT_FALSE (rig.walkIn->getRunningFlag()) << "a space typed into the field fired a cue";
+
+        if (c.keepsSpace)
+            EXPECT_EQ (opened.field->getText(), before + " ");
+
+        juce::Component::SafePointer<juce::TextEditor> field (opened.field);
+        juce::Component::SafePointer<juce::Component> keysTo (opened.window);
+        ui::typeKeys (*opened.window, { "BackSpace" });
+
+        switch (c.end)
+        {
+            case End::returnKey: ui::typeKeys (*opened.window, { "Return" }); break;
+            case End::escapeKey: ui::typeKeys (*opened.window, { "Escape" }); break;
+            case End::clickBeside:
+            {
+                // The page's ground below its fields, which takes no keys.
+                auto* page = opened.field->getParentComponent();
+                const auto p = page->localPointToGlobal (juce::Point<int> (page->getWidth() - 20, page->getHeight() - 10));
+                ui::clickAt (p.x, p.y);
+                break;
+            }
+        }
+
+        EXPECT_TRUE (ui::pumpUntil ([&] { return field == nullptr || ! field->hasKeyboardFocus (false); })) << "the field kept the keys";
+        // In the window of the field, or in the list's once a call-out has closed.
+        auto* window = keysTo != nullptr && keysTo->isShowing() ? keysTo.getComponent() : rig.listWindow;
+        EXPECT_TRUE (rig.goFiresIn (*window)) << "space did not fire the next cue once the edit ended";
+
+        // A call-out left open closes before the next field.
+        if (auto* box = findCallOut())
+        {
+            box->dismiss();
+            ui::pumpUntil ([] { return findCallOut() == nullptr; });
+        }
+    }
+}
