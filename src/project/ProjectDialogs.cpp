@@ -68,6 +68,14 @@ void tell (const juce::String& title, const juce::String& message)
         showNotice (title, message);
 }
 
+std::function<void (const juce::String&, const juce::String&)> withdrawNotice;
+
+void untell (const juce::String& title, const juce::String& message)
+{
+    if (withdrawNotice != nullptr)
+        withdrawNotice (title, message);
+}
+
 std::function<juce::File (const juce::String&, const juce::File&, const juce::String&)> chooseFileToSave =
     [] (const juce::String& title, const juce::File& start, const juce::String& pattern)
 {

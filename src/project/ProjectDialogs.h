@@ -56,6 +56,12 @@ extern std::function<void (const juce::String& title, const juce::String& messag
 extern std::function<void (const juce::String& title, const juce::String& message)> showNotice;
 void tell (const juce::String& title, const juce::String& message);
 
+// Takes back what tell said under the same title and words, once the fault it
+// told of is mended (the port listens after all): a notice never keeps telling
+// of what no longer holds. withdrawNotice is installed with showNotice.
+extern std::function<void (const juce::String& title, const juce::String& message)> withdrawNotice;
+void untell (const juce::String& title, const juce::String& message);
+
 // Native file choosers starting in a folder, with a pattern such as
 // "*.rack2;*.RACK2"; the one for saving warns before an existing file is
 // overwritten. juce::File() means the user cancelled.

@@ -339,6 +339,88 @@ TEST_F (ControllersWindowAppTest, AnOscPortInUseIsToldAndTheSettingsSaySo)
     EXPECT_GE (ui::strongestContrast (shot, statusLine, juce::Colour (0xff2d2a2a)), 4.5);
 }
 
+// With the controllers window open, the notice of a taken port closes by its
+// "Close", by Escape once the user clicked it, and by its title bar's close;
+// once the user chose a port that is free, the notice of the taken one goes
+// by itself. Each port the test holds brings a notice of its own.
+TEST_F (ControllersWindowAppTest, ANoticeOverTheControllersWindowClosesAndGoesOnceThePortIsFree)
+{
+    std::vector<std::unique_ptr<juce::DatagramSocket>> holders;
+    juce::Array<int> held;
+
+    for (int from = 45000 + juce::Random::getSystemRandom().nextInt (3000); held.size() < 4; from = held.getLast() + 1)
+    {
+        held.add (osctools::freeUdpPort (from));
+        holders.push_back (std::make_unique<juce::DatagramSocket> (false));
+        ASSERT_TRUE (holders.back()->bindToPort (held.getLast(), "127.0.0.1"));
+    }
+
+    oscPort = held[0];
+    ASSERT_NO_FATAL_FAILURE (start (true));
+    const auto notice = [&] { return app->findWindowsNamed (OSCcontroller::receiverNoticeTitle).getFirst(); };
+    const auto waitForNotice = [&] (bool shown) { return ui::pumpUntil ([&] { return (notice() != 0) == shown; }, 20000); };
+    ASSERT_TRUE (waitForNotice (true)) << app->getDebugLog().loadFileAsString();
+
+    chooseControllersItem (1);
+    ASSERT_TRUE (waitForControllersWindow (true));
+    ui::pumpMessages (500);
+
+    // The notice's content is 560 x 220 with "Close" (100 x 28) at its bottom
+    // centre, 10 px from the edge.
+    const auto noticeFrame = [&] { return readWindowGeometry (notice()).toRectangle(); };
+    const auto clickNotice = [&] (int fromBottom)
+    {
+        const auto frame = noticeFrame();
+        const auto border = (frame.getWidth() - 560) / 2;
+        ui::clickAt (frame.getCentreX(), frame.getBottom() - border - fromBottom);
+    };
+
+    ASSERT_TRUE (noticeFrame().intersects (readWindowGeometry (controllersWindow()).toRectangle()));
+    clickNotice (10 + 14);
+    EXPECT_TRUE (waitForNotice (false)) << "\"Close\" left the notice standing";
+
+    // A port typed into the OSC controller's settings, then OK at (170, 453,
+    // 112, 38) of the panel.
+    const auto choosePort = [&] (int port)
+    {
+        chooseOscControllerItem (2);
+        juce::Rectangle<int> panel;
+        ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("osc-port-notice.png"), [&] (const juce::Image& image)
+        {
+            // The call-out may stand partly above the window.
+            panel = findOscSettingsPanel (image, image.getBounds());
+            return ! panel.isEmpty();
+        });
+        ASSERT_FALSE (panel.isEmpty()) << "the settings did not open";
+        ui::clickAt (panel.getX() + 10 + 50, panel.getY() + 141 + 12);
+        ui::pumpMessages (300);
+        pressKeys ({ "ctrl+a" });
+        ui::runTool ({ "xdotool", "type", "--delay", "40", juce::String (port) });
+        ui::pumpMessages (300);
+        ui::clickAt (panel.getX() + 170 + 56, panel.getY() + 453 + 19);
+    };
+
+    ASSERT_NO_FATAL_FAILURE (choosePort (held[1]));
+    ASSERT_TRUE (waitForNotice (true)) << "no notice of port " << held[1];
+    clickNotice (120); // on its text, which takes the keyboard only when asked
+    pressKeys ({ "Escape" });
+    EXPECT_TRUE (waitForNotice (false)) << "Escape left the notice standing";
+
+    ASSERT_NO_FATAL_FAILURE (choosePort (held[2]));
+    ASSERT_TRUE (waitForNotice (true)) << "no notice of port " << held[2];
+    const auto frame = noticeFrame();
+    const auto border = (frame.getWidth() - 560) / 2;
+    ui::clickAt (frame.getRight() - border - titleBarHeight / 2, frame.getY() + border + titleBarHeight / 2);
+    EXPECT_TRUE (waitForNotice (false)) << "the title bar's close left the notice standing";
+
+    // Mended by the user: the notice of the taken port goes.
+    ASSERT_NO_FATAL_FAILURE (choosePort (held[3]));
+    ASSERT_TRUE (waitForNotice (true)) << "no notice of port " << held[3];
+    ASSERT_NO_FATAL_FAILURE (choosePort (osctools::freeUdpPort (held[3] + 1)));
+    EXPECT_TRUE (waitForNotice (false)) << "the notice of a mended fault stays";
+    EXPECT_TRUE (app->isRunning());
+}
+
 // A show that asks for an OSC input open to the network, which this computer
 // never allowed: the input stays on this computer, the user is told by a
 // notice, and the keys of the main window answer meanwhile (Ctrl+Q quits).

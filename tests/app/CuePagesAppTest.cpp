@@ -1,4 +1,5 @@
 #include "AppWindowRig.h"
+#include "CueRowClick.h"
 #include "app/topbar/StatusBar.h"
 #include "app/topbar/ViewBar.h"
 #include "control/ControllerManager.h"
@@ -36,23 +37,14 @@ void clickAtCentre (juce::Component& c)
 // Clicks the cue's row in the window's tree and waits for its editor.
 CueEditorBase* select (CueListWindow& window, Cue& cue)
 {
-    auto& tree = window.getContent().getCueTree();
-    auto* item = tree.findItemForCue (&cue);
+    auto* editor = clickCueRow (window, cue);
 
-    if (item == nullptr)
+    if (editor == nullptr)
         return nullptr;
 
-    const auto area = item->getItemPosition (true);
-    const auto at = tree.localPointToGlobal (juce::Point<int> (area.getX() + 80, area.getY() + item->getItemHeight() / 2));
-    ui::clickAt (at.x, at.y);
-    auto& editorArea = window.getContent().getEditorArea();
-
-    if (! ui::pumpUntil ([&] { return editorArea.getEditedCue() == &cue && editorArea.getEditor() != nullptr; }))
-        return nullptr;
-
-    editorArea.getEditor()->setCurrentTabIndex (0);
+    editor->setCurrentTabIndex (0);
     ui::pumpMessages (100);
-    return editorArea.getEditor();
+    return editor;
 }
 
 // How many of the pixels the component paints itself within the area (the

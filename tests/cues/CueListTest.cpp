@@ -1,6 +1,7 @@
 #include "CueTestSupport.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
+#include "project/ProjectDialogs.h"
 #include "support/MissingDependency.h"
 
 #include <gtest/gtest.h>
@@ -555,6 +556,77 @@ TEST_F (CueLists, AnOscPortHeldElsewhereIsRefusedAndReported)
     EXPECT_TRUE (second.getOscStatus().isEmpty());
     EXPECT_FALSE (second.isOscActive());
     EXPECT_EQ (second.getOscPort(), held);
+}
+
+// The user told through notices as the program shows them.
+struct ToldNotices
+{
+    ToldNotices()
+    {
+        ProjectDialogs::showNotice = [this] (const juce::String& title, const juce::String& message) { shown.add (title + ": " + message); };
+        ProjectDialogs::withdrawNotice = [this] (const juce::String& title, const juce::String& message) { shown.removeString (title + ": " + message); };
+    }
+
+    ~ToldNotices()
+    {
+        ProjectDialogs::showNotice = nullptr;
+        ProjectDialogs::withdrawNotice = nullptr;
+    }
+
+    juce::StringArray shown;
+};
+
+// An OSC trigger switched on opens the list's port, which was never opened
+// (a new list) or was switched off; a file whose list has an OSC trigger
+// listens whatever it says of the input. A port held by another program is
+// told once in a notice, taken as soon as it is free, and the notice goes.
+TEST_F (CueLists, AnOscTriggerOpensThePortAndAHeldPortIsToldThenTakenOnceFree)
+{
+    if (! juce::File ("/usr/bin/oscsend").existsAsFile())
+        KS_MISSING_DEPENDENCY() << "liblo-tools' oscsend is not installed";
+
+    ToldNotices notices;
+    const int port = connectToSomeFreePort (list);
+    ASSERT_NE (port, 0);
+    list.connectOscInput (port, false); // the port kept, the input off
+    ASSERT_FALSE (list.isOscListening());
+
+    auto* group = addGroup (list);
+    group->getOscTrigger().setAddress ("/cue/1");
+    group->setOscTriggerActive (true);
+    EXPECT_TRUE (list.isOscListening()) << list.getOscStatus();
+    EXPECT_EQ (list.getOscPort(), port);
+    oscsend (port, "/cue/1");
+    EXPECT_TRUE (pumpUntil ([&] { return list.getLastFiredCue() == group; }));
+
+    // Saved as a list whose input was left off, opened while another program
+    // holds the port.
+    juce::ValueTree saved ("CueList");
+    list.saveState (saved);
+    saved.setProperty ("OscActive", false, nullptr);
+    list.connectOscInput (port, false);
+    juce::DatagramSocket holder (false);
+    ASSERT_TRUE (holder.bindToPort (port, "127.0.0.1"));
+
+    auto& loaded = *manager.addCueList();
+    loaded.loadState (saved, true);
+    EXPECT_TRUE (loaded.isOscActive());
+    EXPECT_FALSE (loaded.isOscListening());
+    ASSERT_EQ (notices.shown.size(), 1) << notices.shown.joinIntoString ("\n");
+    EXPECT_TRUE (notices.shown[0].startsWith (CueList::oscFaultTitle)) << notices.shown[0];
+    EXPECT_TRUE (notices.shown[0].contains ("hears no OSC trigger: OSC port " + juce::String (port))) << notices.shown[0];
+
+    // Tried again and again, told once.
+    pumpUntil ([] { return false; }, 2 * CueList::oscRetryMs + 200);
+    EXPECT_EQ (notices.shown.size(), 1);
+
+    holder.shutdown();
+    ASSERT_TRUE (pumpUntil ([&] { return loaded.isOscListening(); }, 4 * CueList::oscRetryMs)) << loaded.getOscStatus();
+    EXPECT_TRUE (notices.shown.isEmpty()) << notices.shown.joinIntoString ("\n");
+    auto* loadedGroup = dynamic_cast<CueGroup*> (loaded.getChild (0));
+    ASSERT_NE (loadedGroup, nullptr);
+    oscsend (port, "/cue/1");
+    EXPECT_TRUE (pumpUntil ([&] { return loaded.getLastFiredCue() == loadedGroup; }));
 }
 
 TEST_F (CueLists, TheOscInputBindsToItsAddressOnly)

@@ -127,6 +127,8 @@ void Kestrum2Application::initialise (const juce::String&)
                             { notices->add (fileName, message); });
     ProjectDialogs::showNotice = [this] (const juce::String& title, const juce::String& message)
     { notices->addNotice (title, message); };
+    ProjectDialogs::withdrawNotice = [this] (const juce::String& title, const juce::String& message)
+    { notices->removeNotice (title, message); };
 
     if (splash != nullptr)
     {
@@ -164,6 +166,7 @@ void Kestrum2Application::shutdown()
 
     RefusedFile::setNotice (nullptr);
     ProjectDialogs::showNotice = nullptr;
+    ProjectDialogs::withdrawNotice = nullptr;
     notices.reset();
 
     // The window goes while the log is still open: a crash while the model

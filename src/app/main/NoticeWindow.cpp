@@ -1,5 +1,6 @@
 #include "app/main/NoticeWindow.h"
 
+#include "app/main/AppServices.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/toolkit/windows/OwnedWindow.h"
 
@@ -58,32 +59,47 @@ NoticeWindow::~NoticeWindow() = default;
 void NoticeWindow::add (const juce::String& fileName, const juce::String& message)
 {
     fileNames.addIfNotAlreadyThere (fileName);
-    addLine (fileName + ": " + message);
+    addLine ({}, fileName + ": " + message);
 }
 
 void NoticeWindow::addNotice (const juce::String& title, const juce::String& message)
 {
     const auto line = title + ": " + message;
 
-    if (isVisible() && text.contains (line))
+    if (isVisible() && lines.contains (line))
         return;
 
     titles.addIfNotAlreadyThere (title);
-    addLine (line);
+    addLine (title, line);
 }
 
-void NoticeWindow::addLine (const juce::String& line)
+void NoticeWindow::removeNotice (const juce::String& title, const juce::String& message)
 {
-    text << (text.isEmpty() ? "" : "\n") << line;
-    content->lines.setText (text, false);
+    const auto index = lines.indexOf (title + ": " + message);
 
-    juce::StringArray parts;
+    if (index < 0)
+        return;
 
-    if (! fileNames.isEmpty())
-        parts.add ((fileNames.size() == 1 ? "Settings file refused: " : "Settings files refused: ") + fileNames.joinIntoString (", "));
+    lines.remove (index);
+    lineTitles.remove (index);
 
-    parts.addArray (titles);
-    setName (parts.joinIntoString ("; "));
+    if (lines.isEmpty())
+    {
+        closeButtonPressed();
+        return;
+    }
+
+    if (! lineTitles.contains (title))
+        titles.removeString (title);
+
+    showLines();
+}
+
+void NoticeWindow::addLine (const juce::String& title, const juce::String& line)
+{
+    lines.add (line);
+    lineTitles.add (title);
+    showLines();
 
     if (isVisible())
         return;
@@ -99,13 +115,43 @@ void NoticeWindow::addLine (const juce::String& line)
         OwnedWindow::attach (*this, *owner);
 }
 
+void NoticeWindow::showLines()
+{
+    text = lines.joinIntoString ("\n");
+    content->lines.setText (text, false);
+
+    juce::StringArray parts;
+
+    if (! fileNames.isEmpty())
+        parts.add ((fileNames.size() == 1 ? "Settings file refused: " : "Settings files refused: ") + fileNames.joinIntoString (", "));
+
+    parts.addArray (titles);
+    setName (parts.joinIntoString ("; "));
+}
+
 void NoticeWindow::closeButtonPressed()
 {
     setVisible (false);
     fileNames.clear();
     titles.clear();
+    lines.clear();
+    lineTitles.clear();
     text.clear();
     content->lines.clear();
+}
+
+bool NoticeWindow::keyPressed (const juce::KeyPress& key)
+{
+    // Plain Escape and Return only: with a modifier they are the show's keys.
+    if (key == juce::KeyPress::escapeKey || key == juce::KeyPress::returnKey)
+    {
+        closeButtonPressed();
+        return true;
+    }
+
+    // Any other key, while the user's click left the keyboard here, still
+    // reaches the show (GO, "Stop All Cues").
+    return commandManager != nullptr && commandManager->getKeyMappings()->keyPressed (key, this);
 }
 
 int NoticeWindow::getDesktopWindowStyleFlags() const

@@ -62,6 +62,7 @@ OSCcontroller::~OSCcontroller()
     // changes only while that thread is stopped.
     oscInput::close (*this, receiverSocket);
     juce::OSCReceiver::removeListener (this);
+    withdrawReceiverNotice(); // a controller that goes takes its fault along
 
     if (auto* data = getDataModule())
     {
@@ -104,7 +105,7 @@ bool OSCcontroller::connectReceiver()
     receiverConnected = receiverStatus.isEmpty();
 
     if (receiverConnected)
-        toldReceiverStatus.clear();
+        withdrawReceiverNotice();
     else if (! isUdpPort (receivePort) || receiverStatus == toldReceiverStatus)
         juce::Logger::writeToLog (getName() + ": " + receiverStatus);
     else
@@ -112,13 +113,24 @@ bool OSCcontroller::connectReceiver()
         // A port held by another program (or by another controller) leaves
         // the controller deaf; whoever relies on it must know at once, and
         // without a box that would hold the keys in the middle of a show.
+        // What was told of the port before is no longer so.
+        withdrawReceiverNotice();
         toldReceiverStatus = receiverStatus;
-        ProjectDialogs::tell ("OSC controller not listening",
-                              "\"" + getName() + "\" receives nothing: " + receiverStatus
-                                  + ". Choose another Input Port in its settings, or end what holds the port and press Reconnect there.");
+        toldReceiverNotice = "\"" + getName() + "\" receives nothing: " + receiverStatus
+                             + ". Choose another Input Port in its settings, or end what holds the port and press Reconnect there.";
+        ProjectDialogs::tell (receiverNoticeTitle, toldReceiverNotice);
     }
 
     return receiverConnected;
+}
+
+void OSCcontroller::withdrawReceiverNotice()
+{
+    if (toldReceiverNotice.isNotEmpty())
+        ProjectDialogs::untell (receiverNoticeTitle, toldReceiverNotice);
+
+    toldReceiverStatus.clear();
+    toldReceiverNotice.clear();
 }
 
 bool OSCcontroller::connectSender()

@@ -32,6 +32,7 @@ class OSCcontroller : public KsController,
 public:
     static constexpr const char* loopbackAddress = oscInput::loopbackAddress;
     static constexpr const char* typeName = "OSC Controller";
+    static constexpr const char* receiverNoticeTitle = "OSC controller not listening";
 
     explicit OSCcontroller (DataModule* data);
     ~OSCcontroller() override;
@@ -143,6 +144,7 @@ private:
     void sendFeedbackMessage (const juce::OSCMessage& message);
 
     bool connectSender();
+    void withdrawReceiverNotice();
 
     int receivePort = 0;
     int sendPort = 0;
@@ -157,6 +159,7 @@ private:
     bool renameOnLearn = true;
     juce::String receiverStatus;
     juce::String toldReceiverStatus; // the failure last told to the user, so that it is told once
+    juce::String toldReceiverNotice; // its words, taken back once the input listens
     std::unique_ptr<oscInput::Input> receiverSocket;
     std::vector<CommandAddress> commandAddresses;
     juce::ActionBroadcaster* viewSetEvents = nullptr; // the one listened to since construction

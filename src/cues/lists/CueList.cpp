@@ -25,9 +25,14 @@ CueList::~CueList()
     detachMidiInput();
     // The receiver's thread reads its listener list without a lock: the list
     // changes only once that thread has stopped.
+    stopTimer();
     oscInput::close (oscReceiver, oscSocket);
     oscReceiver.removeListener (this);
     cancelPendingUpdate();
+
+    // A list that goes takes its fault along.
+    if (toldOscFault.isNotEmpty())
+        ProjectDialogs::untell (oscFaultTitle, toldOscFault);
 }
 
 //==============================================================================
@@ -449,17 +454,73 @@ bool CueList::connectOscInput (int port, bool enable)
         oscPort = port;
         oscActive = true;
         oscStatus = openOscSocket();
-
-        if (oscStatus.isNotEmpty())
-            juce::Logger::writeToLog (getDisplayName() + ": " + oscStatus);
     }
     else
     {
         oscActive = false;
     }
 
+    // A port held elsewhere may be let go at any time: a lighting desk's GO
+    // must reach the list as soon as it is.
+    if (oscActive && ! isOscListening() && oscPort > 0 && oscPort <= 65535)
+        startTimer (oscRetryMs);
+    else
+        stopTimer();
+
+    tellOscStatus();
     sendChangeMessage();
     return isOscListening();
+}
+
+void CueList::timerCallback()
+{
+    if (! oscActive || isOscListening())
+    {
+        stopTimer();
+        return;
+    }
+
+    oscStatus = openOscSocket();
+
+    if (! isOscListening())
+        return;
+
+    stopTimer();
+    juce::Logger::writeToLog (getDisplayName() + ": OSC port " + juce::String (oscPort) + " listens now");
+    tellOscStatus();
+    sendChangeMessage();
+}
+
+// Told once while it lasts: the retries do not tell the same fault again.
+void CueList::tellOscStatus()
+{
+    const auto fault = oscStatus.isEmpty()
+                           ? juce::String()
+                           : "\"" + getDisplayName() + "\" hears no OSC trigger: " + oscStatus
+                                 + ". Type another OSC Input Port on a cue's Triggers page, or end what holds the port: the list takes it as soon as it is free.";
+
+    if (fault.isNotEmpty())
+        juce::Logger::writeToLog (getDisplayName() + ": " + oscStatus);
+
+    if (fault == toldOscFault)
+        return;
+
+    if (toldOscFault.isNotEmpty())
+        ProjectDialogs::untell (oscFaultTitle, toldOscFault);
+
+    toldOscFault = fault;
+
+    if (fault.isNotEmpty())
+        ProjectDialogs::tell (oscFaultTitle, fault);
+}
+
+bool CueList::hasActiveOscTrigger() const
+{
+    for (auto* trigger : triggers)
+        if (trigger->getType() == CueTrigger::oscType)
+            return true;
+
+    return false;
 }
 
 juce::String CueList::openOscSocket()
@@ -577,7 +638,11 @@ void CueList::saveState (juce::ValueTree tree) const
 
 void CueList::loadState (juce::ValueTree tree, bool makeNewId)
 {
+    // The cues' triggers register while they load; the input opens once, on
+    // the list's own port, below.
+    loadingState = true;
     CueGroup::loadState (tree, makeNewId);
+    loadingState = false;
 
     // Through the setter, so that a list loaded twice listens once.
     setMidiTriggerDevice ((int) tree.getProperty ("MidiTriggerDeviceId", 0));
@@ -593,17 +658,27 @@ void CueList::loadState (juce::ValueTree tree, bool makeNewId)
 
     const auto active = (bool) tree.getProperty ("OscActive", false);
     const auto port = (int) tree.getProperty ("OscPort", defaultOscPort);
-    connectOscInput (port, active);
+    // An OSC trigger needs the input, whatever the file says of it.
+    connectOscInput (port, active || hasActiveOscTrigger());
     updateDefaultName();
 }
 
 //==============================================================================
 void CueList::addTrigger (CueTrigger* trigger)
 {
-    const juce::ScopedLock hold (manager.getLock());
+    {
+        const juce::ScopedLock hold (manager.getLock());
 
-    if (trigger != nullptr && trigger->isActive())
+        if (trigger == nullptr || ! trigger->isActive())
+            return;
+
         triggers.addIfNotAlreadyThere (trigger);
+    }
+
+    // An OSC trigger is heard on the port the Triggers page shows, from the
+    // moment it is switched on.
+    if (trigger->getType() == CueTrigger::oscType && ! oscActive && ! loadingState)
+        connectOscInput (oscPort, true);
 }
 
 void CueList::removeTrigger (CueTrigger* trigger)

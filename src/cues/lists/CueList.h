@@ -34,7 +34,8 @@ class MidiHandler;
 class CueList : public CueGroup,
                 public MidiListener,
                 private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>,
-                private juce::AsyncUpdater
+                private juce::AsyncUpdater,
+                private juce::Timer
 {
 public:
     static constexpr int defaultOscPort = 50000;
@@ -113,12 +114,17 @@ public:
 
     // Opens the list's OSC input on the UDP port of the bind address, or
     // closes it. The port and the switch are stored either way, so a project
-    // keeps what the user chose; whether it listens is returned, and a port
-    // that cannot be had is logged and kept in `getOscStatus`. The socket
+    // keeps what the user chose; whether it listens is returned. The socket
     // does not share its port: a port that another list, an OSC controller or
     // another program holds is refused rather than shared, since a shared UDP
-    // port delivers each message to one of its sockets only.
+    // port delivers each message to one of its sockets only. A port that
+    // cannot be had is kept in `getOscStatus` and told to the user in a
+    // notice that holds nothing (ProjectDialogs::tell), once until the list
+    // listens; the list tries it again every `oscRetryMs` and takes it as
+    // soon as it is free, and the notice is taken back then.
     bool connectOscInput (int port, bool enable);
+    static constexpr int oscRetryMs = 1000;
+    static constexpr const char* oscFaultTitle = "Cue list not listening";
     int getOscPort() const noexcept { return oscPort; }
     bool isOscActive() const noexcept { return oscActive; }
     bool isOscListening() const noexcept { return oscSocket != nullptr; }
@@ -167,6 +173,9 @@ public:
     juce::String describeDuplicateMidiTrigger (Cue* cue, const juce::MidiMessage& message) const;
 
 private:
+    void timerCallback() override;
+    bool hasActiveOscTrigger() const;
+    void tellOscStatus();
     void oscMessageReceived (const juce::OSCMessage&) override;
     void oscBundleReceived (const juce::OSCBundle&) override;
     void handleAsyncUpdate() override;
@@ -217,6 +226,8 @@ private:
     bool oscActive = false;
     juce::String oscBindAddress { loopbackAddress }, oscStatus;
     juce::String oscBindAddressAskedFor; // a file's address not approved here; saved back as it came
+    juce::String toldOscFault; // the notice standing for this list's input, empty when none
+    bool loadingState = false; // triggers of cues being loaded wait for the list's own port
     std::unique_ptr<oscInput::Input> oscSocket; // the receiver reads it; it outlives the connection
     bool showMode = false;
     CueText listNumber;

@@ -6,6 +6,7 @@
 #include "project/KsProject.h"
 #include "project/ProjectDialogs.h"
 #include "ui/cues/CueTimeEditors.h"
+#include "ui/toolkit/looks/ReadableInk.h"
 #include "ui/toolkit/looks/UiColours.h"
 
 CueOSCTriggerEditor::CueOSCTriggerEditor (DataModule* data, Cue* editedCue) : dataModule (data), cue (editedCue)
@@ -29,11 +30,21 @@ CueOSCTriggerEditor::CueOSCTriggerEditor (DataModule* data, Cue* editedCue) : da
         field->addListener (this);
     }
 
-    for (auto* child : std::initializer_list<juce::Component*> { &oscTriggerEnable, &lblAddress, &addressEditor, &lblPort, &portEditor })
+    portStatus.setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    portStatus.setJustificationType (juce::Justification::centredRight);
+    portStatus.setMinimumHorizontalScale (0.7f);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &oscTriggerEnable, &lblAddress, &addressEditor, &lblPort, &portEditor, &portStatus })
         addAndMakeVisible (child);
 
     lblPort.setBounds (5, 88, 160, 24);
     oscTriggerEnable.addListener (this);
+
+    if (auto* list = getList())
+    {
+        listenedList = list;
+        list->addChangeListener (this);
+    }
 
     setSize (600, 400);
     updateDisplay();
@@ -51,6 +62,9 @@ CueOSCTriggerEditor::~CueOSCTriggerEditor()
     addressEditor.removeListener (this);
     portEditor.removeListener (this);
     oscTriggerEnable.removeListener (this);
+
+    if (auto* list = listenedList.get())
+        list->removeChangeListener (this);
 }
 
 CueList* CueOSCTriggerEditor::getList() const
@@ -97,6 +111,37 @@ void CueOSCTriggerEditor::updateDisplay()
 
     shownAddress = c->getOscTrigger().getAddressText();
     addressEditor.setText (shownAddress, false);
+    updatePortStatus();
+}
+
+// The list's change messages come for every GO as well: only the status line
+// follows them, so that nothing being typed is overwritten.
+void CueOSCTriggerEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updatePortStatus();
+}
+
+void CueOSCTriggerEditor::updatePortStatus()
+{
+    auto* list = getList();
+
+    if (list == nullptr)
+    {
+        portStatus.setText ({}, juce::dontSendNotification);
+        return;
+    }
+
+    const bool listening = list->isOscListening();
+    const bool fault = list->isOscActive() && ! listening;
+    auto ink = fault ? UiColours::attention : (listening ? UiColours::toggleOn : UiColours::white);
+
+    // The fault's own colour, lightened until it reads on the panel.
+    while (ReadableInk::contrastRatio (ink, UiColours::panelBackground) < 4.5)
+        ink = ink.interpolatedWith (UiColours::white, 0.1f);
+
+    portStatus.setColour (juce::Label::textColourId, ink);
+    portStatus.setText (fault ? TRANS ("not listening") : (listening ? TRANS ("listening") : TRANS ("off")), juce::dontSendNotification);
+    portStatus.setTooltip (fault ? list->getOscStatus() : juce::String());
 }
 
 void CueOSCTriggerEditor::paint (juce::Graphics& g)
@@ -111,6 +156,7 @@ void CueOSCTriggerEditor::resized()
     lblAddress.setBounds (5, 29, w - 16, 24);
     addressEditor.setBounds (8, 54, w - 16, 24);
     portEditor.setBounds (8, 113, w - 16, 24);
+    portStatus.setBounds (165, 88, juce::jmax (0, w - 173), 24);
 }
 
 void CueOSCTriggerEditor::buttonClicked (juce::Button* button)
@@ -197,9 +243,9 @@ void CueOSCTriggerEditor::applyPort()
         return;
     }
 
-    if (! list->connectOscInput (port, true))
-        ProjectDialogs::notify (TRANS ("OSC Input Port"), list->getOscStatus());
-
+    // A port the list cannot have is told by the list itself, and shown
+    // beside the port's label.
+    list->connectOscInput (port, true);
     markProjectChanged();
     updateDisplay();
 }

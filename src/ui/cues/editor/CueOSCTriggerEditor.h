@@ -11,14 +11,17 @@ class DataModule;
 // shared by all its cues). A port is taken on Return or when the field loses
 // the focus; an emptied field stops the list listening. Text that names no
 // port is refused, and a port the list cannot have (another list or program
-// holds it) is told to the user.
+// holds it) is told to the user by the list. Beside the port's label the
+// editor shows whether the list listens there, following the list as it
+// opens, fails or takes a freed port.
 //
 // It holds the cue by weak reference and does nothing once the cue is gone.
 // It does not follow the cue's change messages: it shows what it changed.
 // Message thread.
 class CueOSCTriggerEditor : public juce::Component,
                             public juce::TextEditor::Listener,
-                            public juce::Button::Listener
+                            public juce::Button::Listener,
+                            private juce::ChangeListener
 {
 public:
     CueOSCTriggerEditor (DataModule*, Cue*);
@@ -43,14 +46,19 @@ public:
     juce::TextEditor addressEditor { "addressEditor" };
     juce::Label lblPort { "lblPort", "OSC Input Port (Global)" };
     juce::TextEditor portEditor { "portEditor" };
+    // "listening", "not listening" (why, in its tooltip) or "off".
+    juce::Label portStatus { "portStatus" };
 
 private:
     CueList* getList() const;
     void applyPort();
     void markProjectChanged();
+    void updatePortStatus();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     DataModule* dataModule;
     juce::WeakReference<Cue> cue;
+    juce::WeakReference<CueList> listenedList;
     // What the fields last showed: a field whose text differs holds typing
     // not yet committed.
     juce::String shownPort, shownAddress;

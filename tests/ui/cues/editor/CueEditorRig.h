@@ -21,7 +21,8 @@
 
 // A data module without an audio device, whose cue list manager ticks, with
 // one list to hold cues and the in-process MIDI input "Keys". Messages the
-// model shows without waiting (notify) are recorded instead.
+// model shows without waiting (notify, and the notices it tells and takes
+// back) are recorded instead.
 struct CueEditorRig
 {
     CueEditorRig()
@@ -29,6 +30,12 @@ struct CueEditorRig
         savedNotify = ProjectDialogs::notify;
         ProjectDialogs::notify = [this] (const juce::String& title, const juce::String& message) {
             notices.add (title + "|" + message);
+        };
+        savedShowNotice = ProjectDialogs::showNotice;
+        savedWithdrawNotice = ProjectDialogs::withdrawNotice;
+        ProjectDialogs::showNotice = ProjectDialogs::notify;
+        ProjectDialogs::withdrawNotice = [this] (const juce::String& title, const juce::String& message) {
+            notices.removeString (title + "|" + message);
         };
 
         ports->addInput ("Keys");
@@ -43,6 +50,8 @@ struct CueEditorRig
         juce::PopupMenu::dismissAllActiveMenus();
         manager().reset();
         ProjectDialogs::notify = savedNotify;
+        ProjectDialogs::showNotice = savedShowNotice;
+        ProjectDialogs::withdrawNotice = savedWithdrawNotice;
         ui::pumpMessages (20);
     }
 
@@ -67,7 +76,7 @@ struct CueEditorRig
     std::shared_ptr<TestMidiPorts> ports = std::make_shared<TestMidiPorts>();
     CueList* list = nullptr;
     juce::StringArray notices;
-    std::function<void (const juce::String&, const juce::String&)> savedNotify;
+    std::function<void (const juce::String&, const juce::String&)> savedNotify, savedShowNotice, savedWithdrawNotice;
 };
 
 // A page that shows nothing, standing in for a type page.

@@ -318,7 +318,8 @@ TEST (CueOSCTriggerEditor, ListensOnTheTypedPortAndTheAddressFiresTheGroup)
 }
 
 // Text that names no port is refused with a message and the list keeps its
-// port; a port held elsewhere is told with the list's own account of it.
+// port; a port held elsewhere is told by the list in a notice with its own
+// account of it, and the page says the list does not listen, until it does.
 TEST (CueOSCTriggerEditor, RefusesTextThatNamesNoPortAndTellsWhyAPortIsNotHeard)
 {
     CueEditorRig rig;
@@ -345,8 +346,11 @@ TEST (CueOSCTriggerEditor, RefusesTextThatNamesNoPortAndTellsWhyAPortIsNotHeard)
     EXPECT_FALSE (rig.list->isOscListening());
     EXPECT_EQ (rig.list->getOscPort(), held.port);
     ASSERT_EQ (rig.notices.size(), 1);
-    EXPECT_EQ (rig.notices[0], "OSC Input Port|" + rig.list->getOscStatus());
     EXPECT_FALSE (rig.list->getOscStatus().isEmpty());
+    EXPECT_TRUE (rig.notices[0].startsWith (juce::String (CueList::oscFaultTitle) + "|") && rig.notices[0].contains (rig.list->getOscStatus()))
+        << rig.notices[0];
+    EXPECT_EQ (editor.portStatus.getText(), "not listening");
+    EXPECT_EQ (editor.portStatus.getTooltip(), rig.list->getOscStatus());
 
     // Another list holding the port: the same.
     auto* other = rig.manager().addCueList();
@@ -358,7 +362,13 @@ TEST (CueOSCTriggerEditor, RefusesTextThatNamesNoPortAndTellsWhyAPortIsNotHeard)
     EXPECT_FALSE (rig.list->isOscListening());
     ASSERT_EQ (rig.notices.size(), 1);
     EXPECT_TRUE (rig.notices[0].contains (other->getDisplayName())) << rig.notices[0];
+
+    // Let go by the other list, the port is taken, the notice goes and the
+    // page follows.
     other->connectOscInput (port, false);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.list->isOscListening(); }, 4 * CueList::oscRetryMs));
+    EXPECT_TRUE (rig.notices.isEmpty()) << rig.notices.joinIntoString ("\n");
+    EXPECT_TRUE (ui::pumpUntil ([&] { return editor.portStatus.getText() == "listening"; }));
 }
 
 // The editors go with the frame at every selection, before a field's focus
