@@ -229,7 +229,9 @@ void CueOSCTriggerEditor::applyPort()
     if (port == 0)
     {
         updateDisplay();
-        ProjectDialogs::notify (TRANS ("OSC Input Port"),
+        // Told in the notice window, which leaves the keys to the show: a
+        // message box here would hold the GO key until someone clicks it.
+        ProjectDialogs::tell (TRANS ("OSC Input Port"),
                                 "\"" + text + "\" " + TRANS ("is not a port: type a number from 1 to 65535. The cue list keeps port")
                                     + " " + juce::String (list->getOscPort()) + ".");
         return;
