@@ -492,12 +492,9 @@ TEST (FirstSteps, TheReadmesOscTriggerFiresTheCue)
               ui::runTool ({ "xdotool", "type", "--delay", "20", address });
               ui::runTool ({ "xdotool", "key", "Return" });
           } },
-        { "the address is taken", [&] { return intro->getOscTrigger().getAddressText() == address; },
-          [&]
-          {
-              ui::clickCentreOf (page->portEditor);
-              ui::runTool ({ "xdotool", "key", "End", "Return" });
-          } },
+        // Ticking the trigger is all it takes: the list listens on the port
+        // its page shows without the user touching the port.
+        { "the address is taken", [&] { return intro->getOscTrigger().getAddressText() == address; }, [] {} },
         { "the list listens", [&] { return list->isOscListening() && list->getOscPort() == CueList::defaultOscPort; },
           [&] { ui::runTool (oscsend); } },
         { "the cue runs", [&] { return intro->isRunning(); }, [] {} },
