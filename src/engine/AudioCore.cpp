@@ -172,6 +172,12 @@ void AudioCore::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source != this)
         return;
 
+    // The watch learns of a device opened now, not only at its next look,
+    // and before the channels are counted: a device awaited lends its
+    // channels only until the user chooses another.
+    if (deviceWatch != nullptr)
+        deviceWatch->check();
+
     auto* device = getCurrentAudioDevice();
     const auto sampleRate = device != nullptr ? device->getCurrentSampleRate() : defaultSampleRate;
     const auto blockSize = device != nullptr ? device->getCurrentBufferSizeSamples() : defaultBufferSize;
@@ -182,10 +188,6 @@ void AudioCore::changeListenerCallback (juce::ChangeBroadcaster* source)
     updateActiveChannelNames();
     numInputs = requiredChannelCount (true);
     numOutputs = requiredChannelCount (false);
-
-    // The watch learns of a device opened now, not only at its next look.
-    if (deviceWatch != nullptr)
-        deviceWatch->check();
 
     // The device manager sends this for every device that comes or goes, and
     // the channel operations send it too. Only a new rate, block size or

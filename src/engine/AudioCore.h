@@ -216,6 +216,12 @@ private:
     std::shared_ptr<AudioCueEngine> audioCueEngine;
     ChannelLabels inputLabels, outputLabels;
 
+    // The setup of the device waited for while no device is open and the one
+    // asked for is missing, else null: its channels stand in for the device's
+    // meanwhile, so that the hardware nodes keep the channels the project or
+    // the settings ask for and the routing through them waits with them.
+    const AudioDeviceSetup* awaitedSetup() const;
+
     // The channels of the device that ran last ("type/name"), by side.
     struct KnownDeviceChannels
     {

@@ -18,12 +18,30 @@ namespace
     }
 }
 
+const AudioCore::AudioDeviceSetup* AudioCore::awaitedSetup() const
+{
+    if (getCurrentAudioDevice() != nullptr || deviceWatch == nullptr || ! deviceWatch->isDeviceMissing())
+        return nullptr;
+
+    return &deviceWatch->getAwaitedSetup();
+}
+
 juce::StringArray AudioCore::getDeviceChannelNames (bool isInput)
 {
     auto* device = getCurrentAudioDevice();
 
     if (device == nullptr)
-        return {};
+    {
+        // A device not there yet: the channels its setup asks for, by number
+        // until the device names them.
+        juce::StringArray names;
+
+        if (const auto* setup = awaitedSetup())
+            for (int c = 0; c <= (isInput ? setup->inputChannels : setup->outputChannels).getHighestBit(); ++c)
+                names.add ((isInput ? "Input " : "Output ") + juce::String (c + 1));
+
+        return names;
+    }
 
     auto names = isInput ? device->getInputChannelNames() : device->getOutputChannelNames();
     const auto identity = device->getTypeName() + "/" + device->getName();
@@ -51,14 +69,20 @@ int AudioCore::getNumDeviceOutputChannels() { return getDeviceChannelNames (fals
 
 juce::BigInteger AudioCore::getActiveInputChannels()
 {
-    auto* device = getCurrentAudioDevice();
-    return device != nullptr ? device->getActiveInputChannels() : juce::BigInteger();
+    if (auto* device = getCurrentAudioDevice())
+        return device->getActiveInputChannels();
+
+    const auto* setup = awaitedSetup();
+    return setup != nullptr ? setup->inputChannels : juce::BigInteger();
 }
 
 juce::BigInteger AudioCore::getActiveOutputChannels()
 {
-    auto* device = getCurrentAudioDevice();
-    return device != nullptr ? device->getActiveOutputChannels() : juce::BigInteger();
+    if (auto* device = getCurrentAudioDevice())
+        return device->getActiveOutputChannels();
+
+    const auto* setup = awaitedSetup();
+    return setup != nullptr ? setup->outputChannels : juce::BigInteger();
 }
 
 int AudioCore::getNumActiveInputChannels (bool includeVirtual)

@@ -165,7 +165,11 @@ juce::String AudioCore::restoreDeviceState (const juce::XmlElement* parent)
     // The device the user chose is not there yet (its interface or server
     // starts later): it is shown as missing and taken once it appears.
     if (saved != nullptr && getCurrentAudioDevice() == nullptr)
+    {
         deviceWatch->waitFor (saved->getStringAttribute ("deviceType", getCurrentAudioDeviceType()), readSavedSetup (*saved));
+        // Its channels stand in for it meanwhile.
+        changeListenerCallback (this);
+    }
 
     return error;
 }
@@ -184,14 +188,17 @@ void AudioCore::writeIODeviceProperties (juce::ValueTree& tree)
         return;
     }
 
-    const auto setup = getAudioDeviceSetup();
+    // A device waited for is the project's device still: the project keeps
+    // it and its channels rather than the empty setup the manager holds.
+    const auto* awaited = awaitedSetup();
+    const auto setup = awaited != nullptr ? *awaited : getAudioDeviceSetup();
     const auto activeIns = getActiveInputChannels();
     const auto activeOuts = getActiveOutputChannels();
     const auto numActiveIns = activeIns.countNumberOfSetBits();
     const auto numActiveOuts = activeOuts.countNumberOfSetBits();
 
     juce::ValueTree properties ("IOdeviceProperties");
-    properties.setProperty ("audioDeviceType", getCurrentAudioDeviceType(), nullptr);
+    properties.setProperty ("audioDeviceType", awaited != nullptr ? deviceWatch->getAwaitedType() : getCurrentAudioDeviceType(), nullptr);
     properties.setProperty ("inputDeviceName", setup.inputDeviceName, nullptr);
     properties.setProperty ("outputDeviceName", setup.outputDeviceName, nullptr);
     properties.setProperty ("ActiveInputChannels", maskToVar (setup.inputChannels), nullptr);
@@ -367,8 +374,11 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     // The project's device when the user chose to open it.
     juce::String wantedType;
     AudioDeviceSetup wantedSetup;
+    // While a device is waited for, the manager holds no device: the project
+    // is compared with the one awaited.
+    const auto currentOutput = awaitedSetup() != nullptr ? awaitedSetup()->outputDeviceName : setup.outputDeviceName;
 
-    if (savedOutput != setup.outputDeviceName && ! silent && askYesNo != nullptr
+    if (savedOutput != currentOutput && ! silent && askYesNo != nullptr
         && askYesNo ("Different audio device",
                      "This project was last saved with the audio device " + shownOutput + " \nDo you want to load this audio device?"))
     {
@@ -391,6 +401,35 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     const int virtualOutputs = readVirtualChannels (tree, properties, false);
     const int requiredInputs = readRequiredHardware (properties, true, numInputs - numVirtualInputs, virtualInputs);
     const int requiredOutputs = readRequiredHardware (properties, false, numOutputs - numVirtualOutputs, virtualOutputs);
+
+    // No device is there for the project: the one it asked for, or else the
+    // one awaited already, is waited for with the project's channels, which
+    // stand in for the device's meanwhile. The hardware nodes keep the
+    // project's channels and its connections to them, and these carry sound
+    // as soon as the device is taken.
+    if (getCurrentAudioDevice() == nullptr)
+    {
+        const auto* awaited = awaitedSetup();
+        auto type = wantedType.isNotEmpty() ? wantedType : awaited != nullptr ? deviceWatch->getAwaitedType() : juce::String();
+        auto awaitedChannels = wantedType.isNotEmpty() ? wantedSetup : awaited != nullptr ? *awaited : AudioDeviceSetup();
+
+        auto channelsOf = [] (const juce::BigInteger& stored, int required)
+        {
+            auto mask = stored;
+
+            if (mask.isZero())
+                mask.setRange (0, required, true);
+
+            return mask;
+        };
+
+        awaitedChannels.inputChannels = channelsOf (storedInputs, requiredInputs);
+        awaitedChannels.outputChannels = channelsOf (storedOutputs, requiredOutputs);
+        awaitedChannels.useDefaultInputChannels = awaitedChannels.useDefaultOutputChannels = false;
+
+        if (type.isNotEmpty())
+            deviceWatch->waitFor (type, awaitedChannels);
+    }
 
     setup = getAudioDeviceSetup();
     setup.useDefaultInputChannels = true;
@@ -439,10 +478,6 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     applySetup (setup, "Opening the audio device");
     readChannelLabels (tree);
     updateActiveChannelNames();
-
-    // The project's device is not there and no other runs: it is waited for.
-    if (wantedType.isNotEmpty() && getCurrentAudioDevice() == nullptr)
-        deviceWatch->waitFor (wantedType, wantedSetup);
 
     if (midiHandler != nullptr)
         midiHandler->restoreDeviceSetup (tree.getChildWithName ("MidiDevices"), true);

@@ -33,6 +33,9 @@ public:
     juce::String getLostDeviceName() const { return lost ? lostName : juce::String(); }
     // The lost device never ran: it was asked for and was not there.
     bool isDeviceMissing() const noexcept { return lost && missing; }
+    // The type and setup of the device waited for, while one is missing.
+    const juce::String& getAwaitedType() const noexcept { return lostType; }
+    const Setup& getAwaitedSetup() const noexcept { return lostSetup; }
 
     // The device of that type and setup was asked for and could not be
     // opened: while no device runs it counts as lost and is opened as soon as

@@ -461,3 +461,99 @@ TEST (AudioDeviceInTheApplication, ADeviceNotThereAtStartIsShownMissingAndTakenW
     EXPECT_TRUE (ui::pumpUntil ([&] { return probe.heard (0, 0.25f); }, 20000)) << "no sound through the device taken";
     rig.data().getCueListManager()->stopAllCues();
 }
+
+// A show saved on its machine, with its audio cue played on outputs 1 and 2,
+// opened from its file on that machine started before its JACK server: it is
+// not taken for a show of another device, it keeps its outputs and the cue's
+// connections to them while the device is missing, and saved then it keeps
+// them. The server starts and a JACK client hears the cue fired with the GO
+// key without anyone touching the routing; the show saved while the device was
+// missing opens online with its connections.
+TEST (AudioDeviceInTheApplication, AShowOpenedBeforeItsDeviceKeepsItsRoutingAndPlaysWhenTheDeviceAppears)
+{
+    KS_REQUIRE_DISPLAY();
+    struct Folder
+    {
+        ~Folder() { file.deleteRecursively(); }
+        juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("show-before-device", "");
+    } folder;
+    ASSERT_TRUE (folder.file.createDirectory());
+    const auto show = folder.file.getChildFile ("Late Interface.rack2");
+
+    {
+        JackWindow window;
+        ASSERT_TRUE (window.ready());
+        auto& rig = window.rig;
+        const auto tone = audiocuetest::makeSoxFile (folder.file, "Tone.wav", 60.0, "sine 440 sine 440", "vol 0.5");
+        auto* list = rig.data().getCueListManager()->addCueList();
+        auto* cue = new AudioCue();
+        list->insertCue (cue, -1, false);
+        cue->setAudioFile (rig.data(), tone.getFullPathName());
+        auto& router = *window.core.getRouter();
+        ASSERT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, 1, AudioEngine::hardwareOutputNodeId, 1));
+        rig.user.fileToSave = show;
+        ui::typeKeys (*rig.window, { "ctrl+s" });
+        ASSERT_TRUE (ui::pumpUntil ([&] { return show.existsAsFile(); }));
+    }
+
+    storeJackChoiceForDeviceTests();
+    AppWindowRig rig (AppWindowRig::Server::later);
+    auto& core = *rig.data().getAudioCore();
+    auto& router = *core.getRouter();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).startsWith ("AUDIO DEVICE MISSING"); }, 10000)) << loadReadout (rig);
+
+    rig.project().openProject (show);
+    ui::pumpMessages (300);
+    EXPECT_FALSE (rig.user.asked.contains ("Different audio device")) << "asked whether to open the device it waits for";
+    EXPECT_FALSE (rig.user.asked.contains ("warning: Missing inputs and outputs")) << rig.user.asked.joinIntoString (", ");
+    EXPECT_FALSE (core.isOfflineMode());
+    EXPECT_EQ (core.getNumVirtualOutputs(), 0);
+    EXPECT_TRUE (loadReadout (rig).startsWith ("AUDIO DEVICE MISSING")) << loadReadout (rig);
+
+    for (const auto channel : { 0, 1 })
+        EXPECT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, channel, AudioEngine::hardwareOutputNodeId, channel))
+            << "the cue's connection to output " << channel + 1 << " is gone while the device is missing";
+
+    // Saved while the device is missing: the show keeps its device and outputs.
+    show.setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
+    const auto before = show.getLastModificationTime();
+    ui::typeKeys (*rig.window, { "ctrl+s" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return show.getLastModificationTime() != before; }));
+    EXPECT_EQ (savedHardware (show, "outputDeviceName").toString(), "system");
+    EXPECT_EQ (savedHardware (show, "audioDeviceType").toString(), "JACK");
+    EXPECT_EQ ((int) savedHardware (show, "RequiredOutputs"), 2);
+    EXPECT_EQ ((int) savedHardware (show, "VirtualOutputs"), 0);
+
+    ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
+    ASSERT_TRUE (ui::pumpUntil ([&]
+    {
+        auto* device = core.getCurrentAudioDevice();
+        return device != nullptr && device->isPlaying();
+    }, 8000)) << "the device was not taken within 8 s of its server";
+
+    auto* list = rig.data().getCueListManager()->getCueList (0);
+    ASSERT_NE (list, nullptr);
+    rig.data().getCueListManager()->armCueList (list, true);
+    rig.commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (juce::KeyPress::F9Key));
+    ui::pumpMessages (200);
+
+    {
+        JackListener probe (rig.jack, juce::StringArray { rig.jack.getClientName() + ":out_1", rig.jack.getClientName() + ":out_2" });
+        ASSERT_TRUE (probe.isListening()) << probe.getProblem();
+        ui::typeKeys (*rig.window, { "F9" });
+        EXPECT_TRUE (ui::pumpUntil ([&] { return probe.heard (0, 0.25f) && probe.heard (1, 0.25f); }, 20000))
+            << "the show is silent on the device that appeared";
+        rig.data().getCueListManager()->stopAllCues();
+    }
+
+    rig.user.asked.clear();
+    rig.project().openProject (show);
+    ui::pumpMessages (300);
+    EXPECT_FALSE (rig.user.asked.contains ("Different audio device")) << rig.user.asked.joinIntoString (", ");
+    EXPECT_FALSE (rig.user.asked.contains ("warning: Missing inputs and outputs")) << rig.user.asked.joinIntoString (", ");
+    EXPECT_FALSE (core.isOfflineMode());
+
+    for (const auto channel : { 0, 1 })
+        EXPECT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, channel, AudioEngine::hardwareOutputNodeId, channel))
+            << "the show saved while the device was missing lost its connection to output " << channel + 1;
+}
