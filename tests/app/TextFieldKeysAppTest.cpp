@@ -236,9 +236,31 @@ TEST (TextFieldKeysInTheApplication, TheNameBeingTypedKeepsTheKeysWhenTheListCha
     EXPECT_TRUE (ui::pumpUntil ([&] { return rig.tree().hasKeyboardFocus (false); })) << "the list did not take the keys back";
     EXPECT_TRUE (rig.goFires()) << "space after Return did not fire the next cue";
 
+    // The same on another page: the OSC message's address.
+    rig.readyToGo();
+    auto* editor = rig.select (*rig.osc, "OSC");
+    ASSERT_NE (editor, nullptr);
+    auto* address = findField (*editor->getPage (editor->getCurrentTabIndex()), "addressEditor");
+    ASSERT_NE (address, nullptr);
+    ASSERT_TRUE (KeysRig::clickInto (*address));
+    ui::typeKeys (*rig.listWindow, { "End", "space", "x" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return address->getText() == "/go x"; })) << address->getText();
+    typedIn = editor;
+    osctools::oscsend (port, { "/arm" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return typedIn == nullptr && area.getEditor() != nullptr; }, 10000)) << "the list's change did not rebuild the editor";
+    editor = area.getEditor();
+    address = findField (*editor->getPage (editor->getCurrentTabIndex()), "addressEditor");
+    ASSERT_NE (address, nullptr);
+    ui::typeKeys (*rig.listWindow, { "space", "y" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return address->getText() == "/go x y"; })) << address->getText();
+    ui::pumpMessages (300);
+    EXPECT_FALSE (rig.walkIn->getRunningFlag()) << "a space typed into the address fired a cue";
+    ui::typeKeys (*rig.listWindow, { "Return" });
+
     // A cue deleted from outside while its name is typed: its edit is over,
     // and the keys are the list's again.
     rig.readyToGo();
+    ASSERT_NE (rig.select (*rig.osc, "Cue"), nullptr);
     ui::pumpMessages (300);
     name = findField (*area.getEditor(), "editName");
     ASSERT_NE (name, nullptr);
