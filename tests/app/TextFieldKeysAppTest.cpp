@@ -1,10 +1,13 @@
+#include "../control/OscTools.h"
 #include "AppWindowRig.h"
 #include "UserScript.h"
 #include "app/commands/AppCommands.h"
 #include "app/panels/TransportPanel.h"
 #include "app/topbar/StatusBar.h"
 #include "app/topbar/ViewBar.h"
+#include "cues/CueControlCue.h"
 #include "cues/CueGroup.h"
+#include "cues/CueTrigger.h"
 #include "cues/midi/MidiSendCue.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
@@ -174,6 +177,102 @@ TEST (TextFieldKeysInTheApplication, ReturnInTheNameGivesTheKeysBackAndShiftEsca
     ASSERT_TRUE (KeysRig::clickInto (*name));
     ui::typeKeys (*rig.listWindow, { "shift+Escape" });
     EXPECT_TRUE (ui::pumpUntil ([&] { return ! rig.walkIn->getRunningFlag(); }, 10000)) << "Shift+Escape in the field did not stop the cue";
+}
+
+// The editor below the tree is built anew at every change of the list. A
+// change from outside while the user types a cue's name (a desk's OSC fires a
+// cue that arms the list): the name field of the new editor has the keys, the
+// text and the caret where they were, so what is typed on, spaces included,
+// goes into the name and no cue fires.
+TEST (TextFieldKeysInTheApplication, TheNameBeingTypedKeepsTheKeysWhenTheListChangesFromOutside)
+{
+    KS_REQUIRE_DISPLAY();
+    if (! osctools::haveLiblo())
+        KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
+
+    KeysRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    auto* arm = new CueControlCue();
+    arm->setControlAction (CueControlCue::armList);
+    arm->setExternalListId (rig.list->getUid());
+    rig.list->insertCue (arm, 3, false);
+    arm->getOscTrigger().setAddress ("/arm");
+    arm->setOscTriggerActive (true);
+    const int port = osctools::freeUdpPort (52000 + juce::Random::getSystemRandom().nextInt (2000));
+    ASSERT_TRUE (rig.list->connectOscInput (port, true)) << rig.list->getOscStatus();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.tree().findItemForCue (arm) != nullptr; }));
+    ui::pumpMessages (300);
+
+    ASSERT_NE (rig.select (*rig.osc, "Cue"), nullptr);
+    rig.readyToGo();
+    ui::pumpMessages (300);
+    auto& area = rig.listWindow->getContent().getEditorArea();
+    auto* name = findField (*area.getEditor(), "editName");
+    ASSERT_NE (name, nullptr);
+    const auto before = name->getText();
+    const auto number = rig.osc->getCueNumber();
+
+    // " a c" typed, the caret back between the two letters.
+    ASSERT_TRUE (KeysRig::clickInto (*name));
+    ui::typeKeys (*rig.listWindow, { "End", "space", "a", "space", "c", "Left", "Left" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.osc->getName() == before + " a c"; })) << rig.osc->getName();
+
+    juce::Component::SafePointer<CueEditorBase> typedIn (area.getEditor());
+    osctools::oscsend (port, { "/arm" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return typedIn == nullptr && area.getEditor() != nullptr; }, 10000)) << "the list's change did not rebuild the editor";
+
+    name = findField (*area.getEditor(), "editName");
+    ASSERT_NE (name, nullptr);
+    EXPECT_TRUE (name->hasKeyboardFocus (false)) << "the rebuilt name field did not take the keys back";
+    ui::typeKeys (*rig.listWindow, { "space", "b" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.osc->getName() == before + " a b c"; })) << rig.osc->getName();
+    ui::pumpMessages (300);
+    EXPECT_FALSE (rig.walkIn->getRunningFlag()) << "a space typed into the name fired a cue";
+    EXPECT_EQ (rig.osc->getCueNumber(), number) << "the keys went into another field";
+
+    // The edit ends as every edit does.
+    ui::typeKeys (*rig.listWindow, { "Return" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.tree().hasKeyboardFocus (false); })) << "the list did not take the keys back";
+    EXPECT_TRUE (rig.goFires()) << "space after Return did not fire the next cue";
+
+    // The same on another page: the OSC message's address.
+    rig.readyToGo();
+    auto* editor = rig.select (*rig.osc, "OSC");
+    ASSERT_NE (editor, nullptr);
+    auto* address = findField (*editor->getPage (editor->getCurrentTabIndex()), "addressEditor");
+    ASSERT_NE (address, nullptr);
+    ASSERT_TRUE (KeysRig::clickInto (*address));
+    ui::typeKeys (*rig.listWindow, { "End", "space", "x" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return address->getText() == "/go x"; })) << address->getText();
+    typedIn = editor;
+    osctools::oscsend (port, { "/arm" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return typedIn == nullptr && area.getEditor() != nullptr; }, 10000)) << "the list's change did not rebuild the editor";
+    editor = area.getEditor();
+    address = findField (*editor->getPage (editor->getCurrentTabIndex()), "addressEditor");
+    ASSERT_NE (address, nullptr);
+    ui::typeKeys (*rig.listWindow, { "space", "y" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return address->getText() == "/go x y"; })) << address->getText();
+    ui::pumpMessages (300);
+    EXPECT_FALSE (rig.walkIn->getRunningFlag()) << "a space typed into the address fired a cue";
+    ui::typeKeys (*rig.listWindow, { "Return" });
+
+    // A cue deleted from outside while its name is typed: its edit is over,
+    // and the keys are the list's again.
+    rig.readyToGo();
+    ASSERT_NE (rig.select (*rig.osc, "Cue"), nullptr);
+    ui::pumpMessages (300);
+    name = findField (*area.getEditor(), "editName");
+    ASSERT_NE (name, nullptr);
+    ASSERT_TRUE (KeysRig::clickInto (*name));
+    ui::typeKeys (*rig.listWindow, { "End", "space" });
+    ui::pumpMessages (300);
+    rig.list->removeCue (rig.osc, true);
+    rig.osc = nullptr;
+    EXPECT_TRUE (ui::pumpUntil ([&] { return area.getEditedCue() == nullptr && rig.tree().hasKeyboardFocus (false); }))
+        << "the list did not take the keys once the edited cue was gone";
+    EXPECT_TRUE (rig.goFires()) << "space did not fire the next cue once the edited cue was gone";
+    rig.list->connectOscInput (port, false);
 }
 
 // A choice in a combo box, then one click into a text field: the field takes
@@ -370,7 +469,9 @@ TEST (TextFieldKeysInTheApplication, EveryFieldKeepsItsSpacesAndGivesTheKeysBack
         EXPECT_FALSE (rig.walkIn->getRunningFlag()) << "a space typed into the field fired a cue";
 
         if (c.keepsSpace)
+        {
             EXPECT_EQ (opened.field->getText(), before + " ");
+        }
 
         juce::Component::SafePointer<juce::TextEditor> field (opened.field);
         juce::Component::SafePointer<juce::Component> keysTo (opened.window);

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 class Cue;
 class CueEditorBase;
@@ -14,7 +15,9 @@ class DataModule;
 // it builds a fresh tabbed editor for the first selected cue (none for an
 // empty selection) and shows the tab at the position the previous editor
 // showed, so a performer stepping through cues of one kind stays on the same
-// page. Message thread.
+// page. A text field of the editor being typed into keeps the keyboard, its
+// text and its caret in the editor built next for the same cue. Message
+// thread.
 class CueEditorArea : public juce::Component,
                       public CueSelectionListener
 {
@@ -34,6 +37,22 @@ public:
     void resized() override;
 
 private:
+    // The field being typed into: its cue, the place among the components of
+    // the shown page of it (or of the label it edits) and what it held.
+    struct Typing
+    {
+        juce::WeakReference<Cue> cue;
+        juce::Array<int> path;
+        juce::String name;
+        bool inLabel = false;
+        juce::String text;
+        int caret = 0;
+        juce::Range<int> highlight;
+    };
+
+    std::optional<Typing> findTyping() const;
+    void resumeTyping (const Typing&);
+
     DataModule* dataModule;
     std::unique_ptr<CueEditorBase> editor;
 
