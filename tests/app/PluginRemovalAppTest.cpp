@@ -11,11 +11,10 @@
 
 // The built program removes plug-ins whose editor windows are open and that
 // the user has just clicked into: loose ones, ones in chains and duplicates
-// of one whose own window stays open, by the menu bar as a user clicks it and
-// by an OSC controller's command address, each answered "Yes" at the
-// question. The editor's window goes, and the program plays on and still ends
-// cleanly when asked. A removal brought the program down now and then, so
-// each start removes several.
+// of one whose own window stays open, by the menu bar as a user clicks it,
+// each answered "Yes" at the question. The editor's window goes, and the
+// program plays on and still ends cleanly when asked. A removal brought the
+// program down now and then, so each start removes several.
 namespace
 {
 enum class Kind
@@ -23,12 +22,6 @@ enum class Kind
     loose,
     inChain,
     duplicate
-};
-
-enum class Way
-{
-    menu,
-    osc
 };
 
 const juce::String editorWindowName = "Kestrum Test GainUI";
@@ -184,7 +177,7 @@ protected:
 
     // Each kind in a start of its own, removed `removalsPerStart` times the
     // one way; the program still ends cleanly after.
-    void removeEachKind (Way way)
+    void removeEachKind()
     {
         const std::pair<Kind, const char*> kinds[] = { { Kind::loose, "loose" }, { Kind::inChain, "in a chain" }, { Kind::duplicate, "a duplicate" } };
 
@@ -203,10 +196,7 @@ protected:
 
                 const auto editorsBefore = editorWindows().size();
 
-                if (way == Way::menu)
-                    removeByMenu();
-                else
-                    command ("SelectedPlugin", "Removeselectedplugin");
+                removeByMenu();
 
                 ASSERT_TRUE (answer ("Remove plugin\\?")) << "no question came";
                 EXPECT_TRUE (waitForEditors (editorsBefore - 1)) << "the editor's window stayed";
@@ -236,10 +226,43 @@ protected:
 
 TEST_F (PluginRemovalAppTest, APluginWhoseEditorIsOpenIsRemovedWithItsEditorByTheMenu)
 {
-    removeEachKind (Way::menu);
+    removeEachKind();
 }
 
-TEST_F (PluginRemovalAppTest, APluginWhoseEditorIsOpenIsRemovedWithItsEditorByOsc)
+// Removing asks a question, which a command from outside never opens: by the
+// OSC controller's address the plug-in and its open editor stay, nothing asks,
+// the notice says the command did not run, and the program still ends cleanly.
+TEST_F (PluginRemovalAppTest, APluginWhoseEditorIsOpenIsKeptWhenItsRemovalComesByOsc)
 {
-    removeEachKind (Way::osc);
+    const std::pair<Kind, const char*> kinds[] = { { Kind::loose, "loose" }, { Kind::inChain, "in a chain" }, { Kind::duplicate, "a duplicate" } };
+
+    for (const auto& [kind, kindName] : kinds)
+    {
+        SCOPED_TRACE (kindName);
+        start (kind);
+        openEditorToRemove (kind);
+
+        if (HasFatalFailure())
+            return;
+
+        const auto editorsBefore = editorWindows().size();
+        command ("SelectedPlugin", "Removeselectedplugin");
+
+        // The notice is told once the command is turned away: no question
+        // comes after it.
+        ASSERT_TRUE (ui::pumpUntil ([&] { return ! app->findWindowsNamed ("Remote command not run").isEmpty(); }, 20000))
+            << "no notice came\n" << app->getDebugLog().loadFileAsString();
+        EXPECT_TRUE (app->findWindowsNamed ("Remove plugin\\?").isEmpty()) << "a question holds the keyboard";
+        EXPECT_EQ (editorWindows().size(), editorsBefore) << "the editor's window went";
+
+        // Asked to end, it ends, saving the show if the typing in the editor
+        // changed it.
+        app->sendSignal (SIGTERM);
+
+        if (app->waitForExit (3000) == -1)
+            answer ("Save Project\\?");
+
+        EXPECT_EQ (app->waitForExit (20000), 0) << app->getOutput();
+        app.reset();
+    }
 }
