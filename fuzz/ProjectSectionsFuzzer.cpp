@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     setenv ("XDG_CONFIG_HOME", workFolder.getFullPathName().toRawUTF8(), 1);
     setenv ("HOME", workFolder.getFullPathName().toRawUTF8(), 1);
     // What the framework keeps in the temporary folder for the process's
-    // life (the LV2 host's bundled specifications) goes with the folder too.
+    // life (the LV2 host's copies of the LV2 vocabulary files) goes with the folder too.
     setenv ("TMPDIR", workFolder.getFullPathName().toRawUTF8(), 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
 
