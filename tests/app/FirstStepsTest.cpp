@@ -126,11 +126,12 @@ struct ReadmeStep
 };
 
 // Runs the user's actions and waits until they are done: a step with a scan
-// in it may take long on a loaded machine.
+// in it may take long on a loaded machine (over 90 s on two cores with three
+// other tests beside it).
 bool follow (std::vector<UserScript::Step> actions)
 {
-    UserScript user (std::move (actions), 90000);
-    return ui::pumpUntil ([&] { return user.isDone() || user.hasFailed(); }, 120000) && ! user.hasFailed();
+    UserScript user (std::move (actions), 240000);
+    return ui::pumpUntil ([&] { return user.isDone() || user.hasFailed(); }, 270000) && ! user.hasFailed();
 }
 
 juce::Component* findWindowNamed (const juce::String& name)
