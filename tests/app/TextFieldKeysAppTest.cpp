@@ -5,6 +5,7 @@
 #include "app/panels/TransportPanel.h"
 #include "app/topbar/StatusBar.h"
 #include "app/topbar/ViewBar.h"
+#include "cues/AudioCueSupport.h"
 #include "cues/CueControlCue.h"
 #include "cues/CueGroup.h"
 #include "cues/CueTrigger.h"
@@ -13,6 +14,9 @@
 #include "cues/lists/CueListManager.h"
 #include "cues/osc/OSCCueSender.h"
 #include "cues/osc/OSCsendCue.h"
+#include "engine/AudioCore.h"
+#include "engine/graph/Router.h"
+#include "support/JackListener.h"
 #include "ui/cues/CueListComponent.h"
 #include "ui/cues/CueListStatusBar.h"
 #include "ui/cues/CueListUi.h"
@@ -123,6 +127,49 @@ struct KeysRig : AppWindowRig
         return ui::pumpUntil ([&] { return field.hasKeyboardFocus (false); }, 5000);
     }
 
+    // The walk-in made to sound: a minute of tones inside it, played at once
+    // on the device's first two outputs, where a JACK client of the test
+    // listens.
+    void makeGoHeard()
+    {
+        auto* router = data().getAudioCore()->getRouter();
+
+        for (int channel = 0; channel < 2; ++channel)
+            if (! router->isConnected (AudioEngine::audioCueEngineNodeId, channel, AudioEngine::hardwareOutputNodeId, channel))
+                router->addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, channel, channel, true);
+
+        auto* tones = new AudioCue();
+        walkIn->insertCue (tones, 0, false);
+        tones->setAudioFile (data(), audiocuetest::makeSoxFile (folder, "Walk-in.wav", 60.0, "sine 440 sine 660", "vol 0.5").getFullPathName());
+        walkIn->setPreWait (0);
+        listener = std::make_unique<JackListener> (jack);
+        EXPECT_TRUE (listener->isListening()) << listener->getProblem();
+        ui::pumpMessages (300);
+    }
+
+    // Space typed into the window: the walk-in's tones are heard on both
+    // outputs.
+    bool goHeardIn (juce::Component& window)
+    {
+        if (listener == nullptr || ! ui::pumpUntil ([&] { return listener->isQuietFor (20); }, 20000))
+            return false;
+
+        listener->forget();
+        ui::typeKeys (window, { "space" });
+        return ui::pumpUntil ([&] { return listener->heard (0) && listener->heard (1); }, 15000);
+    }
+
+    // Keys typed one at a time, each handled with all it sets off before the
+    // next, as a hand types.
+    void typeOneByOne (juce::Component& window, const juce::StringArray& keys)
+    {
+        for (const auto& key : keys)
+        {
+            ui::typeKeys (window, { key });
+            ui::pumpMessages (150);
+        }
+    }
+
     // Space is GO: the walk-in runs once it has fired.
     bool goFires() { return goFiresIn (*listWindow); }
 
@@ -139,6 +186,7 @@ struct KeysRig : AppWindowRig
     OSCDestination* desk = nullptr;
     OSCDestination* lights = nullptr;
     CueListWindow* listWindow = nullptr;
+    std::unique_ptr<JackListener> listener;
 };
 
 // The text field of that name below the component, or null.
@@ -503,4 +551,90 @@ TEST (TextFieldKeysInTheApplication, EveryFieldKeepsItsSpacesAndGivesTheKeysBack
             ui::pumpUntil ([] { return findCallOut() == nullptr; });
         }
     }
+}
+
+// An edit on a cue's "Triggers" page (its OSC address, then the port all
+// lists listen on), then the list renamed in its settings call-out: every
+// letter and space typed goes into the name, the window's title follows, and
+// nothing fires; once Return ends the edit, space fires the next cue, heard.
+TEST (TextFieldKeysInTheApplication, TheListNameTakesEveryKeyAfterAnEditOnTheTriggersPage)
+{
+    KS_REQUIRE_DISPLAY();
+    KeysRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    rig.makeGoHeard();
+
+    auto* editor = rig.select (*rig.walkIn, "Triggers");
+    ASSERT_NE (editor, nullptr);
+    auto* address = findField (*editor->getPage (editor->getCurrentTabIndex()), "addressEditor");
+    ASSERT_NE (address, nullptr);
+    rig.readyToGo();
+    ASSERT_TRUE (KeysRig::clickInto (*address));
+    ui::typeKeys (*rig.listWindow, { "ctrl+a", "slash", "c", "u", "e", "slash", "2", "Return" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.walkIn->getOscTrigger().getAddressText() == "/cue/2"; }))
+        << rig.walkIn->getOscTrigger().getAddressText();
+
+    const int port = osctools::freeUdpPort (54000 + juce::Random::getSystemRandom().nextInt (2000));
+    auto& area = rig.listWindow->getContent().getEditorArea();
+    auto* portField = findField (*area.getEditor()->getPage (area.getEditor()->getCurrentTabIndex()), "portEditor");
+    ASSERT_NE (portField, nullptr);
+    ASSERT_TRUE (KeysRig::clickInto (*portField));
+    juce::StringArray keys { "ctrl+a" };
+
+    for (auto digit : juce::String (port))
+        keys.add (juce::String::charToString (digit));
+
+    keys.add ("Return");
+    ui::typeKeys (*rig.listWindow, keys);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.list->getOscPort() == port && rig.list->isOscListening(); }, 10000)) << rig.list->getOscStatus();
+
+    ui::clickCentreOf (rig.listWindow->getContent().getStatusBar().getSettingsButton());
+    juce::CallOutBox* box = nullptr;
+    ASSERT_TRUE (ui::pumpUntil ([&] { return (box = findCallOut()) != nullptr && box->isShowing(); }, 10000));
+    ui::pumpMessages (300); // past the call-out's guard against the click that opened it
+    auto* name = findField (*box, "nameEditor");
+    ASSERT_NE (name, nullptr);
+    ASSERT_TRUE (KeysRig::clickInto (*name));
+    rig.typeOneByOne (*box, { "ctrl+a", "B", "a", "n", "d", "space", "G", "space", "H" });
+
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.list->getName() == "Band G H"; })) << rig.list->getName();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.listWindow->getName() == "Band G H"; })) << rig.listWindow->getName().toStdString();
+    EXPECT_TRUE (name->hasKeyboardFocus (false)) << "the name lost the keys while it was typed";
+    EXPECT_FALSE (rig.walkIn->getRunningFlag()) << "a key typed into the list's name fired a cue";
+
+    ui::typeKeys (*box, { "Return" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! name->hasKeyboardFocus (false); })) << "the name kept the keys after Return";
+    EXPECT_TRUE (rig.goHeardIn (*box)) << "space after Return in the name played nothing";
+    box->dismiss();
+    rig.list->connectOscInput (port, false);
+}
+
+// A tab switch, a page built anew and a change of the list move no keys into
+// a field: an action's "Cue" tab shown after its "OSC" tab (its row clicked
+// again in between), no field clicked, and space fires the next cue, heard,
+// with nothing typed into "Cue Number".
+TEST (TextFieldKeysInTheApplication, ATabSwitchLeavesTheKeysWithTheList)
+{
+    KS_REQUIRE_DISPLAY();
+    KeysRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    rig.makeGoHeard();
+    const auto number = rig.osc->getCueNumber();
+
+    ASSERT_NE (rig.select (*rig.osc, "OSC"), nullptr);
+    ASSERT_NE (rig.select (*rig.osc, "Cue"), nullptr);
+    auto& area = rig.listWindow->getContent().getEditorArea();
+
+    const auto fieldHasTheKeys = [&] {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return dynamic_cast<juce::TextEditor*> (focused) != nullptr && area.isParentOf (focused);
+    };
+
+    EXPECT_FALSE (fieldHasTheKeys()) << "the tab switch gave a field the keys";
+    rig.readyToGo(); // the list changes: its page is built anew
+    ui::pumpMessages (300);
+    EXPECT_FALSE (fieldHasTheKeys()) << "the list's change gave a field the keys";
+
+    EXPECT_TRUE (rig.goHeardIn (*rig.listWindow)) << "space after the tab switch played nothing";
+    EXPECT_EQ (rig.osc->getCueNumber(), number) << "the space went into a field";
 }

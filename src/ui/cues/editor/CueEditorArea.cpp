@@ -54,9 +54,12 @@ void CueEditorArea::cueSelectionChanged (juce::Array<Cue*> selectedCues)
 
     if (auto* first = selectedCues.getFirst())
     {
+        // The tab is chosen before the editor shows: a page shown on screen
+        // would take the keyboard from wherever it is (a list's name being
+        // typed in its settings, the cue tree waiting for GO).
         editor = std::make_unique<CueEditorBase> (first, dataModule);
-        addAndMakeVisible (*editor);
         editor->setCurrentTabIndex (shownTab >= 0 && shownTab < editor->getNumTabs() ? shownTab : 0);
+        addAndMakeVisible (*editor);
     }
 
     resized();

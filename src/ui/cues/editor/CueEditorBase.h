@@ -11,7 +11,9 @@ class DataModule;
 // The tabbed editor of one cue: the pages of its type (CueEditorPages), then
 // "Cue", the basics every cue has. It is built whole for one cue and never
 // changes its tabs; the area below the cue tree builds a new one at every
-// selection. Message thread.
+// selection. A tab shown (by a click on it or by the program) leaves the
+// keyboard where it was: a page never takes it into one of its fields, only
+// a click into the field does. Message thread.
 class CueEditorBase : public juce::TabbedComponent
 {
 public:
@@ -27,6 +29,8 @@ public:
     juce::Component* getPage (int tabIndex) const { return getTabContentComponent (tabIndex); }
 
 private:
+    juce::TabBarButton* createTabButton (const juce::String& tabName, int tabIndex) override;
+
     // The tabs that only groups and lists show, after "Cue".
     void addGroupPages (Cue&, DataModule*);
 
