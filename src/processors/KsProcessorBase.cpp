@@ -90,8 +90,15 @@ void KsProcessorBase::setName (const juce::String& newName, bool notify)
 
 void KsProcessorBase::showRenameDialog()
 {
-    juce::AlertWindow window ("Rename Plugin", {}, juce::MessageBoxIconType::NoIcon);
+    const bool chain = dynamic_cast<ProcessorChain*> (this) != nullptr;
+    juce::AlertWindow window (chain ? "Rename Chain" : "Rename Plugin", {}, juce::MessageBoxIconType::NoIcon);
     window.addTextEditor ("NameBox", getName(), "New name:");
+
+    // The buttons come first in the window's focus order, which would leave
+    // the window opening with no keyboard in its field: typing went nowhere,
+    // and the panic stop's keys, heard in a field, did nothing. The field
+    // goes ahead of them.
+    window.getTextEditor ("NameBox")->setExplicitFocusOrder (1);
     window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton ("Next", 2, juce::KeyPress (juce::KeyPress::tabKey));
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

@@ -16,7 +16,11 @@
 #include "cues/osc/OSCsendCue.h"
 #include "engine/AudioCore.h"
 #include "engine/graph/Router.h"
+#include "processors/chains/ChainManager.h"
+#include "processors/chains/ProcessorChain.h"
+#include "processors/plugins/PluginContainer.h"
 #include "support/JackListener.h"
+#include "support/TestPlugins.h"
 #include "ui/cues/CueListComponent.h"
 #include "ui/cues/CueListStatusBar.h"
 #include "ui/cues/CueListUi.h"
@@ -27,6 +31,7 @@
 #include "ui/cues/editor/CueEditorBase.h"
 #include "ui/cues/pages/references/CuePagesRig.h"
 #include "ui/dock/DockablePanelComponent.h"
+#include "ui/plugins/PluginNavigator.h"
 
 #include <gtest/gtest.h>
 
@@ -637,4 +642,84 @@ TEST (TextFieldKeysInTheApplication, ATabSwitchLeavesTheKeysWithTheList)
 
     EXPECT_TRUE (rig.goHeardIn (*rig.listWindow)) << "space after the tab switch played nothing";
     EXPECT_EQ (rig.osc->getCueNumber(), number) << "the space went into a field";
+}
+
+// The name dialogs of the navigator's rename button, for a chain and for a
+// plug-in: each opens titled for what it renames, with the keyboard in its
+// field; Shift+Escape typed there stops the running cue, and the name typed
+// over the old one (selected as the dialog opens) is taken by Return.
+TEST (TextFieldKeysInTheApplication, TheNavigatorsNameDialogsOpenWithTheKeysInTheirField)
+{
+    KS_REQUIRE_DISPLAY();
+    KeysRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+
+    auto chain = rig.data().getAudioCore()->getChainManager()->createChain ("Drums");
+    std::shared_ptr<PluginContainer> plugin;
+    rig.data().addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, false, chain.get());
+    ASSERT_NE (plugin, nullptr);
+    plugin->setName ("Kick", false);
+    chain->insertPlugin (plugin, -1);
+
+    // Beside the main window's navigator, which it would cover.
+    rig.listWindow->setBounds (20, 40, 780, 900);
+    auto* panel = rig.ui().getPanelManager()->navigatorPanel;
+    ASSERT_NE (panel, nullptr);
+    auto* navigator = dynamic_cast<PluginNavigator*> (panel->getContentComponent());
+    ASSERT_NE (navigator, nullptr);
+    auto& list = navigator->getList();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return list.findItem (plugin.get()) != nullptr; }));
+    ui::pumpMessages (300); // laid out
+    auto* renameButton = ui::findButton (*navigator, "renameButton");
+    ASSERT_NE (renameButton, nullptr);
+
+    const auto nameDialog = [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); };
+
+    const struct
+    {
+        KsProcessorBase* processor;
+        const char* title;
+        juce::StringArray keys;
+        const char* name;
+    } cases[] = {
+        { chain.get(), "Rename Chain", { "B", "u", "s", "space", "2" }, "Bus 2" },
+        { plugin.get(), "Rename Plugin", { "L", "o", "w", "space", "K" }, "Low K" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        rig.readyToGo();
+        rig.list->go();
+        ASSERT_TRUE (ui::pumpUntil ([&] { return rig.walkIn->getRunningFlag(); }, 10000));
+
+        const auto row = list.findItem (c.processor)->getItemPosition (true);
+        const auto at = list.localPointToGlobal (juce::Point<int> (row.getX() + 60, row.getY() + 10));
+        ui::clickAt (at.x, at.y);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return list.getSelectedItem (0) == list.findItem (c.processor); }));
+
+        juce::String title;
+        UserScript script ({
+            { "the name dialog opens", [&] { return nameDialog() != nullptr; }, [&] { title = nameDialog()->getName(); } },
+            { "its field has the keys",
+              [&] {
+                  auto* field = nameDialog() != nullptr ? nameDialog()->getTextEditor ("NameBox") : nullptr;
+                  return field != nullptr && field->hasKeyboardFocus (false);
+              },
+              [&] { ui::typeKeys (*nameDialog(), { "shift+Escape" }); } },
+            { "Shift+Escape stops the cue", [&] { return ! rig.walkIn->getRunningFlag(); },
+              [&] {
+                  auto keys = c.keys;
+                  keys.add ("Return");
+                  ui::typeKeys (*nameDialog(), keys);
+              } },
+            { "Return closes the dialog", [&] { return nameDialog() == nullptr; }, [] {} },
+        });
+
+        ui::clickCentreOf (*renameButton);
+        ui::pumpUntil ([&] { return script.isDone() || script.hasFailed(); }, 60000);
+        EXPECT_TRUE (script.isDone());
+        EXPECT_EQ (title, juce::String (c.title));
+        EXPECT_EQ (c.processor->getName(), juce::String (c.name));
+    }
 }
