@@ -22,10 +22,12 @@
 #include "support/JackListener.h"
 #include "support/TestPlugins.h"
 #include "ui/cues/CueListComponent.h"
+#include "ui/cues/CueListPanel.h"
 #include "ui/cues/CueListStatusBar.h"
 #include "ui/cues/CueListUi.h"
 #include "ui/cues/CueListWindow.h"
 #include "ui/cues/CueListWindowManager.h"
+#include "ui/cues/LiveCueList.h"
 #include "ui/cues/MidiMessageEditor.h"
 #include "ui/cues/editor/CueEditorArea.h"
 #include "ui/cues/editor/CueEditorBase.h"
@@ -173,6 +175,20 @@ struct KeysRig : AppWindowRig
             ui::typeKeys (window, { key });
             ui::pumpMessages (150);
         }
+    }
+
+    // The list's settings call-out, opened by its button, once it takes
+    // clicks; null when it does not open.
+    juce::CallOutBox* openSettings()
+    {
+        ui::clickCentreOf (listWindow->getContent().getStatusBar().getSettingsButton());
+        juce::CallOutBox* box = nullptr;
+
+        if (! ui::pumpUntil ([&] { return (box = findCallOut()) != nullptr && box->isShowing(); }, 10000))
+            return nullptr;
+
+        ui::pumpMessages (300); // past the call-out's guard against the click that opened it
+        return box;
     }
 
     // Space is GO: the walk-in runs once it has fired.
@@ -593,10 +609,8 @@ TEST (TextFieldKeysInTheApplication, TheListNameTakesEveryKeyAfterAnEditOnTheTri
     ui::typeKeys (*rig.listWindow, keys);
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.list->getOscPort() == port && rig.list->isOscListening(); }, 10000)) << rig.list->getOscStatus();
 
-    ui::clickCentreOf (rig.listWindow->getContent().getStatusBar().getSettingsButton());
-    juce::CallOutBox* box = nullptr;
-    ASSERT_TRUE (ui::pumpUntil ([&] { return (box = findCallOut()) != nullptr && box->isShowing(); }, 10000));
-    ui::pumpMessages (300); // past the call-out's guard against the click that opened it
+    auto* box = rig.openSettings();
+    ASSERT_NE (box, nullptr);
     auto* name = findField (*box, "nameEditor");
     ASSERT_NE (name, nullptr);
     ASSERT_TRUE (KeysRig::clickInto (*name));
@@ -722,4 +736,78 @@ TEST (TextFieldKeysInTheApplication, TheNavigatorsNameDialogsOpenWithTheKeysInTh
         EXPECT_EQ (title, juce::String (c.title));
         EXPECT_EQ (c.processor->getName(), juce::String (c.name));
     }
+}
+
+// A rename typed in shows wherever the name is shown: the cue fired last,
+// renamed on its "Cue" page, in the main window's status bar; the list,
+// renamed in its settings, in the "Cue Lists" panel (as a fresh paint of its
+// row shows it) and in the live view's chooser.
+TEST (TextFieldKeysInTheApplication, ARenameTypedInShowsWhereverTheNameIsShown)
+{
+    KS_REQUIRE_DISPLAY();
+    KeysRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    // Beside the main window's side panels, which it would cover.
+    rig.listWindow->setBounds (20, 40, 780, 900);
+    ui::pumpMessages (300);
+
+    auto& statusBar = rig.ui().getViewBar()->getStatusBar();
+    ASSERT_TRUE (rig.goFires());
+    ASSERT_TRUE (ui::pumpUntil ([&] { return statusBar.getActiveCueLabel().getText() == "1 Walk-in"; }))
+        << statusBar.getActiveCueLabel().getText();
+
+    auto* editor = rig.select (*rig.walkIn, "Cue");
+    ASSERT_NE (editor, nullptr);
+    auto* name = findField (*editor, "editName");
+    ASSERT_NE (name, nullptr);
+    ASSERT_TRUE (KeysRig::clickInto (*name));
+    ui::typeKeys (*rig.listWindow, { "End", "space", "2", "Return" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.walkIn->getName() == "Walk-in 2"; })) << rig.walkIn->getName();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return statusBar.getActiveCueLabel().getText() == "1 Walk-in 2"; }))
+        << "the status bar shows " << statusBar.getActiveCueLabel().getText();
+
+    // The list's row in the panel, as the screen shows it.
+    auto* panel = rig.ui().getPanelManager()->cueListsPanel;
+    ASSERT_NE (panel, nullptr);
+    panel->setRolledUp (false);
+    auto* lists = dynamic_cast<CueListPanel*> (panel->getContentComponent());
+    ASSERT_NE (lists, nullptr);
+    auto& box = lists->getListBox();
+    ui::pumpMessages (300);
+    const auto row = box.localAreaToGlobal (box.getRowPosition (0, true));
+    const auto shot = [&] (const juce::String& file) {
+        const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile (file);
+        EXPECT_TRUE (ui::takeScreenshot (png));
+        return juce::ImageFileFormat::loadFrom (png).getClippedImage (row);
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return a.getBounds() == b.getBounds();
+    };
+    const auto before = shot ("cue-lists-row-before-rename.png");
+
+    auto* settings = rig.openSettings();
+    ASSERT_NE (settings, nullptr);
+    auto* listName = findField (*settings, "nameEditor");
+    ASSERT_NE (listName, nullptr);
+    ASSERT_TRUE (KeysRig::clickInto (*listName));
+    ui::typeKeys (*settings, { "ctrl+a", "T", "h", "i", "r", "d", "space", "S", "h", "o", "w", "Return" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.list->getName() == "Third Show"; })) << rig.list->getName();
+    ASSERT_FALSE (settings->getScreenBounds().intersects (row)) << "the call-out covers the panel's row";
+    ui::pumpMessages (500);
+
+    const auto after = shot ("cue-lists-row-after-rename.png");
+    box.repaint();
+    ui::pumpMessages (500);
+    const auto repainted = shot ("cue-lists-row-repainted.png");
+    EXPECT_FALSE (same (before, repainted)) << "the new name paints like the old one";
+    EXPECT_TRUE (same (after, repainted)) << "the panel's row kept the old name until it was painted again";
+
+    auto& chooser = rig.ui().getLiveCueList()->getChooser();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return chooser.getItemText (0) == "Third Show"; })) << "the live view offers " << chooser.getItemText (0);
+    settings->dismiss();
 }

@@ -296,13 +296,16 @@ void StatusBar::showCues()
 {
     auto* cues = dataModule.getCueListManager();
     auto* armed = cues->getArmedList();
+    auto* active = cues->getLastFiredCue();
+    auto* next = armed != nullptr ? armed->getNextCue() : nullptr;
 
-    for (auto [label, cue] : { std::pair<juce::Label*, Cue*> { &labelActiveCue, cues->getLastFiredCue() },
-                               std::pair<juce::Label*, Cue*> { &labelNextCue, armed != nullptr ? armed->getNextCue() : nullptr } })
+    for (auto [label, cue] : { std::pair<juce::Label*, Cue*> { &labelActiveCue, active }, std::pair<juce::Label*, Cue*> { &labelNextCue, next } })
     {
         label->setText (describeCue (cue), juce::dontSendNotification);
         label->setAlpha (cue != nullptr ? 1.0f : 0.4f);
     }
+
+    shownCueNames.follow ({ active, next });
 }
 
 void StatusBar::labelTextChanged (juce::Label* label)

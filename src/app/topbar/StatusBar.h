@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/topbar/ControllerMapBarComp.h"
+#include "ui/cues/CueNamesWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -111,6 +112,8 @@ private:
     juce::Label tempoTitleLabel { "tempoTitleLabel", "Project Tempo:" };
     juce::Label labelActiveCue { "labelActiveCue", {} };
     juce::Label labelNextCue { "labelNextCue", {} };
+    // The two cues shown, renamed or renumbered after they were shown.
+    CueNamesWatch shownCueNames { [this] { showCues(); } };
 
     std::vector<double> loadHistory;
     std::vector<double> overrunHistory;

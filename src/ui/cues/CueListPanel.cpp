@@ -37,6 +37,7 @@ CueListPanel::CueListPanel (DataModule* data, CueListManager* lists, CueListWind
     }
 
     cueListManager->addChangeListener (this);
+    followListNames();
     setSize (200, 200);
 }
 
@@ -90,8 +91,19 @@ void CueListPanel::buttonClicked (juce::Button* button)
     }
 }
 
+void CueListPanel::followListNames()
+{
+    std::vector<Cue*> lists;
+
+    for (int i = 0; i < cueListManager->getNumCueLists(); ++i)
+        lists.push_back (cueListManager->getCueList (i));
+
+    listNames.follow (lists);
+}
+
 void CueListPanel::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    followListNames();
     cueListBox->updateContent();
     cueListBox->repaint();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/cues/CueNamesWatch.h"
 #include "ui/toolkit/PropertiesPanelBase.h"
 
 #include <memory>
@@ -33,6 +34,8 @@ public:
     juce::ListBox& getListBox() const noexcept { return *cueListBox; }
 
 private:
+    void followListNames();
+
     CueListManager* cueListManager;
     CueListWindowManager* windowManager;
     std::unique_ptr<IconButton> createbutton;
@@ -40,6 +43,8 @@ private:
     std::unique_ptr<IconButton> deleteButton;
     std::unique_ptr<LiquidButtonBar> buttonBar;
     std::unique_ptr<juce::ListBox> cueListBox;
+    // A list renamed in its settings says so only to its own listeners.
+    CueNamesWatch listNames { [this] { cueListBox->repaint(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CueListPanel)
 };

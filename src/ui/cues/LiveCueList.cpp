@@ -74,15 +74,19 @@ void LiveCueList::refreshListChooser()
     const int shownId = shown != nullptr ? shown->getUid() : -1;
 
     comboList->clear (juce::dontSendNotification);
+    std::vector<Cue*> lists;
 
     for (int i = 0; i < cueListManager->getNumCueLists(); ++i)
     {
         auto* list = cueListManager->getCueList (i);
         const auto name = list->getDisplayName();
+        lists.push_back (list);
 
         if (name.isNotEmpty() && list->getUid() != 0)
             comboList->addItem (name, list->getUid());
     }
+
+    listNames.follow (lists);
 
     // Delivered after this message: the shown list is shown again, or none
     // when it is not among the items any more.

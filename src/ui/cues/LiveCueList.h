@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/cues/CueNamesWatch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -50,6 +52,8 @@ private:
     std::unique_ptr<juce::Label> label;
     std::unique_ptr<CueListComponent> cueUi;
     std::unique_ptr<IconButton> addButton;
+    // A list renamed in its settings says so only to its own listeners.
+    CueNamesWatch listNames { [this] { refreshListChooser(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveCueList)
 };
