@@ -775,20 +775,26 @@ TEST (TextFieldKeysInTheApplication, ARenameTypedInShowsWhereverTheNameIsShown)
     auto& box = lists->getListBox();
     ui::pumpMessages (300);
     const auto row = box.localAreaToGlobal (box.getRowPosition (0, true));
-    const auto shot = [&] (const juce::String& file) {
-        const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile (file);
-        EXPECT_TRUE (ui::takeScreenshot (png));
-        return juce::ImageFileFormat::loadFrom (png).getClippedImage (row);
-    };
-    const auto same = [] (const juce::Image& a, const juce::Image& b) {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
+    const auto same = [&row] (const juce::Image& a, const juce::Image& b) {
+        for (int y = row.getY(); y < row.getBottom(); ++y)
+            for (int x = row.getX(); x < row.getRight(); ++x)
                 if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                     return false;
 
-        return a.getBounds() == b.getBounds();
+        return true;
     };
-    const auto before = shot ("cue-lists-row-before-rename.png");
+    const auto screenshot = [] (const juce::String& name) { return juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile (name); };
+    const auto showsAName = [&row] (const juce::Image& shown) {
+        const auto ground = shown.getPixelAt (row.getRight() - 2, row.getCentreY());
+
+        for (int x = row.getX(); x < row.getRight(); ++x)
+            if (shown.getPixelAt (x, row.getCentreY()) != ground)
+                return true;
+
+        return false;
+    };
+    const auto before = ui::takeScreenshotShowing (screenshot ("cue-lists-row-before-rename.png"), showsAName);
+    ASSERT_TRUE (before.isValid() && showsAName (before)) << "the panel shows no list";
 
     auto* settings = rig.openSettings();
     ASSERT_NE (settings, nullptr);
@@ -798,12 +804,16 @@ TEST (TextFieldKeysInTheApplication, ARenameTypedInShowsWhereverTheNameIsShown)
     ui::typeKeys (*settings, { "ctrl+a", "T", "h", "i", "r", "d", "space", "S", "h", "o", "w", "Return" });
     ASSERT_TRUE (ui::pumpUntil ([&] { return rig.list->getName() == "Third Show"; })) << rig.list->getName();
     ASSERT_FALSE (settings->getScreenBounds().intersects (row)) << "the call-out covers the panel's row";
-    ui::pumpMessages (500);
 
-    const auto after = shot ("cue-lists-row-after-rename.png");
+    // What the screen shows once the row changed (or the limit passed), then
+    // what a paint of the whole list shows.
+    const auto after = ui::takeScreenshotShowing (screenshot ("cue-lists-row-after-rename.png"),
+                                                  [&] (const juce::Image& shown) { return ! same (before, shown); });
     box.repaint();
     ui::pumpMessages (500);
-    const auto repainted = shot ("cue-lists-row-repainted.png");
+    const auto repainted = ui::takeScreenshotShowing (screenshot ("cue-lists-row-repainted.png"),
+                                                      [&] (const juce::Image& shown) { return ! same (before, shown); });
+    ASSERT_TRUE (after.isValid() && repainted.isValid());
     EXPECT_FALSE (same (before, repainted)) << "the new name paints like the old one";
     EXPECT_TRUE (same (after, repainted)) << "the panel's row kept the old name until it was painted again";
 
