@@ -661,7 +661,8 @@ TEST (TextFieldKeysInTheApplication, ATabSwitchLeavesTheKeysWithTheList)
 // The name dialogs of the navigator's rename button, for a chain and for a
 // plug-in: each opens titled for what it renames, with the keyboard in its
 // field; Shift+Escape typed there stops the running cue, and the name typed
-// over the old one (selected as the dialog opens) is taken by Return.
+// over the old one (selected as the dialog opens) is taken by Return and
+// shows in the top bar.
 TEST (TextFieldKeysInTheApplication, TheNavigatorsNameDialogsOpenWithTheKeysInTheirField)
 {
     KS_REQUIRE_DISPLAY();
@@ -735,6 +736,9 @@ TEST (TextFieldKeysInTheApplication, TheNavigatorsNameDialogsOpenWithTheKeysInTh
         EXPECT_TRUE (script.isDone());
         EXPECT_EQ (title, juce::String (c.title));
         EXPECT_EQ (c.processor->getName(), juce::String (c.name));
+        // The top bar's name of the selected processor follows.
+        EXPECT_TRUE (ui::pumpUntil ([&] { return rig.ui().getViewBar()->getSelectedLabel().getText() == c.name; }))
+            << rig.ui().getViewBar()->getSelectedLabel().getText();
     }
 }
 

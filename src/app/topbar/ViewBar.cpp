@@ -58,19 +58,18 @@ void ViewBar::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     }
 
+    // Any selected processor's name follows its renames (a chain renamed in
+    // its dialog too); only a plug-in's is renamed here.
     auto* selected = selection->getSelectedItem (0);
 
-    if (auto* plugin = dynamic_cast<PluginContainer*> (selected))
+    if (selected != nullptr)
     {
-        followedProcessor = plugin;
-        plugin->addProcessorListener (this);
-        labelSelected.setText (plugin->getName(), juce::dontSendNotification);
-        labelSelected.setEditable (true, false, false);
-        return;
+        followedProcessor = selected;
+        selected->addProcessorListener (this);
     }
 
     labelSelected.setText (selected != nullptr ? selected->getName() : juce::String(), juce::dontSendNotification);
-    labelSelected.setEditable (false, false, false);
+    labelSelected.setEditable (dynamic_cast<PluginContainer*> (selected) != nullptr, false, false);
 }
 
 void ViewBar::processorChanged (KsProcessorBase* processor)
@@ -81,7 +80,7 @@ void ViewBar::processorChanged (KsProcessorBase* processor)
 
 void ViewBar::labelTextChanged (juce::Label* label)
 {
-    if (auto* processor = followedProcessor.get(); processor != nullptr && label == &labelSelected)
+    if (auto* processor = dynamic_cast<PluginContainer*> (followedProcessor.get()); processor != nullptr && label == &labelSelected)
         processor->setName (labelSelected.getText(), true);
 }
 

@@ -9,8 +9,8 @@
 class DataModule;
 class KsProcessorBase;
 
-// The 30-px strip at the top of the main window: the selected plug-in's name,
-// which a single click lets the user rename, at the left; the status bar in
+// The 30-px strip at the top of the main window: the selected processor's
+// name (a plug-in's, which a single click lets the user rename) at the left; the status bar in
 // the middle; the view-mode buttons at the right. It follows the processor
 // selection (the main component registers it there). Message thread.
 class ViewBar : public juce::Component,
@@ -41,7 +41,8 @@ private:
     void unfollow();
 
     DataModule& dataModule;
-    // Weak: a plug-in removed from the project leaves the selection only by a
+    // The selected processor, whose renames the label follows. Weak: a
+    // processor removed from the project leaves the selection only by a
     // change message that comes after it has gone.
     juce::WeakReference<KsProcessorBase> followedProcessor;
     StatusBar statusBarComp;
