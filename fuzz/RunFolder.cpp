@@ -84,8 +84,10 @@ void removeFoldersOfDeadRuns (const std::string& base, const std::string& prefix
 }
 
 // Forks a process that waits until this one is gone (the pipe's last writer
-// closes with it, however it ends) and then removes the folder. It ignores
-// the signals that end the run from a terminal, which reach the whole group.
+// closes with it, however it ends) and then removes the folder. It leaves the
+// run's process group and session, so that a signal to the whole group (a
+// terminal's Ctrl+C, `timeout -s KILL`, a cancelled CI job) ends the run but
+// not the watcher; it ignores the signals a terminal sends as well.
 void startWatcher (const std::string& folder)
 {
     int ends[2];
@@ -97,6 +99,8 @@ void startWatcher (const std::string& folder)
 
     if (pid == 0)
     {
+        ::setsid();
+
         for (auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE })
             std::signal (signalNumber, SIG_IGN);
 

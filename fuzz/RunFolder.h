@@ -7,7 +7,8 @@
 // -max_total_time or -runs, the seed driver's end) it is removed on the way
 // out; at any other end (a crash, a timeout, an interrupt, a kill; libFuzzer
 // leaves by _Exit there) a small watcher process that the run started removes
-// it once the run's process is gone.
+// it once the run's process is gone. The watcher is in a process group and
+// session of its own: a kill of the run's whole group does not reach it.
 //
 // It lies in TMPDIR when that is set, otherwise in memory where there is a
 // place for it (/dev/shm), as every input is written out once, otherwise in

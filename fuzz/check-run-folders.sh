@@ -1,6 +1,7 @@
 #!/bin/sh
 # Ends a fuzz target's run the ways a run ends (its ordinary end, a TERM as
-# from a terminal or a job control, a KILL) and checks after each that the
+# from a terminal or a job control, a KILL, a KILL of its whole process group
+# as `timeout -s KILL` or a cancelled CI job sends) and checks after each that the
 # run left nothing in its temporary folder. The killed runs are first seen to
 # have made their folder there, so a run that writes elsewhere fails too.
 #
@@ -23,18 +24,22 @@ fail()
     failures=$((failures + 1))
 }
 
-# Starts the target in the background, for a short run or a long one.
+# Starts the target in the background, for a short run or a long one; to be
+# ended by KILL-GROUP, as the leader of a process group of its own.
 start()
 {
+    lead=
+    [ "${2:-}" = KILL-GROUP ] && lead=setsid
+
     if [ "$mode" = libfuzzer ]; then
-        "$target" -max_total_time="$1" -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1 &
+        $lead "$target" -max_total_time="$1" -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1 &
     elif [ "$1" -le 2 ]; then
-        "$target" "$work/corpus" >"$work/log" 2>&1 &
+        $lead "$target" "$work/corpus" >"$work/log" 2>&1 &
     else
         # The seeds over and over, for long enough to be ended on the way.
         set -- "$work/corpus"
         for i in $(seq 100); do set -- "$@" "$work/corpus"; done
-        "$target" "$@" >"$work/log" 2>&1 &
+        $lead "$target" "$@" >"$work/log" 2>&1 &
     fi
 
     pid=$!
@@ -66,10 +71,18 @@ status=$?
 [ $status -eq 0 ] || { fail "the ordinary run ended with $status"; cat "$work/log"; }
 isEmpty || fail "the ordinary run left: $(ls -A "$TMPDIR")"
 
-for signal in TERM KILL; do
-    start 120
+for signal in TERM KILL KILL-GROUP; do
+    start 120 $signal
     waitFor 60 hasFolder || fail "$signal: the run made no folder in $TMPDIR"
-    kill -s $signal $pid
+
+    if [ $signal = KILL-GROUP ]; then
+        # A background job of this shell leads no group, so setsid made the
+        # run's own in place: its process id is the group's.
+        [ "$(cut -d " " -f 5 /proc/$pid/stat)" = "$pid" ] || fail "$signal: the run leads no group of its own"
+        kill -s KILL -- -$pid
+    else
+        kill -s $signal $pid
+    fi
     wait $pid
     status=$?
     [ $status -ne 0 ] || fail "$signal: the run ended on its own before the signal"

@@ -1,9 +1,11 @@
 #include "project/RecentProjects.h"
 #include "storage/SafeXmlFile.h"
 #include "storage/AppSettings.h"
+#include "storage/RefusedFile.h"
 
 namespace
 {
+    const juce::Identifier treeType ("RecentProjectsTree");
     const juce::Identifier entryType ("ProjectFile");
     const juce::Identifier fileProperty ("file");
 }
@@ -12,16 +14,64 @@ RecentProjects::RecentProjects()
 {
     const auto file = getSettingsFolderFile (fileName);
 
-    if (! file.existsAsFile())
+    if (! file.exists())
         return;
 
-    juce::String error;
-    auto stored = SafeXmlFile::readValueTree (file, error);
+    juce::String error = "it is not a file";
+    auto stored = file.existsAsFile() ? SafeXmlFile::readValueTree (file, error) : juce::ValueTree();
+
+    if (stored.hasType (treeType))
+    {
+        tree = stored;
+        return;
+    }
 
     if (stored.isValid())
-        tree = stored;
+        error = "it holds no list of recent projects";
+
+    // Set aside before anything is written in its place, and told: a show
+    // that was to open at start and did not must not go unexplained.
+    juce::String why = "not read (" + error + ")";
+
+    if (! settings::getBool ("OpenProjectOnStartup", false))
+        why << ", the list of recent projects starts empty";
+    else if (const auto last = findFirstEntry (file); last != juce::File())
+        why << ", so the last project, " << last.getFullPathName() << ", was not reopened";
     else
-        writeToDebugLog (juce::String (fileName) + " not read: " + error);
+        why << ", so the last project is not known and was not reopened";
+
+    RefusedFile::setAside (file, why);
+}
+
+juce::File RecentProjects::findFirstEntry (const juce::File& damaged)
+{
+    // The first entry is the most recent one; a file cut short mostly keeps
+    // it whole. Only an entry whose path is complete counts.
+    juce::FileInputStream in (damaged);
+    juce::MemoryBlock head;
+
+    if (! in.openedOk() || in.readIntoMemoryBlock (head, 64 * 1024) == 0)
+        return {};
+
+    const auto text = head.toString();
+    const auto start = text.indexOf ("<" + entryType.toString() + " ");
+
+    if (start < 0)
+        return {};
+
+    const auto end = text.indexOf (start, "/>");
+
+    if (end < 0)
+        return {};
+
+    juce::String error;
+    const auto entry = SafeXmlFile::parse (text.substring (start, end + 2), error);
+
+    if (entry == nullptr)
+        return {};
+
+    const auto path = entry->getStringAttribute (fileProperty);
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
 void RecentProjects::add (const juce::File& projectFile)

@@ -12,8 +12,11 @@ public:
     static constexpr int maxEntries = 10;
     static constexpr const char* fileName = "RecentProjects.xml";
 
-    // Reads the list from the settings folder; a missing or unreadable file
-    // gives an empty list.
+    // Reads the list from the settings folder; a missing file gives an empty
+    // list. One that cannot be read is set aside and told of (RefusedFile),
+    // naming the project it kept first when "OpenProjectOnStartup" would
+    // have reopened it and its text still says which it was; the list
+    // starts empty.
     RecentProjects();
 
     // Moves the file to the top (adding it when it is new), drops the oldest
@@ -30,6 +33,10 @@ public:
     juce::StringArray getNames();
 
 private:
+    // The first entry's file in the text of a file that did not read as a
+    // whole; none when no entry is complete.
+    static juce::File findFirstEntry (const juce::File& damaged);
+
     juce::ValueTree tree { "RecentProjectsTree" };
 
     JUCE_DECLARE_NON_COPYABLE (RecentProjects)

@@ -222,6 +222,52 @@ TEST_F (AppProcessTest, CommandLineOpensTheNamedOrTheRecentProject)
     }
 }
 
+// With the last project to reopen at start, a recent-projects file the program
+// cannot read is told of and kept aside as every settings file is, and the
+// notice says which show was not reopened when the damaged text still names
+// it; nothing opens from a list that did not read whole.
+TEST_F (AppProcessTest, ADamagedRecentListIsToldAndKeptAsideNamingTheShowNotReopened)
+{
+    const auto folder = makeFolder ("damaged-recent");
+    const auto show = makeProjectWithSnapshots (folder.getChildFile ("shows/Last Show.rack2"));
+    juce::XmlElement whole ("RecentProjectsTree");
+    whole.createNewChildElement ("ProjectFile")->setAttribute ("file", show.getFullPathName());
+    whole.createNewChildElement ("ProjectFile")->setAttribute ("file", folder.getChildFile ("shows/Older.rack2").getFullPathName());
+    const auto text = whole.toString();
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool named;
+    };
+
+    const Case cases[] = {
+        { "cut", text.substring (0, text.indexOf ("Older")), true },
+        { "garbage", "\x01\x02<<<RecentProjectsTree file=", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AppProcess app (folder.getChildFile (c.name));
+        writeSettings (app, [] { juce::StringPairArray v; v.set ("OpenProjectOnStartup", "1"); return v; }());
+        const auto recent = app.getSettingsFolder().getChildFile ("RecentProjects.xml");
+        ASSERT_TRUE (recent.replaceWithText (c.text));
+
+        ASSERT_NE (startAndWait (app), 0ul);
+        ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+        EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed ("Settings file refused: RecentProjects.xml").size() == 1; }, 20000));
+
+        const auto log = getDebugLog (app).loadFileAsString();
+        const auto line = log.fromFirstOccurrenceOf ("RecentProjects.xml refused: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        EXPECT_TRUE (line.contains ("was not reopened")) << log;
+        EXPECT_EQ (line.contains (show.getFullPathName()), c.named) << line;
+        EXPECT_FALSE (log.contains ("loadProject")) << log;
+        EXPECT_EQ (app.getSettingsFolder().getChildFile ("RecentProjects.refused.xml").loadFileAsString(), c.text);
+    }
+}
+
 // Every way to quit ends the program cleanly: exit code 0, the clean-run
 // marker cleared, the audio settings written and the debug log gone. The
 // close button also stores where the window was.

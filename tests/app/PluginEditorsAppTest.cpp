@@ -6,6 +6,8 @@
 #include "processors/chains/ProcessorChain.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginListFile.h"
+#include "processors/snapshots/PluginSnapshot.h"
+#include "processors/snapshots/PluginSnapshotList.h"
 #include "project/ProjectDialogs.h"
 #include "storage/AppSettings.h"
 #include "support/JackListener.h"
@@ -61,6 +63,59 @@ juce::Component* findNamed (juce::Component& root, const juce::String& name)
             return found;
 
     return nullptr;
+}
+
+// A 160 Hz sine, where x42-eq's first band sits by default, at an eighth of
+// full scale on every channel.
+class ToneSource : public TestProcessor
+{
+public:
+    ToneSource() : TestProcessor (2, 0.0f) {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        TestProcessor::processBlock (buffer, midi);
+        const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
+        const auto step = juce::MathConstants<double>::twoPi * 160.0 / rate;
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i, phase += step)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.setSample (ch, i, 0.125f * (float) std::sin (phase));
+    }
+
+private:
+    double phase = 0.0;
+};
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (64) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+// The source, added to the graph as node 300, feeds both channels of a stereo
+// chain whose first channel alone plays on the first output. False when a
+// connection was refused.
+bool playThroughStereoChain (DataModule& data, ProcessorChain& chain, std::shared_ptr<juce::AudioProcessor> source)
+{
+    using namespace AudioEngine;
+    auto& router = *data.getAudioCore()->getRouter();
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    chain.changeBusesLayout (stereo);
+    const auto c = (std::uint32_t) chain.getProcessorId();
+    router.addNode (std::move (source), 300);
+    router.removeNodeConnections (hardwareOutputNodeId);
+    bool connected = true;
+
+    for (int channel : { 0, 1 })
+        connected = router.addConnection (300, c, channel, channel, true) && connected;
+
+    return router.addConnection (c, hardwareOutputNodeId, 0, 0, true) && connected;
 }
 
 // A click into the editor and a drag across it, as a user tries a knob.
@@ -138,20 +193,9 @@ TEST (PluginEditorsInTheApplication, EveryInstalledKindOfEditorIsUsedWhileItsCha
     // A steady signal into a stereo chain whose first channel plays on the
     // first output; the second output is fed from the source directly.
     auto chain = data.getAudioCore()->getChainManager()->createChain ("Editors");
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    chain->changeBusesLayout (stereo);
     auto source = std::make_shared<TestProcessor> (2, 0.0f);
     source->constantToAdd = 0.5f;
-    const auto c = (std::uint32_t) chain->getProcessorId();
-    router.addNode (source, 300);
-    router.removeNodeConnections (hardwareOutputNodeId);
-
-    for (int channel : { 0, 1 })
-        ASSERT_TRUE (router.addConnection (300, c, channel, channel, true));
-
-    ASSERT_TRUE (router.addConnection (c, hardwareOutputNodeId, 0, 0, true));
+    ASSERT_TRUE (playThroughStereoChain (data, *chain, source));
     ASSERT_TRUE (router.addConnection (300, hardwareOutputNodeId, 1, 1, true));
     data.getAudioCore()->resumeProcessing();
 
@@ -218,5 +262,108 @@ TEST (PluginEditorsInTheApplication, EveryInstalledKindOfEditorIsUsedWhileItsCha
         EXPECT_TRUE (hears (0));
     }
 
+    router.removeNode (300);
+}
+
+// A plug-in snapshot holds what the editor shows, whether the plug-in's chain
+// plays or not: x42-eq boosts a tone by 15 dB ("EQ Boost"); with its chain
+// switched off the user turns the equaliser off in its own editor and takes
+// "T3". Once the chain plays again, recalling "EQ Boost" and then "T3" leaves
+// the tone as it comes in, as a JACK client of the test hears.
+TEST (PluginEditorsInTheApplication, ASnapshotTakenWhileTheChainIsOffHoldsTheEditorsChange)
+{
+    KS_REQUIRE_DISPLAY();
+    juce::PluginDescription type;
+    {
+        juce::LV2PluginFormat lv2;
+        juce::OwnedArray<juce::PluginDescription> found;
+        lv2.findAllTypesForFile (found, lv2Uris[0]);
+
+        if (found.isEmpty())
+            KS_MISSING_DEPENDENCY() << "x42-plugins is not installed: " << lv2Uris[0];
+
+        type = *found.getFirst();
+    }
+
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    appSettings->setValue ("OpenPluginWindowWhenAddingPlugin", true);
+
+    using namespace AudioEngine;
+    auto& data = rig.data();
+    auto& router = *data.getAudioCore()->getRouter();
+    auto* manager = rig.ui().getPluginWindowManager();
+    ASSERT_NE (manager, nullptr);
+
+    auto chain = data.getAudioCore()->getChainManager()->createChain ("Vocals");
+    ASSERT_TRUE (playThroughStereoChain (data, *chain, std::make_shared<ToneSource>()));
+    data.getAudioCore()->resumeProcessing();
+
+    std::shared_ptr<PluginContainer> plugin;
+    data.addPlugin (plugin, type, 0, false, chain.get());
+    ASSERT_NE (plugin, nullptr);
+    data.sendProcessorInserted (plugin.get());
+    chain->insertPlugin (plugin, -1);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return manager->isPluginWindowOpen (plugin.get()); }, 15000));
+
+    auto* gain = findParameter (*plugin->getPluginInstance(), "Gain 1");
+    ASSERT_NE (gain, nullptr);
+    gain->setValue (gain->getValueForText ("15"));
+
+    JackListener listener (rig.jack);
+    ASSERT_TRUE (listener.isListening()) << listener.getProblem();
+
+    // The loudest the first output plays from a moment on; the tone is 0.125,
+    // boosted about 0.7.
+    const auto boosted = [&listener]
+    {
+        ui::pumpMessages (500);
+        listener.forget();
+        EXPECT_TRUE (ui::pumpUntil ([&] { return listener.heard (0, 0.05f); }, 10000)) << "the tone is heard";
+        ui::pumpMessages (500);
+        return listener.heard (0, 0.4f);
+    };
+
+    ASSERT_TRUE (boosted());
+    auto& snapshots = plugin->getPluginSnapshotList();
+    snapshots.createSnapshot ("EQ Boost");
+
+    chain->setProcessingEnabled (false);
+    ui::pumpMessages (300);
+
+    // The editor's "Enable" button, left below the curve, as the user clicks it.
+    auto* window = manager->getPluginWindow (plugin.get());
+    ASSERT_NE (window, nullptr);
+    const auto editor = window->getEditorWindow().getScreenBounds();
+    ui::clickAt (editor.getX() + editor.getWidth() * 6 / 100, editor.getY() + editor.getHeight() * 61 / 100);
+    ui::pumpMessages (3000);
+    EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-editor-off-while-chain-off.png")));
+    snapshots.createSnapshot ("T3");
+    ASSERT_EQ (snapshots.getNumSnapshots(), 2);
+
+    // The click reached the plug-in: once the chain plays, the tone is as it comes.
+    chain->setProcessingEnabled (true);
+    EXPECT_FALSE (boosted()) << "the editor's Enable was not clicked";
+
+    snapshots.recallSnapshot (0);
+    ASSERT_EQ (snapshots.getCurrentSnapshot()->getName(), "EQ Boost");
+    EXPECT_TRUE (boosted());
+    snapshots.recallSnapshot (1);
+    ASSERT_EQ (snapshots.getCurrentSnapshot()->getName(), "T3");
+    EXPECT_FALSE (boosted()) << "T3 holds the equaliser the editor showed: off";
+
+    // So does T3's plug-in state alone, without its parameter values.
+    snapshots.recallSnapshot (0);
+    auto stateOnly = snapshots.getSnapshot (1)->writeToValueTree();
+    stateOnly.getChildWithName ("parameters").removeAllProperties (nullptr);
+    PluginSnapshot t3State;
+    t3State.readFromValueTree (stateOnly, false);
+    ASSERT_FALSE (t3State.getHasParameters());
+    t3State.recall (*plugin, true, nullptr);
+    EXPECT_FALSE (boosted()) << "T3's plug-in state holds the equaliser off";
+
+    manager->closePluginWindow (plugin.get());
+    data.removePlugin (plugin.get(), false);
+    plugin.reset();
     router.removeNode (300);
 }

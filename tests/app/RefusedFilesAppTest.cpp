@@ -36,6 +36,7 @@ const Case cases[] = {
     { "PluginsX64.xml", Damage::text, "PluginsX64.refused.xml", "PluginList" },
     { "HiddenPlugins.xml", Damage::text, "HiddenPlugins.refused.xml", "HiddenPlugins" },
     { "filterPresets.xml", Damage::text, "filterPresets.refused.xml", "FilterPresets" },
+    { "RecentProjects.xml", Damage::text, "RecentProjects.refused.xml", "RecentProjects" },
     { "AudioMidiSettings.xml", Damage::text, "AudioMidiSettings.refused.xml", "AudioSettings" },
     { "DefaultMidiDeviceSetup.xml", Damage::text, "DefaultMidiDeviceSetup.refused.xml", "DefaultMidiSetup" },
     { "CrashLogs", Damage::file, "CrashLogs.refused", "CrashLogsAsAFile" },

@@ -77,9 +77,11 @@ TEST (RecentProjects, NamesLeaveOutProjectsThatAreGoneAndKeepBackslashesAndDots)
     EXPECT_EQ (recent.size(), 2);
 }
 
-TEST (RecentProjects, ADamagedListFileGivesAnEmptyList)
+TEST (RecentProjects, ADamagedListFileGivesAnEmptyListAndIsKeptAside)
 {
     ProjectFolder projects;
+    const auto aside = getSettingsFolderFile ("RecentProjects.refused.xml");
+    const juce::ScopeGuard removeAside { [&] { aside.deleteFile(); } };
     ASSERT_TRUE (getSettingsFolderFile (RecentProjects::fileName).replaceWithText ("<RecentProjectsTree><ProjectFile"));
 
     RecentProjects recent;
@@ -87,4 +89,5 @@ TEST (RecentProjects, ADamagedListFileGivesAnEmptyList)
 
     recent.add (projects.project (1));
     EXPECT_EQ (RecentProjects().getFile (0), projects.project (1));
+    EXPECT_EQ (aside.loadFileAsString(), "<RecentProjectsTree><ProjectFile");
 }
