@@ -60,3 +60,119 @@ kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
     kestrum_jack_initdecl_old kestrum_jack_initdecl_new
     kestrum_jack_initset_old kestrum_jack_initset_new
     kestrum_jack_initname_old kestrum_jack_initname_new)
+
+# Taking a client off the graph (jack_deactivate, which every reopen of the
+# device does, or closing the client, which a change of device or a device
+# taken back does) cuts every connection of its ports, those other programs
+# made too: a recorder or a broadcast feed connected to the program's outputs
+# lost its signal silently at every project opened. The device keeps, by port
+# name ("out_1"), what its ports are connected to (looked at again at each
+# connection change, on the message thread, and as it goes off the graph), and
+# the next device opened puts back each such connection whose other end is
+# there. The connection of a port to the device's own channel of its number is
+# left to the channels chosen, as the framework makes it.
+set(kestrum_jack_conndecl_old [=[JUCE_DECL_VOID_JACK_FUNCTION (jack_free, (void* ptr), (ptr))
+]=])
+string(CONCAT kestrum_jack_conndecl_new "${kestrum_jack_conndecl_old}" [=[JUCE_DECL_JACK_FUNCTION (const char**, jack_port_get_connections, (const jack_port_t* port), (port))
+JUCE_DECL_JACK_FUNCTION (const char*, jack_port_short_name, (const jack_port_t* port), (port))
+]=])
+set(kestrum_jack_connkeep_old [=[            const auto result = juce::jack_deactivate (client);]=])
+set(kestrum_jack_connkeep_new [=[            keepConnections();
+            const auto result = juce::jack_deactivate (client);]=])
+set(kestrum_jack_connback_old [=[        updateActivePorts();
+
+        return lastError;]=])
+set(kestrum_jack_connback_new [=[        restoreKeptConnections();
+        updateActivePorts();
+
+        return lastError;]=])
+set(kestrum_jack_connlook_old [=[    void updateActivePorts()
+    {
+]=])
+set(kestrum_jack_connlook_new [=[    // Port name ("out_1") -> the full names of the ports it was connected to,
+    // across the devices the program opens one after the other. Used on the
+    // message thread only.
+    static std::map<String, StringArray>& keptConnections()
+    {
+        static std::map<String, StringArray> kept;
+        return kept;
+    }
+
+    // What the open device's ports are connected to now; nothing while the
+    // client is off the graph (its ports have no connections then) or gone.
+    void keepConnections()
+    {
+        if (client == nullptr || ! deviceIsOpen)
+            return;
+
+        auto& kept = keptConnections();
+        kept.clear();
+
+        for (const auto* ports : { &inputPorts, &outputPorts })
+        {
+            for (auto* port : *ports)
+            {
+                StringArray others;
+
+                if (auto** names = juce::jack_port_get_connections (port))
+                {
+                    for (auto** name = names; *name != nullptr; ++name)
+                        others.add (CharPointer_UTF8 (*name));
+
+                    juce::jack_free (names);
+                }
+
+                kept[CharPointer_UTF8 (juce::jack_port_short_name (port))] = others;
+            }
+        }
+    }
+
+    void restoreKeptConnections()
+    {
+        const auto restore = [this] (const Array<jack_port_t*>& ports, const String& deviceName, bool isInput)
+        {
+            // The device's channel of each port's number, whose connection
+            // follows the channels chosen.
+            const auto deviceChannels = getChannelNames (deviceName, ! isInput);
+
+            for (int i = 0; i < ports.size(); ++i)
+            {
+                const auto found = keptConnections().find (CharPointer_UTF8 (juce::jack_port_short_name (ports[i])));
+
+                if (found == keptConnections().end())
+                    continue;
+
+                const String own (CharPointer_UTF8 (juce::jack_port_name (ports[i])));
+                const auto ownChannel = i < deviceChannels.size() ? deviceName + ":" + deviceChannels[i] : String();
+
+                for (const auto& other : found->second)
+                {
+                    if (other == ownChannel
+                        || juce::jack_port_by_name (client, other.toRawUTF8()) == nullptr
+                        || juce::jack_port_connected_to (ports[i], other.toRawUTF8()))
+                        continue;
+
+                    const auto error = isInput ? juce::jack_connect (client, other.toRawUTF8(), own.toRawUTF8())
+                                               : juce::jack_connect (client, own.toRawUTF8(), other.toRawUTF8());
+
+                    if (error != 0)
+                        JUCE_JACK_LOG ("Cannot connect " + own + " to " + other + " again, error " + String (error));
+                }
+            }
+        };
+
+        restore (inputPorts, inputName, true);
+        restore (outputPorts, outputName, false);
+    }
+
+    void updateActivePorts()
+    {
+        keepConnections();
+
+]=])
+
+kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
+    kestrum_jack_conndecl_old kestrum_jack_conndecl_new
+    kestrum_jack_connkeep_old kestrum_jack_connkeep_new
+    kestrum_jack_connback_old kestrum_jack_connback_new
+    kestrum_jack_connlook_old kestrum_jack_connlook_new)
