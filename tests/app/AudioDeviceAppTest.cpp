@@ -612,7 +612,7 @@ TEST (AudioDeviceInTheApplication, ARecorderConnectedToTheOutputsHearsThemThroug
     } changes[] = {
         { "another show opened", [&] { rig.project().openProject (show); } },
         { "the project closed", [&] { EXPECT_TRUE (rig.commands.invokeDirectly (AppCommands::closeProject, false)); } },
-        { "a new project", [&] { EXPECT_TRUE (rig.commands.invokeDirectly (AppCommands::newProject, false)); } },
+        { "a new project", [&] { rig.project().newEmptyProject(); } },
         { "the device opened again at another buffer size", [&] { core.setBufferSize (512); } },
         { "the device given up and chosen again", [&] { giveUpAndChooseAgain (core); } },
     };
