@@ -69,8 +69,10 @@ kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
 # name ("out_1"), what its ports are connected to (looked at again at each
 # connection change, on the message thread, and as it goes off the graph), and
 # the next device opened puts back each such connection whose other end is
-# there. The connection of a port to the device's own channel of its number is
-# left to the channels chosen, as the framework makes it.
+# there. The connection of a port to the device's own channel of its number
+# ("system:playback_1" for out_1) is neither kept nor put back: it follows the
+# channels chosen, as the framework makes it, and a device chosen in place of
+# another takes none of the other's.
 set(kestrum_jack_conndecl_old [=[JUCE_DECL_VOID_JACK_FUNCTION (jack_free, (void* ptr), (ptr))
 ]=])
 string(CONCAT kestrum_jack_conndecl_new "${kestrum_jack_conndecl_old}" [=[JUCE_DECL_JACK_FUNCTION (const char**, jack_port_get_connections, (const jack_port_t* port), (port))
@@ -89,13 +91,27 @@ set(kestrum_jack_connback_new [=[        restoreKeptConnections();
 set(kestrum_jack_connlook_old [=[    void updateActivePorts()
     {
 ]=])
-set(kestrum_jack_connlook_new [=[    // Port name ("out_1") -> the full names of the ports it was connected to,
-    // across the devices the program opens one after the other. Used on the
-    // message thread only.
+set(kestrum_jack_connlook_new [=[    // Port name ("out_1") -> the full names of the ports other than the
+    // device's own channel it was connected to, across the devices the program
+    // opens one after the other. Used on the message thread only.
     static std::map<String, StringArray>& keptConnections()
     {
         static std::map<String, StringArray> kept;
         return kept;
+    }
+
+    // The full name of the device's channel a port of that number is
+    // connected to by the channels chosen ("system:playback_1" for out_1),
+    // one for each port of the side.
+    StringArray getOwnChannels (bool isInput) const
+    {
+        const auto& deviceName = isInput ? inputName : outputName;
+        auto names = getChannelNames (deviceName, ! isInput);
+
+        for (auto& name : names)
+            name = deviceName + ":" + name;
+
+        return names;
     }
 
     // What the open device's ports are connected to now; nothing while the
@@ -108,32 +124,35 @@ set(kestrum_jack_connlook_new [=[    // Port name ("out_1") -> the full names of
         auto& kept = keptConnections();
         kept.clear();
 
-        for (const auto* ports : { &inputPorts, &outputPorts })
+        for (const auto isInput : { true, false })
         {
-            for (auto* port : *ports)
+            const auto& ports = isInput ? inputPorts : outputPorts;
+            const auto ownChannels = getOwnChannels (isInput);
+
+            for (int i = 0; i < ports.size(); ++i)
             {
                 StringArray others;
 
-                if (auto** names = juce::jack_port_get_connections (port))
+                if (auto** names = juce::jack_port_get_connections (ports[i]))
                 {
                     for (auto** name = names; *name != nullptr; ++name)
-                        others.add (CharPointer_UTF8 (*name));
+                        if (const auto other = String (CharPointer_UTF8 (*name)); other != ownChannels[i])
+                            others.add (other);
 
                     juce::jack_free (names);
                 }
 
-                kept[CharPointer_UTF8 (juce::jack_port_short_name (port))] = others;
+                kept[CharPointer_UTF8 (juce::jack_port_short_name (ports[i]))] = others;
             }
         }
     }
 
     void restoreKeptConnections()
     {
-        const auto restore = [this] (const Array<jack_port_t*>& ports, const String& deviceName, bool isInput)
+        for (const auto isInput : { true, false })
         {
-            // The device's channel of each port's number, whose connection
-            // follows the channels chosen.
-            const auto deviceChannels = getChannelNames (deviceName, ! isInput);
+            const auto& ports = isInput ? inputPorts : outputPorts;
+            const auto ownChannels = getOwnChannels (isInput);
 
             for (int i = 0; i < ports.size(); ++i)
             {
@@ -143,11 +162,10 @@ set(kestrum_jack_connlook_new [=[    // Port name ("out_1") -> the full names of
                     continue;
 
                 const String own (CharPointer_UTF8 (juce::jack_port_name (ports[i])));
-                const auto ownChannel = i < deviceChannels.size() ? deviceName + ":" + deviceChannels[i] : String();
 
                 for (const auto& other : found->second)
                 {
-                    if (other == ownChannel
+                    if (other == ownChannels[i]
                         || juce::jack_port_by_name (client, other.toRawUTF8()) == nullptr
                         || juce::jack_port_connected_to (ports[i], other.toRawUTF8()))
                         continue;
@@ -159,10 +177,7 @@ set(kestrum_jack_connlook_new [=[    // Port name ("out_1") -> the full names of
                         JUCE_JACK_LOG ("Cannot connect " + own + " to " + other + " again, error " + String (error));
                 }
             }
-        };
-
-        restore (inputPorts, inputName, true);
-        restore (outputPorts, outputName, false);
+        }
     }
 
     void updateActivePorts()
