@@ -60,3 +60,134 @@ kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
     kestrum_jack_initdecl_old kestrum_jack_initdecl_new
     kestrum_jack_initset_old kestrum_jack_initset_new
     kestrum_jack_initname_old kestrum_jack_initname_new)
+
+# Taking a client off the graph (jack_deactivate, which every reopen of the
+# device does, or closing the client, which a change of device or a device
+# taken back does) cuts every connection of its ports, those other programs
+# made too: a recorder or a broadcast feed connected to the program's outputs
+# lost its signal silently at every project opened. The device keeps, by port
+# name ("out_1"), what its ports are connected to (looked at again at each
+# connection change, on the message thread, and as it goes off the graph), and
+# the next device opened puts back each such connection whose other end is
+# there. The connection of a port to the device's own channel of its number
+# ("system:playback_1" for out_1) is neither kept nor put back: it follows the
+# channels chosen, as the framework makes it, and a device chosen in place of
+# another takes none of the other's.
+set(kestrum_jack_conndecl_old [=[JUCE_DECL_VOID_JACK_FUNCTION (jack_free, (void* ptr), (ptr))
+]=])
+string(CONCAT kestrum_jack_conndecl_new "${kestrum_jack_conndecl_old}" [=[JUCE_DECL_JACK_FUNCTION (const char**, jack_port_get_connections, (const jack_port_t* port), (port))
+JUCE_DECL_JACK_FUNCTION (const char*, jack_port_short_name, (const jack_port_t* port), (port))
+]=])
+set(kestrum_jack_connkeep_old [=[            const auto result = juce::jack_deactivate (client);]=])
+set(kestrum_jack_connkeep_new [=[            keepConnections();
+            const auto result = juce::jack_deactivate (client);]=])
+set(kestrum_jack_connback_old [=[        updateActivePorts();
+
+        return lastError;]=])
+set(kestrum_jack_connback_new [=[        restoreKeptConnections();
+        updateActivePorts();
+
+        return lastError;]=])
+set(kestrum_jack_connlook_old [=[    void updateActivePorts()
+    {
+]=])
+set(kestrum_jack_connlook_new [=[    // Port name ("out_1") -> the full names of the ports other than the
+    // device's own channel it was connected to, across the devices the program
+    // opens one after the other. Used on the message thread only.
+    static std::map<String, StringArray>& keptConnections()
+    {
+        static std::map<String, StringArray> kept;
+        return kept;
+    }
+
+    // The full name of the device's channel a port of that number is
+    // connected to by the channels chosen ("system:playback_1" for out_1),
+    // one for each port of the side.
+    StringArray getOwnChannels (bool isInput) const
+    {
+        const auto& deviceName = isInput ? inputName : outputName;
+        auto names = getChannelNames (deviceName, ! isInput);
+
+        for (auto& name : names)
+            name = deviceName + ":" + name;
+
+        return names;
+    }
+
+    // What the open device's ports are connected to now; nothing while the
+    // client is off the graph (its ports have no connections then) or gone.
+    void keepConnections()
+    {
+        if (client == nullptr || ! deviceIsOpen)
+            return;
+
+        auto& kept = keptConnections();
+        kept.clear();
+
+        for (const auto isInput : { true, false })
+        {
+            const auto& ports = isInput ? inputPorts : outputPorts;
+            const auto ownChannels = getOwnChannels (isInput);
+
+            for (int i = 0; i < ports.size(); ++i)
+            {
+                StringArray others;
+
+                if (auto** names = juce::jack_port_get_connections (ports[i]))
+                {
+                    for (auto** name = names; *name != nullptr; ++name)
+                        if (const auto other = String (CharPointer_UTF8 (*name)); other != ownChannels[i])
+                            others.add (other);
+
+                    juce::jack_free (names);
+                }
+
+                kept[CharPointer_UTF8 (juce::jack_port_short_name (ports[i]))] = others;
+            }
+        }
+    }
+
+    void restoreKeptConnections()
+    {
+        for (const auto isInput : { true, false })
+        {
+            const auto& ports = isInput ? inputPorts : outputPorts;
+            const auto ownChannels = getOwnChannels (isInput);
+
+            for (int i = 0; i < ports.size(); ++i)
+            {
+                const auto found = keptConnections().find (CharPointer_UTF8 (juce::jack_port_short_name (ports[i])));
+
+                if (found == keptConnections().end())
+                    continue;
+
+                const String own (CharPointer_UTF8 (juce::jack_port_name (ports[i])));
+
+                for (const auto& other : found->second)
+                {
+                    if (other == ownChannels[i]
+                        || juce::jack_port_by_name (client, other.toRawUTF8()) == nullptr
+                        || juce::jack_port_connected_to (ports[i], other.toRawUTF8()))
+                        continue;
+
+                    const auto error = isInput ? juce::jack_connect (client, other.toRawUTF8(), own.toRawUTF8())
+                                               : juce::jack_connect (client, own.toRawUTF8(), other.toRawUTF8());
+
+                    if (error != 0)
+                        JUCE_JACK_LOG ("Cannot connect " + own + " to " + other + " again, error " + String (error));
+                }
+            }
+        }
+    }
+
+    void updateActivePorts()
+    {
+        keepConnections();
+
+]=])
+
+kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
+    kestrum_jack_conndecl_old kestrum_jack_conndecl_new
+    kestrum_jack_connkeep_old kestrum_jack_connkeep_new
+    kestrum_jack_connback_old kestrum_jack_connback_new
+    kestrum_jack_connlook_old kestrum_jack_connlook_new)

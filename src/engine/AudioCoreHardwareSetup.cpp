@@ -343,10 +343,12 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     storedDeviceProperties = tree;
 
     // What was open before, so that a tree without a device setup never leaves
-    // a live rig without its device.
+    // a live rig without its device. The device stays open meanwhile: a
+    // project for the device in use keeps it running as it is (closing it
+    // would take the program's ports away from whatever else uses them), and
+    // it is reopened only where the project's setup differs.
     const auto previousType = getCurrentAudioDeviceType();
     auto setup = getAudioDeviceSetup();
-    closeAudioDevice();
 
     const auto properties = tree.getChildWithName ("IOdeviceProperties");
     const bool silent = settings::getBool ("silentProjectLoad", false);
@@ -431,10 +433,16 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
             deviceWatch->waitFor (type, awaitedChannels);
     }
 
-    setup = getAudioDeviceSetup();
-    setup.useDefaultInputChannels = true;
-    setup.useDefaultOutputChannels = true;
-    applySetup (setup, "Opening the audio device");
+    // With no device open, one is opened on its default channels; a side
+    // the project names no channels of takes the default ones too.
+    if (getCurrentAudioDevice() == nullptr || storedInputs.isZero() || storedOutputs.isZero())
+    {
+        setup = getAudioDeviceSetup();
+        setup.useDefaultInputChannels = true;
+        setup.useDefaultOutputChannels = true;
+        applySetup (setup, "Opening the audio device");
+    }
+
     setup = getAudioDeviceSetup();
 
     const auto deviceInputs = getNumDeviceInputChannels();

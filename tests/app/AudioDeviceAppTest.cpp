@@ -23,7 +23,8 @@
 // The audio device where a user meets it in the running main window: a show
 // with a virtual input and channel labels saved and opened again, offline mode
 // left and saved, the JACK server stopped and started again under a playing
-// cue and under the patch view, and the program started before its server.
+// cue and under the patch view, the program started before its server, and a
+// recorder of another program connected to the outputs through project changes.
 namespace
 {
 // The server's "system" client as the user chose it before, as the program
@@ -148,6 +149,17 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
+// The device given up ("<< none >>" chosen) and the one in use chosen again.
+void giveUpAndChooseAgain (AudioCore& core)
+{
+    const auto setup = core.getAudioDeviceSetup();
+    auto none = setup;
+    none.inputDeviceName = none.outputDeviceName = {};
+    core.setAudioDeviceSetup (none, true);
+    ui::pumpMessages (100);
+    core.setAudioDeviceSetup (setup, true);
+}
+
 juce::var savedHardware (const juce::File& file, const char* property)
 {
     juce::String error;
@@ -193,12 +205,7 @@ TEST (AudioDeviceInTheApplication, AShowWithAVirtualInputAndLabelsOpensOnlineOnI
         EXPECT_TRUE (ui::pumpUntil ([&] { return rig.project().hasUnsavedChanges(); })) << "a label edit is a change";
 
         // The device goes (none chosen) and comes back with the tab open.
-        const auto setup = core.getAudioDeviceSetup();
-        auto none = setup;
-        none.inputDeviceName = none.outputDeviceName = {};
-        core.setAudioDeviceSetup (none, true);
-        ui::pumpMessages (100);
-        core.setAudioDeviceSetup (setup, true);
+        giveUpAndChooseAgain (core);
         EXPECT_TRUE (ui::pumpUntil ([&]
         {
             auto* label = userLabelCell (inputs, 0);
@@ -556,4 +563,65 @@ TEST (AudioDeviceInTheApplication, AShowOpenedBeforeItsDeviceKeepsItsRoutingAndP
     for (const auto channel : { 0, 1 })
         EXPECT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, channel, AudioEngine::hardwareOutputNodeId, channel))
             << "the show saved while the device was missing lost its connection to output " << channel + 1;
+}
+
+// A recorder of another program (a JACK client of the test) connected to the
+// program's outputs keeps hearing them through what changes the project or
+// reopens the device under it: another show opened, the project closed, a new
+// one, the device opened again at another buffer size, and the device given
+// up and chosen again. After each a GO plays a tone the recorder hears on both
+// outputs, without anyone connecting it again.
+TEST (AudioDeviceInTheApplication, ARecorderConnectedToTheOutputsHearsThemThroughProjectAndDeviceChanges)
+{
+    KS_REQUIRE_DISPLAY();
+    JackWindow window;
+    ASSERT_TRUE (window.ready());
+    auto& rig = window.rig;
+    auto& core = window.core;
+
+    const auto show = rig.folder.getChildFile ("Second Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    const auto tone = audiocuetest::makeSoxFile (rig.folder, "Tone.wav", 30.0, "sine 440 sine 660", "vol 0.5");
+
+    const auto client = rig.jack.getClientName();
+    JackListener recorder (rig.jack, juce::StringArray { client + ":out_1", client + ":out_2" });
+    ASSERT_TRUE (recorder.isListening()) << recorder.getProblem();
+
+    // A GO on a tone cue of the project in use; whether the recorder heard it
+    // on both outputs.
+    const auto goIsHeard = [&]
+    {
+        auto* list = rig.data().getCueListManager()->addCueList();
+        auto* cue = new AudioCue();
+        list->insertCue (cue, 0, false);
+        cue->setAudioFile (rig.data(), tone.getFullPathName());
+        EXPECT_TRUE (ui::pumpUntil ([&] { return recorder.isQuietFor (20); }, 20000));
+        recorder.forget();
+        list->go();
+        const bool heard = ui::pumpUntil ([&] { return recorder.heard (0) && recorder.heard (1); }, 20000);
+        rig.data().getCueListManager()->stopAllCues();
+        return heard;
+    };
+
+    ASSERT_TRUE (goIsHeard()) << "the recorder hears nothing before any change";
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        { "another show opened", [&] { rig.project().openProject (show); } },
+        { "the project closed", [&] { EXPECT_TRUE (rig.commands.invokeDirectly (AppCommands::closeProject, false)); } },
+        { "a new project", [&] { rig.project().newEmptyProject(); } },
+        { "the device opened again at another buffer size", [&] { core.setBufferSize (512); } },
+        { "the device given up and chosen again", [&] { giveUpAndChooseAgain (core); } },
+    };
+
+    for (const auto& c : changes)
+    {
+        c.make();
+        ui::pumpMessages (200);
+        ASSERT_NE (core.getCurrentAudioDevice(), nullptr) << c.change;
+        EXPECT_TRUE (goIsHeard()) << "the recorder lost the outputs after " << c.change;
+    }
 }
