@@ -1,14 +1,18 @@
 #include "../control/OscTools.h"
+#include "app/commands/AppCommands.h"
 #include "cues/AudioCueSupport.h"
 #include "cues/CueGroup.h"
 #include "control/ControllerManager.h"
 #include "control/osc/OSCcontroller.h"
+#include "control/osc/OscRemoteHost.h"
 #include "engine/AudioCore.h"
 #include "engine/graph/Router.h"
 #include "project/ProjectRig.h"
+#include "project/WorkspaceManager.h"
 #include "support/AppProcess.h"
 #include "support/JackListener.h"
 #include "support/UiTestHarness.h"
+#include "ui/plugins/PluginWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +27,9 @@ const juce::String refusedTitle ("Remote command not run");
 
 // A show on the test's JACK server: an OSC controller listening on `port`,
 // and an armed list of three numbered cues that each play a minute of tone
-// on both outputs.
-juce::File makeShow (const juce::File& file, int port, const JackServer& jack)
+// on both outputs. `commandAddresses`, when given, gets the address of every
+// command of the program, as its OSC controllers answer them.
+juce::File makeShow (const juce::File& file, int port, const JackServer& jack, juce::StringArray* commandAddresses = nullptr)
 {
     EXPECT_TRUE (file.getParentDirectory().createDirectory());
     projecttest::ProjectRig rig;
@@ -59,8 +64,28 @@ juce::File makeShow (const juce::File& file, int port, const JackServer& jack)
 
     list->setNextCue (list->getChild (0));
 
+    // The program's command targets register their commands as it does.
+    juce::ApplicationCommandManager commands;
+    PluginWindowManager pluginWindows (*rig.data, nullptr);
+    WorkspaceManager workspaces (rig.data.get(), nullptr);
+
+    for (const auto& entry : AppCommands::getTable())
+    {
+        juce::ApplicationCommandInfo info (entry.id);
+        AppCommands::describe (entry.id, info);
+        commands.registerCommand (info);
+    }
+
+    commands.registerAllCommandsForTarget (&pluginWindows);
+    commands.registerAllCommandsForTarget (&workspaces);
+    const juce::ScopedValueSetter<juce::ApplicationCommandManager*> addressed (OscRemoteHost::get().commands, &commands);
+
     auto* osc = new OSCcontroller (rig.data.get());
     rig.data->getControllerManager()->addController (osc);
+
+    for (int i = 0; commandAddresses != nullptr && i < osc->getNumCommandAddresses(); ++i)
+        commandAddresses->add (osc->getCommandAddress (i));
+
     osc->setName ("Tablet");
     osc->setHostAddress ("127.0.0.1");
     osc->setReceivePort (port);
@@ -89,7 +114,7 @@ protected:
         ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/></KEYMAPPINGS>"));
 
         oscPort = osctools::freeUdpPort (48000 + juce::Random::getSystemRandom().nextInt (3000));
-        show = makeShow (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack);
+        show = makeShow (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack, &commandAddresses);
 
         ASSERT_TRUE (app->start ({ show.getFullPathName() }));
         ASSERT_TRUE (app->waitForStartUp (60000)) << app->getOutput();
@@ -111,7 +136,15 @@ protected:
         ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", key });
     }
 
+    // The X window that has the keyboard, as `xdotool getwindowfocus` tells
+    // it; 0 when none has.
+    static unsigned long windowWithTheKeys()
+    {
+        return (unsigned long) ui::runTool ({ "xdotool", "getwindowfocus" }).trim().getLargeIntValue();
+    }
+
     std::unique_ptr<AppProcess> app;
+    juce::StringArray commandAddresses;
     juce::File show;
     unsigned long mainWindow = 0;
     int oscPort = 0;
@@ -184,4 +217,80 @@ TEST_F (RemoteCommandsAppTest, ACommandThatNeedsAChooserRunsNothingAndTheGoKeyPl
     const juce::String saveQuestion ("Save Project\\?"); // a pattern: the title ends in a question mark
     EXPECT_TRUE (ui::pumpUntil ([&] { return ! app->findWindowsNamed (saveQuestion).isEmpty(); }, 20000)) << "Quit did not ask";
     EXPECT_TRUE (app->isRunning());
+}
+
+// Every command of the program sent by its OSC address, in the order they are
+// registered: each one leaves the keyboard with the main window (a command
+// that would open a window or a question that takes it is turned away), and
+// the GO key pressed afterwards, where the keys are, plays the next cue.
+// Exit is left out: it asks before the show ends. The project has a change
+// and no file, so that New Project, Close Project and Save ask too.
+TEST_F (RemoteCommandsAppTest, NoCommandFromOutsideTakesTheKeys)
+{
+    JackListener listener (jack);
+    ASSERT_TRUE (listener.isListening()) << listener.getProblem();
+    ASSERT_GT (commandAddresses.size(), 80) << commandAddresses.joinIntoString (" ");
+    ASSERT_TRUE (commandAddresses.contains ("/Command/Controllers/HardwareControllersSetup"));
+
+    osctools::OscDump dump (oscPort + 1);
+    const auto answers = [&]
+    {
+        int n = 0;
+
+        for (const auto& line : dump.lines())
+            n += line.contains ("/ViewSets/Update") ? 1 : 0;
+
+        return n;
+    };
+    ASSERT_TRUE (dump.waitFor ("/ViewSets/Update", [&] { osctools::oscsend (oscPort, { "/Init" }); }));
+
+    // Each "/Init" is answered once every message before it, and the command
+    // it posted, have been handled.
+    const auto handled = [&]
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto before = answers();
+            osctools::oscsend (oscPort, { "/Init" });
+
+            if (! ui::pumpUntil ([&] { return answers() > before; }, 15000))
+                return false;
+        }
+
+        return true;
+    };
+
+    osctools::oscsend (oscPort, { "/Command/SelectedPlugin/AddanewViewSet" });
+    ASSERT_TRUE (show.deleteFile());
+    keyToMainWindow ("shift");
+    ASSERT_EQ (windowWithTheKeys(), mainWindow);
+    juce::StringArray tookTheKeys;
+
+    for (const auto& address : commandAddresses)
+    {
+        if (address == "/Command/General/Exit")
+            continue;
+
+        osctools::oscsend (oscPort, { address });
+        ASSERT_TRUE (handled()) << address;
+        ASSERT_TRUE (app->isRunning()) << address;
+
+        if (windowWithTheKeys() != mainWindow)
+        {
+            tookTheKeys.add (address);
+            keyToMainWindow ("shift");
+        }
+    }
+
+    EXPECT_TRUE (tookTheKeys.isEmpty()) << tookTheKeys.joinIntoString (", ");
+    EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("remote-commands-all.png")));
+
+    // Quiet again, then GO where the keys are, over the main window.
+    osctools::oscsend (oscPort, { "/Command/CueLists/StopAllCues" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return listener.isQuietFor (20); }, 20000)) << "silent before GO";
+    listener.forget();
+    const auto geometry = readWindowGeometry (mainWindow);
+    ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
+    ui::runTool ({ "xdotool", "key", "--clearmodifiers", goKey });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return listener.heard (0) && listener.heard (1); }, 15000)) << "the GO key played nothing";
 }
