@@ -7,10 +7,12 @@
 #include "control/osc/OscRemoteHost.h"
 #include "engine/AudioCore.h"
 #include "engine/graph/Router.h"
+#include "processors/plugins/PluginContainer.h"
 #include "project/ProjectRig.h"
 #include "project/WorkspaceManager.h"
 #include "support/AppProcess.h"
 #include "support/JackListener.h"
+#include "support/TestPlugins.h"
 #include "support/UiTestHarness.h"
 #include "ui/plugins/PluginWindowManager.h"
 
@@ -26,8 +28,8 @@ constexpr auto goKey = "F9";
 const juce::String refusedTitle ("Remote command not run");
 
 // A show on the test's JACK server: an OSC controller listening on `port`,
-// and an armed list of three numbered cues that each play a minute of tone
-// on both outputs. `commandAddresses`, when given, gets the address of every
+// an armed list of three numbered cues that each play a minute of tone on
+// both outputs, and a VST3 gain plug-in of its own. `commandAddresses`, when given, gets the address of every
 // command of the program, as its OSC controllers answer them.
 juce::File makeShow (const juce::File& file, int port, const JackServer& jack, juce::StringArray* commandAddresses = nullptr)
 {
@@ -63,6 +65,9 @@ juce::File makeShow (const juce::File& file, int port, const JackServer& jack, j
     }
 
     list->setNextCue (list->getChild (0));
+    std::shared_ptr<PluginContainer> plugin;
+    rig.data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, false, nullptr);
+    EXPECT_NE (plugin, nullptr);
 
     // The program's command targets register their commands as it does.
     juce::ApplicationCommandManager commands;
@@ -110,6 +115,7 @@ protected:
         settings.set ("AskForCrashInfo", "0");
         settings.set ("silentProjectLoad", "1");
         ASSERT_TRUE (app->changeSettings (settings));
+        ASSERT_TRUE (app->writeKnownPlugins ({ testplugins::describe (testplugins::Kind::gain) }));
         // The GO key: Fire Next Cue.
         ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/></KEYMAPPINGS>"));
 
@@ -224,7 +230,8 @@ TEST_F (RemoteCommandsAppTest, ACommandThatNeedsAChooserRunsNothingAndTheGoKeyPl
 // that would open a window or a question that takes it is turned away), and
 // the GO key pressed afterwards, where the keys are, plays the next cue.
 // Exit is left out: it asks before the show ends. The project has a change
-// and no file, so that New Project, Close Project and Save ask too.
+// and no file, so that New Project, Close Project and Save ask too, and its
+// plug-in is selected, so that the commands on the selected plug-in act.
 TEST_F (RemoteCommandsAppTest, NoCommandFromOutsideTakesTheKeys)
 {
     JackListener listener (jack);
@@ -261,6 +268,7 @@ TEST_F (RemoteCommandsAppTest, NoCommandFromOutsideTakesTheKeys)
     };
 
     osctools::oscsend (oscPort, { "/Command/SelectedPlugin/AddanewViewSet" });
+    osctools::oscsend (oscPort, { "/Command/PluginWindows/SelectNextPlugin" });
     ASSERT_TRUE (show.deleteFile());
     keyToMainWindow ("shift");
     ASSERT_EQ (windowWithTheKeys(), mainWindow);
