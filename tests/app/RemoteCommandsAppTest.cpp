@@ -1,20 +1,9 @@
+#include "ToneShow.h"
 #include "../control/OscTools.h"
-#include "app/commands/AppCommands.h"
-#include "cues/AudioCueSupport.h"
-#include "cues/CueGroup.h"
-#include "control/ControllerManager.h"
-#include "control/osc/OSCcontroller.h"
-#include "control/osc/OscRemoteHost.h"
-#include "engine/AudioCore.h"
-#include "engine/graph/Router.h"
-#include "processors/plugins/PluginContainer.h"
-#include "project/ProjectRig.h"
-#include "project/WorkspaceManager.h"
 #include "support/AppProcess.h"
 #include "support/JackListener.h"
 #include "support/TestPlugins.h"
 #include "support/UiTestHarness.h"
-#include "ui/plugins/PluginWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -26,79 +15,6 @@ namespace
 {
 constexpr auto goKey = "F9";
 const juce::String refusedTitle ("Remote command not run");
-
-// A show on the test's JACK server: an OSC controller listening on `port`,
-// an armed list of three numbered cues that each play a minute of tone on
-// both outputs, and a VST3 gain plug-in of its own. `commandAddresses`, when given, gets the address of every
-// command of the program, as its OSC controllers answer them.
-juce::File makeShow (const juce::File& file, int port, const JackServer& jack, juce::StringArray* commandAddresses = nullptr)
-{
-    EXPECT_TRUE (file.getParentDirectory().createDirectory());
-    projecttest::ProjectRig rig;
-    const auto state = JackServer::makeAudioSettings (256);
-    EXPECT_TRUE (jack.isRunning() && rig.data->getAudioCore()->restoreDeviceState (state.get()).isEmpty());
-
-    auto* router = rig.data->getAudioCore()->getRouter();
-
-    // The outputs take connections once the graph has the device's channels.
-    for (int channel = 0; channel < 2; ++channel)
-        EXPECT_TRUE (ui::pumpUntil ([&] {
-            return router->isConnected (AudioEngine::audioCueEngineNodeId, channel, AudioEngine::hardwareOutputNodeId, channel)
-                   || router->addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, channel, channel, true);
-        },
-                                    10000))
-            << "output " << channel;
-
-    auto* list = rig.data->getCueListManager()->addCueList();
-    list->setName ("Main Show");
-
-    for (auto* name : { "Song", "Encore", "Finale" })
-    {
-        auto* group = new CueGroup();
-        group->setName (name);
-        group->setCueNumber (juce::String (list->getNumChildren() + 1));
-        list->insertCue (group, list->getNumChildren(), false);
-        auto* audio = new AudioCue();
-        group->insertCue (audio, 0, false);
-        audio->setAudioFile (*rig.data, audiocuetest::makeSoxFile (file.getParentDirectory(), juce::String (name) + ".wav", 60.0, "sine 440 sine 660", "vol 0.5")
-                                            .getFullPathName());
-    }
-
-    list->setNextCue (list->getChild (0));
-    std::shared_ptr<PluginContainer> plugin;
-    rig.data->addPlugin (plugin, testplugins::describe (testplugins::Kind::gain), 0, false, nullptr);
-    EXPECT_NE (plugin, nullptr);
-
-    // The program's command targets register their commands as it does.
-    juce::ApplicationCommandManager commands;
-    PluginWindowManager pluginWindows (*rig.data, nullptr);
-    WorkspaceManager workspaces (rig.data.get(), nullptr);
-
-    for (const auto& entry : AppCommands::getTable())
-    {
-        juce::ApplicationCommandInfo info (entry.id);
-        AppCommands::describe (entry.id, info);
-        commands.registerCommand (info);
-    }
-
-    commands.registerAllCommandsForTarget (&pluginWindows);
-    commands.registerAllCommandsForTarget (&workspaces);
-    const juce::ScopedValueSetter<juce::ApplicationCommandManager*> addressed (OscRemoteHost::get().commands, &commands);
-
-    auto* osc = new OSCcontroller (rig.data.get());
-    rig.data->getControllerManager()->addController (osc);
-
-    for (int i = 0; commandAddresses != nullptr && i < osc->getNumCommandAddresses(); ++i)
-        commandAddresses->add (osc->getCommandAddress (i));
-
-    osc->setName ("Tablet");
-    osc->setHostAddress ("127.0.0.1");
-    osc->setReceivePort (port);
-    osc->setSendPort (port + 1);
-
-    EXPECT_TRUE (rig.project().doSaveProject (file, false, false));
-    return file;
-}
 
 class RemoteCommandsAppTest : public AppProcessTestBase
 {
@@ -120,7 +36,7 @@ protected:
         ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/></KEYMAPPINGS>"));
 
         oscPort = osctools::freeUdpPort (48000 + juce::Random::getSystemRandom().nextInt (3000));
-        show = makeShow (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack, &commandAddresses);
+        show = toneshow::make (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack, testplugins::describe (testplugins::Kind::gain), &commandAddresses);
 
         ASSERT_TRUE (app->start ({ show.getFullPathName() }));
         ASSERT_TRUE (app->waitForStartUp (60000)) << app->getOutput();
@@ -240,8 +156,7 @@ TEST_F (RemoteCommandsAppTest, NoCommandFromOutsideTakesTheKeys)
     ASSERT_TRUE (commandAddresses.contains ("/Command/Controllers/HardwareControllersSetup"));
 
     osctools::OscDump dump (oscPort + 1);
-    const auto answers = [&]
-    {
+    const auto answers = [&] {
         int n = 0;
 
         for (const auto& line : dump.lines())
@@ -253,8 +168,7 @@ TEST_F (RemoteCommandsAppTest, NoCommandFromOutsideTakesTheKeys)
 
     // Each "/Init" is answered once every message before it, and the command
     // it posted, have been handled.
-    const auto handled = [&]
-    {
+    const auto handled = [&] {
         for (int round = 0; round < 2; ++round)
         {
             const auto before = answers();

@@ -6,6 +6,7 @@
 #include "processors/plugins/pluginSelection.h"
 #include "project/DataModule.h"
 #include "ui/plugins/PluginHeaderWindow.h"
+#include "ui/toolkit/windows/NativeWindowState.h"
 #include "ui/toolkit/windows/OwnedWindow.h"
 
 #include <algorithm>
@@ -38,6 +39,19 @@ juce::Component* PluginWindowManager::getOwnerWindow() const
         return found;
 
     return mainWindow;
+}
+
+void PluginWindowManager::giveKeysToOwnerWindow() const
+{
+    // The native window takes the focus; the framework then gives it to the
+    // component in it that had it last, as when the user clicks the window.
+    if (auto* top = getOwnerWindow(); top != nullptr && top->isShowing())
+        if (auto* peer = top->getPeer())
+            peer->grabFocus();
+
+    // The key that closed the window was released in it: the framework still
+    // holds its modifier down. Read once the events already come are handled.
+    juce::MessageManager::callAsync ([] { NativeWindowState::refreshModifierKeys(); });
 }
 
 //==============================================================================

@@ -45,6 +45,10 @@ public:
     DataModule& getDataModule() const noexcept { return dataModule; }
     juce::Component* getOwnerWindow() const;
 
+    // Gives the keyboard to the owner window: called when a plug-in window
+    // that had it goes, which would leave it with no window at all.
+    void giveKeysToOwnerWindow() const;
+
     //==============================================================================
     // Windows of the active view set.
     void showPluginWindow (KsProcessorBase*) override;
