@@ -1,6 +1,4 @@
 #include "ToneShow.h"
-#include "../control/OscTools.h"
-#include "support/AppProcess.h"
 #include "support/JackListener.h"
 #include "support/UiTestHarness.h"
 
@@ -13,18 +11,17 @@
 // next plays the next cue, as a JACK client hears.
 namespace
 {
-constexpr auto theGoKey = "F9";
 constexpr auto x42EqualizerUri = "http://gareus.org/oss/lv2/fil4#stereo";
 
-class PluginEditorKeysAppTest : public AppProcessTestBase
+class PluginEditorKeysAppTest : public toneshow::AppTest
 {
 protected:
     void SetUp() override
     {
-        AppProcessTestBase::SetUp();
+        AppTest::SetUp();
 
-        if (! osctools::haveLiblo())
-            KS_MISSING_DEPENDENCY() << "needs oscsend (liblo-tools)";
+        if (IsSkipped() || HasFailure())
+            return;
 
         juce::LV2PluginFormat lv2;
         juce::OwnedArray<juce::PluginDescription> found;
@@ -32,37 +29,11 @@ protected:
 
         if (found.isEmpty())
             KS_MISSING_DEPENDENCY() << "x42-plugins is not installed: " << x42EqualizerUri;
-
-        editorName = found.getFirst()->name + "UI";
-        app = std::make_unique<AppProcess> (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile ("editor-keys", ""));
-        juce::StringPairArray settings;
-        settings.set ("AskForCrashInfo", "0");
-        settings.set ("silentProjectLoad", "1");
-        ASSERT_TRUE (app->changeSettings (settings));
-        ASSERT_TRUE (app->writeKnownPlugins ({ *found.getFirst() }));
-        // The GO key: Fire Next Cue.
-        ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (theGoKey) + "\"/></KEYMAPPINGS>"));
-
-        oscPort = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (3000));
-        const auto show = toneshow::make (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack, *found.getFirst());
-
-        ASSERT_TRUE (app->start ({ show.getFullPathName() }));
-        ASSERT_TRUE (app->waitForStartUp (60000)) << app->getOutput();
-        ASSERT_TRUE (app->waitForLogLine ("loadProject - done", 60000)) << app->getDebugLog().loadFileAsString();
-        mainWindow = app->waitForWindow();
-        ASSERT_NE (mainWindow, 0ul);
-    }
-
-    void TearDown() override
-    {
-        if (app != nullptr)
-            app->killNow();
-    }
-
-    // The X window that has the keyboard; 0 when none has.
-    static unsigned long windowWithTheKeys()
-    {
-        return (unsigned long) ui::runTool ({ "xdotool", "getwindowfocus" }).trim().getLargeIntValue();
+        else
+        {
+            editorName = found.getFirst()->name + "UI";
+            start ("editor-keys", *found.getFirst());
+        }
     }
 
     // Real key strokes to wherever the keys are, as the operator types them.
@@ -74,10 +45,7 @@ protected:
         return found.isEmpty() ? 0ul : found.getFirst();
     }
 
-    std::unique_ptr<AppProcess> app;
     juce::String editorName;
-    unsigned long mainWindow = 0;
-    int oscPort = 0;
 };
 } // namespace
 
@@ -113,7 +81,7 @@ TEST_F (PluginEditorKeysAppTest, AnEditorHiddenByItsKeyLeavesTheKeysWithTheMainW
 
         ASSERT_TRUE (ui::pumpUntil ([&] { return listener.isQuietFor (20); }, 20000)) << "silent before GO";
         listener.forget();
-        typeKey (theGoKey);
+        typeKey (toneshow::goKey);
         EXPECT_TRUE (ui::pumpUntil ([&] { return listener.heard (0) && listener.heard (1); }, 15000)) << "the GO key played nothing";
 
         if (HasFailure())

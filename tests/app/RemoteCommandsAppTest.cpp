@@ -1,6 +1,4 @@
 #include "ToneShow.h"
-#include "../control/OscTools.h"
-#include "support/AppProcess.h"
 #include "support/JackListener.h"
 #include "support/TestPlugins.h"
 #include "support/UiTestHarness.h"
@@ -13,42 +11,18 @@
 // hears; Quit by its exact address still asks before the show ends.
 namespace
 {
-constexpr auto goKey = "F9";
+using toneshow::goKey;
 const juce::String refusedTitle ("Remote command not run");
 
-class RemoteCommandsAppTest : public AppProcessTestBase
+class RemoteCommandsAppTest : public toneshow::AppTest
 {
 protected:
     void SetUp() override
     {
-        AppProcessTestBase::SetUp();
+        AppTest::SetUp();
 
-        if (! osctools::haveLiblo())
-            KS_MISSING_DEPENDENCY() << "needs oscsend (liblo-tools)";
-
-        app = std::make_unique<AppProcess> (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile ("remote-commands", ""));
-        juce::StringPairArray settings;
-        settings.set ("AskForCrashInfo", "0");
-        settings.set ("silentProjectLoad", "1");
-        ASSERT_TRUE (app->changeSettings (settings));
-        ASSERT_TRUE (app->writeKnownPlugins ({ testplugins::describe (testplugins::Kind::gain) }));
-        // The GO key: Fire Next Cue.
-        ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/></KEYMAPPINGS>"));
-
-        oscPort = osctools::freeUdpPort (48000 + juce::Random::getSystemRandom().nextInt (3000));
-        show = toneshow::make (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack, testplugins::describe (testplugins::Kind::gain), &commandAddresses);
-
-        ASSERT_TRUE (app->start ({ show.getFullPathName() }));
-        ASSERT_TRUE (app->waitForStartUp (60000)) << app->getOutput();
-        ASSERT_TRUE (app->waitForLogLine ("loadProject - done", 60000)) << app->getDebugLog().loadFileAsString();
-        mainWindow = app->waitForWindow();
-        ASSERT_NE (mainWindow, 0ul);
-    }
-
-    void TearDown() override
-    {
-        if (app != nullptr)
-            app->killNow();
+        if (! IsSkipped() && ! HasFailure())
+            start ("remote-commands", testplugins::describe (testplugins::Kind::gain), &commandAddresses);
     }
 
     void keyToMainWindow (const juce::String& key) const
@@ -58,18 +32,7 @@ protected:
         ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", key });
     }
 
-    // The X window that has the keyboard, as `xdotool getwindowfocus` tells
-    // it; 0 when none has.
-    static unsigned long windowWithTheKeys()
-    {
-        return (unsigned long) ui::runTool ({ "xdotool", "getwindowfocus" }).trim().getLargeIntValue();
-    }
-
-    std::unique_ptr<AppProcess> app;
     juce::StringArray commandAddresses;
-    juce::File show;
-    unsigned long mainWindow = 0;
-    int oscPort = 0;
 };
 } // namespace
 
@@ -197,7 +160,9 @@ TEST_F (RemoteCommandsAppTest, NoCommandFromOutsideTakesTheKeys)
         ASSERT_TRUE (handled()) << address;
         ASSERT_TRUE (app->isRunning()) << address;
 
-        if (windowWithTheKeys() != mainWindow)
+        // A plug-in window that an editor opening again gives the keys to
+        // gives them back at once.
+        if (! ui::pumpUntil ([&] { return windowWithTheKeys() == mainWindow; }, 3000))
         {
             tookTheKeys.add (address);
             keyToMainWindow ("shift");

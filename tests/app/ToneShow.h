@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../control/OscTools.h"
 #include "app/commands/AppCommands.h"
 #include "cues/AudioCueSupport.h"
 #include "cues/CueGroup.h"
@@ -11,14 +12,18 @@
 #include "processors/plugins/PluginContainer.h"
 #include "project/ProjectRig.h"
 #include "project/WorkspaceManager.h"
+#include "support/AppProcess.h"
 #include "support/JackServer.h"
 #include "support/UiTestHarness.h"
 #include "ui/plugins/PluginWindowManager.h"
 
 // A show for tests that start the built program and tell by a JACK client
-// which cue plays.
+// which cue plays, and their fixture.
 namespace toneshow
 {
+// Fire Next Cue's key in the program these tests start.
+constexpr auto goKey = "F9";
+
 // A show on the test's JACK server: an OSC controller listening on `port`,
 // an armed list of three numbered cues that each play a minute of tone on
 // both outputs, and a plug-in of `type` on its own, not in a chain.
@@ -93,4 +98,57 @@ inline juce::File make (const juce::File& file, int port, const JackServer& jack
     EXPECT_TRUE (rig.project().doSaveProject (file, false, false));
     return file;
 }
+
+// The built program started with a show of `make`, with F9 as the GO key.
+class AppTest : public AppProcessTestBase
+{
+protected:
+    void SetUp() override
+    {
+        AppProcessTestBase::SetUp();
+
+        if (! osctools::haveLiblo())
+            KS_MISSING_DEPENDENCY() << "needs oscsend (liblo-tools)";
+    }
+
+    void TearDown() override
+    {
+        if (app != nullptr)
+            app->killNow();
+    }
+
+    // Starts it in a home folder named after `homeName`, with the show's
+    // plug-in of `type` known.
+    void start (const juce::String& homeName, const juce::PluginDescription& type, juce::StringArray* commandAddresses = nullptr)
+    {
+        app = std::make_unique<AppProcess> (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile (homeName, ""));
+        juce::StringPairArray settings;
+        settings.set ("AskForCrashInfo", "0");
+        settings.set ("silentProjectLoad", "1");
+        ASSERT_TRUE (app->changeSettings (settings));
+        ASSERT_TRUE (app->writeKnownPlugins ({ type }));
+        ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/></KEYMAPPINGS>"));
+
+        oscPort = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (6000));
+        show = make (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack, type, commandAddresses);
+
+        ASSERT_TRUE (app->start ({ show.getFullPathName() }));
+        ASSERT_TRUE (app->waitForStartUp (60000)) << app->getOutput();
+        ASSERT_TRUE (app->waitForLogLine ("loadProject - done", 60000)) << app->getDebugLog().loadFileAsString();
+        mainWindow = app->waitForWindow();
+        ASSERT_NE (mainWindow, 0ul);
+    }
+
+    // The X window that has the keyboard, as `xdotool getwindowfocus` tells
+    // it; 0 when none has.
+    static unsigned long windowWithTheKeys()
+    {
+        return (unsigned long) ui::runTool ({ "xdotool", "getwindowfocus" }).trim().getLargeIntValue();
+    }
+
+    std::unique_ptr<AppProcess> app;
+    juce::File show;
+    unsigned long mainWindow = 0;
+    int oscPort = 0;
+};
 } // namespace toneshow

@@ -494,11 +494,6 @@ void UiComponent::toggleFullScreen()
     if (window == nullptr)
         return;
 
-    // The keyboard stays with the main window: the plug-in windows opening
-    // again over it must not take it.
-    auto* peer = window->getPeer();
-    const auto hadTheKeys = peer != nullptr && peer->isFocused();
-
     // The plug-in windows close while the main window changes its size and
     // open again over it afterwards, as they stood.
     pluginWindowManager->hideAllPluginWindows();
@@ -524,9 +519,6 @@ void UiComponent::toggleFullScreen()
 
     pluginWindowManager->showAllPluginWindows();
     cueListWindowManager->restoreFromWorkspace (cueListWindows);
-
-    if (hadTheKeys && window->getPeer() == peer)
-        peer->grabFocus();
 
     if (commandManager != nullptr)
         commandManager->commandStatusChanged();

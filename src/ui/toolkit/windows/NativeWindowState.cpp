@@ -148,4 +148,22 @@ bool refreshModifierKeys()
     return false;
 #endif
 }
+
+juce::Point<int> pointerPosition()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        ::Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int held = 0;
+        const auto read = XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &held) != False;
+        XCloseDisplay (display);
+
+        if (read)
+            return juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (rootX, rootY));
+    }
+#endif
+    return juce::Desktop::getMousePosition();
+}
 } // namespace NativeWindowState

@@ -25,4 +25,10 @@ bool raise (juce::Component& window);
 // plug-in editor closed by its key) never reaches it, and every key after
 // would carry that modifier until a click. False when no display is there.
 bool refreshModifierKeys();
+
+// Where the pointer is on the screen now, as the server has it. The
+// framework knows it from the events of its own windows only, so not while
+// the pointer is over a window a plug-in draws itself. The framework's last
+// known position when no display is there.
+juce::Point<int> pointerPosition();
 } // namespace NativeWindowState
