@@ -1,13 +1,6 @@
-#include "../control/OscTools.h"
-#include "cues/AudioCueSupport.h"
-#include "cues/CueGroup.h"
-#include "control/ControllerManager.h"
-#include "control/osc/OSCcontroller.h"
-#include "engine/AudioCore.h"
-#include "engine/graph/Router.h"
-#include "project/ProjectRig.h"
-#include "support/AppProcess.h"
+#include "ToneShow.h"
 #include "support/JackListener.h"
+#include "support/TestPlugins.h"
 #include "support/UiTestHarness.h"
 
 #include <gtest/gtest.h>
@@ -18,90 +11,18 @@
 // hears; Quit by its exact address still asks before the show ends.
 namespace
 {
-constexpr auto goKey = "F9";
+using toneshow::goKey;
 const juce::String refusedTitle ("Remote command not run");
 
-// A show on the test's JACK server: an OSC controller listening on `port`,
-// and an armed list of three numbered cues that each play a minute of tone
-// on both outputs.
-juce::File makeShow (const juce::File& file, int port, const JackServer& jack)
-{
-    EXPECT_TRUE (file.getParentDirectory().createDirectory());
-    projecttest::ProjectRig rig;
-    const auto state = JackServer::makeAudioSettings (256);
-    EXPECT_TRUE (jack.isRunning() && rig.data->getAudioCore()->restoreDeviceState (state.get()).isEmpty());
-
-    auto* router = rig.data->getAudioCore()->getRouter();
-
-    // The outputs take connections once the graph has the device's channels.
-    for (int channel = 0; channel < 2; ++channel)
-        EXPECT_TRUE (ui::pumpUntil ([&] {
-            return router->isConnected (AudioEngine::audioCueEngineNodeId, channel, AudioEngine::hardwareOutputNodeId, channel)
-                   || router->addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, channel, channel, true);
-        },
-                                    10000))
-            << "output " << channel;
-
-    auto* list = rig.data->getCueListManager()->addCueList();
-    list->setName ("Main Show");
-
-    for (auto* name : { "Song", "Encore", "Finale" })
-    {
-        auto* group = new CueGroup();
-        group->setName (name);
-        group->setCueNumber (juce::String (list->getNumChildren() + 1));
-        list->insertCue (group, list->getNumChildren(), false);
-        auto* audio = new AudioCue();
-        group->insertCue (audio, 0, false);
-        audio->setAudioFile (*rig.data, audiocuetest::makeSoxFile (file.getParentDirectory(), juce::String (name) + ".wav", 60.0, "sine 440 sine 660", "vol 0.5")
-                                            .getFullPathName());
-    }
-
-    list->setNextCue (list->getChild (0));
-
-    auto* osc = new OSCcontroller (rig.data.get());
-    rig.data->getControllerManager()->addController (osc);
-    osc->setName ("Tablet");
-    osc->setHostAddress ("127.0.0.1");
-    osc->setReceivePort (port);
-    osc->setSendPort (port + 1);
-
-    EXPECT_TRUE (rig.project().doSaveProject (file, false, false));
-    return file;
-}
-
-class RemoteCommandsAppTest : public AppProcessTestBase
+class RemoteCommandsAppTest : public toneshow::AppTest
 {
 protected:
     void SetUp() override
     {
-        AppProcessTestBase::SetUp();
+        AppTest::SetUp();
 
-        if (! osctools::haveLiblo())
-            KS_MISSING_DEPENDENCY() << "needs oscsend (liblo-tools)";
-
-        app = std::make_unique<AppProcess> (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile ("remote-commands", ""));
-        juce::StringPairArray settings;
-        settings.set ("AskForCrashInfo", "0");
-        settings.set ("silentProjectLoad", "1");
-        ASSERT_TRUE (app->changeSettings (settings));
-        // The GO key: Fire Next Cue.
-        ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/></KEYMAPPINGS>"));
-
-        oscPort = osctools::freeUdpPort (48000 + juce::Random::getSystemRandom().nextInt (3000));
-        show = makeShow (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack);
-
-        ASSERT_TRUE (app->start ({ show.getFullPathName() }));
-        ASSERT_TRUE (app->waitForStartUp (60000)) << app->getOutput();
-        ASSERT_TRUE (app->waitForLogLine ("loadProject - done", 60000)) << app->getDebugLog().loadFileAsString();
-        mainWindow = app->waitForWindow();
-        ASSERT_NE (mainWindow, 0ul);
-    }
-
-    void TearDown() override
-    {
-        if (app != nullptr)
-            app->killNow();
+        if (! IsSkipped() && ! HasFailure())
+            start ("remote-commands", testplugins::describe (testplugins::Kind::gain), &commandAddresses);
     }
 
     void keyToMainWindow (const juce::String& key) const
@@ -111,10 +32,7 @@ protected:
         ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", key });
     }
 
-    std::unique_ptr<AppProcess> app;
-    juce::File show;
-    unsigned long mainWindow = 0;
-    int oscPort = 0;
+    juce::StringArray commandAddresses;
 };
 } // namespace
 
@@ -184,4 +102,82 @@ TEST_F (RemoteCommandsAppTest, ACommandThatNeedsAChooserRunsNothingAndTheGoKeyPl
     const juce::String saveQuestion ("Save Project\\?"); // a pattern: the title ends in a question mark
     EXPECT_TRUE (ui::pumpUntil ([&] { return ! app->findWindowsNamed (saveQuestion).isEmpty(); }, 20000)) << "Quit did not ask";
     EXPECT_TRUE (app->isRunning());
+}
+
+// Every command of the program sent by its OSC address, in the order they are
+// registered: each one leaves the keyboard with the main window (a command
+// that would open a window or a question that takes it is turned away), and
+// the GO key pressed afterwards, where the keys are, plays the next cue.
+// Exit is left out: it asks before the show ends. The project has a change
+// and no file, so that New Project, Close Project and Save ask too, and its
+// plug-in is selected, so that the commands on the selected plug-in act.
+TEST_F (RemoteCommandsAppTest, NoCommandFromOutsideTakesTheKeys)
+{
+    JackListener listener (jack);
+    ASSERT_TRUE (listener.isListening()) << listener.getProblem();
+    ASSERT_GT (commandAddresses.size(), 80) << commandAddresses.joinIntoString (" ");
+    ASSERT_TRUE (commandAddresses.contains ("/Command/Controllers/HardwareControllersSetup"));
+
+    osctools::OscDump dump (oscPort + 1);
+    const auto answers = [&] {
+        int n = 0;
+
+        for (const auto& line : dump.lines())
+            n += line.contains ("/ViewSets/Update") ? 1 : 0;
+
+        return n;
+    };
+    ASSERT_TRUE (dump.waitFor ("/ViewSets/Update", [&] { osctools::oscsend (oscPort, { "/Init" }); }));
+
+    // Each "/Init" is answered once every message before it, and the command
+    // it posted, have been handled.
+    const auto handled = [&] {
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto before = answers();
+            osctools::oscsend (oscPort, { "/Init" });
+
+            if (! ui::pumpUntil ([&] { return answers() > before; }, 15000))
+                return false;
+        }
+
+        return true;
+    };
+
+    osctools::oscsend (oscPort, { "/Command/SelectedPlugin/AddanewViewSet" });
+    osctools::oscsend (oscPort, { "/Command/PluginWindows/SelectNextPlugin" });
+    ASSERT_TRUE (show.deleteFile());
+    keyToMainWindow ("shift");
+    ASSERT_EQ (windowWithTheKeys(), mainWindow);
+    juce::StringArray tookTheKeys;
+
+    for (const auto& address : commandAddresses)
+    {
+        if (address == "/Command/General/Exit")
+            continue;
+
+        osctools::oscsend (oscPort, { address });
+        ASSERT_TRUE (handled()) << address;
+        ASSERT_TRUE (app->isRunning()) << address;
+
+        // A plug-in window that an editor opening again gives the keys to
+        // gives them back at once.
+        if (! ui::pumpUntil ([&] { return windowWithTheKeys() == mainWindow; }, 3000))
+        {
+            tookTheKeys.add (address);
+            keyToMainWindow ("shift");
+        }
+    }
+
+    EXPECT_TRUE (tookTheKeys.isEmpty()) << tookTheKeys.joinIntoString (", ");
+    EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("remote-commands-all.png")));
+
+    // Quiet again, then GO where the keys are, over the main window.
+    osctools::oscsend (oscPort, { "/Command/CueLists/StopAllCues" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return listener.isQuietFor (20); }, 20000)) << "silent before GO";
+    listener.forget();
+    const auto geometry = readWindowGeometry (mainWindow);
+    ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
+    ui::runTool ({ "xdotool", "key", "--clearmodifiers", goKey });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return listener.heard (0) && listener.heard (1); }, 15000)) << "the GO key played nothing";
 }

@@ -72,6 +72,13 @@ struct Description
     const char* category;
     int keyCode = 0; // 0: no default key
     int modifiers = 0; // juce::ModifierKeys flags
+
+    // What the command opens that holds the keyboard until someone answers
+    // or closes it (a chooser, a question, a window), as the notice that
+    // turns it away when it comes from outside says it; null when it opens
+    // none. A few open theirs only as the project stands (opensItsWindowNow
+    // in the main component).
+    const char* holdsTheKeys = nullptr;
 };
 
 // All of them, in registration order.

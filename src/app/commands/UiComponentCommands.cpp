@@ -20,38 +20,21 @@ using namespace AppCommands;
 
 namespace
 {
-// What a command would open that holds the keyboard until someone answers
-// it: a chooser, a question, a modal window; empty when it opens none as the
-// project stands. Exit is not here: its question stays, since whoever sent it
-// asked for the program to end.
-juce::String windowThatHoldsTheKeys (juce::CommandID id, const KsProject& project, bool pluginSelected)
+// Whether a command that opens a window holding the keys (its entry's
+// holdsTheKeys) opens it as the project stands: some open theirs only now
+// and then. Exit is in none: its question stays, since whoever sent it asked
+// for the program to end.
+bool opensItsWindowNow (juce::CommandID id, const KsProject& project, bool pluginSelected)
 {
     const auto asksToSave = project.hasUnsavedChanges() && settings::getBool ("ShowSaveDialogOnClose", true);
 
     switch (id)
     {
-        case newProject:
-            if (KsProject::getTemplatesFolder().isDirectory())
-                return "it asks for a template";
-
-            return asksToSave ? "it asks whether to save the changes" : juce::String();
-
-        case openProject:
-        case saveProjectAs: return "it opens a file chooser";
-        case saveProject: return project.getProjectFile().existsAsFile() ? juce::String() : "the project has no file yet, so it opens a file chooser";
-        case closeProject: return asksToSave ? "it asks whether to save the changes" : juce::String();
-        case renameProject: return "it asks for the new name";
-        case saveAsTemplate: return "it asks for the template's name";
-        case addGlobalSnapshot: return "it asks for the snapshot's name";
-        case addNewChain: return "it asks for the chain's settings";
-        case removePlugin: return pluginSelected ? "it asks whether to remove the plug-in" : juce::String();
-        case pluginManager:
-        case audioMidiOptions:
-        case programOptions:
-        case projectOptions:
-        case keyboardShortcuts:
-        case performanceMonitor: return "it opens a window that takes every key";
-        default: return {};
+        case newProject: return asksToSave || KsProject::getTemplatesFolder().isDirectory();
+        case saveProject: return ! project.getProjectFile().existsAsFile();
+        case closeProject: return asksToSave;
+        case removePlugin: return pluginSelected;
+        default: return true;
     }
 }
 } // namespace
@@ -157,13 +140,11 @@ bool UiComponent::perform (const InvocationInfo& info)
     auto* project = dataModule->getProject();
     auto* core = dataModule->getAudioCore();
 
-    if (RemoteCommand::isRunning())
+    if (const auto* entry = AppCommands::find (id);
+        RemoteCommand::isRunning() && entry->holdsTheKeys != nullptr && opensItsWindowNow (id, *project, getSelectedPlugin() != nullptr))
     {
-        if (const auto reason = windowThatHoldsTheKeys (id, *project, getSelectedPlugin() != nullptr); reason.isNotEmpty())
-        {
-            RemoteCommand::refuse (AppCommands::find (id)->shortName, reason);
-            return true;
-        }
+        RemoteCommand::refuse (entry->shortName, entry->holdsTheKeys);
+        return true;
     }
 
     switch (id)

@@ -58,6 +58,17 @@ int PluginHeaderWindow::getDesktopWindowStyleFlags() const
     return PluginUIWindow::ownedWindowStyleFlags (juce::ResizableWindow::getDesktopWindowStyleFlags());
 }
 
+bool PluginHeaderWindow::hasTheKeys() const
+{
+    // The native focus, not the framework's: an editor drawn by the plug-in
+    // itself takes the keyboard into a window the framework does not know.
+    for (const auto* window : { static_cast<const juce::Component*> (this), static_cast<const juce::Component*> (editorWindow.get()) })
+        if (auto* peer = window != nullptr ? window->getPeer() : nullptr; peer != nullptr && peer->isFocused())
+            return true;
+
+    return false;
+}
+
 void PluginHeaderWindow::setWindowPosition (juce::Point<int> topLeft)
 {
     setTopLeftPosition (topLeft);

@@ -26,6 +26,10 @@ public:
     PluginHeaderComponent& getHeader() const noexcept { return *header; }
     PluginUIWindow& getEditorWindow() const noexcept { return *editorWindow; }
 
+    // Whether the keyboard is in the header or the editor (or a window of the
+    // plug-in's own inside it).
+    bool hasTheKeys() const;
+
     // Moves the header's top-left corner; the editor follows below it.
     void setWindowPosition (juce::Point<int> topLeft);
     // The editor window's size on screen.

@@ -20,6 +20,9 @@ struct CommandText
     const char* category;
     int keyCode = 0; // 0: no default key
     int modifiers = 0;
+    // What it opens that holds the keyboard until answered; null for none.
+    // Such a command coming from outside runs nothing and says why.
+    const char* holdsTheKeys = nullptr;
 };
 
 constexpr int ctrl = juce::ModifierKeys::commandModifier;
@@ -35,8 +38,9 @@ const CommandText fixedCommands[] = {
     { PluginWindowManager::toggleMidiMuteOfSelected, "Enable MIDI Mute on selected plugin", "Enable/Disable MIDI Mute on selected plugin", "Selected Plugin" },
     { PluginWindowManager::toggleIsolateOfSelected, "Enable ISO-Mode on selected plugin", "Enable/Disable ISO-Mode on selected plugin", "Selected Plugin" },
     { PluginWindowManager::updateActiveSnapshot, "Update Active Snapshot", "Update the active snapshot of the selected plugin", "Selected Plugin", 'u', ctrl },
-    { PluginWindowManager::createPluginSnapshot, "Create New Plugin Snapshot", "Create a new plugin snapshot with the current settings of the selected plugin", "Selected Plugin", 'm', ctrl | shift },
-    { PluginWindowManager::renameActiveSnapshot, "Rename Active Snapshot", "Rename the active snapshot of the selected plugin", "Selected Plugin" },
+    { PluginWindowManager::createPluginSnapshot, "Create New Plugin Snapshot", "Create a new plugin snapshot with the current settings of the selected plugin", "Selected Plugin", 'm', ctrl | shift, "it asks for the snapshot's name" },
+    { PluginWindowManager::renameActiveSnapshot, "Rename Active Snapshot", "Rename the active snapshot of the selected plugin", "Selected Plugin", 0, 0,
+      "it asks for the snapshot's name" },
     { PluginWindowManager::addNewViewSet, "Add a new ViewSet", "Create a new ViewSet. A ViewSet can save and recall the position and visibility of plugin windows", "Selected Plugin", 'm', ctrl | shift },
     { PluginWindowManager::togglePluginWindows, "Toggle Plugin Windows", "Show or hide all the plugin windows in the current View Set", "Plugin Windows", 't', ctrl },
     { PluginWindowManager::sendAllToBack, "Send all to back", "Make all the plugin windows go behind other windows", "Plugin Windows" },
@@ -133,10 +137,9 @@ bool PluginWindowManager::perform (const InvocationInfo& invocation)
     if (fixed == nullptr)
         return false;
 
-    // Both ask for a name, which would hold the keyboard during the show.
-    if (RemoteCommand::isRunning() && (id == createPluginSnapshot || id == renameActiveSnapshot))
+    if (RemoteCommand::isRunning() && fixed->holdsTheKeys != nullptr)
     {
-        RemoteCommand::refuse (fixed->shortName, "it asks for the snapshot's name");
+        RemoteCommand::refuse (fixed->shortName, fixed->holdsTheKeys);
         return true;
     }
 

@@ -6,6 +6,8 @@
 #include "processors/plugins/pluginSelection.h"
 #include "project/DataModule.h"
 #include "ui/plugins/PluginHeaderWindow.h"
+#include "ui/plugins/PluginUIWindow.h"
+#include "ui/toolkit/windows/NativeWindowState.h"
 #include "ui/toolkit/windows/OwnedWindow.h"
 
 #include <algorithm>
@@ -23,10 +25,12 @@ namespace
 PluginWindowManager::PluginWindowManager (DataModule& data, juce::Component* ownerComponent)
     : dataModule (data), owner (ownerComponent)
 {
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 PluginWindowManager::~PluginWindowManager()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
     activeViewSet = nullptr;
     viewSets.clear();
@@ -38,6 +42,65 @@ juce::Component* PluginWindowManager::getOwnerWindow() const
         return found;
 
     return mainWindow;
+}
+
+void PluginWindowManager::giveKeysBack() const
+{
+    auto* target = windowWithTheKeys != nullptr && windowWithTheKeys->isShowing() ? windowWithTheKeys.getComponent() : getOwnerWindow();
+
+    // The native window takes the focus; the framework then gives it to the
+    // component in it that had it last, as when the user clicks the window.
+    if (target != nullptr && target->isShowing())
+        if (auto* peer = target->getPeer())
+            peer->grabFocus();
+
+    // The key that closed a window was released in it: the framework still
+    // holds its modifier down. Read once the events already come are handled.
+    juce::MessageManager::callAsync ([] { NativeWindowState::refreshModifierKeys(); });
+}
+
+PluginHeaderWindow* PluginWindowManager::findWindow (const juce::Component* topLevel) const
+{
+    for (int i = 0; topLevel != nullptr && activeViewSet != nullptr && i < activeViewSet->getNumItems(); ++i)
+        if (auto* window = activeViewSet->getItem (i)->getWindow(); window != nullptr && (window == topLevel || &window->getEditorWindow() == topLevel))
+            return window;
+
+    return nullptr;
+}
+
+void PluginWindowManager::globalFocusChanged (juce::Component* focused)
+{
+    auto* top = focused != nullptr ? focused->getTopLevelComponent() : nullptr;
+
+    if (top == nullptr)
+        return;
+
+    auto* window = findWindow (top);
+
+    if (window == nullptr)
+    {
+        windowWithTheKeys = top;
+        return;
+    }
+
+    // A plug-in window takes the keyboard by a click into it. One that takes
+    // it by itself, as its editor opens or opens again (Full Screen opens
+    // them all again), while the pointer stands elsewhere would leave the GO
+    // key dead in the window the user looks at: the keys go back there. Looked
+    // at a moment later, so that a click just sent is not taken for nothing.
+    juce::Timer::callAfterDelay (150, [self = juce::WeakReference<juce::ApplicationCommandTarget> (this),
+                                       checked = juce::Component::SafePointer<juce::Component> (top)] {
+        auto* manager = dynamic_cast<PluginWindowManager*> (self.get());
+        auto* window = manager != nullptr ? manager->findWindow (checked.getComponent()) : nullptr;
+
+        if (window == nullptr || ! window->hasTheKeys())
+            return;
+
+        const auto pointer = NativeWindowState::pointerPosition();
+
+        if (! window->getScreenBounds().contains (pointer) && ! window->getEditorWindow().getScreenBounds().contains (pointer))
+            manager->giveKeysBack();
+    });
 }
 
 //==============================================================================

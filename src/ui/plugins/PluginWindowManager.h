@@ -34,7 +34,8 @@ class PluginWindowManager : public juce::ActionBroadcaster,
                             public ProcessorAddRemoveListener,
                             public PluginWindowHost,
                             public juce::ApplicationCommandTarget,
-                            private juce::Timer
+                            private juce::Timer,
+                            private juce::FocusChangeListener
 {
 public:
     // owner: a component inside the window that plug-in windows stay in front
@@ -44,6 +45,12 @@ public:
 
     DataModule& getDataModule() const noexcept { return dataModule; }
     juce::Component* getOwnerWindow() const;
+
+    // Gives the keyboard back to the last window of the program other than
+    // a plug-in window that had it (a cue list window, a dialog), or else to
+    // the owner window: called when a plug-in window that had it goes, which
+    // would leave it with no window at all.
+    void giveKeysBack() const;
 
     //==============================================================================
     // Windows of the active view set.
@@ -136,6 +143,8 @@ public:
 
 private:
     void timerCallback() override;
+    void globalFocusChanged (juce::Component*) override;
+    PluginHeaderWindow* findWindow (const juce::Component* topLevel) const;
     int indexOf (const ViewSet*) const;
     bool isIdInUse (int id) const;
 
@@ -145,6 +154,8 @@ private:
     ViewSet* activeViewSet = nullptr;
     bool allWindowsHidden = false;
     KsProcessorBase* pendingProcessor = nullptr;
+    // The last window other than a plug-in window that had the keyboard.
+    juce::Component::SafePointer<juce::Component> windowWithTheKeys;
 
     JUCE_DECLARE_NON_COPYABLE (PluginWindowManager)
 };

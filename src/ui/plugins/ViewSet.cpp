@@ -144,7 +144,15 @@ void ViewSet::ViewSetItem::closeWindow()
             controllers->clearTouchedParameterOf (processor);
     }
 
+    // A window that goes with the keyboard leaves it with no window at all
+    // (not even the one under the pointer): no key, the GO key included,
+    // would work until a click. The keys go back to the window that had them
+    // before, or to the window the plug-in windows belong to.
+    const auto hadTheKeys = window->hasTheKeys();
     releaseWindow().reset();
+
+    if (hadTheKeys)
+        manager->giveKeysBack();
 }
 
 std::unique_ptr<PluginHeaderWindow> ViewSet::ViewSetItem::releaseWindow()

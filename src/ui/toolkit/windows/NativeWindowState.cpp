@@ -112,4 +112,58 @@ bool raise (juce::Component& window)
     return true;
 #endif
 }
+
+bool refreshModifierKeys()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int held = 0;
+    const auto read = XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &held) != False;
+    XCloseDisplay (display);
+
+    if (! read)
+        return false;
+
+    using Keys = juce::ModifierKeys;
+    auto keys = Keys::currentModifiers.withoutFlags (Keys::allKeyboardModifiers);
+
+    if ((held & ShiftMask) != 0)
+        keys = keys.withFlags (Keys::shiftModifier);
+
+    if ((held & ControlMask) != 0)
+        keys = keys.withFlags (Keys::ctrlModifier);
+
+    if ((held & Mod1Mask) != 0)
+        keys = keys.withFlags (Keys::altModifier);
+
+    Keys::currentModifiers = keys;
+    return true;
+#else
+    return false;
+#endif
+}
+
+juce::Point<int> pointerPosition()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        ::Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int held = 0;
+        const auto read = XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &held) != False;
+        XCloseDisplay (display);
+
+        if (read)
+            return juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (rootX, rootY));
+    }
+#endif
+    return juce::Desktop::getMousePosition();
+}
 } // namespace NativeWindowState

@@ -18,4 +18,17 @@ bool set (juce::Component& window, const juce::StringArray& stateNames, bool on)
 // The framework's toFront only asks a window manager to do it; without one
 // (a bare X server) nothing restacks. False when there is no native window.
 bool raise (juce::Component& window);
+
+// Sets the framework's record of the modifier keys (Shift, Ctrl, Alt) to the
+// keys held now. The framework follows them by the key events its windows
+// receive: the release of a key pressed in a window that has gone since (a
+// plug-in editor closed by its key) never reaches it, and every key after
+// would carry that modifier until a click. False when no display is there.
+bool refreshModifierKeys();
+
+// Where the pointer is on the screen now, as the server has it. The
+// framework knows it from the events of its own windows only, so not while
+// the pointer is over a window a plug-in draws itself. The framework's last
+// known position when no display is there.
+juce::Point<int> pointerPosition();
 } // namespace NativeWindowState
