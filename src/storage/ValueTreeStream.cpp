@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace ValueTreeStream
 {
@@ -166,8 +166,8 @@ private:
         {
             juce::StringArray types;
 
-            for (const auto& type : path)
-                types.add (juce::String::fromUTF8 (type.data(), (int) type.size()));
+            for (const auto* type : path)
+                types.add (juce::String::fromUTF8 (type->data(), (int) type->size()));
 
             error << " in " << types.joinIntoString (" > ");
         }
@@ -228,7 +228,8 @@ private:
         if (remaining() < 1)
             return fail ("it ends in the middle of a count");
 
-        const auto* sizeByte = get (position, 1);
+        // The size byte and as many digits as there may be, in one piece.
+        const auto* sizeByte = get (position, juce::jmin ((size_t) 5, remaining()));
 
         if (sizeByte == nullptr)
             return false;
@@ -242,10 +243,7 @@ private:
         if (remaining() < 1 + length)
             return fail ("it ends in the middle of a count");
 
-        const auto* digits = get (position + 1, length);
-
-        if (digits == nullptr)
-            return false;
+        const auto* digits = sizeByte + 1;
 
         juce::uint32 magnitude = 0;
 
@@ -304,12 +302,27 @@ private:
             return fail ("a name is not valid UTF-8 text");
 
         name.assign (reinterpret_cast<const char*> (start), length);
+        const auto entry = names.try_emplace (name);
+        lastName = &*entry.first;
 
-        if (names.insert (name).second && (int) names.size() > limits.maxDistinctNames)
+        if (entry.second && (int) names.size() > limits.maxDistinctNames)
             return fail ("it holds more than " + juce::String (limits.maxDistinctNames) + " different names");
 
         position += length + 1;
         return true;
+    }
+
+    // The framework's identifier of the name read last. Made once for each
+    // different name: making one looks the text up in the framework's pool
+    // of names, which took a fifth of the reading.
+    const juce::Identifier& identifierOfLastName()
+    {
+        auto& id = lastName->second;
+
+        if (id.isNull())
+            id = juce::Identifier (juce::String::fromUTF8 (lastName->first.data(), (int) lastName->first.size()));
+
+        return id;
     }
 
     // A text value's bytes, checked a piece at a time: a character split
@@ -550,7 +563,7 @@ private:
                 // setProperty keeps a copy of the value, and a copy of a binary
                 // value is a copy of all its bytes: the tree's own value is
                 // made first and the one read is moved into it.
-                const juce::Identifier id (juce::String::fromUTF8 (name.data(), (int) name.size()));
+                const auto& id = identifierOfLastName();
                 tree.setProperty (id, juce::var(), nullptr);
                 const_cast<juce::var&> (tree.getProperty (id)) = std::move (value);
             }
@@ -569,10 +582,10 @@ private:
         if (! readName (type))
             return false;
 
-        path.push_back (type);
+        path.push_back (&lastName->first);
 
         if (building)
-            tree = juce::ValueTree (juce::Identifier (juce::String::fromUTF8 (type.data(), (int) type.size())));
+            tree = juce::ValueTree (identifierOfLastName());
 
         if (! walkProperties (depth, tree))
             return false;
@@ -584,13 +597,20 @@ private:
 
         for (int i = 0; i < numChildren; ++i)
         {
+            if (! building)
+            {
+                if (! walkTree (depth + 1, tree))
+                    return false;
+
+                continue;
+            }
+
             juce::ValueTree child;
 
             if (! walkTree (depth + 1, child))
                 return false;
 
-            if (building)
-                tree.appendChild (child, nullptr);
+            tree.appendChild (child, nullptr);
         }
 
         path.pop_back();
@@ -606,8 +626,9 @@ private:
     size_t position = 0;
     int items = 0;
     juce::uint64 propertyWork = 0;
-    std::unordered_set<std::string> names;
-    std::vector<std::string> path; // the types of the trees being walked, root first
+    std::unordered_map<std::string, juce::Identifier> names; // identifiers only as the tree is built
+    std::pair<const std::string, juce::Identifier>* lastName = nullptr;
+    std::vector<const std::string*> path; // the types of the trees being walked, root first (keys of names)
     juce::String error;
 };
 } // namespace
