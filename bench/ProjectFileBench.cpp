@@ -35,6 +35,17 @@ void writeName (juce::OutputStream& out, const char* name)
     out.write (name, std::strlen (name) + 1);
 }
 
+// The start of a project file of that many sections, up to the number of
+// properties of the first one, "WireView".
+void writeStart (juce::OutputStream& out, int numSections, int numProperties)
+{
+    writeName (out, ProjectStream::rootType);
+    out.writeCompressedInt (0);
+    out.writeCompressedInt (numSections);
+    writeName (out, "WireView");
+    out.writeCompressedInt (numProperties);
+}
+
 // A project file whose "WireView" section holds one tree "Nodes" of trees
 // written by `writeTree`, then a second, empty section ("" makes it damaged).
 juce::File writeProject (const juce::File& file, int numTrees, const std::function<void (juce::OutputStream&, int)>& writeTree,
@@ -42,11 +53,7 @@ juce::File writeProject (const juce::File& file, int numTrees, const std::functi
 {
     file.deleteFile();
     juce::FileOutputStream out (file, 1 << 20);
-    writeName (out, ProjectStream::rootType);
-    out.writeCompressedInt (0);
-    out.writeCompressedInt (2);
-    writeName (out, "WireView");
-    out.writeCompressedInt (0);
+    writeStart (out, 2, 0);
     out.writeCompressedInt (1);
     writeName (out, "Nodes");
     out.writeCompressedInt (0);
@@ -92,11 +99,7 @@ juce::File writeLargeValue (const juce::File& file, int numBytes)
 {
     file.deleteFile();
     juce::FileOutputStream out (file, 1 << 20);
-    writeName (out, ProjectStream::rootType);
-    out.writeCompressedInt (0);
-    out.writeCompressedInt (1);
-    writeName (out, "WireView");
-    out.writeCompressedInt (1);
+    writeStart (out, 1, 1);
     writeName (out, "recording");
     out.writeCompressedInt (numBytes + 1);
     out.writeByte (8); // a binary value
