@@ -93,7 +93,6 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
 
     const auto appVersion = root.getProperty ("appVersion").toString();
     description = root.getProperty ("description").toString();
-    carriedSections = ProjectStream::takeCarriedSections (root);
     fixGainBug = root.getProperty ("fixGainBug", getDefaultFixGainBug (appVersion));
 
     loadLogger.setLastAction ("Audio & Midi settings");
@@ -229,6 +228,10 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
         shell->loadNodePositions (root.getChildWithName ("WireView"));
         shell->loadGlobalSnapshotFolders (root.getChildWithName ("uiComp"));
     }
+
+    // Only once every reader has had its section: they are moved out of the
+    // loaded tree, not copied, so that a large one is held once.
+    carriedSections = ProjectStream::takeCarriedSections (root);
 
     ProjectDialogs::showProgress ({});
     leftOut.finish (root.getChildWithName ("GlobalSnapshot"), settings::getBool ("silentProjectLoad", false));

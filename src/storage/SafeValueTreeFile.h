@@ -35,6 +35,17 @@ struct Limits
     // byte cap alone would still let a small file take gigabytes of memory.
     int maxItems = 1000000;
 
+    // What the tree takes in memory once built, reckoned from its items as the
+    // walk meets them: each tree, property and value is an object or a slot
+    // of its own (a tree of 4 bytes in the file is about 100 bytes held, a
+    // tree's first property 200), so a file of many small items would take
+    // fifty times its size. A file may take this much, and this many bytes
+    // more for every byte of it: the program's own trees, with their long
+    // names, take a few times their size, and a file shaped to take more is
+    // refused before anything is built.
+    juce::int64 memoryAllowance = 64 * 1024 * 1024;
+    int memoryPerFileByte = 16;
+
     // The framework files each property of a tree by a search through the
     // tree's earlier ones, so reading a tree takes time in the square of its
     // property count (200 000 properties: seconds). The program writes one

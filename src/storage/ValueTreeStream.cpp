@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace ValueTreeStream
 {
@@ -28,6 +28,32 @@ enum Marker : juce::uint8
 constexpr size_t minTreeBytes = 4;     // "x\0", no properties, no children
 constexpr size_t minPropertyBytes = 3; // "x\0", an empty value
 constexpr size_t minElementBytes = 1;  // an empty value
+
+// What the framework's objects take in memory (a 64-bit build, with the
+// allocator's own header of each block): a tree, the block of a tree's
+// properties (a name and a value each) or of its children (a pointer each),
+// an array value and its elements, and the block around a text's or a binary
+// value's bytes.
+constexpr juce::uint64 heldPerTree = 96;
+constexpr juce::uint64 heldPerProperty = 24;
+constexpr juce::uint64 heldPerChild = 8;
+constexpr juce::uint64 heldPerElement = 16;
+constexpr juce::uint64 heldPerBlock = 16;
+constexpr juce::uint64 heldPerArray = 48;
+constexpr juce::uint64 heldPerText = 32;
+constexpr juce::uint64 heldPerBinary = 48;
+
+// How many slots the framework's arrays hold once that many items were added
+// one at a time: each time they run out they grow by half and eight more.
+juce::uint64 slotsFor (int count)
+{
+    juce::uint64 slots = 0;
+
+    while (slots < (juce::uint64) count)
+        slots = ((slots + 1) + (slots + 1) / 2 + 8) & ~(juce::uint64) 7;
+
+    return slots;
+}
 
 // A file is read ahead by this much, so that small items do not cost a read
 // each; a long text is checked a piece of this size at a time.
@@ -104,7 +130,12 @@ class Walker
 {
 public:
     Walker (Bytes& bytesToWalk, const SafeValueTreeFile::Limits& limitsToUse, bool buildTree)
-        : bytes (bytesToWalk), numBytes (bytesToWalk.size()), limits (limitsToUse), building (buildTree)
+        : bytes (bytesToWalk),
+          numBytes (bytesToWalk.size()),
+          limits (limitsToUse),
+          building (buildTree),
+          memoryBudget ((juce::uint64) juce::jmax ((juce::int64) 0, limitsToUse.memoryAllowance)
+                        + (juce::uint64) juce::jmax (0, limitsToUse.memoryPerFileByte) * (juce::uint64) numBytes)
     {
     }
 
@@ -135,8 +166,8 @@ private:
         {
             juce::StringArray types;
 
-            for (const auto& type : path)
-                types.add (juce::String::fromUTF8 (type.data(), (int) type.size()));
+            for (const auto* type : path)
+                types.add (juce::String::fromUTF8 (type->data(), (int) type->size()));
 
             error << " in " << types.joinIntoString (" > ");
         }
@@ -164,6 +195,24 @@ private:
         return true;
     }
 
+    // The memory the built tree takes grows by that much.
+    bool hold (juce::uint64 moreBytes)
+    {
+        heldBytes += moreBytes;
+
+        if (heldBytes > memoryBudget)
+            return fail ("it would take more than " + RegularFile::describeSize ((juce::int64) memoryBudget)
+                         + " of memory to hold");
+
+        return true;
+    }
+
+    // A block of that many slots of that size each, filled one at a time.
+    bool holdSlots (int count, juce::uint64 bytesEach)
+    {
+        return count == 0 || hold (heldPerBlock + bytesEach * slotsFor (count));
+    }
+
     bool enterLevel (int depth)
     {
         if (depth > limits.maxDepth)
@@ -179,7 +228,8 @@ private:
         if (remaining() < 1)
             return fail ("it ends in the middle of a count");
 
-        const auto* sizeByte = get (position, 1);
+        // The size byte and as many digits as there may be, in one piece.
+        const auto* sizeByte = get (position, juce::jmin ((size_t) 5, remaining()));
 
         if (sizeByte == nullptr)
             return false;
@@ -193,10 +243,7 @@ private:
         if (remaining() < 1 + length)
             return fail ("it ends in the middle of a count");
 
-        const auto* digits = get (position + 1, length);
-
-        if (digits == nullptr)
-            return false;
+        const auto* digits = sizeByte + 1;
 
         juce::uint32 magnitude = 0;
 
@@ -255,12 +302,27 @@ private:
             return fail ("a name is not valid UTF-8 text");
 
         name.assign (reinterpret_cast<const char*> (start), length);
+        const auto entry = names.try_emplace (name);
+        lastName = &*entry.first;
 
-        if (names.insert (name).second && (int) names.size() > limits.maxDistinctNames)
+        if (entry.second && (int) names.size() > limits.maxDistinctNames)
             return fail ("it holds more than " + juce::String (limits.maxDistinctNames) + " different names");
 
         position += length + 1;
         return true;
+    }
+
+    // The framework's identifier of the name read last. Made once for each
+    // different name: making one looks the text up in the framework's pool
+    // of names, which took a fifth of the reading.
+    const juce::Identifier& identifierOfLastName()
+    {
+        auto& id = lastName->second;
+
+        if (id.isNull())
+            id = juce::Identifier (juce::String::fromUTF8 (lastName->first.data(), (int) lastName->first.size()));
+
+        return id;
     }
 
     // A text value's bytes, checked a piece at a time: a character split
@@ -376,6 +438,9 @@ private:
                 break;
 
             case stringMarker:
+                if (! hold (heldPerText + ((contentSize + 15) & ~(size_t) 15)))
+                    return false;
+
                 if (value == nullptr)
                 {
                     if (! checkText (contentStart, contentSize))
@@ -401,6 +466,9 @@ private:
                 }
 
             case binaryMarker:
+                if (! hold (heldPerBlock + heldPerBinary + contentSize))
+                    return false;
+
                 // Checking steps over the bytes: any bytes are a sound binary value.
                 if (value != nullptr)
                 {
@@ -426,7 +494,8 @@ private:
 
                 int count = 0;
 
-                if (! readCount (count, minElementBytes, "array elements"))
+                if (! readCount (count, minElementBytes, "array elements")
+                    || ! hold (heldPerArray) || ! holdSlots (count, heldPerElement))
                     return false;
 
                 juce::Array<juce::var>* elements = nullptr;
@@ -477,6 +546,9 @@ private:
         if (propertyWork > limits.maxPropertyWork)
             return fail ("its trees hold more properties than the program writes");
 
+        if (! holdSlots (numProperties, heldPerProperty))
+            return false;
+
         std::string name;
 
         for (int i = 0; i < numProperties; ++i)
@@ -491,7 +563,7 @@ private:
                 // setProperty keeps a copy of the value, and a copy of a binary
                 // value is a copy of all its bytes: the tree's own value is
                 // made first and the one read is moved into it.
-                const juce::Identifier id (juce::String::fromUTF8 (name.data(), (int) name.size()));
+                const auto& id = identifierOfLastName();
                 tree.setProperty (id, juce::var(), nullptr);
                 const_cast<juce::var&> (tree.getProperty (id)) = std::move (value);
             }
@@ -502,7 +574,7 @@ private:
 
     bool walkTree (int depth, juce::ValueTree& tree)
     {
-        if (! enterLevel (depth) || ! countItem())
+        if (! enterLevel (depth) || ! countItem() || ! hold (heldPerTree))
             return false;
 
         std::string type;
@@ -510,28 +582,35 @@ private:
         if (! readName (type))
             return false;
 
-        path.push_back (type);
+        path.push_back (&lastName->first);
 
         if (building)
-            tree = juce::ValueTree (juce::Identifier (juce::String::fromUTF8 (type.data(), (int) type.size())));
+            tree = juce::ValueTree (identifierOfLastName());
 
         if (! walkProperties (depth, tree))
             return false;
 
         int numChildren = 0;
 
-        if (! readCount (numChildren, minTreeBytes, "children"))
+        if (! readCount (numChildren, minTreeBytes, "children") || ! holdSlots (numChildren, heldPerChild))
             return false;
 
         for (int i = 0; i < numChildren; ++i)
         {
+            if (! building)
+            {
+                if (! walkTree (depth + 1, tree))
+                    return false;
+
+                continue;
+            }
+
             juce::ValueTree child;
 
             if (! walkTree (depth + 1, child))
                 return false;
 
-            if (building)
-                tree.appendChild (child, nullptr);
+            tree.appendChild (child, nullptr);
         }
 
         path.pop_back();
@@ -542,11 +621,14 @@ private:
     size_t numBytes;
     const SafeValueTreeFile::Limits& limits;
     const bool building;
+    const juce::uint64 memoryBudget;
+    juce::uint64 heldBytes = 0;
     size_t position = 0;
     int items = 0;
     juce::uint64 propertyWork = 0;
-    std::unordered_set<std::string> names;
-    std::vector<std::string> path; // the types of the trees being walked, root first
+    std::unordered_map<std::string, juce::Identifier> names; // identifiers only as the tree is built
+    std::pair<const std::string, juce::Identifier>* lastName = nullptr;
+    std::vector<const std::string*> path; // the types of the trees being walked, root first (keys of names)
     juce::String error;
 };
 } // namespace
@@ -597,9 +679,12 @@ bool Bytes::fillWindow (size_t at, size_t count)
         std::memmove (window.data(), window.data() + (at - windowStart), kept);
     }
 
+    // Read ahead beyond what is asked for, so that the next small items are
+    // there already: filled only to the end of what was asked, the window
+    // moved and read again for every name the walk met.
     windowStart = at;
     windowLength = kept;
-    const auto wanted = juce::jmin (juce::jmax (count, readAhead), total - at);
+    const auto wanted = juce::jmin (count + readAhead, total - at);
 
     if (window.size() < wanted)
         window.resize (wanted);
@@ -658,8 +743,22 @@ bool Bytes::copy (size_t at, void* destination, size_t count)
 
 bool Bytes::findZero (size_t at, size_t maxLength, size_t& zeroAt)
 {
-    // In one piece, so that the name found is still in the window.
     const auto searched = juce::jmin (maxLength, total - at);
+
+    // Most names end within what the window holds already.
+    if (file != nullptr && at >= windowStart && at < windowStart + windowLength)
+    {
+        const auto inWindow = juce::jmin (searched, windowStart + windowLength - at);
+        const auto* start = window.data() + (at - windowStart);
+
+        if (const auto* zero = std::memchr (start, 0, inWindow))
+        {
+            zeroAt = at + (size_t) (static_cast<const juce::uint8*> (zero) - start);
+            return true;
+        }
+    }
+
+    // Otherwise in one piece, so that the name found is still in the window.
     const auto* found = get (at, searched);
 
     if (found == nullptr)

@@ -442,6 +442,98 @@ TEST_F (AppProcessTest, ALargeDamagedRecentProjectIsRefusedAtStartWithoutReading
     EXPECT_LT (peak, 400 * 1024 * 1024) << "the whole start-up";
 }
 
+// Hands the file to the running program by a second start, and waits until
+// the program is done with it: what that cost the program.
+struct HandOverCost
+{
+    double seconds = 0;
+    juce::int64 bytesRead = 0, peakMemory = 0, heldBefore = 0;
+};
+
+HandOverCost handOver (const AppProcess& app, const juce::File& file)
+{
+    const juce::String pid ((int) app.getPid());
+    const auto handOvers = [&] { return countOccurrences (getDebugLog (app).loadFileAsString(), "Handed-over command line done"); };
+    const auto handedOver = handOvers();
+    projecttest::resetPeakMemory (pid);
+    HandOverCost cost;
+    cost.heldBefore = projecttest::memoryNow (pid);
+    const auto readBefore = projecttest::bytesRead (pid);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    AppProcess second (app.getHome());
+    EXPECT_TRUE (second.start ({ file.getFullPathName() }));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return handOvers() > handedOver; }, 300000)) << "the program never finished";
+    cost.seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    EXPECT_EQ (second.waitForExit (10000), 0) << second.getOutput();
+    cost.bytesRead = projecttest::bytesRead (pid) - readBefore;
+    cost.peakMemory = projecttest::peakMemory (pid);
+    return cost;
+}
+
+// Projects of ten million empty trees in their wire view section (40 MB),
+// damaged after them or sound, handed to the running program. Read a few
+// bytes at a time, the damaged one held the program for 50 s and the sound
+// one for two minutes and 2.2 GB; now either is refused within a second,
+// having read at most the file once and holding none of it.
+TEST_F (AppProcessTest, AProjectOfManySmallTreesIsRefusedQuicklyWithoutItsMemory)
+{
+    const auto folder = makeFolder ("many-trees");
+    AppProcess app (folder.getChildFile ("home"));
+    writeSettings (app, {});
+    ASSERT_NE (startAndWait (app), 0ul);
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+
+    const struct
+    {
+        const char* name;
+        const char* nextSection;
+        double seconds;
+        juce::int64 memory; // the program's own, at its peak
+    } cases[] = {
+        { "Damaged.rack2", "", 10.0, (juce::int64) 600 * 1024 * 1024 },
+        { "Sound.rack2", "uiComp", 20.0, (juce::int64) 1536 * 1024 * 1024 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = projecttest::makeProjectWithManyTrees (folder.getChildFile (c.name), 10 * 1000 * 1000, "x", c.nextSection);
+        const auto cost = handOver (app, file);
+
+        EXPECT_LT (cost.seconds, c.seconds);
+        EXPECT_LT (cost.bytesRead, file.getSize() + 16 * 1024 * 1024);
+        EXPECT_LT (cost.peakMemory, c.memory);
+        EXPECT_TRUE (getDebugLog (app).loadFileAsString().contains ("Can't load project: " + file.getFullPathName()));
+        EXPECT_TRUE (app.isRunning());
+        file.deleteFile();
+    }
+}
+
+// A sound project whose wire view section holds a value of 200 MiB, handed
+// to the running program: the section, kept for the next save, was copied
+// out of the loaded tree and the value held twice (408 MB). Now it is held
+// once.
+TEST_F (AppProcessTest, ALargeValueInTheWireViewSectionIsHeldOnce)
+{
+    const auto folder = makeFolder ("large-wire-view");
+    AppProcess app (folder.getChildFile ("home"));
+    writeSettings (app, {});
+    ASSERT_NE (startAndWait (app), 0ul);
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+
+    const auto valueBytes = (juce::int64) 200 * 1024 * 1024;
+    const auto file = projecttest::makeProjectWithLargeSection (folder.getChildFile ("Wires.rack2"), valueBytes, "uiComp", "WireView");
+    const auto cost = handOver (app, file);
+
+    EXPECT_TRUE (getDebugLog (app).loadFileAsString().contains ("loadProject - done"));
+    EXPECT_LT (cost.seconds, 20.0);
+    EXPECT_LT (cost.bytesRead, file.getSize() + 16 * 1024 * 1024);
+    EXPECT_GT (cost.peakMemory - cost.heldBefore, valueBytes * 9 / 10) << "the value is held";
+    EXPECT_LT (cost.peakMemory - cost.heldBefore, valueBytes + 96 * 1024 * 1024);
+    file.deleteFile();
+}
+
 // A second program hands its command line to the running one and ends: a
 // relative path from its own working folder opens there, and the second one
 // touches none of the first one's files. With "AllowMulitpleInstances" both run.

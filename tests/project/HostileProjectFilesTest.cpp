@@ -342,3 +342,94 @@ TEST (HostileProjectFiles, ALargeSoundProjectLoadsHoldingItsSectionOnce)
     for (int i = 1; i < shown.size(); ++i)
         EXPECT_GT (shown[i], shown[i - 1]);
 }
+
+// A project whose wire view section holds millions of empty trees of a few
+// bytes each. Read a few bytes at a time, with the window of the file moved
+// for every name, a file of 40 MB took forty seconds to refuse when damaged
+// at its end and two minutes and 2 GB to load when sound, holding the
+// program all the while. Now the file is read through a buffer, and a file
+// of more small items than the program would hold in a few times its size
+// is refused by the walk that checks it, before anything is built: each is
+// refused in well under a second, holding nothing.
+TEST (HostileProjectFiles, AFileOfManySmallTreesIsCheckedQuicklyAndRefusedBeforeItIsBuilt)
+{
+    ProjectRig rig;
+    saveShow (rig);
+
+    juce::String toldToUser;
+    ProjectDialogs::warn = [&] (const juce::String& title, const juce::String& message)
+    {
+        rig.user.asked.add ("warning: " + title);
+        toldToUser = message;
+    };
+
+    const struct
+    {
+        const char* what;
+        int numTrees;
+        const char* treeType;
+        const char* nextSection;
+        const char* reason;
+    } cases[] = {
+        // 40 MB, one tree per 4 bytes: too many to hold, damaged or not.
+        { "ten million trees, damaged after them", 10 * 1000 * 1000, "x", "", "of memory to hold" },
+        { "ten million trees, sound", 10 * 1000 * 1000, "x", "uiComp", "of memory to hold" },
+        // 40 MB, one tree per 8 bytes: few enough to hold, refused by the
+        // damage at its end once all of it is checked.
+        { "five million trees of longer names, damaged after them", 5 * 1000 * 1000, "Nodes", "", "a name is empty" },
+    };
+
+    // Such a file of a few trees is a sound project.
+    juce::String error;
+    ASSERT_TRUE (ProjectStream::read (makeProjectWithManyTrees (rig.file ("Few.rack2"), 1000, "x", "uiComp"), error).isValid()) << error;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = makeProjectWithManyTrees (rig.file ("Wires.rack2"), c.numTrees, c.treeType, c.nextSection);
+        rig.user.asked.clear();
+
+        const auto cost = measure ([&] { rig.project().openProject (file); });
+
+        EXPECT_LT (cost.seconds, 10.0);
+        EXPECT_LT (cost.bytesRead, file.getSize() + 4 * 1024 * 1024);
+        EXPECT_LT (cost.peakMemory, 64 * 1024 * 1024);
+        EXPECT_EQ (rig.user.asked, juce::StringArray ("warning: Can't load project"));
+        EXPECT_TRUE (toldToUser.contains ("Not a valid project file")) << toldToUser;
+        EXPECT_EQ (rig.numPlugins(), 2);
+
+        EXPECT_FALSE (ProjectStream::read (file, error).isValid());
+        EXPECT_TRUE (error.contains (c.reason)) << error;
+        file.deleteFile();
+    }
+}
+
+// A large value in a section the program keeps as loaded for its next save
+// (those a part of the user interface reads, which may not be there) was
+// copied out of the loaded tree: held twice, 408 MB for a value of 200 MiB.
+// The section is moved now, held once, and still saved again as loaded.
+TEST (HostileProjectFiles, ALargeValueInAKeptSectionIsHeldOnceAndSavedAgain)
+{
+    const juce::int64 zeroBytes = 128 * 1024 * 1024;
+
+    for (const auto* section : { "WireView", "Workspaces", "WindowManager", "uiComp" })
+    {
+        SCOPED_TRACE (section);
+        ProjectRig rig;
+        const auto file = makeProjectWithLargeSection (rig.file ("Large.rack2"), zeroBytes, "projectSettings", section);
+
+        const auto cost = measure ([&] { rig.project().openProject (file); });
+
+        EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
+        ASSERT_EQ (rig.project().getProjectFile(), file);
+        EXPECT_LT (cost.seconds, 20.0);
+        EXPECT_LT (cost.bytesRead, file.getSize() + 4 * 1024 * 1024);
+        EXPECT_GT (cost.peakMemory, zeroBytes * 9 / 10) << "the value is held";
+        EXPECT_LT (cost.peakMemory, zeroBytes + 48 * 1024 * 1024);
+
+        const auto again = rig.file ("Again.rack2");
+        ASSERT_TRUE (rig.project().doSaveProject (again, false, false));
+        EXPECT_TRUE (readProject (again).getChildWithName (section).hasProperty ("recording"));
+        EXPECT_GT (again.getSize(), zeroBytes);
+    }
+}

@@ -19,14 +19,15 @@ juce::MemoryBlock contentOf (const juce::File& file)
 // The smallest value of one limit under which the reader still takes the
 // bytes: the project stands exactly at that limit.
 template <typename Value>
-Value smallestAccepted (const juce::MemoryBlock& bytes, Value SafeValueTreeFile::Limits::*limit, Value largest)
+Value smallestAccepted (const juce::MemoryBlock& bytes, Value SafeValueTreeFile::Limits::*limit, Value largest,
+                        const SafeValueTreeFile::Limits& others = ProjectStream::limits())
 {
     Value low = 0, high = largest;
 
     while (low < high)
     {
         const auto middle = low + (high - low) / 2;
-        auto limits = ProjectStream::limits();
+        auto limits = others;
         limits.*limit = middle;
 
         if (SafeValueTreeFile::validate (bytes.getData(), bytes.getSize(), limits).isEmpty())
@@ -59,6 +60,11 @@ TEST (ProjectLimits, ASaveTheReaderWouldRefuseIsNotWritten)
         { "depth", [] (Limits& l, const juce::MemoryBlock& b, int step) { l.maxDepth = smallestAccepted (b, &Limits::maxDepth, 64) - step; }, "levels deep" },
         { "properties of one tree", [] (Limits& l, const juce::MemoryBlock& b, int step) { l.maxPropertiesPerTree = smallestAccepted (b, &Limits::maxPropertiesPerTree, 1 << 16) - step; }, "properties" },
         { "property work", [] (Limits& l, const juce::MemoryBlock& b, int step) { l.maxPropertyWork = smallestAccepted (b, &Limits::maxPropertyWork, (juce::uint64) 1 << 32) - (juce::uint64) step; }, "properties" },
+        { "memory", [] (Limits& l, const juce::MemoryBlock& b, int step)
+          {
+              l.memoryPerFileByte = 0;
+              l.memoryAllowance = smallestAccepted (b, &Limits::memoryAllowance, (juce::int64) b.getSize() * 64, l) - step;
+          }, "of memory to hold" },
         { "different names", [] (Limits& l, const juce::MemoryBlock& b, int step) { l.maxDistinctNames = smallestAccepted (b, &Limits::maxDistinctNames, 1 << 16) - step; }, "different names" },
     };
 

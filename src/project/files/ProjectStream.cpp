@@ -144,13 +144,23 @@ juce::ValueTree create (DataModule& data, const Header& header)
     return root;
 }
 
-juce::ValueTree takeCarriedSections (const juce::ValueTree& root)
+juce::ValueTree takeCarriedSections (juce::ValueTree root)
 {
     juce::ValueTree carried ("CarriedSections");
 
-    for (const auto& child : root)
-        if (isCarried (child.getType().toString()))
-            carried.appendChild (child.createCopy(), nullptr);
+    for (int i = 0; i < root.getNumChildren();)
+    {
+        auto section = root.getChild (i);
+
+        if (! isCarried (section.getType().toString()))
+        {
+            ++i;
+            continue;
+        }
+
+        root.removeChild (i, nullptr);
+        carried.appendChild (section, nullptr);
+    }
 
     return carried;
 }

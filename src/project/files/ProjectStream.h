@@ -36,8 +36,10 @@ struct Header
     const LeftOutParts* leftOut = nullptr;
 };
 
-// Those sections of a loaded root, copied into one tree for Header.
-juce::ValueTree takeCarriedSections (const juce::ValueTree& root);
+// Those sections of a loaded root, moved out of it into one tree for
+// Header: the root no longer holds them. Moved rather than copied, since a
+// section may hold a large value.
+juce::ValueTree takeCarriedSections (juce::ValueTree root);
 
 juce::ValueTree create (DataModule&, const Header&);
 
