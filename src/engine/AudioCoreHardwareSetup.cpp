@@ -136,8 +136,40 @@ void AudioCore::saveDeviceState (juce::XmlElement& parent)
 {
     auto* element = parent.createNewChildElement ("AudioDeviceState");
 
-    if (auto state = createStateXml())
+    // The framework keeps only a device chosen explicitly; one the program
+    // opened by itself (the default, or one that appeared later) is kept too,
+    // as the framework would write it.
+    auto state = createStateXml();
+
+    if (state == nullptr)
+        state = describeDeviceInUse();
+
+    if (state != nullptr)
         element->addChildElement (state.release());
+}
+
+std::unique_ptr<juce::XmlElement> AudioCore::describeDeviceInUse()
+{
+    auto* device = getCurrentAudioDevice();
+    const auto setup = getAudioDeviceSetup();
+
+    if (device == nullptr || (setup.outputDeviceName.isEmpty() && setup.inputDeviceName.isEmpty()))
+        return nullptr;
+
+    auto state = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    state->setAttribute ("deviceType", getCurrentAudioDeviceType());
+    state->setAttribute ("audioOutputDeviceName", setup.outputDeviceName);
+    state->setAttribute ("audioInputDeviceName", setup.inputDeviceName);
+    state->setAttribute ("audioDeviceRate", device->getCurrentSampleRate());
+    state->setAttribute ("audioDeviceBufferSize", device->getCurrentBufferSizeSamples());
+
+    if (! setup.useDefaultInputChannels)
+        state->setAttribute ("audioDeviceInChans", setup.inputChannels.toString (2));
+
+    if (! setup.useDefaultOutputChannels)
+        state->setAttribute ("audioDeviceOutChans", setup.outputChannels.toString (2));
+
+    return state;
 }
 
 juce::String AudioCore::restoreDeviceState (const juce::XmlElement* parent)
@@ -170,6 +202,11 @@ juce::String AudioCore::restoreDeviceState (const juce::XmlElement* parent)
         // Its channels stand in for it meanwhile.
         changeListenerCallback (this);
     }
+
+    // Nothing chosen yet and no device there (a JACK server not started
+    // yet): the first device that appears is taken.
+    if (saved == nullptr && getCurrentAudioDevice() == nullptr)
+        deviceWatch->lookForAnyDevice();
 
     return error;
 }
@@ -346,6 +383,11 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     // a live rig without its device.
     const auto previousType = getCurrentAudioDeviceType();
     auto setup = getAudioDeviceSetup();
+    // With no device running (one missing, lost, or none there at all)
+    // nothing asks about the device: there is none to compare the project's
+    // with, and a box would hold the keys for nothing.
+    const bool deviceRan = isDeviceRunning();
+    const bool lookingForAny = deviceWatch->isLookingForDevice();
     closeAudioDevice();
 
     const auto properties = tree.getChildWithName ("IOdeviceProperties");
@@ -378,9 +420,19 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     // is compared with the one awaited.
     const auto currentOutput = awaitedSetup() != nullptr ? awaitedSetup()->outputDeviceName : setup.outputDeviceName;
 
-    if (savedOutput != currentOutput && ! silent && askYesNo != nullptr
-        && askYesNo ("Different audio device",
-                     "This project was last saved with the audio device " + shownOutput + " \nDo you want to load this audio device?"))
+    // No device chosen and none there: the project's own device is the one
+    // to open, or to wait for.
+    auto takeProjectDevice = [&]
+    {
+        if (! deviceRan)
+            return lookingForAny && savedOutput.trim().isNotEmpty();
+
+        return ! silent && askYesNo != nullptr
+            && askYesNo ("Different audio device",
+                         "This project was last saved with the audio device " + shownOutput + " \nDo you want to load this audio device?");
+    };
+
+    if (savedOutput != currentOutput && takeProjectDevice())
     {
         const auto savedType = properties.getProperty ("audioDeviceType", getCurrentAudioDeviceType()).toString();
 
