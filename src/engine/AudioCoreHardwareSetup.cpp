@@ -206,7 +206,14 @@ juce::String AudioCore::restoreDeviceState (const juce::XmlElement* parent)
     // Nothing chosen yet and no device there (a JACK server not started
     // yet): the first device that appears is taken.
     if (saved == nullptr && getCurrentAudioDevice() == nullptr)
+    {
+        // The device page shows a type to choose a device of meanwhile,
+        // rather than a blank box and no settings at all.
+        if (getCurrentAudioDeviceType().isEmpty() && ! getAvailableDeviceTypes().isEmpty())
+            setCurrentAudioDeviceType (getAvailableDeviceTypes().getFirst()->getTypeName(), false);
+
         deviceWatch->lookForAnyDevice();
+    }
 
     return error;
 }

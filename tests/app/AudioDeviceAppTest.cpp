@@ -613,6 +613,17 @@ TEST (AudioDeviceInTheApplication, WithNoDeviceStoredTheFirstOneThatAppearsIsTak
     EXPECT_GE (ui::strongestContrast (shot, readout.getScreenBounds(), UiColours::attention), 4.5);
     EXPECT_TRUE (ui::labelTextFits (readout)) << loadReadout (rig);
 
+    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
+    {
+        auto* page = showTab<AudioHardwareOptionsComp> (window, 0);
+        ASSERT_NE (page, nullptr);
+        auto* panel = page->getSettingsPanel();
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->getStatusValue().getText(), "No Audio Device");
+        EXPECT_EQ (panel->getIoValue().getText(), "None was chosen and none is there.\nThe first one that appears is opened.");
+        EXPECT_TRUE (ui::labelTextFits (panel->getIoValue()));
+    }));
+
     ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
     ASSERT_TRUE (ui::pumpUntil ([&] { return deviceRuns (core); }, 15000)) << "the device was not taken within 15 s of its server";
     EXPECT_EQ (core.getCurrentAudioDevice()->getName(), "system");

@@ -23,11 +23,21 @@ namespace
 {
 struct StatusRig
 {
-    StatusRig()
+    // The bar measures a device that runs: a test device unless asked for none.
+    explicit StatusRig (bool withDevice = true)
     {
+        if (withDevice)
+        {
+            auto& core = *data->getAudioCore();
+            core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
+            EXPECT_EQ (core.initialise (2, 2, nullptr, false, "Test Device"), juce::String());
+        }
+
         bar.setDataModule (*data);
         bar.measure = [this] { return StatusBar::Measurement { load, overruns }; };
     }
+
+    ~StatusRig() { data->getAudioCore()->closeAudioDevice(); }
 
     void tick (double newLoad, int overrunCount = 0)
     {
@@ -85,7 +95,7 @@ TEST (StatusBar, ColoursTheLoadWithHysteresis)
 
 TEST (StatusBar, ShowsTheLoadBufferAndRate)
 {
-    StatusRig rig;
+    StatusRig rig (false);
     // No device: never the figures of one that does not run.
     rig.tick (0.125);
     EXPECT_EQ (rig.bar.getDspLabel().getText(), "NO AUDIO DEVICE");
