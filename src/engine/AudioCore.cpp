@@ -315,7 +315,7 @@ bool AudioCore::openAnyDevice()
     return true;
 }
 
-bool AudioCore::isDeviceRunning()
+bool AudioCore::isDeviceRunning() const
 {
     auto* device = getCurrentAudioDevice();
     return device != nullptr && device->isOpen() && device->isPlaying();

@@ -69,7 +69,7 @@ public:
     AudioDeviceWatch& getDeviceWatch() noexcept { return *deviceWatch; }
     // A device is open and its callback runs: not a device lost, missing or
     // opened without channels.
-    bool isDeviceRunning();
+    bool isDeviceRunning() const;
     // Whether the change messages since the last call brought a device the
     // program took by itself (one back, or one that appeared): news of the
     // machine, not a change of the show. Message thread.

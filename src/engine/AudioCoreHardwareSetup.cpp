@@ -395,7 +395,22 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     // with, and a box would hold the keys for nothing.
     const bool deviceRan = isDeviceRunning();
     const bool lookingForAny = deviceWatch->isLookingForDevice();
+    const bool deviceLost = deviceWatch->isDeviceLost() && ! deviceWatch->isDeviceMissing();
     closeAudioDevice();
+
+    // A device lost under the program becomes one waited for, as one missing
+    // at start is: opening its setup now would fail and count as the user's
+    // choice of no device, and the program would never take it back.
+    if (deviceLost)
+    {
+        const auto lostType = deviceWatch->getAwaitedType();
+        const auto lostSetup = deviceWatch->getAwaitedSetup();
+        auto none = getAudioDeviceSetup();
+        none.inputDeviceName = none.outputDeviceName = {};
+        setAudioDeviceSetup (none, false);
+        deviceWatch->waitFor (lostType, lostSetup);
+        setup = getAudioDeviceSetup();
+    }
 
     const auto properties = tree.getChildWithName ("IOdeviceProperties");
     const bool silent = settings::getBool ("silentProjectLoad", false);
@@ -427,8 +442,10 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     // is compared with the one awaited.
     const auto currentOutput = awaitedSetup() != nullptr ? awaitedSetup()->outputDeviceName : setup.outputDeviceName;
 
-    // No device chosen and none there: the project's own device is the one
-    // to open, or to wait for.
+    // A running device is kept unless the user answers to take the
+    // project's. With none running nothing asks: a device awaited stays the
+    // one waited for, and with none chosen at all the project's own device
+    // is the one to open, or to wait for.
     auto takeProjectDevice = [&]
     {
         if (! deviceRan)

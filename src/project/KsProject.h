@@ -168,9 +168,9 @@ public:
     bool isPluginMissing() const noexcept { return pluginMissing; }
     void setPluginMissing (bool isMissing) noexcept { pluginMissing = isMissing; }
 
-    // The buffer size a save writes: the device's while it runs, else the
-    // one the open project was saved with (512 when it names none), never
-    // the size of a device that does not run.
+    // The buffer size a save writes: the device's while it runs; while it
+    // does not, the one the open project was loaded with, so a save never
+    // writes the stand-in size of no device over the show's own.
     int getBufferSizeToSave() const;
 
     void writeSettings (juce::ValueTree& projectTree) const;

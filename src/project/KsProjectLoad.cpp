@@ -300,9 +300,9 @@ void KsProject::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     auto* core = dataModule->getAudioCore();
 
-    if (source != core || ! core->takeDeviceNews())
+    if (core == nullptr || source != core || ! core->takeDeviceNews())
         noteChange();
 
-    if (savedDevice.pending)
+    if (core != nullptr && savedDevice.pending)
         compareWithRunningDevice();
 }

@@ -719,3 +719,44 @@ TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsMissingAsksNothing
         << "the show is silent on the device that appeared";
     rig.data().getCueListManager()->stopAllCues();
 }
+
+// The server stops under a show, the show is opened again from its file
+// meanwhile: nothing asks about the device or its channels, the program
+// still waits for it, takes it when the server is back, and the GO key plays
+// the show's cue to a JACK client.
+TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsLostAsksNothingAndTheDeviceIsTakenBack)
+{
+    KS_REQUIRE_DISPLAY();
+    ShowFolder folder ("show-lost-device");
+    const auto show = folder.file.getChildFile ("Lost Server.rack2");
+    JackWindow window;
+    ASSERT_TRUE (window.ready());
+    auto& rig = window.rig;
+    auto& core = window.core;
+    saveShowWithToneCue (rig, folder.file, show);
+
+    rig.jack.stopForAWhile();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return core.isDeviceLost(); }, 10000));
+    rig.user.asked.clear();
+    rig.project().openProject (show);
+    ui::pumpMessages (300);
+    for (const auto* question : { "Different audio device", "Audio Buffer Size Mismatch", "warning: Missing inputs and outputs" })
+        EXPECT_FALSE (rig.user.asked.contains (question)) << "asked while the device is lost: " << rig.user.asked.joinIntoString (", ");
+    EXPECT_TRUE (core.isDeviceLost()) << "the show gave up the device";
+
+    ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return deviceRuns (core); }, 15000)) << "the device was not taken back within 15 s of its server";
+    EXPECT_FALSE (core.isOfflineMode());
+
+    auto* list = rig.data().getCueListManager()->getCueList (0);
+    ASSERT_NE (list, nullptr);
+    rig.data().getCueListManager()->armCueList (list, true);
+    rig.commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (juce::KeyPress::F9Key));
+    ui::pumpMessages (200);
+    JackListener probe (rig.jack, juce::StringArray { rig.jack.getClientName() + ":out_1", rig.jack.getClientName() + ":out_2" });
+    ASSERT_TRUE (probe.isListening()) << probe.getProblem();
+    ui::typeKeys (*rig.window, { "F9" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return probe.heard (0, 0.25f) && probe.heard (1, 0.25f); }, 20000))
+        << "the show is silent on the device taken back";
+    rig.data().getCueListManager()->stopAllCues();
+}
