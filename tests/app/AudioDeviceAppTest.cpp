@@ -649,12 +649,12 @@ TEST (AudioDeviceInTheApplication, WithNoDeviceStoredTheFirstOneThatAppearsIsTak
     EXPECT_TRUE (text.contains ("deviceType=\"JACK\"") && text.contains ("audioOutputDeviceName=\"system\"")) << text;
 }
 
-// A show saved with a buffer size the server does not run, opened while its
-// device is missing: nothing asks about the device or its buffer size, no box
-// holds the keys, and a save keeps the show's size. The server starts: the
-// device is taken, the GO key plays the show's cue to a JACK client, and the
-// difference of the buffer sizes is told in the notice window, which holds
-// nothing.
+// A show saved with another interface and a buffer size the server does not
+// run, opened while the device is missing: nothing asks about the device or
+// its buffer size, no box holds the keys, and a save keeps the show's size.
+// The server starts: the device is taken, the GO key plays the show's cue to
+// a JACK client, and both differences are told in the notice window, which
+// holds nothing.
 TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsMissingAsksNothingAndKeepsItsBufferSize)
 {
     KS_REQUIRE_DISPLAY();
@@ -667,12 +667,13 @@ TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsMissingAsksNothing
         saveShowWithToneCue (window.rig, folder.file, show);
     }
 
-    // Saved where the server ran at 128 samples.
+    // Saved on another machine, whose interface ran at 128 samples.
     {
         juce::String error;
         auto tree = ProjectStream::read (show, error);
         ASSERT_TRUE (tree.isValid()) << error;
         tree.getChildWithName ("projectSettings").setProperty ("BufferSize", 128, nullptr);
+        tree.getChildWithName ("AudioMidiHardware").getChildWithName ("IOdeviceProperties").setProperty ("outputDeviceName", "Stage Interface", nullptr);
         ASSERT_TRUE (SafeValueTreeFile::write (tree, show, error, ProjectStream::limits())) << error;
     }
 
@@ -702,6 +703,7 @@ TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsMissingAsksNothing
     ASSERT_TRUE (ui::pumpUntil ([&] { return deviceRuns (core); }, 15000)) << "the device was not taken within 15 s of its server";
     EXPECT_TRUE (ui::pumpUntil ([&] { return notices.getText().contains ("buffer size of 128 samples"); }))
         << "the sizes were not compared once the device ran: " << notices.getText();
+    EXPECT_TRUE (notices.getText().contains ("audio device Stage Interface")) << notices.getText();
     EXPECT_TRUE (notices.isVisible());
     EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
