@@ -50,10 +50,9 @@ AudioCore::AudioCore (DataModule& data)
     askYesNo = [] (const juce::String& title, const juce::String& message) { return ProjectDialogs::askQuestion (title, message); };
     showMessage = [] (const juce::String& title, const juce::String& message) { ProjectDialogs::warn (title, message); };
 
-    deviceWatch = std::make_unique<AudioDeviceWatch> (*this, [this] (const juce::String& type, const AudioDeviceSetup& setup)
-    {
-        return reopenLostDevice (type, setup);
-    });
+    deviceWatch = std::make_unique<AudioDeviceWatch> (
+        *this, [this] (const juce::String& type, const AudioDeviceSetup& setup) { return reopenLostDevice (type, setup); },
+        [this] { return openAnyDevice(); });
 }
 
 AudioCore::~AudioCore()
@@ -281,8 +280,45 @@ bool AudioCore::reopenLostDevice (const juce::String& typeName, const AudioDevic
     // device-change pass runs here, for a server back at another rate too,
     // and whoever shows the device's channels hears of it.
     changeListenerCallback (this);
+    deviceNews = true;
     sendChangeMessage();
     return true;
+}
+
+// No device was chosen and none runs: the default device of the first type
+// that lists one is opened, once one appears (a JACK server started late).
+bool AudioCore::openAnyDevice()
+{
+    bool listed = false;
+
+    // One quick look per type, as for a lost device.
+    for (auto* type : getAvailableDeviceTypes())
+    {
+        type->scanForDevices();
+        listed = listed || ! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty();
+    }
+
+    if (! listed)
+        return false;
+
+    const auto error = initialise (128, 128, nullptr, false);
+
+    if (error.isNotEmpty() || ! isDeviceRunning())
+    {
+        writeToDebugLog ("Opening the audio device that appeared failed: " + error);
+        return false;
+    }
+
+    changeListenerCallback (this);
+    deviceNews = true;
+    sendChangeMessage();
+    return true;
+}
+
+bool AudioCore::isDeviceRunning() const
+{
+    auto* device = getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && device->isPlaying();
 }
 
 void AudioCore::applySetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup, const juce::String& context)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class DataModule;
 class MidiHandler;
@@ -66,6 +67,13 @@ public:
     bool isDeviceLost() const noexcept { return deviceWatch->isDeviceLost(); }
     juce::String getLostDeviceName() const { return deviceWatch->getLostDeviceName(); }
     AudioDeviceWatch& getDeviceWatch() noexcept { return *deviceWatch; }
+    // A device is open and its callback runs: not a device lost, missing or
+    // opened without channels.
+    bool isDeviceRunning() const;
+    // Whether the change messages since the last call brought a device the
+    // program took by itself (one back, or one that appeared): news of the
+    // machine, not a change of the show. Message thread.
+    bool takeDeviceNews() noexcept { return std::exchange (deviceNews, false); }
 
     // The engine's stop flags.
     void suspendProcessing();
@@ -161,7 +169,11 @@ public:
     // Device state: the machine-wide choice kept in the per-user audio
     // settings ("AudioDeviceState" below the given parent). restoreDeviceState
     // opens the saved device, or the default one when nothing was saved, and
-    // returns the error text (also written to the debug log).
+    // returns the error text (also written to the debug log). A saved device
+    // that is not there is waited for; with nothing saved and no device
+    // there, the first device that appears is taken. saveDeviceState keeps
+    // the device in use whether the user chose it or the program opened it
+    // by itself, so the next start waits for that device.
     void saveDeviceState (juce::XmlElement& parent);
     juce::String restoreDeviceState (const juce::XmlElement* parent);
 
@@ -198,6 +210,9 @@ private:
     void writeChannelLabels (juce::ValueTree& tree);
     void readChannelLabels (const juce::ValueTree& tree);
     bool reopenLostDevice (const juce::String& type, const juce::AudioDeviceManager::AudioDeviceSetup&);
+    bool openAnyDevice();
+    // The device open now as a "DEVICESETUP" state, or null without one.
+    std::unique_ptr<juce::XmlElement> describeDeviceInUse();
 
     void applySetup (const juce::AudioDeviceManager::AudioDeviceSetup&, const juce::String& context);
     void setNumVirtualChannels (bool isInput, int count);
@@ -236,6 +251,7 @@ private:
 
     DataModule& dataModule;
     std::unique_ptr<AudioDeviceWatch> deviceWatch;
+    bool deviceNews = false; // see takeDeviceNews
 
     JUCE_DECLARE_NON_COPYABLE (AudioCore)
 };

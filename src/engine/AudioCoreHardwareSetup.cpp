@@ -136,8 +136,40 @@ void AudioCore::saveDeviceState (juce::XmlElement& parent)
 {
     auto* element = parent.createNewChildElement ("AudioDeviceState");
 
-    if (auto state = createStateXml())
+    // The framework keeps only a device chosen explicitly; one the program
+    // opened by itself (the default, or one that appeared later) is kept too,
+    // as the framework would write it.
+    auto state = createStateXml();
+
+    if (state == nullptr)
+        state = describeDeviceInUse();
+
+    if (state != nullptr)
         element->addChildElement (state.release());
+}
+
+std::unique_ptr<juce::XmlElement> AudioCore::describeDeviceInUse()
+{
+    auto* device = getCurrentAudioDevice();
+    const auto setup = getAudioDeviceSetup();
+
+    if (device == nullptr || (setup.outputDeviceName.isEmpty() && setup.inputDeviceName.isEmpty()))
+        return nullptr;
+
+    auto state = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    state->setAttribute ("deviceType", getCurrentAudioDeviceType());
+    state->setAttribute ("audioOutputDeviceName", setup.outputDeviceName);
+    state->setAttribute ("audioInputDeviceName", setup.inputDeviceName);
+    state->setAttribute ("audioDeviceRate", device->getCurrentSampleRate());
+    state->setAttribute ("audioDeviceBufferSize", device->getCurrentBufferSizeSamples());
+
+    if (! setup.useDefaultInputChannels)
+        state->setAttribute ("audioDeviceInChans", setup.inputChannels.toString (2));
+
+    if (! setup.useDefaultOutputChannels)
+        state->setAttribute ("audioDeviceOutChans", setup.outputChannels.toString (2));
+
+    return state;
 }
 
 juce::String AudioCore::restoreDeviceState (const juce::XmlElement* parent)
@@ -169,6 +201,18 @@ juce::String AudioCore::restoreDeviceState (const juce::XmlElement* parent)
         deviceWatch->waitFor (saved->getStringAttribute ("deviceType", getCurrentAudioDeviceType()), readSavedSetup (*saved));
         // Its channels stand in for it meanwhile.
         changeListenerCallback (this);
+    }
+
+    // Nothing chosen yet and no device there (a JACK server not started
+    // yet): the first device that appears is taken.
+    if (saved == nullptr && getCurrentAudioDevice() == nullptr)
+    {
+        // The device page shows a type to choose a device of meanwhile,
+        // rather than a blank box and no settings at all.
+        if (getCurrentAudioDeviceType().isEmpty() && ! getAvailableDeviceTypes().isEmpty())
+            setCurrentAudioDeviceType (getAvailableDeviceTypes().getFirst()->getTypeName(), false);
+
+        deviceWatch->lookForAnyDevice();
     }
 
     return error;
@@ -349,6 +393,26 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     // it is reopened only where the project's setup differs.
     const auto previousType = getCurrentAudioDeviceType();
     auto setup = getAudioDeviceSetup();
+    // With no device running (one missing, lost, or none there at all)
+    // nothing asks about the device: there is none to compare the project's
+    // with, and a box would hold the keys for nothing.
+    const bool deviceRan = isDeviceRunning();
+    const bool lookingForAny = deviceWatch->isLookingForDevice();
+    const bool deviceLost = deviceWatch->isDeviceLost() && ! deviceWatch->isDeviceMissing();
+
+    // A device lost under the program becomes one waited for, as one missing
+    // at start is: opening its setup now would fail and count as the user's
+    // choice of no device, and the program would never take it back.
+    if (deviceLost)
+    {
+        const auto lostType = deviceWatch->getAwaitedType();
+        const auto lostSetup = deviceWatch->getAwaitedSetup();
+        auto none = getAudioDeviceSetup();
+        none.inputDeviceName = none.outputDeviceName = {};
+        setAudioDeviceSetup (none, false);
+        deviceWatch->waitFor (lostType, lostSetup);
+        setup = getAudioDeviceSetup();
+    }
 
     const auto properties = tree.getChildWithName ("IOdeviceProperties");
     const bool silent = settings::getBool ("silentProjectLoad", false);
@@ -380,9 +444,21 @@ void AudioCore::readIODeviceProperties (const juce::ValueTree& tree)
     // is compared with the one awaited.
     const auto currentOutput = awaitedSetup() != nullptr ? awaitedSetup()->outputDeviceName : setup.outputDeviceName;
 
-    if (savedOutput != currentOutput && ! silent && askYesNo != nullptr
-        && askYesNo ("Different audio device",
-                     "This project was last saved with the audio device " + shownOutput + " \nDo you want to load this audio device?"))
+    // A running device is kept unless the user answers to take the
+    // project's. With none running nothing asks: a device awaited stays the
+    // one waited for, and with none chosen at all the project's own device
+    // is the one to open, or to wait for.
+    auto takeProjectDevice = [&]
+    {
+        if (! deviceRan)
+            return lookingForAny && savedOutput.trim().isNotEmpty();
+
+        return ! silent && askYesNo != nullptr
+            && askYesNo ("Different audio device",
+                         "This project was last saved with the audio device " + shownOutput + " \nDo you want to load this audio device?");
+    };
+
+    if (savedOutput != currentOutput && takeProjectDevice())
     {
         const auto savedType = properties.getProperty ("audioDeviceType", getCurrentAudioDeviceType()).toString();
 

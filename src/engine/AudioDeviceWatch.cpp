@@ -9,8 +9,9 @@ namespace
     }
 }
 
-AudioDeviceWatch::AudioDeviceWatch (juce::AudioDeviceManager& m, std::function<bool (const juce::String&, const Setup&)> r)
-    : manager (m), reopen (std::move (r))
+AudioDeviceWatch::AudioDeviceWatch (juce::AudioDeviceManager& m, std::function<bool (const juce::String&, const Setup&)> r,
+                                    std::function<bool()> any)
+    : manager (m), reopen (std::move (r)), openAny (std::move (any))
 {
     startTimer (checkIntervalMs);
 }
@@ -27,7 +28,14 @@ void AudioDeviceWatch::check()
     if (isDeviceRunning (device))
     {
         runningDevice = device;
+        setLooking (false);
         setLost (false);
+        return;
+    }
+
+    if (looking)
+    {
+        lookForAny();
         return;
     }
 
@@ -76,12 +84,59 @@ void AudioDeviceWatch::check()
     }
 }
 
+void AudioDeviceWatch::lookForAny()
+{
+    // A choice of the user's own (a device, or "none") ends the search: the
+    // manager keeps an explicit state only for what was chosen.
+    if (manager.createStateXml() != nullptr)
+    {
+        setLooking (false);
+        return;
+    }
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (now < nextRetry || openAny == nullptr)
+        return;
+
+    nextRetry = now + retryIntervalMs;
+
+    if (openAny())
+    {
+        runningDevice = manager.getCurrentAudioDevice();
+        writeToDebugLog ("Audio device found: " + runningDevice->getName() + " (" + runningDevice->getTypeName() + ")");
+        setLooking (false);
+    }
+}
+
+void AudioDeviceWatch::lookForAnyDevice()
+{
+    if (lost || isDeviceRunning (manager.getCurrentAudioDevice()))
+        return;
+
+    writeToDebugLog ("No audio device could be opened; the first one that appears is opened");
+    nextRetry = juce::Time::getMillisecondCounterHiRes() + retryIntervalMs;
+    setLooking (true);
+}
+
+void AudioDeviceWatch::setLooking (bool isLooking)
+{
+    if (looking == isLooking)
+        return;
+
+    looking = isLooking;
+    sendChangeMessage();
+}
+
 void AudioDeviceWatch::waitFor (const juce::String& type, const Setup& setup)
 {
     const auto& name = setup.outputDeviceName.isNotEmpty() ? setup.outputDeviceName : setup.inputDeviceName;
 
     if (type.isEmpty() || name.isEmpty() || isDeviceRunning (manager.getCurrentAudioDevice()))
         return;
+
+    // A device of its own to wait for ends the search for any.
+    looking = false;
 
     const auto wasLost = lost;
     const auto previousName = lostName;

@@ -14,6 +14,11 @@
 // `checkIntervalMs`, so nothing is asked of the audio thread; while the device
 // is gone, `reopen` is tried every `retryIntervalMs`. Listeners hear a change
 // message when the device is lost and when it runs again.
+//
+// With no device running, none lost and none asked for (nothing stored yet,
+// and the default device was not there at start), the watch looks for one:
+// `openAny` is tried every `retryIntervalMs` until a device runs or the user
+// chooses one (a JACK server started after the program is taken so).
 class AudioDeviceWatch : public juce::ChangeBroadcaster,
                          private juce::Timer
 {
@@ -22,7 +27,8 @@ public:
 
     // `reopen` opens the lost device of that type and setup again and answers
     // whether it runs now; it must not wait for long.
-    AudioDeviceWatch (juce::AudioDeviceManager&, std::function<bool (const juce::String& type, const Setup&)> reopen);
+    AudioDeviceWatch (juce::AudioDeviceManager&, std::function<bool (const juce::String& type, const Setup&)> reopen,
+                      std::function<bool()> openAny = nullptr);
     ~AudioDeviceWatch() override;
 
     static constexpr int checkIntervalMs = 200;
@@ -42,19 +48,28 @@ public:
     // it is there, unless the user chooses another device meanwhile.
     void waitFor (const juce::String& type, const Setup&);
 
+    // No device runs and none is waited for: the first one that appears is
+    // opened. Ends once a device runs, one is waited for, or the user makes
+    // a choice of their own (also "none").
+    void lookForAnyDevice();
+    bool isLookingForDevice() const noexcept { return looking; }
+
     // Looks at the device now (the timer does this on its own).
     void check();
 
 private:
     void timerCallback() override { check(); }
     void setLost (bool);
+    void setLooking (bool);
+    void lookForAny();
 
     juce::AudioDeviceManager& manager;
     std::function<bool (const juce::String&, const Setup&)> reopen;
+    std::function<bool()> openAny;
 
     // The device seen running last; a device the manager replaced is new.
     juce::AudioIODevice* runningDevice = nullptr;
-    bool lost = false, missing = false;
+    bool lost = false, missing = false, looking = false;
     juce::String lostType, lostName;
     Setup lostSetup;
     // What the manager held when the device was lost: a change of it is the

@@ -210,7 +210,15 @@ int DataModule::createUniqueProcessorId (int proposal) const
 void DataModule::loadAudioMidiSettings()
 {
     auto stored = openAudioSettings()->getXmlValue ("AudioMidiSettings");
+    const auto* state = stored != nullptr ? stored->getChildByName ("AudioDeviceState") : nullptr;
+    const bool nothingStored = state == nullptr || state->getFirstChildElement() == nullptr;
     audioDeviceError = audioCore->restoreDeviceState (stored.get());
+
+    // The device the program opened by itself is the one it stands by from
+    // now on: kept at once, so that a start after a crash or a power cut
+    // waits for it as for one the user chose.
+    if (nothingStored && audioCore->isDeviceRunning())
+        saveAudioMidiSettings();
 }
 
 void DataModule::saveAudioMidiSettings()

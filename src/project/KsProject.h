@@ -168,12 +168,20 @@ public:
     bool isPluginMissing() const noexcept { return pluginMissing; }
     void setPluginMissing (bool isMissing) noexcept { pluginMissing = isMissing; }
 
+    // The buffer size a save writes: the device's while it runs; while it
+    // does not, the one the open project was loaded with, so a save never
+    // writes the stand-in size of no device over the show's own.
+    int getBufferSizeToSave() const;
+
     void writeSettings (juce::ValueTree& projectTree) const;
     void readSettings (const juce::ValueTree& projectTree);
 
     // Every model change marks the project changed, but those a close or a
     // load makes while it runs.
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { noteChange(); }
+    // A device the program took by itself changes nothing of the show; once
+    // it runs it is compared with what a project opened without it was
+    // saved with.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void processorAdded (std::shared_ptr<KsProcessorBase>) override { noteChange(); }
     void processorRemoved (KsProcessorBase*) override { noteChange(); }
     void processorInserted (KsProcessorBase*) override { noteChange(); }
@@ -208,6 +216,10 @@ private:
     // names; a project that is loaded brings its own patch.
     void patchNewProject();
     void loadProject (const juce::ValueTree& projectTree, const juce::File& file);
+    // Compares the project's buffer size with the device's: asks at a load
+    // while the device runs; otherwise keeps the saved one until it does.
+    void checkBufferSize (const juce::ValueTree& projectSettings, const juce::ValueTree& hardware);
+    void compareWithRunningDevice();
     juce::File getChooserStartFolder() const;
     juce::File chooseFileToRead (const juce::File& opened) const;
     juce::ValueTree readFileToOpen (const juce::File& file) const;
@@ -229,6 +241,15 @@ private:
     bool setBypassWhenEnabled = false;
     bool useSIPmode = false;
     bool pluginMissing = false;
+    // What a project loaded while its device did not run was saved with,
+    // kept for its saves and compared with the device once it runs; cleared
+    // then and at every close.
+    struct SavedDevice
+    {
+        int bufferSize = 0;
+        juce::String outputDeviceName;
+        bool pending = false;
+    } savedDevice;
     std::unique_ptr<AutoSave> autoSave;
     SafeValueTreeFile::Limits fileLimits;
 

@@ -143,6 +143,11 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
     autoSave->setSuspended (true);
     closing = true;
     replaceRig (toLoad, fileToLoad);
+
+    // A device that came while the project loaded is compared with it now.
+    if (savedDevice.pending)
+        compareWithRunningDevice();
+
     hasChanged = false;
     closing = false;
     autoSave->setSuspended (false);
@@ -251,6 +256,7 @@ bool KsProject::doCloseProject()
     pumpMessages (50);
 
     dataModule->clearAll();
+    savedDevice = {};
 
     auto* core = dataModule->getAudioCore();
     core->loadDefaultUserLabels();

@@ -19,6 +19,7 @@
 #include "processors/plugins/PluginManager.h"
 #include "processors/chains/ProcessorChain.h"
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -46,27 +47,6 @@ namespace
             processors.push_back (data.getPluginManager()->getPlugin (i));
 
         return processors;
-    }
-
-    void offerStoredBufferSize (AudioCore& core, const juce::ValueTree& projectSettings)
-    {
-        auto* device = core.getCurrentAudioDevice();
-        const int current = device != nullptr ? device->getCurrentBufferSizeSamples() : 512;
-        const int saved = projectSettings.getProperty ("BufferSize", current);
-
-        if (saved == current || settings::getBool ("silentProjectLoad", false))
-            return;
-
-        if (! ProjectDialogs::askYesNo ("Audio Buffer Size Mismatch",
-                                        "This project was last saved with a buffer size of " + juce::String (saved)
-                                            + " samples.\nThe system is currently running with a buffer size of "
-                                            + juce::String (current)
-                                            + " samples. \n\nDo you want to change the system buffer size to match the saved project ?"))
-            return;
-
-        if (! core.setBufferSize (saved))
-            ProjectDialogs::warn ("Can't set buffer size",
-                                  "The buffer size could not be changed, try to do it manually through the audio device' control panel");
     }
 } // namespace
 
@@ -102,11 +82,10 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
 
     const auto projectSettings = root.getChildWithName ("projectSettings");
 
+    checkBufferSize (projectSettings, root.getChildWithName ("AudioMidiHardware"));
+
     if (projectSettings.isValid())
-    {
-        offerStoredBufferSize (core, projectSettings);
         readSettings (projectSettings);
-    }
 
     const auto pluginTrees = root.getChildWithName ("Plugins");
 
@@ -244,4 +223,89 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     loadLogger.finish();
     writeToDebugLog ("loadProject - done");
     setLoadingMarker (false);
+}
+
+void KsProject::checkBufferSize (const juce::ValueTree& projectSettings, const juce::ValueTree& hardware)
+{
+    auto& core = *dataModule->getAudioCore();
+    const auto saved = projectSettings.getProperty ("BufferSize");
+
+    // No device runs (it is missing or lost): nothing asks about a device
+    // that is not there, and the show keeps its size until the device runs.
+    if (! core.isDeviceRunning())
+    {
+        savedDevice.bufferSize = saved.isVoid() ? 0 : (int) saved;
+        savedDevice.outputDeviceName = hardware.getChildWithName ("IOdeviceProperties").getProperty ("outputDeviceName").toString();
+        savedDevice.pending = true;
+        return;
+    }
+
+    const int current = core.getCurrentBufferSize();
+    const int wanted = saved.isVoid() ? current : (int) saved;
+
+    if (wanted == current || settings::getBool ("silentProjectLoad", false))
+        return;
+
+    if (! ProjectDialogs::askYesNo ("Audio Buffer Size Mismatch",
+                                    "This project was last saved with a buffer size of " + juce::String (wanted)
+                                        + " samples.\nThe system is currently running with a buffer size of " + juce::String (current)
+                                        + " samples. \n\nDo you want to change the system buffer size to match the saved project ?"))
+        return;
+
+    if (! core.setBufferSize (wanted))
+        ProjectDialogs::warn ("Can't set buffer size",
+                              "The buffer size could not be changed, try to do it manually through the audio device' control panel");
+}
+
+// The device runs now, after the project was opened without it: the
+// differences are told in the notice window, which holds neither the keys
+// nor the show that may be running by then.
+void KsProject::compareWithRunningDevice()
+{
+    auto& core = *dataModule->getAudioCore();
+
+    if (ownChanges > 0 || ! core.isDeviceRunning())
+        return;
+
+    const auto saved = std::exchange (savedDevice, {});
+
+    if (settings::getBool ("silentProjectLoad", false))
+        return;
+
+    const auto inUse = core.getAudioDeviceSetup().outputDeviceName;
+
+    if (saved.outputDeviceName.trim().isNotEmpty() && saved.outputDeviceName != inUse)
+        ProjectDialogs::tell ("Different audio device",
+                              "This project was last saved with the audio device " + saved.outputDeviceName + "; it plays on "
+                                  + inUse + " now. Choose " + saved.outputDeviceName
+                                  + " in Options > Audio & Midi Options to play it there.");
+
+    const int current = core.getCurrentBufferSize();
+
+    if (saved.bufferSize > 0 && saved.bufferSize != current)
+        ProjectDialogs::tell ("Audio Buffer Size Mismatch",
+                              "This project was last saved with a buffer size of " + juce::String (saved.bufferSize)
+                                  + " samples. The audio device runs with a buffer size of " + juce::String (current)
+                                  + " samples now; change it in Options > Audio & Midi Options if the show needs it.");
+}
+
+int KsProject::getBufferSizeToSave() const
+{
+    auto& core = *dataModule->getAudioCore();
+
+    if (core.isDeviceRunning() || ! savedDevice.pending || savedDevice.bufferSize <= 0)
+        return core.getCurrentBufferSize();
+
+    return savedDevice.bufferSize;
+}
+
+void KsProject::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    auto* core = dataModule->getAudioCore();
+
+    if (core == nullptr || source != core || ! core->takeDeviceNews())
+        noteChange();
+
+    if (core != nullptr && savedDevice.pending)
+        compareWithRunningDevice();
 }

@@ -328,6 +328,46 @@ TEST_F (AppProcessTest, EveryWayToQuitEndsCleanly)
     }
 }
 
+// The device the program opened by itself on a first start (nothing chosen,
+// the JACK server running) is the one it stands by: ended by SIGTERM and
+// started again 5 s before the server, the program takes the server within
+// 15 s of its start, its ports there for other programs.
+TEST_F (AppProcessTest, TheDeviceOpenedByItselfIsTakenWhenItsServerStartsAfterTheProgram)
+{
+    AppProcess app (makeFolder ("late-server"));
+    const auto output = jack.getClientName() + ":out_1";
+    const auto hasPorts = [&] (int limitMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (jack.listPorts().contains (output))
+                return true;
+
+            juce::Thread::sleep (100);
+        }
+
+        return false;
+    };
+
+    ASSERT_NE (startAndWait (app), 0ul);
+    ASSERT_TRUE (hasPorts (20000)) << "no ports with the server running: " << jack.listPorts().joinIntoString (", ");
+    app.sendSignal (SIGTERM);
+    ASSERT_EQ (app.waitForExit (15000), 0) << app.getOutput();
+
+    jack.stopForAWhile();
+    ASSERT_NE (startAndWait (app), 0ul);
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+    // The show computer's server comes 5 s after the program.
+    juce::Thread::sleep (5000);
+    ASSERT_TRUE (jack.startAgain()) << jack.getProblem();
+    EXPECT_TRUE (hasPorts (15000)) << "no ports 15 s after the server started; the program said:\n"
+                                   << app.getDebugLog().loadFileAsString().getLastCharacters (2000);
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit (15000), 0) << app.getOutput();
+}
+
 // A killed program leaves its traces: the next start counts the crash and cuts
 // the old debug log to its last 128 KB before its own start block.
 TEST_F (AppProcessTest, AKilledRunIsCountedAndItsLogKept)

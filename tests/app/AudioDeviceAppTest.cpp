@@ -1,4 +1,5 @@
 #include "AppWindowRig.h"
+#include "app/main/NoticeWindow.h"
 #include "app/commands/AppCommands.h"
 #include "app/topbar/StatusBar.h"
 #include "app/topbar/ViewBar.h"
@@ -7,6 +8,7 @@
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
+#include "project/ProjectDialogs.h"
 #include "project/files/ProjectStream.h"
 #include "storage/SafeValueTreeFile.h"
 #include "support/JackListener.h"
@@ -158,6 +160,46 @@ void giveUpAndChooseAgain (AudioCore& core)
     core.setAudioDeviceSetup (none, true);
     ui::pumpMessages (100);
     core.setAudioDeviceSetup (setup, true);
+}
+
+// A folder of the test's own for a show and its sound file.
+struct ShowFolder
+{
+    explicit ShowFolder (const char* name)
+        : file (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, ""))
+    {
+        file.createDirectory();
+    }
+
+    ~ShowFolder() { file.deleteRecursively(); }
+    const juce::File file;
+};
+
+// A show whose cue list's one cue plays a tone from the folder (on the first
+// two outputs, as a new project patches its audio cues), saved with Ctrl+S.
+void saveShowWithToneCue (AppWindowRig& rig, const juce::File& folder, const juce::File& show)
+{
+    const auto tone = audiocuetest::makeSoxFile (folder, "Tone.wav", 60.0, "sine 440 sine 440", "vol 0.5");
+    auto* list = rig.data().getCueListManager()->addCueList();
+    auto* cue = new AudioCue();
+    list->insertCue (cue, -1, false);
+    cue->setAudioFile (rig.data(), tone.getFullPathName());
+    rig.user.fileToSave = show;
+    ui::typeKeys (*rig.window, { "ctrl+s" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return show.existsAsFile(); }));
+}
+
+// True once the device the core holds runs.
+bool deviceRuns (AudioCore& core)
+{
+    auto* device = core.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying();
+}
+
+juce::var savedProjectSetting (const juce::File& file, const char* property)
+{
+    juce::String error;
+    return ProjectStream::read (file, error).getChildWithName ("projectSettings")[property];
 }
 
 juce::var savedHardware (const juce::File& file, const char* property)
@@ -479,28 +521,15 @@ TEST (AudioDeviceInTheApplication, ADeviceNotThereAtStartIsShownMissingAndTakenW
 TEST (AudioDeviceInTheApplication, AShowOpenedBeforeItsDeviceKeepsItsRoutingAndPlaysWhenTheDeviceAppears)
 {
     KS_REQUIRE_DISPLAY();
-    struct Folder
-    {
-        ~Folder() { file.deleteRecursively(); }
-        juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("show-before-device", "");
-    } folder;
-    ASSERT_TRUE (folder.file.createDirectory());
+    ShowFolder folder ("show-before-device");
     const auto show = folder.file.getChildFile ("Late Interface.rack2");
 
     {
         JackWindow window;
         ASSERT_TRUE (window.ready());
-        auto& rig = window.rig;
-        const auto tone = audiocuetest::makeSoxFile (folder.file, "Tone.wav", 60.0, "sine 440 sine 440", "vol 0.5");
-        auto* list = rig.data().getCueListManager()->addCueList();
-        auto* cue = new AudioCue();
-        list->insertCue (cue, -1, false);
-        cue->setAudioFile (rig.data(), tone.getFullPathName());
+        saveShowWithToneCue (window.rig, folder.file, show);
         auto& router = *window.core.getRouter();
         ASSERT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, 1, AudioEngine::hardwareOutputNodeId, 1));
-        rig.user.fileToSave = show;
-        ui::typeKeys (*rig.window, { "ctrl+s" });
-        ASSERT_TRUE (ui::pumpUntil ([&] { return show.existsAsFile(); }));
     }
 
     storeJackChoiceForDeviceTests();
@@ -563,6 +592,182 @@ TEST (AudioDeviceInTheApplication, AShowOpenedBeforeItsDeviceKeepsItsRoutingAndP
     for (const auto channel : { 0, 1 })
         EXPECT_TRUE (router.isConnected (AudioEngine::audioCueEngineNodeId, channel, AudioEngine::hardwareOutputNodeId, channel))
             << "the show saved while the device was missing lost its connection to output " << channel + 1;
+}
+
+// A machine whose audio settings hold no device and whose JACK server starts
+// after the program: the status bar says there is no device and that the
+// program looks for one, with no box in the way of the keys; the server
+// starts, the program takes it by itself, plays a cue a JACK client hears,
+// and keeps the device for the next start.
+TEST (AudioDeviceInTheApplication, WithNoDeviceStoredTheFirstOneThatAppearsIsTakenAndKept)
+{
+    KS_REQUIRE_DISPLAY();
+    const auto stored = getSettingsFolderFile ("AudioMidiSettings.xml");
+    stored.deleteFile();
+    AppWindowRig rig (AppWindowRig::Server::later);
+    auto& core = *rig.data().getAudioCore();
+    ASSERT_FALSE (rig.jack.isRunning());
+    ASSERT_EQ (core.getCurrentAudioDevice(), nullptr);
+
+    ASSERT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig) == "NO AUDIO DEVICE\nlooking for one"; }, 10000)) << loadReadout (rig);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
+    ui::pumpMessages (500); // the strip repainted on the screen
+    auto& readout = rig.ui().getViewBar()->getStatusBar().getDspLabel();
+    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("audio-device-none-status-bar.png");
+    const auto shot = ui::takeScreenshotShowing (png, [] (const juce::Image& image) { return image.isValid(); });
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_TRUE (ui::coloursMatch (shot.getPixelAt (readout.getScreenX() + 3, readout.getScreenY() + 3), UiColours::attention));
+    EXPECT_GE (ui::strongestContrast (shot, readout.getScreenBounds(), UiColours::attention), 4.5);
+    EXPECT_TRUE (ui::labelTextFits (readout)) << loadReadout (rig);
+
+    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
+    {
+        auto* page = showTab<AudioHardwareOptionsComp> (window, 0);
+        ASSERT_NE (page, nullptr);
+        auto* panel = page->getSettingsPanel();
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->getStatusValue().getText(), "No Audio Device");
+        EXPECT_EQ (panel->getIoValue().getText(), "None was chosen and none is there.\nThe first one that appears is opened.");
+        EXPECT_TRUE (ui::labelTextFits (panel->getIoValue()));
+    }));
+
+    ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return deviceRuns (core); }, 15000)) << "the device was not taken within 15 s of its server";
+    EXPECT_EQ (core.getCurrentAudioDevice()->getName(), "system");
+    EXPECT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:256 @ 48"); })) << loadReadout (rig);
+    EXPECT_FALSE (rig.project().hasUnsavedChanges()) << "the device taken counts as a change of the show";
+
+    // A new project's audio cues play on the first two outputs of the device
+    // taken.
+    auto& router = *core.getRouter();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return core.getNumActiveOutputChannels (false) == 2; }));
+    router.addConnection (AudioEngine::audioCueEngineNodeId, AudioEngine::hardwareOutputNodeId, 0, 0, true);
+    armToneCue (rig, 60.0);
+    ui::pumpMessages (200);
+    JackListener probe (rig.jack, juce::StringArray { rig.jack.getClientName() + ":out_1" });
+    ASSERT_TRUE (probe.isListening()) << probe.getProblem();
+    ui::typeKeys (*rig.window, { "F9" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return probe.heard (0, 0.25f); }, 20000)) << "no sound through the device taken";
+    rig.data().getCueListManager()->stopAllCues();
+
+    // Kept as quitting keeps it: the next start waits for this device.
+    rig.data().saveAudioMidiSettings();
+    const auto text = stored.loadFileAsString();
+    EXPECT_TRUE (text.contains ("deviceType=\"JACK\"") && text.contains ("audioOutputDeviceName=\"system\"")) << text;
+}
+
+// A show saved with another interface and a buffer size the server does not
+// run, opened while the device is missing: nothing asks about the device or
+// its buffer size, no box holds the keys, and a save keeps the show's size.
+// The server starts: the device is taken, the GO key plays the show's cue to
+// a JACK client, and both differences are told in the notice window, which
+// holds nothing.
+TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsMissingAsksNothingAndKeepsItsBufferSize)
+{
+    KS_REQUIRE_DISPLAY();
+    ShowFolder folder ("show-missing-device");
+    const auto show = folder.file.getChildFile ("Small Buffer.rack2");
+
+    {
+        JackWindow window;
+        ASSERT_TRUE (window.ready());
+        saveShowWithToneCue (window.rig, folder.file, show);
+    }
+
+    // Saved on another machine, whose interface ran at 128 samples.
+    {
+        juce::String error;
+        auto tree = ProjectStream::read (show, error);
+        ASSERT_TRUE (tree.isValid()) << error;
+        tree.getChildWithName ("projectSettings").setProperty ("BufferSize", 128, nullptr);
+        tree.getChildWithName ("AudioMidiHardware").getChildWithName ("IOdeviceProperties").setProperty ("outputDeviceName", "Stage Interface", nullptr);
+        ASSERT_TRUE (SafeValueTreeFile::write (tree, show, error, ProjectStream::limits())) << error;
+    }
+
+    storeJackChoiceForDeviceTests();
+    AppWindowRig rig (AppWindowRig::Server::later);
+    auto& core = *rig.data().getAudioCore();
+    NoticeWindow notices (rig.window.get());
+    ProjectDialogs::showNotice = [&] (const juce::String& title, const juce::String& message) { notices.addNotice (title, message); };
+    const juce::ScopeGuard forgetNotices { [] { ProjectDialogs::showNotice = nullptr; } };
+    ASSERT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).startsWith ("AUDIO DEVICE MISSING"); }, 10000)) << loadReadout (rig);
+
+    rig.user.asked.clear();
+    rig.project().openProject (show);
+    ui::pumpMessages (300);
+    EXPECT_TRUE (rig.user.asked.isEmpty()) << "asked while the device is missing: " << rig.user.asked.joinIntoString (", ");
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
+    EXPECT_TRUE (loadReadout (rig).startsWith ("AUDIO DEVICE MISSING")) << loadReadout (rig);
+
+    show.setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
+    const auto before = show.getLastModificationTime();
+    ui::typeKeys (*rig.window, { "ctrl+s" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return show.getLastModificationTime() != before; }));
+    EXPECT_EQ ((int) savedProjectSetting (show, "BufferSize"), 128) << "a save while the device is missing";
+    EXPECT_FALSE (notices.isVisible()) << notices.getText();
+
+    ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return deviceRuns (core); }, 15000)) << "the device was not taken within 15 s of its server";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return notices.getText().contains ("buffer size of 128 samples"); }))
+        << "the sizes were not compared once the device ran: " << notices.getText();
+    EXPECT_TRUE (notices.getText().contains ("audio device Stage Interface")) << notices.getText();
+    EXPECT_TRUE (notices.isVisible());
+    EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
+
+    auto* list = rig.data().getCueListManager()->getCueList (0);
+    ASSERT_NE (list, nullptr);
+    rig.data().getCueListManager()->armCueList (list, true);
+    rig.commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (juce::KeyPress::F9Key));
+    ui::pumpMessages (200);
+    JackListener probe (rig.jack, juce::StringArray { rig.jack.getClientName() + ":out_1", rig.jack.getClientName() + ":out_2" });
+    ASSERT_TRUE (probe.isListening()) << probe.getProblem();
+    rig.window->toFront (true);
+    ui::typeKeys (*rig.window, { "F9" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return probe.heard (0, 0.25f) && probe.heard (1, 0.25f); }, 20000))
+        << "the show is silent on the device that appeared";
+    rig.data().getCueListManager()->stopAllCues();
+}
+
+// The server stops under a show, the show is opened again from its file
+// meanwhile: nothing asks about the device or its channels, the program
+// still waits for it, takes it when the server is back, and the GO key plays
+// the show's cue to a JACK client.
+TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsLostAsksNothingAndTheDeviceIsTakenBack)
+{
+    KS_REQUIRE_DISPLAY();
+    ShowFolder folder ("show-lost-device");
+    const auto show = folder.file.getChildFile ("Lost Server.rack2");
+    JackWindow window;
+    ASSERT_TRUE (window.ready());
+    auto& rig = window.rig;
+    auto& core = window.core;
+    saveShowWithToneCue (rig, folder.file, show);
+
+    rig.jack.stopForAWhile();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return core.isDeviceLost(); }, 10000));
+    rig.user.asked.clear();
+    rig.project().openProject (show);
+    ui::pumpMessages (300);
+    for (const auto* question : { "Different audio device", "Audio Buffer Size Mismatch", "warning: Missing inputs and outputs" })
+        EXPECT_FALSE (rig.user.asked.contains (question)) << "asked while the device is lost: " << rig.user.asked.joinIntoString (", ");
+    EXPECT_TRUE (core.isDeviceLost()) << "the show gave up the device";
+
+    ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return deviceRuns (core); }, 15000)) << "the device was not taken back within 15 s of its server";
+    EXPECT_FALSE (core.isOfflineMode());
+
+    auto* list = rig.data().getCueListManager()->getCueList (0);
+    ASSERT_NE (list, nullptr);
+    rig.data().getCueListManager()->armCueList (list, true);
+    rig.commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (juce::KeyPress::F9Key));
+    ui::pumpMessages (200);
+    JackListener probe (rig.jack, juce::StringArray { rig.jack.getClientName() + ":out_1", rig.jack.getClientName() + ":out_2" });
+    ASSERT_TRUE (probe.isListening()) << probe.getProblem();
+    ui::typeKeys (*rig.window, { "F9" });
+    EXPECT_TRUE (ui::pumpUntil ([&] { return probe.heard (0, 0.25f) && probe.heard (1, 0.25f); }, 20000))
+        << "the show is silent on the device taken back";
+    rig.data().getCueListManager()->stopAllCues();
 }
 
 // A recorder of another program (a JACK client of the test) connected to the

@@ -23,11 +23,21 @@ namespace
 {
 struct StatusRig
 {
-    StatusRig()
+    // The bar measures a device that runs: a test device unless asked for none.
+    explicit StatusRig (bool withDevice = true)
     {
+        if (withDevice)
+        {
+            auto& core = *data->getAudioCore();
+            core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
+            EXPECT_EQ (core.initialise (2, 2, nullptr, false, "Test Device"), juce::String());
+        }
+
         bar.setDataModule (*data);
         bar.measure = [this] { return StatusBar::Measurement { load, overruns }; };
     }
+
+    ~StatusRig() { data->getAudioCore()->closeAudioDevice(); }
 
     void tick (double newLoad, int overrunCount = 0)
     {
@@ -85,25 +95,26 @@ TEST (StatusBar, ColoursTheLoadWithHysteresis)
 
 TEST (StatusBar, ShowsTheLoadBufferAndRate)
 {
-    StatusRig rig;
-    EXPECT_EQ (rig.bar.getDspLabel().getText(), "DSP\n") << "until the first tick";
-
-    // No device, before and after a change message: 512 samples at 48 kHz.
+    StatusRig rig (false);
+    // No device: never the figures of one that does not run.
     rig.tick (0.125);
-    EXPECT_EQ (rig.bar.getDspLabel().getText(), "12.5%\nBuffer:512 @ 48");
+    EXPECT_EQ (rig.bar.getDspLabel().getText(), "NO AUDIO DEVICE");
+    EXPECT_DOUBLE_EQ (rig.bar.getLoadBar().getValue(), 0.0);
+
+    // The device's own figures, once it says it changed.
+    auto& core = *rig.data->getAudioCore();
+    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
+    ASSERT_EQ (core.initialise (2, 2, nullptr, false, "Test Device"), juce::String());
+    ui::pumpMessages (50);
+    rig.tick (0.125);
     EXPECT_DOUBLE_EQ (rig.bar.getLoadBar().getValue(), 0.125 * 105.0);
 
     // Past about 0.952 the bar is full; a load over 1 counts as 1.
     rig.tick (0.96);
     EXPECT_DOUBLE_EQ (rig.bar.getLoadBar().getValue(), 100.0);
     rig.tick (1.7);
-    EXPECT_EQ (rig.bar.getDspLabel().getText(), "100.0%\nBuffer:512 @ 48");
+    EXPECT_TRUE (rig.bar.getDspLabel().getText().startsWith ("100.0%\nBuffer:")) << rig.bar.getDspLabel().getText();
     EXPECT_DOUBLE_EQ (rig.data->getAndResetPeakLoad(), 1.0);
-
-    // The device's own figures, once it says it changed.
-    auto& core = *rig.data->getAudioCore();
-    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (2, 2));
-    ASSERT_EQ (core.initialise (2, 2, nullptr, false, "Test Device"), juce::String());
 
     for (auto [rate, text] : { std::pair { 44100.0, "12.5%\nBuffer:256 @ 44.1" }, std::pair { 48000.0, "12.5%\nBuffer:256 @ 48" } })
     {

@@ -246,7 +246,8 @@ bool StatusBar::showDeviceState()
 {
     // A device gone under the show is told on the strip, where a box would
     // hold the keys the show needs.
-    showDeviceAlarm (audioCore->isDeviceLost());
+    const auto looking = audioCore->getDeviceWatch().isLookingForDevice();
+    showDeviceAlarm (audioCore->isDeviceLost() || looking);
 
     if (audioCore->isDeviceLost())
     {
@@ -257,6 +258,17 @@ bool StatusBar::showDeviceState()
                           juce::dontSendNotification);
         labelDSP.setTooltip (missing ? "The audio device asked for is not there; it is opened as soon as it appears"
                                      : "The audio device went away; it is opened again as soon as it returns");
+        loadBar.setValue (0.0, juce::dontSendNotification);
+        repaint();
+        return true;
+    }
+
+    // Never the figures of a device that does not run.
+    if (auto* device = audioCore->getCurrentAudioDevice(); device == nullptr || ! device->isOpen())
+    {
+        labelDSP.setText (looking ? "NO AUDIO DEVICE\nlooking for one" : "NO AUDIO DEVICE", juce::dontSendNotification);
+        labelDSP.setTooltip (looking ? "No audio device is there; the first one that appears is opened"
+                                     : "No audio device is chosen: choose one in Options > Audio & Midi Options");
         loadBar.setValue (0.0, juce::dontSendNotification);
         repaint();
         return true;

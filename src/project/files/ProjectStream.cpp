@@ -35,8 +35,7 @@ namespace
 
     void writeProjectSettings (DataModule& data, juce::ValueTree& tree)
     {
-        auto* device = data.getAudioCore()->getCurrentAudioDevice();
-        tree.setProperty ("BufferSize", device != nullptr ? device->getCurrentBufferSizeSamples() : 512, nullptr);
+        tree.setProperty ("BufferSize", data.getProject()->getBufferSizeToSave(), nullptr);
         tree.setProperty ("AutoSaveCounter", data.getProject()->getAutoSave().getCounter(), nullptr);
         data.getProject()->writeSettings (tree);
     }

@@ -297,9 +297,11 @@ void AudioDeviceSettingsPanel::updateStatus()
 
     if (device == nullptr)
     {
+        const auto looking = setup.lookingForDevice != nullptr && setup.lookingForDevice();
         statusValue.setText (TRANS ("No Audio Device"), juce::dontSendNotification);
         statusValue.setColour (juce::Label::textColourId, inactiveColour);
-        ioValue.setText ({}, juce::dontSendNotification);
+        ioValue.setText (looking ? TRANS ("None was chosen and none is there.\nThe first one that appears is opened.") : juce::String(),
+                         juce::dontSendNotification);
         latencyValue.setText ({}, juce::dontSendNotification);
         return;
     }

@@ -31,6 +31,9 @@ public:
         std::function<juce::String()> lostDeviceName;
         // Whether that device never ran: it was asked for and not there.
         std::function<bool()> lostDeviceMissing;
+        // No device runs and none was chosen: the first one that appears is
+        // opened.
+        std::function<bool()> lookingForDevice;
     };
 
     AudioDeviceSettingsPanel (juce::AudioIODeviceType& type, const SetupDetails& setup);

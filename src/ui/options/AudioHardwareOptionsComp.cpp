@@ -17,6 +17,7 @@ AudioHardwareOptionsComp::AudioHardwareOptionsComp (AudioCore* manager, DataModu
     setupDetails.manager = deviceManager;
     setupDetails.lostDeviceName = [core = deviceManager] { return core->getLostDeviceName(); };
     setupDetails.lostDeviceMissing = [core = deviceManager] { return core->getDeviceWatch().isDeviceMissing(); };
+    setupDetails.lookingForDevice = [core = deviceManager] { return core->getDeviceWatch().isLookingForDevice(); };
 
     // Asking creates the types on first use.
     const auto& types = deviceManager->getAvailableDeviceTypes();
