@@ -123,6 +123,33 @@ TEST_F (RealScannerTest, AnLv2ScanGivesOneRowPerInstalledPlugin)
     EXPECT_EQ (subjects, installed);
 }
 
+// The table read again as often as it can be while the scanner examines
+// Debian's LV2 plug-ins, none of which crashes it: no row ever reads
+// "Crashed", the plug-in under examination included.
+TEST_F (RealScannerTest, DuringAnLv2ScanNoRowReadsCrashed)
+{
+    ASSERT_GT (ui::runTool ({ "lv2ls" }).length(), 0) << "lv2ls (lilv-utils) or the LV2 plug-ins are missing: scripts/install-deps.sh";
+
+    window->setScanTiming (1, 20000);
+    window->startScan (0);
+    juce::StringArray seenCrashed;
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+
+    while (window->isScanning() && juce::Time::getMillisecondCounter() < end)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        for (const auto& row : window->getRows())
+            if (row["status"].toString() == "Crashed")
+                seenCrashed.addIfNotAlreadyThere (row["idString"].toString() + " (the header read \"" + window->getProgressText() + "\")");
+    }
+
+    ASSERT_FALSE (window->isScanning()) << "the scan did not end";
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+    EXPECT_TRUE (seenCrashed.isEmpty()) << "read \"Crashed\" during the scan: " << seenCrashed.joinIntoString (", ");
+    EXPECT_FALSE (window->getRows().getChildWithProperty ("status", "Crashed").isValid());
+}
+
 TEST_F (RealScannerTest, AVst3ScanSurvivesTheCrasherAndTheHanger)
 {
     using testplugins::Kind;

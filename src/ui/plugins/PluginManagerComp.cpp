@@ -456,9 +456,13 @@ void PluginManagerComp::rebuildTable()
         }
 
         // The scanner enters the plug-in it examines as a crash before it
-        // touches it; while the scanner runs, that entry is being scanned.
-        const auto examined = isScannerRunning() ? pluginManager->openPluginListFile()->getValue (PluginListFile::underExaminationKey)
-                                                 : juce::String();
+        // touches it; while a scan is under way, that entry is being scanned.
+        // Which one it is comes from the read of the file that gave the list:
+        // a read of its own a moment later finds the scanner further on, and
+        // would show the entry just examined as crashed.
+        const auto* store = pluginManager->getPluginListFile();
+        const auto examined = isScanning() && store != nullptr ? store->getValue (PluginListFile::underExaminationKey)
+                                                               : juce::String();
 
         // A crash entry is only a path: it is named by its file, so that two
         // of one folder read apart; the whole path is the cell's tooltip.
