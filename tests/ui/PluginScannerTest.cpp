@@ -1,6 +1,7 @@
 #include "PluginManagerRows.h"
 #include "PluginManagerWindowRig.h"
 
+#include "support/BuildPaths.h"
 #include "support/TestPlugins.h"
 #include "support/UiTestHarness.h"
 #include "ui/toolkit/looks/KestrumLook.h"
@@ -148,6 +149,39 @@ TEST_F (RealScannerTest, DuringAnLv2ScanNoRowReadsCrashed)
     EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
     EXPECT_TRUE (seenCrashed.isEmpty()) << "read \"Crashed\" during the scan: " << seenCrashed.joinIntoString (", ");
     EXPECT_FALSE (window->getRows().getChildWithProperty ("status", "Crashed").isValid());
+}
+
+// With no VST3 plug-in installed, the scan ends by saying it found none and
+// which folders it looked in, in lines that fit beside the buttons; a scan
+// that finds one says nothing of the kind.
+TEST_F (RealScannerTest, AVst3ScanThatFindsNoneSaysSoAndWhereItLooked)
+{
+    for (const auto* folder : { "/usr/lib/vst3", "/usr/local/lib/vst3" })
+        if (juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*.vst3") > 0)
+            GTEST_SKIP() << "VST3 plug-ins are installed in " << folder;
+
+    testplugins::userVst3Folder().deleteRecursively();
+    window->setScanTiming (50, 20000);
+    ASSERT_TRUE (scanToTheEnd (1, 30000));
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+    EXPECT_EQ (window->getRows().getNumChildren(), 0);
+
+    const auto told = window->getScanOutcome();
+    EXPECT_TRUE (told.startsWith ("No VST3 plug-in was found")) << told;
+
+    for (const auto& folder : { testplugins::userVst3Folder().getFullPathName(), juce::String ("/usr/lib/vst3") })
+        EXPECT_TRUE (told.contains (folder)) << told;
+
+    EXPECT_TRUE (ui::labelTextFits (window->getScanOutcomeLabel()));
+
+    // A scan that lists the gain plug-in.
+    ASSERT_TRUE (testplugins::userVst3Folder().createDirectory());
+    const juce::File gain (buildpaths::testPluginGain());
+    ASSERT_TRUE (gain.createSymbolicLink (testplugins::userVst3Folder().getChildFile (gain.getFileName()), true));
+    ASSERT_TRUE (scanToTheEnd (1, 30000));
+    EXPECT_EQ (window->getRows().getNumChildren(), 1);
+    EXPECT_EQ (window->getScanOutcome(), "");
+    testplugins::userVst3Folder().deleteRecursively();
 }
 
 TEST_F (RealScannerTest, AVst3ScanSurvivesTheCrasherAndTheHanger)

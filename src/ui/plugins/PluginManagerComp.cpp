@@ -77,6 +77,13 @@ PluginManagerComp::PluginManagerComp (PluginManager* manager)
     addChildComponent (progressBar);
     addChildComponent (progressLine);
 
+    // Two lines beside the buttons, for the folders' names.
+    scanOutcome.setColour (juce::Label::textColourId, UiColours::white);
+    scanOutcome.setFont (juce::Font (15.0f));
+    scanOutcome.setMinimumHorizontalScale (1.0f);
+    scanOutcome.setJustificationType (juce::Justification::centredLeft);
+    addChildComponent (scanOutcome);
+
     showAlert = [] (const juce::String& title, const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
 
@@ -324,6 +331,7 @@ void PluginManagerComp::resized()
     const auto left = 4 + 2 * buttonGrid.getCellWidth() + 12;
     progressBar.setBounds (left, 22, 120, 18);
     progressLine.setBounds (left + 128, 16, juce::jmax (0, width - left - 128 - 12), 30);
+    scanOutcome.setBounds (left, 8, juce::jmax (0, width - left - 12), 46);
 }
 
 //==============================================================================
