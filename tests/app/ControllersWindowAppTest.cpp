@@ -421,6 +421,33 @@ TEST_F (ControllersWindowAppTest, ANoticeOverTheControllersWindowClosesAndGoesOn
     EXPECT_TRUE (app->isRunning());
 }
 
+// A show whose OSC controller's port another program holds as it opens: the
+// notice tells it; once that program ends, the controller takes the port by
+// itself, the notice goes, and a message sent there is answered.
+TEST_F (ControllersWindowAppTest, AControllerTakesItsPortOnceAnotherProgramLetsItGo)
+{
+    if (! osctools::haveLiblo())
+        KS_MISSING_DEPENDENCY() << "needs oscsend and oscdump (liblo-tools)";
+
+    oscPort = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (3000));
+    auto holder = std::make_unique<osctools::OscDump> (oscPort);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return osctools::freeUdpPort (oscPort) != oscPort; }, 10000)) << "oscdump did not take the port";
+
+    ASSERT_NO_FATAL_FAILURE (start (true));
+    const auto notice = [&] { return app->findWindowsNamed (OSCcontroller::receiverNoticeTitle).getFirst(); };
+    ASSERT_TRUE (ui::pumpUntil ([&] { return notice() != 0; }, 20000)) << app->getDebugLog().loadFileAsString();
+
+    holder.reset();
+    EXPECT_TRUE (ui::pumpUntil ([&] { return notice() == 0; }, 10 * OSCcontroller::receiverRetryMs))
+        << "the notice stayed after the port was let go";
+    EXPECT_TRUE (app->waitForLogLine ("OSC port " + juce::String (oscPort) + " listens now", 10000));
+
+    osctools::OscDump dump (oscPort + 1);
+    EXPECT_TRUE (dump.waitFor ("/ViewSets/Update", [&] { osctools::oscsend (oscPort, { "/Init" }); }))
+        << "the controller did not hear the freed port";
+    EXPECT_TRUE (app->isRunning());
+}
+
 // A show that asks for an OSC input open to the network, which this computer
 // never allowed: the input stays on this computer, the user is told by a
 // notice, and the keys of the main window answer meanwhile (Ctrl+Q quits).

@@ -24,6 +24,7 @@
 #include "ui/cues/editor/CueEditorArea.h"
 #include "ui/cues/editor/CueEditorBase.h"
 #include "ui/cues/editor/CueOSCTriggerEditor.h"
+#include "ui/options/OptionsDialog.h"
 #include "ui/plugins/PluginGrid.h"
 #include "ui/plugins/PluginListTree.h"
 #include "ui/plugins/PluginManagerComp.h"
@@ -208,6 +209,20 @@ TEST (FirstSteps, TheReadmeLeadsFromNothingToACueThatIsHeard)
                   [&]
                   {
                       step.look();
+                      auto& tabs = ui::findChild<OptionsDialog> (*findWindowNamed ("Audio & Midi Options"))->getTabs();
+                      ui::clickCentreOf (*tabs.getTabbedButtonBar().getTabButton (tabs.getTabNames().indexOf ("Default Audio & Midi Patch")));
+                  } },
+                { "the default patch page shows",
+                  []
+                  {
+                      auto* window = findWindowNamed ("Audio & Midi Options");
+                      auto* options = window != nullptr ? ui::findChild<OptionsDialog> (*window) : nullptr;
+                      return options != nullptr && options->getTabs().getCurrentTabName() == "Default Audio & Midi Patch";
+                  },
+                  [&]
+                  {
+                      ui::pumpMessages (300);
+                      step.look();
                       ui::typeKeysUntilClosed (*findWindowNamed ("Audio & Midi Options"), { "Escape" });
                   } },
                 { "the options window closes", [] { return findWindowNamed ("Audio & Midi Options") == nullptr; }, [] {} },
@@ -333,14 +348,18 @@ TEST (FirstSteps, TheReadmeLeadsFromNothingToACueThatIsHeard)
                   },
                   [&]
                   {
-                      listWindow->setBounds (300, 60, 640, 800);
+                      // Below the gain's editor, which opened as the plug-in
+                      // was added and stays in front of the list's window.
+                      listWindow->setBounds (300, 300, 640, 700);
                       ui::pumpMessages (400);
                       step.look();
                       auto& toolbar = listWindow->getContent().getToolbar();
                       auto& tree = listWindow->getContent().getCueTree();
 
+                      // The tool as the step names it: by the first line of its tip.
                       for (int i = 0; i < toolbar.getNumItems(); ++i)
-                          if (toolbar.getItemComponent (i)->getButtonText() == "Audio Playback Cue")
+                          if (toolbar.getItemComponent (i)->getTooltip().upToFirstOccurrenceOf ("\n", false, false)
+                              == "Drag to create an Audio Cue")
                               ui::dragWithPointer (ui::screenCentreOf (*toolbar.getItemComponent (i)),
                                                    tree.localPointToGlobal (juce::Point<int> (120, tree.getHeight() - 40)));
                   } },
@@ -361,6 +380,9 @@ TEST (FirstSteps, TheReadmeLeadsFromNothingToACueThatIsHeard)
                   [&]
                   {
                       auto* editor = listWindow->getContent().getEditorArea().getEditor();
+                      editor->setCurrentTabIndex (editor->getTabNames().indexOf ("Cue"));
+                      ui::pumpMessages (300);
+                      step.look();
                       editor->setCurrentTabIndex (editor->getTabNames().indexOf ("Source"));
                       ui::pumpMessages (300);
                       step.look();

@@ -191,7 +191,9 @@ inline bool menuHolds (juce::MenuBarModel& model, const juce::String& menu, cons
 }
 
 // Every text a component and its children show: window titles, button and label texts, tooltips,
-// tab names, the choices of combo boxes and the panels' titles.
+// tab names, the choices of combo boxes and the panels' titles. A toolbar tool
+// that draws only its icon shows its tooltip, not its label; a tooltip shows
+// each of its lines, and a label "Name:" shows the name "Name".
 inline void collectShownTexts (juce::Component& component, juce::StringArray& texts)
 {
     if (! component.isVisible())
@@ -200,11 +202,24 @@ inline void collectShownTexts (juce::Component& component, juce::StringArray& te
     if (component.isOnDesktop())
         texts.add (component.getName());
     if (auto* button = dynamic_cast<juce::Button*> (&component))
-        texts.add (button->getButtonText());
+    {
+        auto* tool = dynamic_cast<juce::ToolbarItemComponent*> (&component);
+
+        if (tool == nullptr || tool->getStyle() != juce::Toolbar::iconsOnly)
+            texts.add (button->getButtonText());
+    }
     if (auto* label = dynamic_cast<juce::Label*> (&component))
+    {
         texts.add (label->getText());
+
+        if (label->getText().endsWithChar (':'))
+            texts.add (label->getText().dropLastCharacters (1));
+    }
     if (auto* tip = dynamic_cast<juce::SettableTooltipClient*> (&component))
+    {
         texts.add (tip->getTooltip());
+        texts.addLines (tip->getTooltip());
+    }
     if (auto* panel = dynamic_cast<DockablePanelComponent*> (&component))
         texts.add (panel->getTitle());
     if (auto* combo = dynamic_cast<juce::ComboBox*> (&component))

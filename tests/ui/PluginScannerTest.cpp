@@ -1,6 +1,7 @@
 #include "PluginManagerRows.h"
 #include "PluginManagerWindowRig.h"
 
+#include "support/BuildPaths.h"
 #include "support/TestPlugins.h"
 #include "support/UiTestHarness.h"
 #include "ui/toolkit/looks/KestrumLook.h"
@@ -121,6 +122,66 @@ TEST_F (RealScannerTest, AnLv2ScanGivesOneRowPerInstalledPlugin)
     subjects.sort (false);
     installed.sort (false);
     EXPECT_EQ (subjects, installed);
+}
+
+// The table read again as often as it can be while the scanner examines
+// Debian's LV2 plug-ins, none of which crashes it: no row ever reads
+// "Crashed", the plug-in under examination included.
+TEST_F (RealScannerTest, DuringAnLv2ScanNoRowReadsCrashed)
+{
+    ASSERT_GT (ui::runTool ({ "lv2ls" }).length(), 0) << "lv2ls (lilv-utils) or the LV2 plug-ins are missing: scripts/install-deps.sh";
+
+    window->setScanTiming (1, 20000);
+    window->startScan (0);
+    juce::StringArray seenCrashed;
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+
+    while (window->isScanning() && juce::Time::getMillisecondCounter() < end)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        for (const auto& row : window->getRows())
+            if (row["status"].toString() == "Crashed")
+                seenCrashed.addIfNotAlreadyThere (row["idString"].toString() + " (the header read \"" + window->getProgressText() + "\")");
+    }
+
+    ASSERT_FALSE (window->isScanning()) << "the scan did not end";
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+    EXPECT_TRUE (seenCrashed.isEmpty()) << "read \"Crashed\" during the scan: " << seenCrashed.joinIntoString (", ");
+    EXPECT_FALSE (window->getRows().getChildWithProperty ("status", "Crashed").isValid());
+}
+
+// With no VST3 plug-in installed, the scan ends by saying it found none and
+// which folders it looked in, in lines that fit beside the buttons; a scan
+// that finds one says nothing of the kind.
+TEST_F (RealScannerTest, AVst3ScanThatFindsNoneSaysSoAndWhereItLooked)
+{
+    for (const auto* folder : { "/usr/lib/vst3", "/usr/local/lib/vst3" })
+        if (juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*.vst3") > 0)
+            GTEST_SKIP() << "VST3 plug-ins are installed in " << folder;
+
+    testplugins::userVst3Folder().deleteRecursively();
+    window->setScanTiming (50, 20000);
+    ASSERT_TRUE (scanToTheEnd (1, 30000));
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+    EXPECT_EQ (window->getRows().getNumChildren(), 0);
+
+    const auto told = window->getScanOutcome();
+    EXPECT_TRUE (told.startsWith ("No VST3 plug-in was found")) << told;
+
+    for (const auto& folder : { testplugins::userVst3Folder().getFullPathName(), juce::String ("/usr/lib/vst3") })
+        EXPECT_TRUE (told.contains (folder)) << told;
+
+    EXPECT_TRUE (ui::labelTextFits (window->getScanOutcomeLabel()));
+
+    // A scan that lists the gain plug-in.
+    ASSERT_TRUE (testplugins::userVst3Folder().createDirectory());
+    const juce::File gain (buildpaths::testPluginGain());
+    ASSERT_TRUE (gain.createSymbolicLink (testplugins::userVst3Folder().getChildFile (gain.getFileName()), true));
+    ASSERT_TRUE (scanToTheEnd (1, 30000));
+    EXPECT_EQ (window->getRows().getNumChildren(), 1);
+    EXPECT_EQ (window->getScanOutcome(), "");
+    testplugins::userVst3Folder().deleteRecursively();
 }
 
 TEST_F (RealScannerTest, AVst3ScanSurvivesTheCrasherAndTheHanger)

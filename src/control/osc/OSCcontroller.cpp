@@ -60,6 +60,7 @@ OSCcontroller::~OSCcontroller()
 {
     // The receiver's thread reads its listener list without a lock: the list
     // changes only while that thread is stopped.
+    receiverRetry.waitFor (false);
     oscInput::close (*this, receiverSocket);
     juce::OSCReceiver::removeListener (this);
     withdrawReceiverNotice(); // a controller that goes takes its fault along
@@ -103,6 +104,7 @@ bool OSCcontroller::connectReceiver()
 
     receiverStatus = oscInput::open (*this, receivePort, bindAddress, receiverSocket);
     receiverConnected = receiverStatus.isEmpty();
+    receiverRetry.waitFor (! receiverConnected && isUdpPort (receivePort));
 
     if (receiverConnected)
         withdrawReceiverNotice();
@@ -117,11 +119,30 @@ bool OSCcontroller::connectReceiver()
         withdrawReceiverNotice();
         toldReceiverStatus = receiverStatus;
         toldReceiverNotice = "\"" + getName() + "\" receives nothing: " + receiverStatus
-                             + ". Choose another Input Port in its settings, or end what holds the port and press Reconnect there.";
+                             + ". Choose another Input Port in its settings, or end what holds the port: the controller takes it as soon as it is free.";
         ProjectDialogs::tell (receiverNoticeTitle, toldReceiverNotice);
     }
 
     return receiverConnected;
+}
+
+// The input as connectReceiver left it, once more; the bind address and the
+// listener stay as they were.
+bool OSCcontroller::retryReceiver()
+{
+    if (receiverConnected || ! isUdpPort (receivePort))
+        return true;
+
+    receiverStatus = oscInput::open (*this, receivePort, bindAddress, receiverSocket);
+    receiverConnected = receiverStatus.isEmpty();
+
+    if (! receiverConnected)
+        return false;
+
+    juce::Logger::writeToLog (getName() + ": OSC port " + juce::String (receivePort) + " listens now");
+    withdrawReceiverNotice();
+    sendChangeMessage();
+    return true;
 }
 
 void OSCcontroller::withdrawReceiverNotice()

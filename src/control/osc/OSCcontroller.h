@@ -62,8 +62,12 @@ public:
     // Opens the input on the receive port of the bind address; whether it
     // listens is returned, and why not is kept in getReceiverStatus. A port
     // that cannot be opened is told to the user (ProjectDialogs::tell), once
-    // until the input listens again.
+    // until the input listens again; the controller tries it again every
+    // `receiverRetryMs` and takes it as soon as it is free, and then takes
+    // the notice back and sends its change message.
     bool connectReceiver();
+    static constexpr int receiverRetryMs = oscInput::Retry::retryMs;
+    bool isWaitingForPort() const noexcept { return receiverRetry.isWaiting(); }
     // The input, then the output; returns whether the output is connected.
     bool reconnect();
 
@@ -144,6 +148,7 @@ private:
     void sendFeedbackMessage (const juce::OSCMessage& message);
 
     bool connectSender();
+    bool retryReceiver();
     void withdrawReceiverNotice();
 
     int receivePort = 0;
@@ -161,6 +166,7 @@ private:
     juce::String toldReceiverStatus; // the failure last told to the user, so that it is told once
     juce::String toldReceiverNotice; // its words, taken back once the input listens
     std::unique_ptr<oscInput::Input> receiverSocket;
+    oscInput::Retry receiverRetry { [this] { return retryReceiver(); } };
     std::vector<CommandAddress> commandAddresses;
     juce::ActionBroadcaster* viewSetEvents = nullptr; // the one listened to since construction
 

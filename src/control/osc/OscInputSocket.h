@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -75,4 +76,39 @@ namespace oscInput
 
     // Disconnects the receiver and closes the input.
     void close (juce::OSCReceiver& receiver, std::unique_ptr<Input>& input);
+
+    // The wait of an input whose port could not be had. A port held
+    // elsewhere may be let go at any time, and what is sent to it (a lighting
+    // desk's GO) must get through as soon as it is: while waiting, `attempt`
+    // runs every `retryMs` until it answers that the input listens (or need
+    // not any more). Owned by the input's owner; message thread.
+    class Retry : private juce::Timer
+    {
+    public:
+        static constexpr int retryMs = 1000;
+
+        explicit Retry (std::function<bool()> attemptToListen) : attempt (std::move (attemptToListen)) {}
+        ~Retry() override { stopTimer(); }
+
+        void waitFor (bool shouldWait)
+        {
+            if (shouldWait)
+                startTimer (retryMs);
+            else
+                stopTimer();
+        }
+
+        bool isWaiting() const noexcept { return isTimerRunning(); }
+
+    private:
+        void timerCallback() override
+        {
+            if (attempt())
+                stopTimer();
+        }
+
+        std::function<bool()> attempt;
+
+        JUCE_DECLARE_NON_COPYABLE (Retry)
+    };
 }

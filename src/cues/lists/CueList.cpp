@@ -25,7 +25,7 @@ CueList::~CueList()
     detachMidiInput();
     // The receiver's thread reads its listener list without a lock: the list
     // changes only once that thread has stopped.
-    stopTimer();
+    oscRetry.waitFor (false);
     oscInput::close (oscReceiver, oscSocket);
     oscReceiver.removeListener (this);
     cancelPendingUpdate();
@@ -460,35 +460,26 @@ bool CueList::connectOscInput (int port, bool enable)
         oscActive = false;
     }
 
-    // A port held elsewhere may be let go at any time: a lighting desk's GO
-    // must reach the list as soon as it is.
-    if (oscActive && ! isOscListening() && oscPort > 0 && oscPort <= 65535)
-        startTimer (oscRetryMs);
-    else
-        stopTimer();
-
+    oscRetry.waitFor (oscActive && ! isOscListening() && oscPort > 0 && oscPort <= 65535);
     tellOscStatus();
     sendChangeMessage();
     return isOscListening();
 }
 
-void CueList::timerCallback()
+bool CueList::retryOscInput()
 {
     if (! oscActive || isOscListening())
-    {
-        stopTimer();
-        return;
-    }
+        return true;
 
     oscStatus = openOscSocket();
 
     if (! isOscListening())
-        return;
+        return false;
 
-    stopTimer();
     juce::Logger::writeToLog (getDisplayName() + ": OSC port " + juce::String (oscPort) + " listens now");
     tellOscStatus();
     sendChangeMessage();
+    return true;
 }
 
 // Told once while it lasts: the retries do not tell the same fault again.

@@ -34,8 +34,7 @@ class MidiHandler;
 class CueList : public CueGroup,
                 public MidiListener,
                 private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>,
-                private juce::AsyncUpdater,
-                private juce::Timer
+                private juce::AsyncUpdater
 {
 public:
     static constexpr int defaultOscPort = 50000;
@@ -123,7 +122,7 @@ public:
     // listens; the list tries it again every `oscRetryMs` and takes it as
     // soon as it is free, and the notice is taken back then.
     bool connectOscInput (int port, bool enable);
-    static constexpr int oscRetryMs = 1000;
+    static constexpr int oscRetryMs = oscInput::Retry::retryMs;
     static constexpr const char* oscFaultTitle = "Cue list not listening";
     int getOscPort() const noexcept { return oscPort; }
     bool isOscActive() const noexcept { return oscActive; }
@@ -173,7 +172,7 @@ public:
     juce::String describeDuplicateMidiTrigger (Cue* cue, const juce::MidiMessage& message) const;
 
 private:
-    void timerCallback() override;
+    bool retryOscInput();
     bool hasActiveOscTrigger() const;
     void tellOscStatus();
     void oscMessageReceived (const juce::OSCMessage&) override;
@@ -229,6 +228,7 @@ private:
     juce::String toldOscFault; // the notice standing for this list's input, empty when none
     bool loadingState = false; // triggers of cues being loaded wait for the list's own port
     std::unique_ptr<oscInput::Input> oscSocket; // the receiver reads it; it outlives the connection
+    oscInput::Retry oscRetry { [this] { return retryOscInput(); } };
     bool showMode = false;
     CueText listNumber;
     juce::ValueTree viewState;

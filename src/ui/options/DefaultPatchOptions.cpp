@@ -5,6 +5,8 @@
 #include "project/DataModule.h"
 #include "storage/AppSettings.h"
 
+#include <limits>
+
 namespace
 {
 constexpr const char* inputKey = "defaultInputPatchCh";
@@ -39,6 +41,7 @@ DefaultPatchOptions::DefaultPatchOptions (DataModule* data) : dataModule (data)
     } labels[] = {
         { labelAudioInputPatch, 16.0f, juce::Font::bold },     { labelAudioOutputPatch, 16.0f, juce::Font::bold },
         { selectedAudioInputLabel, 15.0f, juce::Font::plain }, { selectedAudioOutputLabel, 15.0f, juce::Font::plain },
+        { audioCueNoteLabel, 15.0f, juce::Font::italic },
         { labelDefaultMidiInput, 16.0f, juce::Font::bold },    { selectedMidiInputLabel, 15.0f, juce::Font::plain },
         { descriptionLabel, 15.0f, juce::Font::plain },
     };
@@ -73,8 +76,9 @@ void DefaultPatchOptions::resized()
     selectedAudioInputLabel.setBounds (5, 64, w, 24);
     labelAudioOutputPatch.setBounds (5, 93, w, 24);
     selectedAudioOutputLabel.setBounds (5, 117, w, 24);
-    labelDefaultMidiInput.setBounds (5, 153, w, 24);
-    selectedMidiInputLabel.setBounds (5, 177, w, 24);
+    audioCueNoteLabel.setBounds (5, 141, w, 24);
+    labelDefaultMidiInput.setBounds (5, 177, w, 24);
+    selectedMidiInputLabel.setBounds (5, 201, w, 24);
 }
 
 void DefaultPatchOptions::refreshLabels()
@@ -98,6 +102,14 @@ void DefaultPatchOptions::refreshLabels()
                                       juce::dontSendNotification);
     selectedMidiInputLabel.setText (core->getMidiHandler()->getInputDeviceName (settings::getInt (midiKey, -1)),
                                     juce::dontSendNotification);
+
+    // As DataModule::applyAudioCueDefaultPatch places them.
+    constexpr int neverChosen = std::numeric_limits<int>::min();
+    const auto cueOutput = settings::getInt (outputKey, neverChosen);
+    audioCueNoteLabel.setText (cueOutput == neverChosen ? "A new project's audio cues play on the first two outputs until one is chosen"
+                               : cueOutput < 0          ? "A new project's audio cues are not connected either"
+                                                        : "A new project's audio cues play from this output on",
+                               juce::dontSendNotification);
 }
 
 juce::PopupMenu DefaultPatchOptions::createInputMenu() const

@@ -10,7 +10,10 @@ class DataModule;
 // press on it opens a menu of the possible choices, and the one chosen is
 // stored in the program settings at once ("defaultInputPatchCh",
 // "defaultOutputPatchCh", "defaultMidiPatchCh"; -1 for none). Plug-ins
-// already in the project keep their routing. Message thread.
+// already in the project keep their routing. The first output also places a
+// new project's audio cues, which play on the device's first two outputs
+// while none was ever chosen; the line under the output says where they go.
+// Message thread.
 class DefaultPatchOptions : public juce::Component
 {
 public:
@@ -33,6 +36,7 @@ public:
     juce::Label& getInputValue() noexcept { return selectedAudioInputLabel; }
     juce::Label& getOutputValue() noexcept { return selectedAudioOutputLabel; }
     juce::Label& getMidiValue() noexcept { return selectedMidiInputLabel; }
+    juce::Label& getAudioCueNote() noexcept { return audioCueNoteLabel; }
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override {}
@@ -45,6 +49,7 @@ private:
     juce::Label labelAudioOutputPatch { "labelAudioOutputPatch", "Default First Audio Output" };
     juce::Label selectedAudioInputLabel { "selectedAudioInputLabel", "Not Connected" };
     juce::Label selectedAudioOutputLabel { "selectedAudioOutputLabel", "Not Connected" };
+    juce::Label audioCueNoteLabel { "audioCueNoteLabel", {} };
     juce::Label labelDefaultMidiInput { "labelDefaultMidiInput", "Default MIDI Input" };
     juce::Label selectedMidiInputLabel { "selectedMidiInputLabel", "Not Connected" };
     juce::Label descriptionLabel { "descriptionLabel", "The Audio & Midi Patch that will be applied to new plugins added to a project" };

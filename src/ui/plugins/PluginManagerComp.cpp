@@ -77,6 +77,13 @@ PluginManagerComp::PluginManagerComp (PluginManager* manager)
     addChildComponent (progressBar);
     addChildComponent (progressLine);
 
+    // Two lines beside the buttons, for the folders' names.
+    scanOutcome.setColour (juce::Label::textColourId, UiColours::white);
+    scanOutcome.setFont (juce::Font (15.0f));
+    scanOutcome.setMinimumHorizontalScale (1.0f);
+    scanOutcome.setJustificationType (juce::Justification::centredLeft);
+    addChildComponent (scanOutcome);
+
     showAlert = [] (const juce::String& title, const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
 
@@ -324,6 +331,7 @@ void PluginManagerComp::resized()
     const auto left = 4 + 2 * buttonGrid.getCellWidth() + 12;
     progressBar.setBounds (left, 22, 120, 18);
     progressLine.setBounds (left + 128, 16, juce::jmax (0, width - left - 128 - 12), 30);
+    scanOutcome.setBounds (left, 8, juce::jmax (0, width - left - 12), 46);
 }
 
 //==============================================================================
@@ -456,9 +464,13 @@ void PluginManagerComp::rebuildTable()
         }
 
         // The scanner enters the plug-in it examines as a crash before it
-        // touches it; while the scanner runs, that entry is being scanned.
-        const auto examined = isScannerRunning() ? pluginManager->openPluginListFile()->getValue (PluginListFile::underExaminationKey)
-                                                 : juce::String();
+        // touches it; while a scan is under way, that entry is being scanned.
+        // Which one it is comes from the read of the file that gave the list:
+        // a read of its own a moment later finds the scanner further on, and
+        // would show the entry just examined as crashed.
+        const auto* store = pluginManager->getPluginListFile();
+        const auto examined = isScanning() && store != nullptr ? store->getValue (PluginListFile::underExaminationKey)
+                                                               : juce::String();
 
         // A crash entry is only a path: it is named by its file, so that two
         // of one folder read apart; the whole path is the cell's tooltip.

@@ -119,6 +119,11 @@ public:
     juce::TextButton& getCloseButton() noexcept { return *closeButton; }
     juce::String getProgressText() const { return progressLine.getText(); }
     bool isProgressShown() const { return progressLine.isVisible(); }
+    // What the last scan of a format ended with, where it found none of that
+    // format: the format and the folders it looked in. Empty otherwise, and
+    // while a scan runs.
+    juce::String getScanOutcome() const { return scanOutcome.isVisible() ? scanOutcome.getText() : juce::String(); }
+    juce::Label& getScanOutcomeLabel() noexcept { return scanOutcome; }
     int getNumListReads() const noexcept { return listReads; }
     juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
 
@@ -157,6 +162,7 @@ private:
     void stopScan (const juce::String& reason);
     void showScanButtonIdle();
     void updateProgressLine();
+    void tellWhenNothingFound();
 
     PluginManager* pluginManager;
     juce::ValueTree rows { "plugins" };
@@ -190,6 +196,7 @@ private:
     double progressValue = -1.0;
     juce::ProgressBar progressBar { progressValue };
     juce::Label progressLine;
+    juce::Label scanOutcome;
 
     juce::String folderOpener { "xdg-open" };
     std::unique_ptr<juce::ChildProcess> folderOpenerProcess;

@@ -60,6 +60,7 @@ void PluginManagerComp::beginScan (const juce::StringArray& arguments, const juc
     closeButton->setEnabled (false);
 
     listStamp = FileStamp::of (listFile);
+    scanOutcome.setVisible (false);
     updateProgressLine();
     progressBar.setVisible (true);
     progressLine.setVisible (true);
@@ -177,8 +178,48 @@ void PluginManagerComp::finishScan()
     ++listReads;
     rebuildTable();
 
+    if (! scanCancelled)
+        tellWhenNothingFound();
+
     if (! pluginManager->isImageThreadRunning())
         downloadPluginImages();
+}
+
+// An empty list after a scan does not tell a scan that found nothing from
+// one that looked in the wrong place: the user is told which folders held
+// nothing of the format (crashed and failed plug-ins were found, and show).
+void PluginManagerComp::tellWhenNothingFound()
+{
+    auto* format = formatManager.getFormat (scanFormatIndex);
+
+    if (format == nullptr || scanArguments[1] != "scan" + format->getName())
+        return;
+
+    for (const auto& type : pluginManager->getKnownPlugins().getTypes())
+        if (type.pluginFormatName == format->getName())
+            return;
+
+    for (const auto& row : rows)
+    {
+        const auto status = row["status"].toString();
+        const auto entry = status == statusCrashed || status == statusScanning ? row["idString"].toString()
+                           : status == statusFailed                           ? row["file"].toString()
+                                                                              : juce::String();
+
+        if (entry.isNotEmpty() && format->fileMightContainThisPluginType (entry))
+            return;
+    }
+
+    const auto places = format->getDefaultLocationsToSearch();
+    juce::StringArray folders;
+
+    for (int i = 0; i < places.getNumPaths(); ++i)
+        folders.add (places[i].getFullPathName());
+
+    scanOutcome.setText (TRANS ("No ") + format->getName() + TRANS (" plug-in was found. Looked in: ") + folders.joinIntoString (", "),
+                         juce::dontSendNotification);
+    scanOutcome.setVisible (true);
+    writeToDebugLog (scanOutcome.getText());
 }
 
 void PluginManagerComp::stopScan (const juce::String& reason)

@@ -23,7 +23,9 @@ juce::String stored (const char* key)
 } // namespace
 
 // The labels at their places; without keys all three values read "Not
-// Connected"; a press on a title or the description opens no menu.
+// Connected", while the line under the output says that a new project's audio
+// cues play on the first two outputs; a press on a title or the description
+// opens no menu.
 TEST (DefaultPatchPage, ShowsNotConnectedWithoutKeys)
 {
     OptionsRig rig (OptionsRig::Device::test);
@@ -43,8 +45,9 @@ TEST (DefaultPatchPage, ShowsNotConnectedWithoutKeys)
         { "selectedAudioInputLabel", "Not Connected", 64, 24 },
         { "labelAudioOutputPatch", "Default First Audio Output", 93, 24 },
         { "selectedAudioOutputLabel", "Not Connected", 117, 24 },
-        { "labelDefaultMidiInput", "Default MIDI Input", 153, 24 },
-        { "selectedMidiInputLabel", "Not Connected", 177, 24 },
+        { "audioCueNoteLabel", "A new project's audio cues play on the first two outputs until one is chosen", 141, 24 },
+        { "labelDefaultMidiInput", "Default MIDI Input", 177, 24 },
+        { "selectedMidiInputLabel", "Not Connected", 201, 24 },
     };
 
     for (const auto& l : labels)
@@ -57,6 +60,8 @@ TEST (DefaultPatchPage, ShowsNotConnectedWithoutKeys)
 
         if (! juce::String (l.id).startsWith ("selected"))
             page.mouseDown (clickOn (*label)); // returns: no menu waits
+
+        EXPECT_TRUE (ui::labelTextFits (*label)) << l.id;
     }
 
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
@@ -103,8 +108,11 @@ TEST (DefaultPatchPage, MenusStoreTheChannelOrDevice)
     choose (page, page.getOutputValue(), output[4].second);
     EXPECT_EQ (stored ("defaultOutputPatchCh"), "3");
     EXPECT_EQ (page.getOutputValue().getText(), router.getHardwareOutputChannelName (3));
+    EXPECT_EQ (page.getAudioCueNote().getText(), "A new project's audio cues play from this output on");
     choose (page, page.getOutputValue(), 0);
     EXPECT_EQ (stored ("defaultOutputPatchCh"), "3");
+    choose (page, page.getOutputValue(), -1);
+    EXPECT_EQ (page.getAudioCueNote().getText(), "A new project's audio cues are not connected either");
 
     EXPECT_EQ (itemsOf (page.createMidiMenu()), (Items { { "Not Connected", -1 }, { "Keys", 10 } }));
     choose (page, page.getMidiValue(), 10);

@@ -97,7 +97,25 @@ OSCcontrollerSettings::OSCcontrollerSettings (DataModule& dataModule, bool showS
 
 OSCcontrollerSettings::~OSCcontrollerSettings()
 {
+    follow (nullptr);
     okButtons.getOkButton().removeListener (this);
+}
+
+void OSCcontrollerSettings::follow (KsController* newController)
+{
+    if (auto* old = controller.get())
+        old->removeChangeListener (this);
+
+    controller = newController;
+
+    if (newController != nullptr)
+        newController->addChangeListener (this);
+}
+
+void OSCcontrollerSettings::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (auto* osc = asOsc (controller.get()))
+        showConnectionState (*osc);
 }
 
 int OSCcontrollerSettings::readPort (const juce::String& text)
@@ -114,7 +132,7 @@ void OSCcontrollerSettings::loadFromController (const juce::String& name, const 
     ipEdit.setText (hostAddress, juce::dontSendNotification);
     inputPortEdit.setText (juce::String (inputPort), juce::dontSendNotification);
     outputPortEdit.setText (juce::String (outputPort), juce::dontSendNotification);
-    controller = newController;
+    follow (newController);
 
     if (newController == nullptr)
         return;

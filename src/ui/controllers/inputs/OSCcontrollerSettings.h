@@ -16,11 +16,13 @@ class OSCcontroller;
 // Nothing is applied while a port or the listen address is refused: OK then
 // keeps the panel open and says which field is wrong in the status line,
 // which otherwise tells, from the moment the panel opens for a controller,
-// whether the input listens (and why not) and the output connected.
-// Message thread only.
+// whether the input listens (and why not) and the output connected, and
+// tells it again when the controller changes (an input that waited for its
+// port listens now). Message thread only.
 class OSCcontrollerSettings : public juce::Component,
                               public juce::Button::Listener,
-                              public juce::Slider::Listener
+                              public juce::Slider::Listener,
+                              private juce::ChangeListener
 {
 public:
     OSCcontrollerSettings (DataModule& dataModule, bool showSaveButton);
@@ -77,6 +79,8 @@ private:
     // What is wrong with the fields, empty when they can be applied.
     juce::String findRefusedField() const;
     void showConnectionState (OSCcontroller&);
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void follow (KsController*);
 
     DataModule& data;
     juce::WeakReference<KsController> controller;

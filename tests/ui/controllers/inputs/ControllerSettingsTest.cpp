@@ -151,7 +151,8 @@ TEST (OSCcontrollerSettings, PaintsItsPingBoxAndLoadsTheController)
 
 // The settings of a controller whose input port another holds say so as they
 // open, in a line that fits, with the reason in its tooltip; those of one
-// that listens say that.
+// that listens say that. Once the other lets the port go, the controller takes
+// it by itself and its open settings say so.
 TEST (OSCcontrollerSettings, OpenForAControllerTheyShowWhetherItListens)
 {
     ControllerEditorRig rig;
@@ -178,6 +179,14 @@ TEST (OSCcontrollerSettings, OpenForAControllerTheyShowWhetherItListens)
     }
 
     EXPECT_TRUE (deaf->getReceiverStatus().contains ("in use")) << deaf->getReceiverStatus();
+
+    OSCcontrollerSettings panel (*rig.data, true);
+    panel.loadFromController (deaf->getName(), {}, peer.inputPort, 0, deaf);
+    peer.controller->setReceivePort (0);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return deaf->isReceiverConnected(); }, 4 * OSCcontroller::receiverRetryMs))
+        << deaf->getReceiverStatus();
+    const auto listening = "Listening on port " + juce::String (peer.inputPort) + ", output not connected";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return panel.statusLine.getText() == listening; })) << panel.statusLine.getText();
 }
 
 // A refused field keeps everything as it was and is named; an open listen
