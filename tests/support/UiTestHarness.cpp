@@ -282,9 +282,15 @@ unsigned long windowIdOf (juce::Component& component)
 
 juce::String runTool (const juce::StringArray& command, int timeoutMs)
 {
+    // Reading the tool's output waits for it to end, with no limit of its
+    // own: a tool stuck on a display that stopped answering held a test until
+    // ctest killed it, with nothing said. Under timeout(1) it ends by the
+    // limit, and the test's own check says what did not happen.
+    auto bounded = juce::StringArray { "timeout", "-k", "2", juce::String (juce::jmax (1, (timeoutMs + 999) / 1000)) + "s" };
+    bounded.addArray (command);
     juce::ChildProcess process;
 
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
+    if (! process.start (bounded, juce::ChildProcess::wantStdOut))
         return {};
 
     auto output = process.readAllProcessOutput();
