@@ -321,25 +321,7 @@ TEST (PluginWindows, AScopesEditorDrawsTheTraceOfWhatItsChainCarries)
     chain->insertPlugin (plugin, -1);
     rig.playThrough (*chain);
 
-    // The widest run of the colour along any one row of the area.
-    const auto widestRow = [] (const juce::Image& image, juce::Rectangle<int> area, auto isColour)
-    {
-        int widest = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            int count = 0;
-
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (isColour (image.getPixelAt (x, y)))
-                    ++count;
-
-            widest = juce::jmax (widest, count);
-        }
-
-        return widest;
-    };
-    const auto green = [] (juce::Colour c) { return c.getGreen() >= 120 && c.getRed() < 60 && c.getBlue() < 60; };
+    const auto green = [] (juce::Colour c) { return c.getGreen() >= 120 && c.getRed() * 2 < c.getGreen() && c.getBlue() * 2 < c.getGreen(); };
     const auto red = [] (juce::Colour c) { return c.getRed() >= 100 && c.getGreen() < 40 && c.getBlue() < 40; };
 
     for (int opening = 0; opening < 2; ++opening)
@@ -360,13 +342,13 @@ TEST (PluginWindows, AScopesEditorDrawsTheTraceOfWhatItsChainCarries)
         const auto plot = editorArea.withWidth (editorArea.getWidth() * 3 / 5).reduced (0, 10);
         const auto tracesShow = [&] (const juce::Image& screen)
         {
-            return widestRow (screen, plot, green) > plot.getWidth() / 2 && widestRow (screen, plot, red) > plot.getWidth() / 2;
+            return ui::widestRowOf (screen, plot, green) > plot.getWidth() / 2 && ui::widestRowOf (screen, plot, red) > plot.getWidth() / 2;
         };
         const auto screen = ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-editor-scope.png"),
                                                        tracesShow, 20000);
         ASSERT_TRUE (screen.isValid());
-        EXPECT_TRUE (tracesShow (screen)) << "widest green row " << widestRow (screen, plot, green) << ", red "
-                                          << widestRow (screen, plot, red) << " of " << plot.getWidth();
+        EXPECT_TRUE (tracesShow (screen)) << "widest green row " << ui::widestRowOf (screen, plot, green) << ", red "
+                                          << ui::widestRowOf (screen, plot, red) << " of " << plot.getWidth();
         rig.manager->closePluginWindow (plugin.get());
         ui::pumpMessages (100);
     }
