@@ -1,5 +1,6 @@
 # Faults of the framework's LV2 host (JUCE 7.0.5), and of the X11 embedding
-# that holds its editors, each of which ended the program.
+# that holds its editors: most ended the program, the last left an editor
+# deaf to its plug-in.
 #
 # 1. A plug-in's UI is told the URI of the plug-in it is for. The host passed
 #    it through juce::URL, whose text drops everything after '#', so a UI for
@@ -325,3 +326,34 @@ set(kestrum_xembed_resize_new [=[MessageManager::callAsync ([safeOwner = Compone
 
 kestrum_mend_juce_file(juce_gui_extra native/juce_linux_XEmbedComponent.cpp
     kestrum_xembed_resize_old kestrum_xembed_resize_new)
+
+# 6. What a plug-in sends its editor is addressed to the editor the plug-in
+#    was told of, and dropped when it was told of none. The framework told it
+#    only once the editor's UI had started, while a UI sends its first
+#    messages as it starts: a plug-in that answers a UI's greeting at once
+#    answered no one. x42's scope answers with the sample rate and the
+#    settings it keeps for its editor, and draws nothing it hears without
+#    them: its editor showed the grid but never a trace, and the settings
+#    made in it were back at their defaults when it was opened again. The
+#    mend tells the plug-in of its editor before the UI starts; what the
+#    plug-in sends meanwhile waits for the UI on the message thread.
+set(kestrum_lv2_listener_first_old [=[        configuredEditor = nullptr;
+        configuredEditor = rawToUniquePtr (new ConfiguredEditorComponent (world,]=])
+set(kestrum_lv2_listener_first_new [=[        configuredEditor = nullptr;
+
+        // Told before the UI starts, which may greet the plug-in as it does:
+        // the plug-in's answer waits for the UI on the message thread.
+        listener->viewCreated (this);
+
+        configuredEditor = rawToUniquePtr (new ConfiguredEditorComponent (world,]=])
+
+set(kestrum_lv2_listener_after_old [=[        setSize (initialSize.getWidth(), initialSize.getHeight());
+
+        listener->viewCreated (this);
+    }]=])
+set(kestrum_lv2_listener_after_new [=[        setSize (initialSize.getWidth(), initialSize.getHeight());
+    }]=])
+
+kestrum_mend_juce_file(juce_audio_processors format_types/juce_LV2PluginFormat.cpp
+    kestrum_lv2_listener_first_old kestrum_lv2_listener_first_new
+    kestrum_lv2_listener_after_old kestrum_lv2_listener_after_new)

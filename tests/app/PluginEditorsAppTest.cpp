@@ -129,12 +129,28 @@ void useEditor (PluginHeaderWindow& window)
                window.getScreenPosition() + juce::Point<int> (1, window.getHeader().getHeaderHeight()))
         << "the editor stays below its header";
 }
+
+// Whether a scope's editor draws a trace of its first channel (green, over a
+// grid line where the level is 0.5) across most of its plot, the editor's
+// left part, once the pointer has come over it (the scope draws its first
+// picture then).
+bool showsTrace (PluginHeaderWindow& window)
+{
+    const auto area = window.getEditorWindow().getScreenBounds();
+    ui::runTool ({ "xdotool", "mousemove", juce::String (area.getCentreX()), juce::String (area.getCentreY()) });
+    const auto plot = area.withWidth (area.getWidth() * 3 / 5).reduced (0, 10);
+    const auto green = [] (juce::Colour c) { return c.getGreen() >= 120 && c.getRed() * 2 < c.getGreen() && c.getBlue() * 2 < c.getGreen(); };
+    const auto shows = [&] (const juce::Image& screen) { return ui::widestRowOf (screen, plot, green) > plot.getWidth() / 2; };
+    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-editor-scope-app.png");
+    return shows (ui::takeScreenshotShowing (png, shows, 20000));
+}
 } // namespace
 
 // Every kind of editor the installed plug-ins bring, in the running program,
 // while a chain plays: each plug-in is added to the chain, its editor opens by
 // itself, takes a click and a drag, is closed by the header's close button
-// and opened again; the program plays on all the while (a JACK
+// and opened again, and the scope among them draws a trace of the chain's
+// signal; the program plays on all the while (a JACK
 // client of the test hears its outputs). An editor whose UI refuses to start
 // is told in the notice window, without a window of its own.
 TEST (PluginEditorsInTheApplication, EveryInstalledKindOfEditorIsUsedWhileItsChainPlays)
@@ -235,6 +251,12 @@ TEST (PluginEditorsInTheApplication, EveryInstalledKindOfEditorIsUsedWhileItsCha
             ASSERT_TRUE (ui::pumpUntil ([&] { return manager->isPluginWindowOpen (plugin.get()); }, 15000));
             auto* window = manager->getPluginWindow (plugin.get());
             ui::pumpMessages (150);
+
+            // What the plug-in sends reaches its editor: the scope draws what
+            // the chain carries.
+            if (type.fileOrIdentifier.startsWith ("http://gareus.org/oss/lv2/sisco"))
+                EXPECT_TRUE (showsTrace (*window)) << "the scope's editor draws no trace";
+
             useEditor (*window);
 
             if (type.fileOrIdentifier == lv2Uris[0])

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -52,6 +53,18 @@ namespace
 
         mount ("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
     }
+
+    // Under AddressSanitizer: the software GL driver that plug-in editors
+    // drawn through OpenGL load (under Xvfb) is unloaded when an editor
+    // closes its display, and the leak check at the end then cannot name the
+    // module of the blocks it never freed, so no suppression could. Kept
+    // loaded, it is named (tests/asan-suppressions.txt).
+    void keepGlDriverLoaded()
+    {
+       #if defined (__SANITIZE_ADDRESS__)
+        dlopen ("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+       #endif
+    }
 } // namespace
 
 // The fresh folder holds the temporary folder of everything the test and the
@@ -62,6 +75,7 @@ namespace
 int main (int argc, char** argv)
 {
     useSharedMemoryFolderOfItsOwn();
+    keepGlDriverLoaded();
 
     // A write to a pipe or socket whose reader has gone (the framework's
     // message queue inside a test plug-in being torn down, say) ends in

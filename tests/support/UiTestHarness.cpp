@@ -100,6 +100,23 @@ int countInRow (const juce::Image& image, int y, int fromX, int toX, juce::Colou
     return count;
 }
 
+int widestRowOf (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& matches)
+{
+    auto widest = 0;
+
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto count = 0;
+
+        for (auto x = area.getX(); x < area.getRight(); ++x)
+            count += matches (image.getPixelAt (x, y)) ? 1 : 0;
+
+        widest = juce::jmax (widest, count);
+    }
+
+    return widest;
+}
+
 int countInColumn (const juce::Image& image, int x, int fromY, int toY, juce::Colour colour, int tolerance)
 {
     auto count = 0;

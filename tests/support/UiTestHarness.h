@@ -54,6 +54,10 @@ bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance = 2);
 int countInRow (const juce::Image&, int y, int fromX, int toX, juce::Colour, int tolerance = 2);
 int countInColumn (const juce::Image&, int x, int fromY, int toY, juce::Colour, int tolerance = 2);
 
+// The most pixels of any one row of the area that pass the test: how far a
+// line of such pixels (a scope's trace) runs across it.
+int widestRowOf (const juce::Image&, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& matches);
+
 //==============================================================================
 // Modal loops
 

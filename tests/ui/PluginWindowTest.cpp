@@ -298,6 +298,62 @@ TEST (PluginWindows, AnLv2UiIsGivenThePluginsWholeUriAndFillsTheWindow)
     }
 }
 
+// x42's scope greets its plug-in as its UI starts, and draws what the plug-in
+// hears only once the plug-in has answered with its sample rate and the
+// settings it keeps: in a stereo chain fed steady levels (the test device's
+// 1/8 and 1/4), its editor draws a trace of each of the chain's channels,
+// green and red across the plot, when it opens and when it opens again.
+TEST (PluginWindows, AScopesEditorDrawsTheTraceOfWhatItsChainCarries)
+{
+    KS_REQUIRE_DISPLAY();
+    PluginWindowRig rig;
+    const auto* uri = "http://gareus.org/oss/lv2/sisco#4chan";
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::LV2PluginFormat().findAllTypesForFile (found, uri);
+
+    if (found.isEmpty())
+        KS_MISSING_DEPENDENCY() << "x42-plugins is not installed: " << uri;
+
+    auto chain = rig.makeChain ("Scope");
+    std::shared_ptr<PluginContainer> plugin;
+    rig.data().addPlugin (plugin, *found.getFirst(), 0, false, chain.get());
+    ASSERT_NE (plugin, nullptr);
+    chain->insertPlugin (plugin, -1);
+    rig.playThrough (*chain);
+
+    const auto green = [] (juce::Colour c) { return c.getGreen() >= 120 && c.getRed() * 2 < c.getGreen() && c.getBlue() * 2 < c.getGreen(); };
+    const auto red = [] (juce::Colour c) { return c.getRed() >= 100 && c.getGreen() < 40 && c.getBlue() < 40; };
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE (opening == 0 ? "opened" : "opened again");
+        rig.manager->showPluginWindow (plugin.get());
+        auto* window = rig.manager->getPluginWindow (plugin.get());
+        ASSERT_NE (window, nullptr);
+        ASSERT_NE (window->getEditorWindow().getEditor(), nullptr);
+        ui::pumpMessages (500);
+
+        // The pointer comes over the editor, as a user's reaching for it (the
+        // scope draws its first picture once the pointer has been over it).
+        // The plot is the left part of the editor; its scales and controls
+        // (green and red too) stand to the right.
+        const auto editorArea = window->getEditorWindow().getScreenBounds();
+        ui::runTool ({ "xdotool", "mousemove", juce::String (editorArea.getCentreX()), juce::String (editorArea.getCentreY()) });
+        const auto plot = editorArea.withWidth (editorArea.getWidth() * 3 / 5).reduced (0, 10);
+        const auto tracesShow = [&] (const juce::Image& screen)
+        {
+            return ui::widestRowOf (screen, plot, green) > plot.getWidth() / 2 && ui::widestRowOf (screen, plot, red) > plot.getWidth() / 2;
+        };
+        const auto screen = ui::takeScreenshotShowing (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("plugin-editor-scope.png"),
+                                                       tracesShow, 20000);
+        ASSERT_TRUE (screen.isValid());
+        EXPECT_TRUE (tracesShow (screen)) << "widest green row " << ui::widestRowOf (screen, plot, green) << ", red "
+                                          << ui::widestRowOf (screen, plot, red) << " of " << plot.getWidth();
+        rig.manager->closePluginWindow (plugin.get());
+        ui::pumpMessages (100);
+    }
+}
+
 // An LV2 UI that refuses to start (the project's test plug-in: its functions
 // end the process if they are called) gives no editor: the plug-in gets no
 // window, empty or not, its editor is not shown, the user is told, and the
