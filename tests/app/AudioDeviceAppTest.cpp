@@ -103,6 +103,35 @@ tableEditLabel* userLabelCell (AudioChannelSelectionList& list, int row)
 }
 
 // The project file's hardware setup, changed by `change` and written back.
+// The status bar's alarm strip as the screen shows it: in the alarm colour,
+// its text readable on it and whole.
+void expectAlarmOnScreen (AppWindowRig& rig, const char* pngName)
+{
+    ui::pumpMessages (500); // the strip repainted on the screen
+    auto& readout = rig.ui().getViewBar()->getStatusBar().getDspLabel();
+    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile (pngName);
+    const auto shot = ui::takeScreenshotShowing (png, [] (const juce::Image& image) { return image.isValid(); });
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_TRUE (ui::coloursMatch (shot.getPixelAt (readout.getScreenX() + 3, readout.getScreenY() + 3), UiColours::attention));
+    EXPECT_GE (ui::strongestContrast (shot, readout.getScreenBounds(), UiColours::attention), 4.5);
+    EXPECT_TRUE (ui::labelTextFits (readout)) << loadReadout (rig);
+}
+
+// What the device page says of the device: its status and the line below it.
+void expectDevicePageSays (AppWindowRig& rig, const char* status, const char* io)
+{
+    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
+    {
+        auto* page = showTab<AudioHardwareOptionsComp> (window, 0);
+        ASSERT_NE (page, nullptr);
+        auto* panel = page->getSettingsPanel();
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->getStatusValue().getText(), status);
+        EXPECT_EQ (panel->getIoValue().getText(), io);
+        EXPECT_TRUE (ui::labelTextFits (panel->getIoValue()));
+    }));
+}
+
 void changeSavedHardware (const juce::File& file, const std::function<void (juce::ValueTree&)>& change)
 {
     juce::String error;
@@ -464,26 +493,8 @@ TEST (AudioDeviceInTheApplication, ADeviceNotThereAtStartIsShownMissingAndTakenW
     EXPECT_TRUE (loadReadout (rig).contains ("system (JACK)")) << loadReadout (rig);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
 
-    ui::pumpMessages (500); // the strip repainted on the screen
-    auto& bar = rig.ui().getViewBar()->getStatusBar();
-    auto& readout = bar.getDspLabel();
-    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("audio-device-missing-status-bar.png");
-    const auto shot = ui::takeScreenshotShowing (png, [] (const juce::Image& image) { return image.isValid(); });
-    ASSERT_TRUE (shot.isValid());
-    EXPECT_TRUE (ui::coloursMatch (shot.getPixelAt (readout.getScreenX() + 3, readout.getScreenY() + 3), UiColours::attention));
-    EXPECT_GE (ui::strongestContrast (shot, readout.getScreenBounds(), UiColours::attention), 4.5);
-    EXPECT_TRUE (ui::labelTextFits (readout)) << loadReadout (rig);
-
-    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
-    {
-        auto* page = showTab<AudioHardwareOptionsComp> (window, 0);
-        ASSERT_NE (page, nullptr);
-        auto* panel = page->getSettingsPanel();
-        ASSERT_NE (panel, nullptr);
-        EXPECT_EQ (panel->getStatusValue().getText(), "Audio device missing");
-        EXPECT_EQ (panel->getIoValue().getText(), "system (JACK) is not there.\nIt is opened as soon as it appears.");
-        EXPECT_TRUE (ui::labelTextFits (panel->getIoValue()));
-    }));
+    expectAlarmOnScreen (rig, "audio-device-missing-status-bar.png");
+    expectDevicePageSays (rig, "Audio device missing", "system (JACK) is not there.\nIt is opened as soon as it appears.");
     EXPECT_TRUE (core.isDeviceLost()) << "looking at the page gave up the device";
 
     ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
@@ -611,25 +622,8 @@ TEST (AudioDeviceInTheApplication, WithNoDeviceStoredTheFirstOneThatAppearsIsTak
 
     ASSERT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig) == "NO AUDIO DEVICE\nlooking for one"; }, 10000)) << loadReadout (rig);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
-    ui::pumpMessages (500); // the strip repainted on the screen
-    auto& readout = rig.ui().getViewBar()->getStatusBar().getDspLabel();
-    const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("audio-device-none-status-bar.png");
-    const auto shot = ui::takeScreenshotShowing (png, [] (const juce::Image& image) { return image.isValid(); });
-    ASSERT_TRUE (shot.isValid());
-    EXPECT_TRUE (ui::coloursMatch (shot.getPixelAt (readout.getScreenX() + 3, readout.getScreenY() + 3), UiColours::attention));
-    EXPECT_GE (ui::strongestContrast (shot, readout.getScreenBounds(), UiColours::attention), 4.5);
-    EXPECT_TRUE (ui::labelTextFits (readout)) << loadReadout (rig);
-
-    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
-    {
-        auto* page = showTab<AudioHardwareOptionsComp> (window, 0);
-        ASSERT_NE (page, nullptr);
-        auto* panel = page->getSettingsPanel();
-        ASSERT_NE (panel, nullptr);
-        EXPECT_EQ (panel->getStatusValue().getText(), "No Audio Device");
-        EXPECT_EQ (panel->getIoValue().getText(), "None was chosen and none is there.\nThe first one that appears is opened.");
-        EXPECT_TRUE (ui::labelTextFits (panel->getIoValue()));
-    }));
+    expectAlarmOnScreen (rig, "audio-device-none-status-bar.png");
+    expectDevicePageSays (rig, "No Audio Device", "None was chosen and none is there.\nThe first one that appears is opened.");
 
     ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
     ASSERT_TRUE (ui::pumpUntil ([&] { return deviceRuns (core); }, 15000)) << "the device was not taken within 15 s of its server";
