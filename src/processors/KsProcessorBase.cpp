@@ -175,6 +175,7 @@ void KsProcessorBase::setProcessingEnabled (bool shouldBeEnabled, bool updateCon
 
     startFade (shouldBeEnabled ? ProcessorFade::enabling : ProcessorFade::disabling, true, true, false);
     state.enabled.store (shouldBeEnabled);
+    processingStateSwitched();
 
     if (bypassWhenEnabled() && isBypassed() != ! shouldBeEnabled)
     {
@@ -205,6 +206,7 @@ void KsProcessorBase::setBypassed (bool shouldBeBypassed, bool updateControllers
 
     startFade (shouldBeBypassed ? ProcessorFade::bypassEngaging : ProcessorFade::bypassReleasing, true, false, true);
     state.bypassed.store (shouldBeBypassed);
+    processingStateSwitched();
     sendProcessorChanged();
     sendStateChanged();
 

@@ -263,6 +263,11 @@ protected:
     // a wider buffer.
     virtual int getWidestBlockChannels() const;
 
+    // Message thread: the enable or bypass state has just changed, before the
+    // listeners hear of it. A processor whose latency depends on what it
+    // runs reports it anew here.
+    virtual void processingStateSwitched() {}
+
 private:
     void copyToListenBus (const juce::AudioBuffer<float>& block) noexcept;
     // Starts a fade at the prepared block size; below 2 the change is heard at once.

@@ -265,3 +265,114 @@ TEST (DelayCompensation, AnImpulseThroughAlignedChainsArrivesAtTheSameSampleInTh
     for (auto& recorder : recorders)
         EXPECT_EQ (recorder->onset.load(), 512);
 }
+
+// Debian's x42 "Digital Peak Limiter Mono" (a look-ahead limiter) in chain A,
+// nothing in chain D, both from input 1 in one automatic group; A plays on
+// output 1, D on output 2. The limiter's own bypass keeps its latency, and a
+// bypassed chain runs none of its plug-ins. In every state a step on the
+// input reaches both outputs at the same sample, the one each chain reports
+// as its latency (what its header shows).
+TEST (DelayCompensation, ABypassedPluginOrChainKeepsItsTimeAlignedGroupInTime)
+{
+    auto limiterInstance = testplugins::createLv2 ("http://gareus.org/oss/lv2/dpl#mono");
+
+    if (limiterInstance == nullptr)
+        KS_MISSING_DEPENDENCY() << "x42-plugins (dpl.lv2) is not installed";
+
+    DataModule::Ptr data { new DataModule (false) };
+    auto& core = *data->getAudioCore();
+    TestDeviceBehaviour* behaviour = nullptr;
+    auto* device = openTestDevice (core, 2, 2, &behaviour);
+    ASSERT_NE (device, nullptr);
+
+    auto* chains = core.getChainManager();
+    auto a = chains->createChain ("A");
+    auto d = chains->createChain ("D");
+    auto limiter = std::make_shared<PluginContainer> (std::move (limiterInstance), *data);
+    limiter->setProcessorId (7201);
+
+    for (auto* chain : { a.get(), d.get() })
+    {
+        juce::AudioProcessor::BusesLayout mono;
+        mono.inputBuses.add (juce::AudioChannelSet::mono());
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        chain->changeBusesLayout (mono);
+        chain->setDelayMode (ProcessorChain::delayAutomatic);
+    }
+
+    a->insertPlugin (limiter, -1);
+    auto& router = *core.getRouter();
+    ASSERT_TRUE (router.addConnection (AudioEngine::hardwareInputNodeId, (std::uint32_t) a->getProcessorId(), 0, 0, false));
+    ASSERT_TRUE (router.addConnection (AudioEngine::hardwareInputNodeId, (std::uint32_t) d->getProcessorId(), 0, 0, false));
+    ASSERT_TRUE (router.addConnection ((std::uint32_t) a->getProcessorId(), AudioEngine::hardwareOutputNodeId, 0, 0, false));
+    ASSERT_TRUE (router.addConnection ((std::uint32_t) d->getProcessorId(), AudioEngine::hardwareOutputNodeId, 0, 1, false));
+
+    // Silence on the input until the step, a level the limiter leaves alone
+    // from then on; the outputs' first sounds counted from the step.
+    std::atomic<bool> stepped { false };
+    std::atomic<int> onsets[2] { { -1 }, { -1 } };
+    int samplesSinceStep = 0; // device thread
+
+    behaviour->fillInputs = [&] (juce::AudioBuffer<float>& inputs)
+    {
+        for (int c = 0; c < inputs.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (inputs.getWritePointer (c), c == 0 && stepped ? 0.125f : 0.0f, inputs.getNumSamples());
+    };
+
+    behaviour->watchOutputs = [&] (const juce::AudioBuffer<float>& outputs)
+    {
+        if (! stepped)
+            return;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < outputs.getNumSamples() && onsets[c] < 0; ++i)
+                if (std::abs (outputs.getSample (c, i)) > 1.0e-6f)
+                    onsets[c] = samplesSinceStep + i;
+
+        samplesSinceStep += outputs.getNumSamples();
+    };
+
+    core.resumeProcessing();
+
+    // The limiter tells its latency once it runs.
+    ASSERT_TRUE (pumpMessagesUntil ([&] {
+        device->runBlocks (4);
+        return a->getPluginLatency() > 0;
+    }));
+    const auto limiterLatency = a->getPluginLatency();
+
+    struct Case
+    {
+        const char* state;
+        bool limiterBypassed, chainBypassed;
+    };
+
+    for (const auto& c : { Case { "nothing bypassed", false, false }, Case { "the limiter bypassed", true, false },
+                           Case { "chain A bypassed", false, true }, Case { "both bypassed", true, true },
+                           Case { "both back in", false, false } })
+    {
+        SCOPED_TRACE (c.state);
+        limiter->setBypassed (c.limiterBypassed);
+        a->setBypassed (c.chainBypassed);
+
+        // Silence long enough for the bypass fades and the delay lines to end.
+        stepped = false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        device->runBlocks (120);
+        onsets[0] = onsets[1] = -1;
+        samplesSinceStep = 0;
+        stepped = true;
+        device->runBlocks (8);
+
+        EXPECT_EQ (onsets[0].load(), a->getLatencySamples()) << "chain A";
+        EXPECT_EQ (onsets[1].load(), d->getLatencySamples()) << "chain D";
+        EXPECT_EQ (a->getLatencySamples(), d->getLatencySamples());
+
+        if (! c.limiterBypassed && ! c.chainBypassed)
+        {
+            EXPECT_EQ (a->getLatencySamples(), limiterLatency);
+        }
+    }
+
+    core.suspendProcessing();
+}

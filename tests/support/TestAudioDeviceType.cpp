@@ -226,9 +226,14 @@ juce::AudioIODevice* TestAudioDeviceType::createDevice (const juce::String& outp
     return new TestAudioDevice (name.isNotEmpty() ? name : names[0], numInputs, numOutputs, behaviour);
 }
 
-TestAudioDevice* openTestDevice (AudioCore& core, int numInputs, int numOutputs)
+TestAudioDevice* openTestDevice (AudioCore& core, int numInputs, int numOutputs, TestDeviceBehaviour** behaviour)
 {
-    core.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (numInputs, numOutputs));
+    auto type = std::make_unique<TestAudioDeviceType> (numInputs, numOutputs);
+
+    if (behaviour != nullptr)
+        *behaviour = &type->getBehaviour();
+
+    core.addAudioDeviceType (std::move (type));
     const auto error = core.initialise (numInputs, numOutputs, nullptr, false, "Test Device");
     EXPECT_TRUE (error.isEmpty()) << error;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);

@@ -118,5 +118,8 @@ private:
 
 // Opens a test device of the given size on the audio core and lets the
 // device-change messages through, so that the hardware nodes know their
-// channels; null (with a test failure) when it does not open.
-TestAudioDevice* openTestDevice (AudioCore&, int numInputs = 2, int numOutputs = 2);
+// channels; null (with a test failure) when it does not open. `behaviour`,
+// when given, gets what the device does beyond the ordinary, to be set
+// before its blocks run.
+TestAudioDevice* openTestDevice (AudioCore&, int numInputs = 2, int numOutputs = 2,
+                                 TestDeviceBehaviour** behaviour = nullptr);

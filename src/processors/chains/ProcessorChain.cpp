@@ -724,11 +724,15 @@ void ProcessorChain::setMutedBySolo (bool shouldBeMuted)
 //==============================================================================
 void ProcessorChain::updateLatency()
 {
+    // What the chain delays by: only the plug-ins its processing step runs
+    // normally. A bypassed plug-in is heard undelayed (PluginContainer), and
+    // a bypassed or disabled chain runs none of them.
     int sum = 0;
 
-    for (auto& plugin : plugins)
-        if (plugin->isEnabled() && ! plugin->isBypassed())
-            sum += plugin->getPluginLatency();
+    if (isEnabled() && ! isBypassed())
+        for (auto& plugin : plugins)
+            if (plugin->isEnabled() && ! plugin->isBypassed())
+                sum += plugin->getPluginLatency();
 
     pluginLatency = sum;
     reportLatency();

@@ -193,6 +193,9 @@ public:
 
 protected:
     bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties) override;
+    // A bypassed or disabled chain runs none of its plug-ins: their latency
+    // leaves the chain's, and the chain's group re-aligns.
+    void processingStateSwitched() override { updateLatency(); }
 
 private:
     struct LoadedPlugins;

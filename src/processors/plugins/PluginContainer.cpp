@@ -67,6 +67,7 @@ void PluginContainer::prepareToPlay (double sampleRate, int blockSize)
 {
     PluginContainerBase::prepareToPlay (sampleRate, blockSize);
     thruBuffer.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
+    bypassedInput.setSize (juce::jmax (1, getWidestBlockChannels()), juce::jmax (1, blockSize));
 }
 
 void PluginContainer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -104,7 +105,7 @@ void PluginContainer::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         }
         else
         {
-            plugin->processBlockBypassed (buffer, midi);
+            processBypassed (buffer, midi);
             sendToListenBus (buffer);
             state.applyOutputGain (buffer);
         }
@@ -122,6 +123,35 @@ void PluginContainer::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     endMidiBlock (midi, thruBuffer, thru);
 
     hasProcessed.store (true, std::memory_order_relaxed);
+}
+
+// A bypassed plug-in is heard as its input, undelayed, whatever its own
+// bypass does: its chain no longer counts its latency, and a plug-in whose
+// bypass keeps its latency (an LV2 plug-in with an enable port, a VST3 one
+// with a bypass parameter) would leave the chain later than it says, out of
+// time with the rest of its group. The plug-in still runs its bypassed
+// processing, so that it comes back in with its look-ahead filled.
+void PluginContainer::processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    // A block larger than prepared has no room for its input here: the
+    // plug-in sits this block out rather than be heard.
+    if (numChannels <= bypassedInput.getNumChannels() && numSamples <= bypassedInput.getNumSamples())
+    {
+        for (int c = 0; c < numChannels; ++c)
+            bypassedInput.copyFrom (c, 0, buffer, c, 0, numSamples);
+
+        plugin->processBlockBypassed (buffer, midi);
+
+        for (int c = 0; c < numChannels; ++c)
+            buffer.copyFrom (c, 0, bypassedInput, c, 0, numSamples);
+    }
+
+    // As the framework's own bypass: an output with no input of its own is silent.
+    for (int c = plugin->getMainBusNumInputChannels(); c < juce::jmin (numChannels, plugin->getTotalNumOutputChannels()); ++c)
+        buffer.clear (c, 0, numSamples);
 }
 
 //==============================================================================

@@ -135,6 +135,12 @@ private:
     // is on; sized in prepareToPlay so that keeping it never allocates.
     juce::MidiBuffer thruBuffer;
 
+    // Processing step: the bypassed plug-in's input, given back in place of
+    // what its own bypass makes of it; sized in prepareToPlay for the widest
+    // block, so that keeping it never allocates.
+    juce::AudioBuffer<float> bypassedInput;
+    void processBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&);
+
     // The plug-in's last parameter gesture, forwarded to the message thread.
     std::atomic<int> touchedParameter { -1 };
     MessageThreadForwarder gestureForwarder { [this] { touchParameter(); } };
