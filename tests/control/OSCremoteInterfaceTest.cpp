@@ -124,6 +124,37 @@ struct RemoteInterface : ::testing::Test
         return cue;
     }
 
+    // The armed list, numbered 9, with cues 3 and 4.5; list 1 with cues 3
+    // and 4; list 2 with cue 4.5. None has fired.
+    struct NumberedLists
+    {
+        CueList *armed, *one, *two;
+        Cue *armed3, *one4, *two45;
+
+        void forgetFiredCues() const
+        {
+            for (auto* list : { armed, one, two })
+                list->setLastFiredCue (nullptr);
+        }
+    };
+
+    NumberedLists makeNumberedLists()
+    {
+        NumberedLists lists {};
+        lists.armed = &armedList();
+        lists.armed->setListNumber ("9");
+        lists.armed3 = addCue (*lists.armed, "3");
+        addCue (*lists.armed, "4.5");
+        lists.armed->setFirstCueAsNext();
+
+        lists.one = &listNumbered ("1");
+        addCue (*lists.one, "3");
+        lists.one4 = addCue (*lists.one, "4");
+        lists.two = &listNumbered ("2");
+        lists.two45 = addCue (*lists.two, "4.5");
+        return lists;
+    }
+
     // A free port for the controller's input, and oscdump one above it as
     // the host its output goes to.
     int connectOnLoopback()
@@ -186,44 +217,33 @@ TEST_F (RemoteInterface, SnapshotRecallByIndexRoundedFloatOrNameAndNothingOutOfR
 
 TEST_F (RemoteInterface, CueRecallFindsListAndCueByNumberAndNeverMovesTheNextCue)
 {
-    auto& armed = armedList();
-    armed.setListNumber ("9");
-    auto* armed3 = addCue (armed, "3");
-    addCue (armed, "4.5");
-    armed.setFirstCueAsNext();
-
-    auto& one = listNumbered ("1");
-    addCue (one, "3");
-    auto* one4 = addCue (one, "4");
-    auto& two = listNumbered ("2");
-    auto* two45 = addCue (two, "4.5");
+    const auto lists = makeNumberedLists();
 
     struct Case { std::vector<juce::OSCArgument> arguments; CueList* list; Cue* cue; };
     const Case cases[] = {
-        { { juce::String ("2"), juce::String ("4.5") }, &two, two45 },
-        { { 1, 3.7f }, &one, one4 },        // a second float is rounded
-        { { 3.7f }, &armed, armed3 },       // a lone float is cut
-        { { 7, juce::String ("3") }, &armed, armed3 }, // no list 7: the armed one
-        { { 1.0f, juce::String ("3") }, &armed, armed3 }, // a float names no list
+        { { juce::String ("2"), juce::String ("4.5") }, lists.two, lists.two45 },
+        { { 1, 3.7f }, lists.one, lists.one4 },        // a second float is rounded
+        { { 3.7f }, lists.armed, lists.armed3 },       // a lone float is cut
+        { { 7, juce::String ("3") }, lists.armed, lists.armed3 }, // no list 7: the armed one
+        { { 1.0f, juce::String ("3") }, lists.armed, lists.armed3 }, // a float names no list
         { { 1, juce::String ("99") }, nullptr, nullptr },
         { { 1, 2, 3 }, nullptr, nullptr },
     };
 
     for (const auto& c : cases)
     {
-        for (auto* list : { &armed, &one, &two })
-            list->setLastFiredCue (nullptr);
+        lists.forgetFiredCues();
 
         juce::OSCMessage m { juce::OSCAddressPattern ("/Kestrum/Cue/Recall") };
         for (auto& a : c.arguments)
             m.addArgument (a);
         controller->oscMessageReceived (m);
 
-        for (auto* list : { &armed, &one, &two })
+        for (auto* list : { lists.armed, lists.one, lists.two })
             EXPECT_EQ (list->getLastFiredCue(), list == c.list ? c.cue : nullptr) << list->getListNumber();
     }
 
-    EXPECT_EQ (armed.getNextCue(), armed3);
+    EXPECT_EQ (lists.armed->getNextCue(), lists.armed3);
 }
 
 TEST_F (RemoteInterface, ViewSetRecallIsRangeCheckedAndNeedsAUserInterface)
@@ -380,6 +400,51 @@ TEST_F (RemoteInterface, OverLoopbackClientsDriveTheProgramAndHearWhatChanged)
         if (at >= 0)
             from = at;
     }
+}
+
+// A list number and a cue number through the controller's socket, each
+// command line as oscsend takes it: the type tags are one word. Written
+// "s 3 s 4", oscsend sends a message of one string, "3" (the rest of the
+// line is not sent), and that is a cue number of the armed list.
+TEST_F (RemoteInterface, OverLoopbackACueRecallFiresTheCueOfTheListItNames)
+{
+    if (! haveLiblo())
+        KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
+
+    const int port = connectOnLoopback();
+    ASSERT_NE (port, 0);
+    const auto lists = makeNumberedLists();
+
+    struct Case { juce::StringArray arguments; CueList* list; Cue* cue; };
+    const Case cases[] = {
+        { { "ss", "2", "4.5" }, lists.two, lists.two45 },
+        { { "if", "1", "3.7" }, lists.one, lists.one4 },     // rounded
+        { { "is", "7", "3" }, lists.armed, lists.armed3 },   // no list 7: the armed one
+        { { "f", "3.7" }, lists.armed, lists.armed3 },       // cut
+        { { "s", "3", "s", "4" }, lists.armed, lists.armed3 }, // one argument
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        lists.forgetFiredCues();
+
+        juce::StringArray message { "/Cue/Recall" };
+        message.addArray (c.arguments);
+        oscsend (port, message);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return c.list->getLastFiredCue() == c.cue; }));
+
+        for (auto* list : { lists.armed, lists.one, lists.two })
+        {
+            if (list != c.list)
+            {
+                EXPECT_EQ (list->getLastFiredCue(), nullptr) << list->getListNumber();
+            }
+        }
+    }
+
+    EXPECT_EQ (lists.armed->getNextCue(), lists.armed3);
 }
 
 TEST_F (RemoteInterface, InitSendsEveryViewSetThenEverySnapshotButNothingWithoutAHost)
