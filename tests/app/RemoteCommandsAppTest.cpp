@@ -181,3 +181,35 @@ TEST_F (RemoteCommandsAppTest, NoCommandFromOutsideTakesTheKeys)
     ui::runTool ({ "xdotool", "key", "--clearmodifiers", goKey });
     EXPECT_TRUE (ui::pumpUntil ([&] { return listener.heard (0) && listener.heard (1); }, 15000)) << "the GO key played nothing";
 }
+
+// A cue recalled by OSC in the running program, each command line as oscsend
+// takes it: the cue named fires on the show's armed list (which has no list
+// number, so the list number 5 names none), and the controller tells its
+// host the cue that fired. "s 1 s 2" sends the 1 alone.
+TEST_F (RemoteCommandsAppTest, ACueRecallFiresTheCueItNames)
+{
+    osctools::OscDump dump (oscPort + 1);
+    ASSERT_TRUE (dump.waitFor ("/ViewSets/Update", [&] { osctools::oscsend (oscPort, { "/Init" }); }));
+
+    const struct
+    {
+        juce::StringArray arguments;
+        const char* fired;
+    } cases[] = {
+        { { "ss", "5", "2" }, "Encore" },
+        { { "if", "5", "2.6" }, "Finale" }, // rounded
+        { { "s", "1", "s", "2" }, "Song" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        juce::StringArray message { "/Cue/Recall" };
+        message.addArray (c.arguments);
+        osctools::oscsend (oscPort, message);
+
+        const auto told = "/CueLists/ActiveCue s \"" + juce::String (c.fired) + "\"";
+        EXPECT_TRUE (ui::pumpUntil ([&] { return dump.lines().joinIntoString ("\n").contains (told); }, 20000))
+            << dump.lines().joinIntoString ("\n");
+    }
+}
