@@ -69,7 +69,17 @@ class AutoSaveAppTest : public toneshow::AppTest
 protected:
     juce::File backupFolder() const { return AutoSave::getBackupFolder (show); }
 
-    juce::Array<juce::File> backups() const { return backupFolder().findChildFiles (juce::File::findFiles, false, "*.rack2"); }
+    // The backups written whole: not the temporary file one is written into.
+    juce::Array<juce::File> backups() const
+    {
+        juce::Array<juce::File> found;
+
+        for (const auto& file : backupFolder().findChildFiles (juce::File::findFiles, false, "*.rack2"))
+            if (file.getFileNameWithoutExtension().fromLastOccurrenceOf ("_Backup_", false, false).containsOnly ("0123456789"))
+                found.add (file);
+
+        return found;
+    }
 
     // Waits for a backup written after `since`.
     bool waitForBackupAfter (juce::Time since)
