@@ -1,7 +1,7 @@
 #include "project/AutoSave.h"
 #include "project/KsProject.h"
 #include "storage/AppSettings.h"
-#include "project/files/FileFailure.h"
+#include "project/ProjectDialogs.h"
 #include "storage/RegularFile.h"
 
 #include <vector>
@@ -14,17 +14,20 @@ namespace
 
     bool isOpenProjectFile (const juce::File& file) { return file != juce::File() && file.existsAsFile(); }
 
-    // Every backup of the project file that lies in its backup folder and was
-    // written after the file itself.
-    std::vector<juce::File> findNewerBackups (const juce::File& projectFile)
+    const juce::String noticeTitle ("Auto-save failed");
+
+    struct Backup
     {
-        std::vector<juce::File> found;
+        juce::File file;
+        int number = 0;
+    };
 
-        if (! isOpenProjectFile (projectFile))
-            return found;
-
+    // Every backup of the project file that lies in its backup folder, by
+    // name, whatever its number.
+    std::vector<Backup> findBackups (const juce::File& projectFile)
+    {
+        std::vector<Backup> found;
         const auto prefix = projectFile.getFileNameWithoutExtension() + "_Backup_";
-        const auto fileTime = projectFile.getLastModificationTime();
 
         for (const auto& entry : juce::RangedDirectoryIterator (AutoSave::getBackupFolder (projectFile), false, "*",
                                                                juce::File::findFiles))
@@ -38,9 +41,28 @@ namespace
 
             const auto number = name.substring (prefix.length(), name.length() - 6);
 
-            if (number.isNotEmpty() && number.containsOnly ("0123456789") && entry.getModificationTime() > fileTime)
-                found.push_back (entry.getFile());
+            if (number.isNotEmpty() && number.length() < 10 && number.containsOnly ("0123456789"))
+                found.push_back ({ entry.getFile(), number.getIntValue() });
         }
+
+        return found;
+    }
+
+    // Every backup of the project file written after the file itself. A file
+    // opened through a link has its backups under its real name.
+    std::vector<juce::File> findNewerBackups (const juce::File& opened)
+    {
+        std::vector<juce::File> found;
+        const auto projectFile = RegularFile::realPath (opened);
+
+        if (! isOpenProjectFile (projectFile))
+            return found;
+
+        const auto fileTime = projectFile.getLastModificationTime();
+
+        for (const auto& backup : findBackups (projectFile))
+            if (backup.file.getLastModificationTime() > fileTime)
+                found.push_back (backup.file);
 
         return found;
     }
@@ -110,6 +132,30 @@ void AutoSave::setSuspended (bool shouldBeSuspended)
 
 void AutoSave::timerCallback() { writeBackup(); }
 
+void AutoSave::projectOpened (const juce::File& projectFile)
+{
+    keptFor = projectFile;
+    kept.clear();
+
+    if (! isOpenProjectFile (projectFile))
+        return;
+
+    for (const auto& backup : findNewerBackups (projectFile))
+        kept.add (backup);
+
+    // Numbered beyond every backup of the file: the file's counter is the one
+    // of its last save, and the run that crashed since went on from there.
+    for (const auto& backup : findBackups (projectFile))
+        counter = juce::jmax (counter, backup.number + 1);
+}
+
+bool AutoSave::isKeptFromEarlierRun (const juce::File& backup, const juce::File& projectFile) const
+{
+    // A save makes them older than the file: what they held is given up then.
+    return projectFile == keptFor && kept.contains (backup)
+           && backup.getLastModificationTime() > projectFile.getLastModificationTime();
+}
+
 bool AutoSave::writeBackup()
 {
     if (suspended)
@@ -140,33 +186,37 @@ bool AutoSave::writeBackup()
         return false;
     }
 
-    if (failureShown)
+    if (toldFailure.isNotEmpty())
+    {
         writeToDebugLog ("Auto-save: backups are written again");
+        ProjectDialogs::untell (noticeTitle, toldFailure);
+        toldFailure.clear();
+    }
 
-    failureShown = false;
-
-    const auto oldest = folder.getChildFile (getBackupFileName (file, n - backupCount));
-
-    if (n - backupCount > 0 && oldest.existsAsFile())
-        oldest.deleteFile();
+    // The most recent few stay. Every older one goes, not only the one that
+    // just dropped out of the count: numbers an earlier run skipped or left
+    // behind would stay for ever otherwise. Those an earlier run left
+    // unsaved stay until the project is saved.
+    for (const auto& backup : findBackups (file))
+        if (backup.number <= n - backupCount && ! isKeptFromEarlierRun (backup.file, file))
+            backup.file.deleteFile();
 
     return true;
 }
 
 void AutoSave::backupFailed (const juce::String& error)
 {
-    writeToDebugLog ("Auto-save failed: " + error);
-
-    // A full disk fails every interval, mid-show: the user hears of it once,
-    // without a box that waits for a click, until a backup works again.
-    if (failureShown)
+    // A full disk fails every interval, mid-show: the user is told once, in
+    // the notice window that holds nothing up, until a backup works again.
+    // A box would take the keys and the mouse from the GO until clicked.
+    if (toldFailure.isNotEmpty())
+    {
+        writeToDebugLog (noticeTitle + ": " + error);
         return;
+    }
 
-    failureShown = true;
-
-    if (FileFailure::showAlert != nullptr)
-        FileFailure::showAlert ("Auto-save failed", "No backup of the project could be written: " + error
-                                                        + "\nThe earlier backups are kept. This is shown again only after a backup has worked.");
+    toldFailure = "No backup of the project could be written: " + error + ". The earlier backups are kept.";
+    ProjectDialogs::tell (noticeTitle, toldFailure);
 }
 
 juce::File AutoSave::getBackupFolder (const juce::File& projectFile)
@@ -198,5 +248,6 @@ bool AutoSave::hasNewerBackup (const juce::File& projectFile)
 void AutoSave::deleteNewerBackups (const juce::File& projectFile)
 {
     for (const auto& backup : findNewerBackups (projectFile))
-        backup.deleteFile();
+        if (! isKeptFromEarlierRun (backup, RegularFile::realPath (projectFile)))
+            backup.deleteFile();
 }

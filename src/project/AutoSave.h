@@ -38,10 +38,19 @@ public:
     void setCounter (int next) noexcept { counter = next; }
     int getCounter() const noexcept { return counter; }
 
+    // The project calls it once a file has loaded (its counter read), and with
+    // none when it closes. Backups of that file newer than it were left by a
+    // run that ended without saving (a crash, or a quit that kept them) and
+    // the user did not load them: they are kept until the project is saved
+    // (which makes them older than the file), and this run numbers its own
+    // beyond every backup of the file, so it never writes over them.
+    void projectOpened (const juce::File& projectFile);
+
     // Writes the next backup now, as the timer does at each interval. False
     // when nothing was written (suspended, no project file, failed save). A
-    // failure is logged each time but shown only once, without waiting for
-    // the user, until a backup is written again.
+    // failure is logged each time and told once in the notice window, which
+    // holds nothing up, until a backup is written again; then the notice is
+    // taken back.
     bool writeBackup();
 
     static juce::File getBackupFolder (const juce::File& projectFile);
@@ -50,16 +59,21 @@ public:
     // The backups of a project file are found by name in its backup folder,
     // whatever their numbers: the counter of a file being opened is not known
     // before it is read, and the numbers of an earlier run may lie above it.
-    // The newest is the latest written, not the highest number.
+    // The newest is the latest written, not the highest number. A file is
+    // known by its real path, whatever link led to it.
     static bool hasNewerBackup (const juce::File& projectFile);
     static juce::File getNewestBackup (const juce::File& projectFile);
-    static void deleteNewerBackups (const juce::File& projectFile);
+
+    // Deletes the backups newer than the file, the user having given up the
+    // changes they hold; those kept from an earlier run stay.
+    void deleteNewerBackups (const juce::File& projectFile);
 
 private:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void restartTimer();
     void backupFailed (const juce::String& error);
+    bool isKeptFromEarlierRun (const juce::File& backup, const juce::File& projectFile) const;
 
     // The three settings as last seen: other settings change far more often
     // (the load marker, at each load), and restarting the timer for them
@@ -79,7 +93,12 @@ private:
     KsProject* const project;
     int counter = 1;
     bool suspended = false;
-    bool failureShown = false; // a failed backup was shown and none has worked since
+    // The notice of a failed backup while it shows: none has worked since.
+    juce::String toldFailure;
+    // The backups an earlier run left of keptFor, newer than it when it was
+    // opened.
+    juce::File keptFor;
+    juce::Array<juce::File> kept;
 
     JUCE_DECLARE_NON_COPYABLE (AutoSave)
 };

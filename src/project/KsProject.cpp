@@ -5,6 +5,7 @@
 #include "project/ProjectDialogs.h"
 #include "project/files/ProjectStream.h"
 #include "storage/SafeValueTreeFile.h"
+#include "storage/RegularFile.h"
 #include "storage/AppSettings.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
@@ -85,8 +86,12 @@ bool KsProject::doSaveProject (const juce::File& file, bool makeCurrent, bool is
     return false;
 }
 
-bool KsProject::writeProject (const juce::File& file, bool makeCurrent, bool isTemplate, juce::String& error)
+bool KsProject::writeProject (const juce::File& chosen, bool makeCurrent, bool isTemplate, juce::String& error)
 {
+    // Written through a link to the file it names: the save replaces its
+    // target, and would replace the link itself with a file of its own.
+    const auto file = RegularFile::realPath (chosen);
+
     writeToDebugLog ("doSaveProject");
 
     const auto tree = ProjectStream::create (*dataModule, { description, isTemplate, fixGainBug, carriedSections, &leftOut });

@@ -75,6 +75,7 @@ public:
     // "ShowSaveDialogOnClose"), then loads the file when one is given. False
     // when the user cancelled: nothing changed then. A file that cannot be
     // loaded is refused before anything closes, so the open project stays.
+    // A file reached through a symbolic link is opened by its real path.
     bool closeProject (const juce::File& fileToOpen = {});
 
     // Resets the rig to an empty project without asking; audio processing
@@ -106,7 +107,8 @@ public:
     // permission) leaves the previous file as it was. A failure is reported
     // to the user and answers false; the project then stays marked changed
     // and the file does not join the recent projects. With makeCurrent the
-    // file becomes the project's file.
+    // file becomes the project's file. A link is written through: the file
+    // it leads to is the one replaced, and the link stays.
     bool doSaveProject (const juce::File& file, bool makeCurrent, bool isTemplate);
 
     // The same without telling the user: error says what went wrong. Auto-save

@@ -83,9 +83,14 @@ juce::ValueTree KsProject::readFileToOpen (const juce::File& file) const
     return tree;
 }
 
-bool KsProject::closeProject (const juce::File& fileToOpen)
+bool KsProject::closeProject (const juce::File& requestedFile)
 {
     writeToDebugLog ("Closing Project");
+
+    // One file is one project whatever link led to it: its backups, the
+    // recent list and every save go by its real path (a save through a link
+    // would replace the link with a file of its own).
+    const auto fileToOpen = RegularFile::realPath (requestedFile);
 
     juce::ValueTree toLoad;
     bool discardBackups = false;
@@ -138,7 +143,7 @@ bool KsProject::closeProject (const juce::File& fileToOpen)
     // none of those should be offered at the next open. Only now, as the
     // backup chosen to open may be one of them.
     if (discardBackups)
-        AutoSave::deleteNewerBackups (projectFile);
+        autoSave->deleteNewerBackups (projectFile);
 
     autoSave->setSuspended (true);
     closing = true;
@@ -185,6 +190,8 @@ void KsProject::replaceRig (const juce::ValueTree& toLoad, const juce::File& fil
         loadProject (toLoad, fileToLoad);
     else
         patchNewProject();
+
+    autoSave->projectOpened (projectFile);
 }
 
 void KsProject::startEmptyProject()
@@ -204,8 +211,12 @@ juce::File KsProject::chooseFileToRead (const juce::File& opened) const
     if (settings::getBool ("silentProjectLoad", false) || ! AutoSave::hasNewerBackup (opened))
         return opened;
 
+    // "No" must not cost the backup: a user may answer it to look at the
+    // saved show first.
     if (! ProjectDialogs::askYesNo ("Load From Backup?",
-                                    "A more recent backup project exists then the file you are loading.\nDo you want to load the backup?"))
+                                    "A more recent backup project exists then the file you are loading.\nDo you want to load the backup?"
+                                    "\n\nNo opens the file as it was saved; the backups stay in the folder \""
+                                        + AutoSave::getBackupFolder (opened).getFileName() + "\" beside it until the project is saved."))
         return opened;
 
     return AutoSave::getNewestBackup (opened);

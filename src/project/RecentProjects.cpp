@@ -2,6 +2,7 @@
 #include "storage/SafeXmlFile.h"
 #include "storage/AppSettings.h"
 #include "storage/RefusedFile.h"
+#include "storage/RegularFile.h"
 
 namespace
 {
@@ -76,20 +77,15 @@ juce::File RecentProjects::findFirstEntry (const juce::File& damaged)
 
 void RecentProjects::add (const juce::File& projectFile)
 {
-    const auto path = projectFile.getFullPathName();
-    bool found = false;
+    // One entry for one file: an entry that reaches it through a link, as
+    // an earlier version kept it, goes as well.
+    const auto real = RegularFile::realPath (projectFile);
 
-    for (int i = 0; i < tree.getNumChildren(); ++i)
-    {
-        if (tree.getChild (i)[fileProperty].toString() == path)
-        {
-            tree.moveChild (i, 0, nullptr);
-            found = true;
-        }
-    }
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i)[fileProperty].toString() == projectFile.getFullPathName() || RegularFile::realPath (getFile (i)) == real)
+            tree.removeChild (i, nullptr);
 
-    if (! found)
-        tree.addChild (juce::ValueTree (entryType, { { fileProperty, path } }), 0, nullptr);
+    tree.addChild (juce::ValueTree (entryType, { { fileProperty, real.getFullPathName() } }), 0, nullptr);
 
     while (tree.getNumChildren() > maxEntries)
         tree.removeChild (tree.getNumChildren() - 1, nullptr);

@@ -1,6 +1,8 @@
 #include "storage/RegularFile.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +107,24 @@ namespace
         }
     }
 } // namespace
+
+juce::File realPath (const juce::File& file)
+{
+    if (file == juce::File())
+        return file;
+
+    char resolved[PATH_MAX];
+
+    if (::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr)
+        return juce::File (juce::CharPointer_UTF8 (resolved));
+
+    const auto folder = file.getParentDirectory();
+
+    if (folder != file && ::realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr)
+        return juce::File (juce::CharPointer_UTF8 (resolved)).getChildFile (file.getFileName());
+
+    return file;
+}
 
 bool isRegular (const juce::File& file)
 {

@@ -14,6 +14,12 @@ namespace RegularFile
 // system only: a pipe is never opened, so this never blocks.
 bool isRegular (const juce::File&);
 
+// The file's path with every symbolic link resolved (of the file and of its
+// folders), so that one file has one name whatever path reached it. A file
+// that does not exist yet is named within its folder's real path; a folder
+// that cannot be resolved either leaves the path as it was given.
+juce::File realPath (const juce::File&);
+
 // The whole content of a regular file of at most maxBytes. The file is opened
 // without waiting (and checked again once open, in case it was swapped for a
 // pipe in between) and read no further than maxBytes + 1, so a file that

@@ -118,13 +118,16 @@ protected:
     }
 
     // Starts it in a home folder named after `homeName`, with the show's
-    // plug-in of `type` known.
-    void start (const juce::String& homeName, const juce::PluginDescription& type, juce::StringArray* commandAddresses = nullptr)
+    // plug-in of `type` known, and `moreSettings` in its settings;
+    // `beforeStart` runs once the show is made.
+    void start (const juce::String& homeName, const juce::PluginDescription& type, juce::StringArray* commandAddresses = nullptr,
+                const juce::StringPairArray& moreSettings = {}, const std::function<void()>& beforeStart = nullptr)
     {
         app = std::make_unique<AppProcess> (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile (homeName, ""));
         juce::StringPairArray settings;
         settings.set ("AskForCrashInfo", "0");
         settings.set ("silentProjectLoad", "1");
+        settings.addArray (moreSettings);
         ASSERT_TRUE (app->changeSettings (settings));
         ASSERT_TRUE (app->writeKnownPlugins ({ type }));
         ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/></KEYMAPPINGS>"));
@@ -132,11 +135,25 @@ protected:
         oscPort = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (6000));
         show = make (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack, type, commandAddresses);
 
+        if (beforeStart != nullptr)
+            beforeStart();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
         ASSERT_TRUE (app->start ({ show.getFullPathName() }));
         ASSERT_TRUE (app->waitForStartUp (60000)) << app->getOutput();
         ASSERT_TRUE (app->waitForLogLine ("loadProject - done", 60000)) << app->getDebugLog().loadFileAsString();
         mainWindow = app->waitForWindow();
         ASSERT_NE (mainWindow, 0ul);
+    }
+
+    // A key pressed over the main window, which has the keyboard.
+    void keyToMainWindow (const juce::String& key) const
+    {
+        const auto geometry = readWindowGeometry (mainWindow);
+        ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
+        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", key });
     }
 
     // The X window that has the keyboard, as `xdotool getwindowfocus` tells

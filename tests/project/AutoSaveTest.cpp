@@ -76,7 +76,7 @@ TEST (AutoSave, NothingIsWrittenForAnUnsavedOrClosingProject)
 TEST (AutoSave, AFailedBackupIsReportedAndKeepsTheEarlierOnes)
 {
     ProjectRig rig;
-    AlertRecorder alerts;
+    NoticeRecorder notices;
     const auto show = rig.file ("Show.rack2");
     ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
 
@@ -87,7 +87,8 @@ TEST (AutoSave, AFailedBackupIsReportedAndKeepsTheEarlierOnes)
     ASSERT_TRUE (blocked.createDirectory());
 
     EXPECT_FALSE (rig.project().getAutoSave().writeBackup());
-    EXPECT_EQ (alerts.titles, juce::StringArray ("Auto-save failed"));
+    ASSERT_EQ (notices.told.size(), 1);
+    EXPECT_TRUE (notices.told[0].startsWith ("Auto-save failed: "));
     EXPECT_TRUE (AutoSave::getBackupFolder (show).getChildFile ("Show_Backup_1.rack2").existsAsFile());
 
     // The next interval carries on with the next number.
@@ -264,4 +265,96 @@ TEST (AutoSave, FollowsItsSettingsAsTheyChange)
     change ("autoSaveEnable", false);
     EXPECT_FALSE (autoSave.isEnabled());
     EXPECT_EQ (autoSave.getIntervalMs(), 0);
+}
+
+// A run that ended without saving (killed, say) left backups newer than the
+// file. "No" to loading them opens the saved file, and neither the next
+// run's backups nor its discarded changes cost them; a save of the project
+// gives them up to the rotation.
+TEST (AutoSave, BackupsOfAnUnsavedRunSurviveANoUntilTheProjectIsSaved)
+{
+    ProjectRig rig;
+    rig.settings.get().setValue ("ShowSaveDialogOnClose", false);
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    makeOlder (show, 2);
+    rig.addGainInChain();
+    ASSERT_TRUE (rig.project().getAutoSave().writeBackup());
+    ASSERT_TRUE (rig.project().getAutoSave().writeBackup());
+    const auto folder = AutoSave::getBackupFolder (show);
+    const auto unsaved = readProject (folder.getChildFile ("Show_Backup_2.rack2"));
+
+    // The next run opens the show and answers "No".
+    rig.user.yesNoAnswer = false;
+    ASSERT_TRUE (rig.project().closeProject (show));
+    ASSERT_EQ (rig.user.asked, juce::StringArray ("Load From Backup?"));
+    EXPECT_TRUE (rig.user.yesNoTexts[0].contains ("No opens the file as it was saved; the backups stay in the folder \"AutoBackup\""))
+        << rig.user.yesNoTexts[0];
+    ASSERT_EQ (rig.numChains(), 0);
+
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE (rig.project().getAutoSave().writeBackup());
+
+    EXPECT_EQ (backupNames (show), juce::StringArray ({ "Show_Backup_1.rack2", "Show_Backup_2.rack2", "Show_Backup_5.rack2",
+                                                        "Show_Backup_6.rack2", "Show_Backup_7.rack2" }));
+    EXPECT_TRUE (readProject (folder.getChildFile ("Show_Backup_2.rack2")).isEquivalentTo (unsaved));
+
+    // Giving up this run's changes gives up this run's backups only.
+    rig.project().setChanged();
+    rig.user.closeAnswer = Answer::no;
+    rig.settings.get().setValue ("ShowSaveDialogOnClose", true);
+    ASSERT_TRUE (rig.project().closeProject());
+    EXPECT_EQ (backupNames (show), juce::StringArray ({ "Show_Backup_1.rack2", "Show_Backup_2.rack2" }));
+
+    // Offered again, and gone once the project is saved and backed up anew.
+    rig.user.asked.clear();
+    ASSERT_TRUE (rig.project().closeProject (show));
+    EXPECT_EQ (rig.user.asked, juce::StringArray ("Load From Backup?"));
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (rig.project().getAutoSave().writeBackup());
+
+    EXPECT_EQ (backupNames (show), juce::StringArray ({ "Show_Backup_3.rack2", "Show_Backup_4.rack2", "Show_Backup_5.rack2" }));
+}
+
+// A show opened through a symbolic link is the file it leads to: its backups,
+// the recent list and its saves go by the real path, so a backup made under
+// one name is offered under the other and the link stays a link.
+TEST (AutoSave, AShowOpenedThroughALinkIsKnownByItsRealPath)
+{
+    for (const bool openByLink : { true, false })
+    {
+        SCOPED_TRACE (openByLink ? "opened by the link" : "opened by the file");
+        ProjectRig rig;
+        rig.settings.get().setValue ("ShowSaveDialogOnClose", false);
+        ASSERT_TRUE (rig.file ("shows").createDirectory() && rig.file ("links").createDirectory());
+        const auto real = rig.file ("shows/R5.rack2");
+        const auto link = rig.file ("links/L.rack2");
+        ASSERT_TRUE (rig.project().doSaveProject (real, true, false));
+        ASSERT_TRUE (real.createSymbolicLink (link, true));
+        makeOlder (real, 2);
+
+        ASSERT_TRUE (rig.project().closeProject (openByLink ? link : real));
+        EXPECT_EQ (rig.project().getProjectFile(), real);
+        EXPECT_EQ (rig.project().getRecentProjectNames(), juce::StringArray ("R5"));
+
+        rig.addFreeGain();
+        ASSERT_TRUE (rig.project().getAutoSave().writeBackup());
+        EXPECT_TRUE (AutoSave::getBackupFolder (real).getChildFile ("R5_Backup_1.rack2").existsAsFile());
+
+        for (const auto& opened : { real, link })
+        {
+            rig.user.asked.clear();
+            rig.user.yesNoAnswer = false;
+            ASSERT_TRUE (rig.project().closeProject (opened));
+            EXPECT_EQ (rig.user.asked, juce::StringArray ("Load From Backup?")) << opened.getFullPathName();
+        }
+
+        rig.addFreeGain();
+        ASSERT_TRUE (rig.project().saveProject());
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (readProject (link).getChildWithName ("Plugins").getNumChildren(), 1);
+        EXPECT_EQ (rig.project().getRecentProjectNames(), juce::StringArray ("R5"));
+    }
 }

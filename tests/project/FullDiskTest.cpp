@@ -108,10 +108,13 @@ TEST (FullDisk, ASaveThatDoesNotFitLeavesTheFileAsItWasAndSaysSo)
     }
 }
 
-TEST (FullDisk, AFailedBackupKeepsTheEarlierOnesAndIsShownOnceUntilOneWorks)
+// Told in the notice window, which holds up nothing (a box would take the
+// keys from the GO), once until a backup works; then the notice is taken back.
+TEST (FullDisk, AFailedBackupKeepsTheEarlierOnesAndIsToldOnceUntilOneWorks)
 {
     ProjectRig rig;
     AlertRecorder alerts;
+    NoticeRecorder notices;
     rig.settings.get().setValue ("autoSaveCount", 2);
     buildRig (rig);
     const auto file = rig.file ("Show.rack2");
@@ -136,15 +139,20 @@ TEST (FullDisk, AFailedBackupKeepsTheEarlierOnesAndIsShownOnceUntilOneWorks)
     EXPECT_TRUE (contentOf (backup (1)) == first);
     EXPECT_TRUE (contentOf (backup (2)) == second);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 2);
-    EXPECT_EQ (alerts.titles, juce::StringArray ("Auto-save failed"));
+    ASSERT_EQ (notices.told.size(), 1) << notices.told.joinIntoString ("\n");
+    EXPECT_TRUE (notices.told[0].startsWith ("Auto-save failed: ")) << notices.told[0];
+    EXPECT_TRUE (notices.withdrawn.isEmpty());
+    EXPECT_TRUE (alerts.titles.isEmpty()) << "a box: " << alerts.titles.joinIntoString (", ");
 
-    // Once a backup works again, the next failure is news again.
+    // Once a backup works again, the notice goes and the next failure is news again.
     EXPECT_TRUE (autoSave.writeBackup());
+    EXPECT_EQ (notices.withdrawn, notices.told);
     {
         ScopedFileSizeLimit fullDisk (1024);
         EXPECT_FALSE (autoSave.writeBackup());
         EXPECT_FALSE (autoSave.writeBackup());
     }
 
-    EXPECT_EQ (alerts.titles, juce::StringArray ({ "Auto-save failed", "Auto-save failed" }));
+    EXPECT_EQ (notices.told.size(), 2);
+    EXPECT_TRUE (alerts.titles.isEmpty());
 }

@@ -36,9 +36,10 @@ struct ScriptedUser
             asked.add (title);
             return closeAnswer;
         };
-        ProjectDialogs::askYesNo = [this] (const juce::String& title, const juce::String&)
+        ProjectDialogs::askYesNo = [this] (const juce::String& title, const juce::String& message)
         {
             asked.add (title);
+            yesNoTexts.add (message);
             return yesNoAnswer;
         };
         ProjectDialogs::askQuestion = [this] (const juce::String& title, const juce::String&)
@@ -100,6 +101,7 @@ struct ScriptedUser
     juce::String typedName;
     juce::StringArray asked;
     juce::StringArray notices; // the texts of the notices, in order
+    juce::StringArray yesNoTexts; // the texts of the yes-or-no questions, in order
 };
 
 struct ProjectRig
@@ -161,6 +163,27 @@ struct AlertRecorder
     decltype (FileFailure::showAlert) previous = FileFailure::showAlert;
     juce::StringArray titles;
     juce::StringArray messages;
+};
+
+// Records what the model tells in the notice window, and what it takes back.
+struct NoticeRecorder
+{
+    NoticeRecorder()
+    {
+        ProjectDialogs::showNotice = [this] (const juce::String& title, const juce::String& message) { told.add (title + ": " + message); };
+        ProjectDialogs::withdrawNotice = [this] (const juce::String& title, const juce::String& message)
+        { withdrawn.add (title + ": " + message); };
+    }
+
+    ~NoticeRecorder()
+    {
+        ProjectDialogs::showNotice = previousShow;
+        ProjectDialogs::withdrawNotice = previousWithdraw;
+    }
+
+    decltype (ProjectDialogs::showNotice) previousShow = ProjectDialogs::showNotice;
+    decltype (ProjectDialogs::withdrawNotice) previousWithdraw = ProjectDialogs::withdrawNotice;
+    juce::StringArray told, withdrawn;
 };
 
 // A saved project file's tree, read as the program reads it.
