@@ -353,6 +353,29 @@ TEST_F (AppProcessTest, EveryWayToQuitEndsCleanly)
     }
 }
 
+// A saved show open, its JACK server stopped under the program and started
+// again: a SIGTERM (a system shutdown) then ends the program as for an
+// untouched show. It sat on a "Save Project?" box instead.
+TEST_F (AppProcessTest, ASigtermAfterTheDeviceWentAndCameBackAsksNothing)
+{
+    const auto folder = makeFolder ("device-back-sigterm");
+    const auto show = makeProjectWithSnapshots (folder.getChildFile ("Show.rack2"));
+    AppProcess app (folder.getChildFile ("home"));
+    writeSettings (app, {});
+    ASSERT_NE (startAndWait (app, { show.getFullPathName() }), 0ul);
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+    ASSERT_TRUE (waitForLogLine (app, "loadProject - done"));
+
+    jack.stopForAWhile();
+    ASSERT_TRUE (waitForLogLine (app, "Audio device lost"));
+    ASSERT_TRUE (jack.startAgain()) << jack.getProblem();
+    ASSERT_TRUE (waitForLogLine (app, "Audio device back", 20000));
+
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit (15000), 0) << "held by a question";
+    EXPECT_EQ (app.readSettings()["APPRUNNING"], "");
+}
+
 // SIGTERM as soon as the program's first window shows, while the main
 // window is still being built: the quit is the program's own, so it ends with
 // code 0 and its clean-run marker cleared, and the next start reports no
