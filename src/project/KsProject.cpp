@@ -106,6 +106,10 @@ bool KsProject::writeProject (const juce::File& chosen, bool makeCurrent, bool i
     {
         projectFile = file;
         recentProjects.add (file);
+        // The file holds every change made until now, those whose messages
+        // are still on their way too: delivered later, they would mark the
+        // show just saved as changed.
+        deliverPendingChanges();
         hasChanged = false;
         sendChangeMessage();
     }

@@ -180,9 +180,9 @@ public:
 
     // Every model change marks the project changed, but those a close or a
     // load makes while it runs.
-    // A device the program took by itself changes nothing of the show; once
-    // it runs it is compared with what a project opened without it was
-    // saved with.
+    // A device the program took by itself, or one lost and back, changes
+    // nothing of the show; once it runs it is compared with what a project
+    // opened without it was saved with.
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void processorAdded (std::shared_ptr<KsProcessorBase>) override { noteChange(); }
     void processorRemoved (KsProcessorBase*) override { noteChange(); }
@@ -222,6 +222,9 @@ private:
     // while the device runs; otherwise keeps the saved one until it does.
     void checkBufferSize (const juce::ValueTree& projectSettings, const juce::ValueTree& hardware);
     void compareWithRunningDevice();
+    // What a save keeps of the audio device: its setup, channels and labels,
+    // and its buffer size.
+    juce::ValueTree describeDevicePart() const;
     juce::File getChooserStartFolder() const;
     juce::File chooseFileToRead (const juce::File& opened) const;
     juce::ValueTree readFileToOpen (const juce::File& file) const;
@@ -235,6 +238,7 @@ private:
     bool hasChanged = false;
     juce::File projectFile;
     int ownChanges = 0; // how many OwnChanges live; they nest
+    juce::ValueTree lastDevicePart; // as the audio core's last message left it
     bool closing = false;
     bool fixGainBug = false;
     juce::String description;

@@ -7,6 +7,7 @@
 #include "project/ProjectDialogs.h"
 #include "project/files/ProjectStream.h"
 #include "storage/RegularFile.h"
+#include "storage/SafeValueTreeFile.h"
 #include "storage/AppSettings.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
@@ -76,6 +77,10 @@ juce::ValueTree KsProject::readFileToOpen (const juce::File& file) const
 
     if (shown >= 0.0)
         ProjectDialogs::showProgress ({});
+
+    if (! tree.isValid() && error.startsWith (SafeValueTreeFile::tooLargeToHold))
+        return refuse (error, "The file " + name + " can not be loaded. It is too large for the program to hold: "
+                                  + error.fromFirstOccurrenceOf (": ", false, false));
 
     if (! tree.isValid())
         return refuse (error, "The file " + name + " can not be loaded. Not a valid project file");

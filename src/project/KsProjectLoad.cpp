@@ -299,12 +299,38 @@ int KsProject::getBufferSizeToSave() const
     return savedDevice.bufferSize;
 }
 
+juce::ValueTree KsProject::describeDevicePart() const
+{
+    auto* core = dataModule->getAudioCore();
+    juce::ValueTree part ("AudioMidiHardware");
+    core->writeIODeviceProperties (part);
+    part.setProperty ("BufferSize", core->getAudioDeviceSetup().bufferSize, nullptr);
+    return part;
+}
+
 void KsProject::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     auto* core = dataModule->getAudioCore();
 
-    if (core == nullptr || source != core || ! core->takeDeviceNews())
+    if (core == nullptr || source != core)
+    {
         noteChange();
+    }
+    else
+    {
+        // The audio core tells of the device coming and going as well as of
+        // the user's choices. A device lost under the show (its server
+        // stopped) or back again leaves what the show keeps of it as it was:
+        // only a message after which that reads otherwise is a change, and
+        // not even then when the program took a device by itself.
+        const auto taken = core->takeDeviceNews();
+        auto part = describeDevicePart();
+        const auto changed = ! part.isEquivalentTo (lastDevicePart);
+        lastDevicePart = std::move (part);
+
+        if (changed && ! taken)
+            noteChange();
+    }
 
     if (core != nullptr && savedDevice.pending)
         compareWithRunningDevice();

@@ -4,6 +4,8 @@
 #include "storage/RefusedFile.h"
 #include "storage/RegularFile.h"
 
+#include <limits>
+
 namespace
 {
     const juce::Identifier treeType ("RecentProjectsTree");
@@ -47,11 +49,13 @@ RecentProjects::RecentProjects()
 juce::File RecentProjects::findFirstEntry (const juce::File& damaged)
 {
     // The first entry is the most recent one; a file cut short mostly keeps
-    // it whole. Only an entry whose path is complete counts.
-    juce::FileInputStream in (damaged);
+    // it whole. Only an entry whose path is complete counts. Read with the
+    // checks of every other read of a settings file: a pipe in its place
+    // would otherwise hold the start for good.
     juce::MemoryBlock head;
+    juce::String error;
 
-    if (! in.openedOk() || in.readIntoMemoryBlock (head, 64 * 1024) == 0)
+    if (! RegularFile::readStart (damaged, 64 * 1024, std::numeric_limits<juce::int64>::max(), head, error) || head.isEmpty())
         return {};
 
     const auto text = head.toString();
@@ -65,7 +69,6 @@ juce::File RecentProjects::findFirstEntry (const juce::File& damaged)
     if (end < 0)
         return {};
 
-    juce::String error;
     const auto entry = SafeXmlFile::parse (text.substring (start, end + 2), error);
 
     if (entry == nullptr)

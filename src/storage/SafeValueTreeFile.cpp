@@ -53,10 +53,12 @@ juce::ValueTree read (const juce::File& file, juce::String& error, const Limits&
             onProgress (from + 0.5 * (double) position / size);
     };
 
+    bool tooLarge = false;
+
     {
         ValueTreeStream::Bytes bytes (in);
         bytes.onRead = [&tell] (size_t position) { tell (0.0, position); };
-        error = ValueTreeStream::check (bytes, limits);
+        error = ValueTreeStream::check (bytes, limits, &tooLarge);
     }
 
     juce::ValueTree tree;
@@ -73,7 +75,7 @@ juce::ValueTree read (const juce::File& file, juce::String& error, const Limits&
         {
             ValueTreeStream::Bytes bytes (in);
             bytes.onRead = [&tell] (size_t position) { tell (0.5, position); };
-            tree = ValueTreeStream::build (bytes, limits, error);
+            tree = ValueTreeStream::build (bytes, limits, error, &tooLarge);
         }
     }
 
@@ -81,9 +83,11 @@ juce::ValueTree read (const juce::File& file, juce::String& error, const Limits&
     if (error.isEmpty() && ! in.isAtEnd())
         error = "there is more data after the tree (at byte " + juce::String (in.getSize()) + ")";
 
+    // A file refused for what it would take to hold may be sound: it is
+    // told so, not called damaged.
     if (error.isNotEmpty())
     {
-        error = "the file is damaged: " + error;
+        error = juce::String (tooLarge ? tooLargeToHold : "the file is damaged") + ": " + error;
         return {};
     }
 

@@ -79,7 +79,11 @@ juce::ValueTree readFromData (const juce::MemoryBlock&, juce::String& error, con
 // only then read, each value once, straight into the tree: a damaged file is
 // refused in about the time it takes to walk it, and a sound one takes no
 // more memory than its tree. onProgress is told how far the two walks are
-// (0 to 1) as the file is read.
+// (0 to 1) as the file is read. The error begins with "the file is damaged"
+// or, for a file refused by the items or memory its tree would take (which
+// may be sound), with tooLargeToHold.
+constexpr const char* tooLargeToHold = "the file is too large to hold";
+
 juce::ValueTree read (const juce::File&, juce::String& error, const Limits& = {},
                      const std::function<void (double done)>& onProgress = {});
 

@@ -175,6 +175,18 @@ private:
         return false;
     }
 
+    // A stream that may be sound but holds more than the limits allow:
+    // what was found is its size, not damage.
+    bool failTooLarge (const juce::String& reason)
+    {
+        tooLarge = true;
+        return fail (reason);
+    }
+
+public:
+    bool tooLarge = false;
+
+private:
     // Bytes the walk has made sure are there; null (and the walk failed) only
     // when a file's disk would not give them.
     const juce::uint8* get (size_t at, size_t count)
@@ -190,7 +202,7 @@ private:
     bool countItem()
     {
         if (++items > limits.maxItems)
-            return fail ("it holds more than " + juce::String (limits.maxItems) + " items");
+            return failTooLarge ("it holds more than " + juce::String (limits.maxItems) + " items");
 
         return true;
     }
@@ -201,8 +213,8 @@ private:
         heldBytes += moreBytes;
 
         if (heldBytes > memoryBudget)
-            return fail ("it would take more than " + RegularFile::describeSize ((juce::int64) memoryBudget)
-                         + " of memory to hold");
+            return failTooLarge ("it would take more than " + RegularFile::describeSize ((juce::int64) memoryBudget)
+                                 + " of memory to hold");
 
         return true;
     }
@@ -773,16 +785,27 @@ bool Bytes::findZero (size_t at, size_t maxLength, size_t& zeroAt)
     return true;
 }
 
-juce::String check (Bytes& bytes, const SafeValueTreeFile::Limits& limits)
+juce::String check (Bytes& bytes, const SafeValueTreeFile::Limits& limits, bool* tooLargeToHold)
 {
     juce::ValueTree unused;
-    return Walker (bytes, limits, false).walk (unused);
+    Walker walker (bytes, limits, false);
+    const auto error = walker.walk (unused);
+
+    if (tooLargeToHold != nullptr)
+        *tooLargeToHold = walker.tooLarge;
+
+    return error;
 }
 
-juce::ValueTree build (Bytes& bytes, const SafeValueTreeFile::Limits& limits, juce::String& error)
+juce::ValueTree build (Bytes& bytes, const SafeValueTreeFile::Limits& limits, juce::String& error, bool* tooLargeToHold)
 {
     juce::ValueTree tree;
-    error = Walker (bytes, limits, true).walk (tree);
+    Walker walker (bytes, limits, true);
+    error = walker.walk (tree);
+
+    if (tooLargeToHold != nullptr)
+        *tooLargeToHold = walker.tooLarge;
+
     return error.isEmpty() ? tree : juce::ValueTree();
 }
 } // namespace ValueTreeStream

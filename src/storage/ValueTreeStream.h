@@ -54,10 +54,12 @@ private:
 
 // What is wrong with the stream (one complete tree, nothing after it), or
 // an empty string when it is sound. Values are stepped over, not held.
-juce::String check (Bytes&, const SafeValueTreeFile::Limits&);
+// tooLargeToHold, when given, tells whether the refusal was for holding more
+// items or memory than the limits allow, which a sound stream may.
+juce::String check (Bytes&, const SafeValueTreeFile::Limits&, bool* tooLargeToHold = nullptr);
 
 // The same walk, building the tree: each value is read once, straight into
 // the tree that keeps it. An invalid tree, and error says why, when the
-// stream is not sound.
-juce::ValueTree build (Bytes&, const SafeValueTreeFile::Limits&, juce::String& error);
+// stream is not sound or too large to hold.
+juce::ValueTree build (Bytes&, const SafeValueTreeFile::Limits&, juce::String& error, bool* tooLargeToHold = nullptr);
 } // namespace ValueTreeStream

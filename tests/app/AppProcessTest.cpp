@@ -2,6 +2,7 @@
 #include "project/LargeProjectFile.h"
 #include "project/files/ProjectStream.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
+#include "storage/RegularFile.h"
 #include "support/AppProcess.h"
 #include "support/JackServer.h"
 #include "support/UiTestHarness.h"
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -168,7 +170,8 @@ TEST_F (AppProcessTest, FirstStartMarksTheRunAndCentresTheWindow)
 
 // A project named on the command line opens; a named file that does not exist
 // opens nothing, not even the most recent project; an empty command line opens
-// the most recent project when the settings ask for it and its file is there.
+// the most recent project when the settings ask for it and its file is there,
+// and when its file has gone a notice says which show was not reopened and why.
 TEST_F (AppProcessTest, CommandLineOpensTheNamedOrTheRecentProject)
 {
     const auto folder = makeFolder ("command-line");
@@ -206,6 +209,13 @@ TEST_F (AppProcessTest, CommandLineOpensTheNamedOrTheRecentProject)
         const auto log = getDebugLog (app).loadFileAsString();
         EXPECT_EQ (log.contains ("loadProject - done"), c.opens) << log;
 
+        if (juce::String (c.name) == "empty, recent gone")
+        {
+            EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed ("Project not reopened").size() == 1; }, 20000));
+            EXPECT_TRUE (log.contains ("The last project, " + c.recent.getFullPathName() + ", was not reopened: the file is not there"))
+                << log;
+        }
+
         if (c.opens)
         {
             EXPECT_EQ (juce::XmlDocument::parse (app.getSettingsFolder().getChildFile ("RecentProjects.xml"))
@@ -225,7 +235,8 @@ TEST_F (AppProcessTest, CommandLineOpensTheNamedOrTheRecentProject)
 // With the last project to reopen at start, a recent-projects file the program
 // cannot read is told of and kept aside as every settings file is, and the
 // notice says which show was not reopened when the damaged text still names
-// it; nothing opens from a list that did not read whole.
+// it; nothing opens from a list that did not read whole. A named pipe in its
+// place held the start on the splash screen for good.
 TEST_F (AppProcessTest, ADamagedRecentListIsToldAndKeptAsideNamingTheShowNotReopened)
 {
     const auto folder = makeFolder ("damaged-recent");
@@ -238,13 +249,14 @@ TEST_F (AppProcessTest, ADamagedRecentListIsToldAndKeptAsideNamingTheShowNotReop
     struct Case
     {
         const char* name;
-        juce::String text;
+        juce::String text; // none: a named pipe
         bool named;
     };
 
     const Case cases[] = {
         { "cut", text.substring (0, text.indexOf ("Older")), true },
         { "garbage", "\x01\x02<<<RecentProjectsTree file=", false },
+        { "pipe", {}, false },
     };
 
     for (const auto& c : cases)
@@ -253,7 +265,11 @@ TEST_F (AppProcessTest, ADamagedRecentListIsToldAndKeptAsideNamingTheShowNotReop
         AppProcess app (folder.getChildFile (c.name));
         writeSettings (app, [] { juce::StringPairArray v; v.set ("OpenProjectOnStartup", "1"); return v; }());
         const auto recent = app.getSettingsFolder().getChildFile ("RecentProjects.xml");
-        ASSERT_TRUE (recent.replaceWithText (c.text));
+
+        if (c.text.isEmpty())
+            ASSERT_EQ (::mkfifo (recent.getFullPathName().toRawUTF8(), 0600), 0);
+        else
+            ASSERT_TRUE (recent.replaceWithText (c.text));
 
         ASSERT_NE (startAndWait (app), 0ul);
         ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
@@ -264,7 +280,16 @@ TEST_F (AppProcessTest, ADamagedRecentListIsToldAndKeptAsideNamingTheShowNotReop
         EXPECT_TRUE (line.contains ("was not reopened")) << log;
         EXPECT_EQ (line.contains (show.getFullPathName()), c.named) << line;
         EXPECT_FALSE (log.contains ("loadProject")) << log;
-        EXPECT_EQ (app.getSettingsFolder().getChildFile ("RecentProjects.refused.xml").loadFileAsString(), c.text);
+        const auto aside = app.getSettingsFolder().getChildFile ("RecentProjects.refused.xml");
+
+        if (c.text.isEmpty())
+        {
+            EXPECT_TRUE (aside.exists() && ! RegularFile::isRegular (aside));
+        }
+        else
+        {
+            EXPECT_EQ (aside.loadFileAsString(), c.text);
+        }
     }
 }
 
@@ -326,6 +351,51 @@ TEST_F (AppProcessTest, EveryWayToQuitEndsCleanly)
                            + juce::String (geometry.height));
         }
     }
+}
+
+// A saved show open, its JACK server stopped under the program and started
+// again: a SIGTERM (a system shutdown) then ends the program as for an
+// untouched show. It sat on a "Save Project?" box instead.
+TEST_F (AppProcessTest, ASigtermAfterTheDeviceWentAndCameBackAsksNothing)
+{
+    const auto folder = makeFolder ("device-back-sigterm");
+    const auto show = makeProjectWithSnapshots (folder.getChildFile ("Show.rack2"));
+    AppProcess app (folder.getChildFile ("home"));
+    writeSettings (app, {});
+    ASSERT_NE (startAndWait (app, { show.getFullPathName() }), 0ul);
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+    ASSERT_TRUE (waitForLogLine (app, "loadProject - done"));
+
+    jack.stopForAWhile();
+    ASSERT_TRUE (waitForLogLine (app, "Audio device lost"));
+    ASSERT_TRUE (jack.startAgain()) << jack.getProblem();
+    ASSERT_TRUE (waitForLogLine (app, "Audio device back", 20000));
+
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit (15000), 0) << "held by a question";
+    EXPECT_EQ (app.readSettings()["APPRUNNING"], "");
+}
+
+// SIGTERM as soon as the program's first window shows, while the main
+// window is still being built: the quit is the program's own, so it ends with
+// code 0 and its clean-run marker cleared, and the next start reports no
+// crash (its start-up would wait on the crash report's box otherwise).
+TEST_F (AppProcessTest, ASigtermDuringStartUpEndsTheRunCleanly)
+{
+    AppProcess app (makeFolder ("start-up-sigterm"));
+    ASSERT_TRUE (app.start());
+    ASSERT_TRUE (ui::pumpUntil ([&] { return ! app.findWindowsNamed ("Kestrum").isEmpty() || ! app.isRunning(); }, 20000));
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit (15000), 0) << app.getOutput();
+
+    const auto values = app.readSettings();
+    EXPECT_TRUE (values.containsKey ("APPRUNNING"));
+    EXPECT_EQ (values["APPRUNNING"], "");
+
+    ASSERT_NE (startAndWait (app), 0ul);
+    EXPECT_TRUE (app.waitForStartUp()) << "held by the crash report";
+    EXPECT_EQ (app.readSettings()["CrashCounter"], "");
+    EXPECT_TRUE (app.findWindowsNamed ("Crash Report").isEmpty());
 }
 
 // The device the program opened by itself on a first start (nothing chosen,
@@ -453,7 +523,13 @@ TEST_F (AppProcessTest, AKillDuringALoadStopsTheReopening)
     EXPECT_TRUE (values.containsKey ("OpenProjectOnStartup"));
     EXPECT_EQ (values["OpenProjectOnStartup"], "");
     EXPECT_EQ (values["CrashCounter"], "1");
-    EXPECT_FALSE (getDebugLog (app).loadFileAsString().fromLastOccurrenceOf ("DebugLog", false, false).contains ("loadProject"));
+    const auto thisRun = getDebugLog (app).loadFileAsString().fromLastOccurrenceOf ("DebugLog", false, false);
+    EXPECT_FALSE (thisRun.contains ("loadProject"));
+
+    // Which show was not reopened, and why, is told.
+    EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed ("Project not reopened").size() == 1; }, 20000));
+    EXPECT_TRUE (thisRun.contains ("The last project, " + show.getFullPathName() + ", was not reopened: the program ended while it was loading it"))
+        << thisRun;
 }
 
 // The most recent project, opened at start, is a file of 944 MB whose first

@@ -218,6 +218,40 @@ void saveShowWithToneCue (AppWindowRig& rig, const juce::File& folder, const juc
     ASSERT_TRUE (ui::pumpUntil ([&] { return show.existsAsFile(); }));
 }
 
+// The main window on the server, and a show whose one cue plays a tone,
+// saved from it into a folder of its own.
+struct SavedToneShow
+{
+    SavedToneShow (const char* folderName, const char* showName) : folder (folderName), show (folder.file.getChildFile (showName)) {}
+
+    ::testing::AssertionResult save()
+    {
+        if (auto ready = window.ready(); ! ready)
+            return ready;
+
+        saveShowWithToneCue (rig, folder.file, show);
+        return show.existsAsFile() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the show was not saved";
+    }
+
+    ShowFolder folder;
+    const juce::File show;
+    JackWindow window;
+    AppWindowRig& rig = window.rig;
+    AudioCore& core = window.core;
+};
+
+// Arms the first cue list, whose next cue F9 fires from now on.
+CueList* armFirstListOnF9 (AppWindowRig& rig)
+{
+    auto* list = rig.data().getCueListManager()->getCueList (0);
+
+    if (list != nullptr)
+        rig.data().getCueListManager()->armCueList (list, true);
+
+    rig.commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (juce::KeyPress::F9Key));
+    return list;
+}
+
 // True once the device the core holds runs.
 bool deviceRuns (AudioCore& core)
 {
@@ -578,10 +612,7 @@ TEST (AudioDeviceInTheApplication, AShowOpenedBeforeItsDeviceKeepsItsRoutingAndP
         return device != nullptr && device->isPlaying();
     }, 8000)) << "the device was not taken within 8 s of its server";
 
-    auto* list = rig.data().getCueListManager()->getCueList (0);
-    ASSERT_NE (list, nullptr);
-    rig.data().getCueListManager()->armCueList (list, true);
-    rig.commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (juce::KeyPress::F9Key));
+    ASSERT_NE (armFirstListOnF9 (rig), nullptr);
     ui::pumpMessages (200);
 
     {
@@ -709,10 +740,7 @@ TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsMissingAsksNothing
     EXPECT_TRUE (rig.user.asked.isEmpty()) << rig.user.asked.joinIntoString (", ");
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
 
-    auto* list = rig.data().getCueListManager()->getCueList (0);
-    ASSERT_NE (list, nullptr);
-    rig.data().getCueListManager()->armCueList (list, true);
-    rig.commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (juce::KeyPress::F9Key));
+    ASSERT_NE (armFirstListOnF9 (rig), nullptr);
     ui::pumpMessages (200);
     JackListener probe (rig.jack, juce::StringArray { rig.jack.getClientName() + ":out_1", rig.jack.getClientName() + ":out_2" });
     ASSERT_TRUE (probe.isListening()) << probe.getProblem();
@@ -723,6 +751,46 @@ TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsMissingAsksNothing
     rig.data().getCueListManager()->stopAllCues();
 }
 
+// A saved show playing, its JACK server stopped under it and started again:
+// the device going and coming is no change of the show. It stays unchanged
+// throughout, and opening another show asks nothing about saving it.
+TEST (AudioDeviceInTheApplication, ADeviceLostAndTakenBackLeavesTheShowUnchanged)
+{
+    KS_REQUIRE_DISPLAY();
+    SavedToneShow saved ("unchanged-show", "Playing.rack2");
+    ASSERT_TRUE (saved.save());
+    auto& rig = saved.rig;
+    const auto other = saved.folder.file.getChildFile ("Other.rack2");
+    ASSERT_TRUE (saved.show.copyFileTo (other));
+    rig.project().openProject (saved.show);
+    ui::pumpMessages (300);
+    ASSERT_FALSE (rig.project().hasUnsavedChanges()) << "opening it changed it";
+
+    auto* list = armFirstListOnF9 (rig);
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (rig.project().saveProject()); // kept armed
+    ui::typeKeys (*rig.window, { "F9" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return list->getLastFiredCue() != nullptr && list->getLastFiredCue()->getRunningFlag(); }, 10000));
+    ui::pumpMessages (300);
+    ASSERT_FALSE (rig.project().hasUnsavedChanges()) << "playing it changed it";
+
+    rig.jack.stopForAWhile();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return saved.core.isDeviceLost(); }, 10000));
+    ui::pumpMessages (1000);
+    EXPECT_FALSE (rig.project().hasUnsavedChanges()) << "the device going changed the show";
+
+    ASSERT_TRUE (rig.jack.startAgain()) << rig.jack.getProblem();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return deviceRuns (saved.core) && ! saved.core.isDeviceLost(); }, 15000));
+    ui::pumpMessages (1000);
+    EXPECT_FALSE (rig.project().hasUnsavedChanges()) << "the device coming back changed the show";
+
+    rig.user.asked.clear();
+    rig.project().openProject (other);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.project().getProjectFile() == other; }, 15000));
+    EXPECT_FALSE (rig.user.asked.contains ("Save Project?")) << rig.user.asked.joinIntoString (", ");
+    rig.data().getCueListManager()->stopAllCues();
+}
+
 // The server stops under a show, the show is opened again from its file
 // meanwhile: nothing asks about the device or its channels, the program
 // still waits for it, takes it when the server is back, and the GO key plays
@@ -730,13 +798,11 @@ TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsMissingAsksNothing
 TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsLostAsksNothingAndTheDeviceIsTakenBack)
 {
     KS_REQUIRE_DISPLAY();
-    ShowFolder folder ("show-lost-device");
-    const auto show = folder.file.getChildFile ("Lost Server.rack2");
-    JackWindow window;
-    ASSERT_TRUE (window.ready());
-    auto& rig = window.rig;
-    auto& core = window.core;
-    saveShowWithToneCue (rig, folder.file, show);
+    SavedToneShow saved ("show-lost-device", "Lost Server.rack2");
+    ASSERT_TRUE (saved.save());
+    auto& rig = saved.rig;
+    auto& core = saved.core;
+    const auto& show = saved.show;
 
     rig.jack.stopForAWhile();
     ASSERT_TRUE (ui::pumpUntil ([&] { return core.isDeviceLost(); }, 10000));
@@ -751,10 +817,7 @@ TEST (AudioDeviceInTheApplication, AShowOpenedWhileItsDeviceIsLostAsksNothingAnd
     ASSERT_TRUE (ui::pumpUntil ([&] { return deviceRuns (core); }, 15000)) << "the device was not taken back within 15 s of its server";
     EXPECT_FALSE (core.isOfflineMode());
 
-    auto* list = rig.data().getCueListManager()->getCueList (0);
-    ASSERT_NE (list, nullptr);
-    rig.data().getCueListManager()->armCueList (list, true);
-    rig.commands.getKeyMappings()->addKeyPress (AppCommands::fireNextCue, juce::KeyPress (juce::KeyPress::F9Key));
+    ASSERT_NE (armFirstListOnF9 (rig), nullptr);
     ui::pumpMessages (200);
     JackListener probe (rig.jack, juce::StringArray { rig.jack.getClientName() + ":out_1", rig.jack.getClientName() + ":out_2" });
     ASSERT_TRUE (probe.isListening()) << probe.getProblem();

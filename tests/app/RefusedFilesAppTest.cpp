@@ -40,6 +40,8 @@ const Case cases[] = {
     { "AudioMidiSettings.xml", Damage::text, "AudioMidiSettings.refused.xml", "AudioSettings" },
     { "DefaultMidiDeviceSetup.xml", Damage::text, "DefaultMidiDeviceSetup.refused.xml", "DefaultMidiSetup" },
     { "CrashLogs", Damage::file, "CrashLogs.refused", "CrashLogsAsAFile" },
+    // Taken for another program's lock, it ended the program in silence.
+    { "instance.lock", Damage::folder, "instance.refused.lock", "InstanceLockAsAFolder" },
 };
 
 const juce::String damagedText ("<KEYMAPPINGS><MAPPING commandId=\"1\"");
@@ -91,6 +93,17 @@ TEST_P (RefusedFilesAppTest, EachRefusedSettingsFileIsToldOfAndKeptAside)
     if (std::string (c.label) == cases[0].label && ui::pumpUntil ([&] { return app.findSplash() == 0; }, 15000))
     {
         EXPECT_TRUE (ui::takeScreenshot (juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("refused-settings-file.png")));
+    }
+
+    // The lock taken in place of a refused one keeps a second start out: it
+    // hands its command line over and ends.
+    if (juce::String (c.name) == "instance.lock")
+    {
+        AppProcess second (app.getHome());
+        ASSERT_TRUE (second.start());
+        EXPECT_EQ (second.waitForExit (10000), 0) << second.getOutput();
+        EXPECT_TRUE (app.waitForLogLine ("Handed-over command line done"));
+        EXPECT_TRUE (app.isRunning());
     }
 
     // Keys reach the main window while the notice stands.

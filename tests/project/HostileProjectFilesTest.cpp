@@ -370,13 +370,15 @@ TEST (HostileProjectFiles, AFileOfManySmallTreesIsCheckedQuicklyAndRefusedBefore
         const char* treeType;
         const char* nextSection;
         const char* reason;
+        const char* told; // what the user reads: the file's size, or damage
     } cases[] = {
         // 40 MB, one tree per 4 bytes: too many to hold, damaged or not.
-        { "ten million trees, damaged after them", 10 * 1000 * 1000, "x", "", "of memory to hold" },
-        { "ten million trees, sound", 10 * 1000 * 1000, "x", "uiComp", "of memory to hold" },
+        // The sound one was told as damaged.
+        { "ten million trees, damaged after them", 10 * 1000 * 1000, "x", "", "too large to hold: it would take more than", "too large for the program to hold" },
+        { "ten million trees, sound", 10 * 1000 * 1000, "x", "uiComp", "too large to hold: it would take more than", "too large for the program to hold" },
         // 40 MB, one tree per 8 bytes: few enough to hold, refused by the
         // damage at its end once all of it is checked.
-        { "five million trees of longer names, damaged after them", 5 * 1000 * 1000, "Nodes", "", "a name is empty" },
+        { "five million trees of longer names, damaged after them", 5 * 1000 * 1000, "Nodes", "", "damaged: a name is empty", "Not a valid project file" },
     };
 
     // Such a file of a few trees is a sound project.
@@ -395,11 +397,12 @@ TEST (HostileProjectFiles, AFileOfManySmallTreesIsCheckedQuicklyAndRefusedBefore
         EXPECT_LT (cost.bytesRead, file.getSize() + 4 * 1024 * 1024);
         EXPECT_LT (cost.peakMemory, 64 * 1024 * 1024);
         EXPECT_EQ (rig.user.asked, juce::StringArray ("warning: Can't load project"));
-        EXPECT_TRUE (toldToUser.contains ("Not a valid project file")) << toldToUser;
+        EXPECT_TRUE (toldToUser.contains (c.told)) << toldToUser;
         EXPECT_EQ (rig.numPlugins(), 2);
 
         EXPECT_FALSE (ProjectStream::read (file, error).isValid());
         EXPECT_TRUE (error.contains (c.reason)) << error;
+        EXPECT_EQ (error.contains ("damaged"), juce::String (c.told).contains ("valid")) << error;
         file.deleteFile();
     }
 }

@@ -16,10 +16,12 @@
 #include "project/KsProject.h"
 #include "project/ProjectDialogs.h"
 #include "storage/RefusedFile.h"
+#include "storage/SafeXmlFile.h"
 #include "ui/controllers/inputs/ControllerEditors.h"
 #include "ui/project/ProjectWindows.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
+#include <iostream>
 #include <unistd.h>
 
 namespace
@@ -30,6 +32,40 @@ namespace
 
     // A log left by a crash is kept, but only its last 128 KB.
     constexpr juce::int64 debugLogKeptBytes = 128 * 1024;
+
+    // The lock of the one program that runs on this settings folder; none
+    // when it cannot be had, and refusal then says why. Something the
+    // program cannot open or lock in the lock's place (a folder, a file left
+    // by a run under another user) is no other program: it is kept aside
+    // and a lock of this run's own taken in its place.
+    std::unique_ptr<SingleInstance> takeInstanceLock (const juce::File& lockFile, juce::String& refusal)
+    {
+        auto instance = std::make_unique<SingleInstance> (lockFile);
+
+        if (instance->isFirst() || instance->isAnotherRunning())
+            return instance;
+
+        refusal = instance->getLockProblem();
+        instance.reset();
+
+        if (const auto aside = SafeXmlFile::keepAside (lockFile); aside != juce::File())
+        {
+            refusal << "; it was kept as " << aside.getFileName();
+            instance = std::make_unique<SingleInstance> (lockFile);
+
+            if (instance->isFirst() || instance->isAnotherRunning())
+                return instance;
+
+            refusal << ", and the new lock file " << instance->getLockProblem().fromFirstOccurrenceOf ("it ", false, false);
+        }
+        else
+        {
+            refusal << " and could not be moved aside";
+        }
+
+        refusal << ". The program runs without it: a second start is not kept from running beside this one";
+        return {};
+    }
 } // namespace
 
 Kestrum2Application::Kestrum2Application() = default;
@@ -57,13 +93,17 @@ void Kestrum2Application::initialise (const juce::String&)
 {
     const auto commandLine = makeAbsoluteCommandLine (getCommandLineParameterArray());
 
+    const auto lockFile = getSettingsFolderFile ("instance.lock");
+    juce::String lockRefusal;
+
     // Decided before anything is opened: a program that only hands its
     // command line over must leave the running one's files alone.
     if (! createSettingsStore()->getBoolValue ("AllowMulitpleInstances", false))
-    {
-        instance = std::make_unique<SingleInstance> (getSettingsFolderFile ("instance.lock"));
+        instance = takeInstanceLock (lockFile, lockRefusal);
 
-        if (! instance->isFirst())
+    if (instance != nullptr)
+    {
+        if (instance->isAnotherRunning())
         {
             instance->sendToFirst (commandLine);
             instance.reset();
@@ -87,6 +127,14 @@ void Kestrum2Application::initialise (const juce::String&)
     logger = std::make_unique<juce::FileLogger> (getDebugLogFile(), "DebugLog", debugLogKeptBytes);
     debugLogger = logger.get();
     juce::Logger::setCurrentLogger (logger.get());
+
+    // Told in the notice window once it exists, and where the program was
+    // started from: it says why nothing keeps a second start out.
+    if (lockRefusal.isNotEmpty())
+    {
+        std::cerr << "Kestrum: instance.lock refused: " << lockRefusal << std::endl;
+        RefusedFile::report (lockFile, lockRefusal);
+    }
 
     crashSignals = std::make_unique<CrashSignals> (CrashReport::getSignalReportFile());
 
@@ -118,6 +166,14 @@ void Kestrum2Application::initialise (const juce::String&)
     meterUpdater = meters.get();
 
     window = std::make_unique<ApplicationWindow>();
+
+    // A quit asked while the window was built has been posted: the run ends
+    // as a quit ends it, with nothing opened first.
+    if (quitting)
+    {
+        endRun();
+        return;
+    }
 
     // Whatever the settings files refused so far (they are read while the
     // window is built) shows now, in front of the window; so does from now on
@@ -205,6 +261,13 @@ void Kestrum2Application::systemRequestedQuit()
 
     if (window == nullptr)
     {
+        // Asked while the main window is still being built (a signal handled
+        // in a loop its construction runs, before it is ours to hold): the
+        // quit is the program's own all the same. The window's constructor
+        // may still set the clean-run marker after this; initialise clears
+        // it once the window is there.
+        quitting = initialised;
+        writeToDebugLog ("systemRequestedQuit during start-up");
         quit();
         return;
     }
@@ -220,6 +283,18 @@ void Kestrum2Application::systemRequestedQuit()
         return;
     }
 
+    endRun();
+
+    // The main loop runs on through the grace period rather than a loop
+    // nested in this call: the request mostly arrives inside a callback of the
+    // framework's message queue, and a quit posted from a loop nested there
+    // was seen never to be dispatched on a loaded machine, leaving the program
+    // running with its project closed.
+    juce::Timer::callAfterDelay (quitGraceMs, [] { quit(); });
+}
+
+void Kestrum2Application::endRun()
+{
     settings::setValue ("APPRUNNING", juce::String());
 
     if (appSettings != nullptr)
@@ -232,13 +307,6 @@ void Kestrum2Application::systemRequestedQuit()
 
     if (meters != nullptr)
         meters->setRunning (false);
-
-    // The main loop runs on through the grace period rather than a loop
-    // nested in this call: the request mostly arrives inside a callback of the
-    // framework's message queue, and a quit posted from a loop nested there
-    // was seen never to be dispatched on a loaded machine, leaving the program
-    // running with its project closed.
-    juce::Timer::callAfterDelay (quitGraceMs, [] { quit(); });
 }
 
 void Kestrum2Application::anotherInstanceStarted (const juce::String& commandLine)

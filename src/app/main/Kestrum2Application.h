@@ -50,6 +50,10 @@ public:
     static constexpr double splashSeconds = 6.0;
 
 private:
+    // What every quit the program carries out does once nothing more asks:
+    // the clean-run marker cleared, the device kept, audio stopped.
+    void endRun();
+
     bool initialised = false;
     bool quitting = false;
     std::unique_ptr<SingleInstance> instance;

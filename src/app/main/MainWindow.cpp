@@ -157,7 +157,10 @@ void ApplicationWindow::updateCrashMarkers (juce::PropertiesFile& store)
         // The project that was loading is not reopened by itself: it may be
         // what brought the program down.
         if (store.getBoolValue ("PROJECTLOADING", false))
+        {
+            reopeningStopped = store.getBoolValue ("OpenProjectOnStartup", false);
             store.setValue ("OpenProjectOnStartup", juce::String());
+        }
     }
 
     store.setValue ("APPRUNNING", true);

@@ -42,6 +42,9 @@ public:
 
     // Whether the run before this one ended without a clean quit.
     bool didPreviousRunCrash() const noexcept { return previousRunCrashed; }
+    // Whether it ended inside a project load, so that the most recent
+    // project, to be opened at start, is not: it may be what ended it.
+    bool wasReopeningStopped() const noexcept { return reopeningStopped; }
 
     // "AppVerionNumber" of this program: an older value in the settings
     // restarts the crash count.
@@ -56,4 +59,5 @@ private:
     QueuedWindowEventsPump queuedEventsPump;
     std::unique_ptr<TextFieldKeys> textFieldKeys;
     bool previousRunCrashed = false;
+    bool reopeningStopped = false;
 };

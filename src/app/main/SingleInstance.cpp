@@ -86,13 +86,16 @@ SingleInstance::SingleInstance (const juce::File& lockFile)
 
     if (handle < 0)
     {
-        // Without a lock file nobody can tell who runs: this one does.
-        writeToDebugLog ("instance.lock could not be opened: " + juce::String (std::strerror (errno)));
+        lockProblem = "it could not be opened (" + juce::String (std::strerror (errno)) + ")";
         return;
     }
 
     if (::flock (handle, LOCK_EX | LOCK_NB) != 0)
     {
+        // Only a lock held elsewhere means another program runs.
+        if (errno != EWOULDBLOCK)
+            lockProblem = "it could not be locked (" + juce::String (std::strerror (errno)) + ")";
+
         ::close (handle);
         return;
     }

@@ -9,7 +9,9 @@
 // exclusive lock on "instance.lock" there and listens on "instance.sock"
 // beside it (a folder path too long for a socket name moves the socket to
 // $XDG_RUNTIME_DIR). A program started while another holds the lock sends
-// its command line to that one and ends without touching anything.
+// its command line to that one and ends without touching anything. A lock
+// file that cannot be opened or locked (a folder in its place, a file the
+// user may not open) is told apart from one another program holds.
 //
 // The socket is the user's alone (mode 0600), and a connection from another
 // user is refused by the peer's credentials, whatever the file mode says.
@@ -28,6 +30,12 @@ public:
 
     // True when this program is the one that runs.
     bool isFirst() const noexcept { return lockHandle >= 0; }
+
+    // True when another program holds the lock. Neither this nor isFirst
+    // when the lock could not be taken at all (getLockProblem says why):
+    // that is no sign of another program.
+    bool isAnotherRunning() const noexcept { return lockHandle < 0 && lockProblem.isEmpty(); }
+    const juce::String& getLockProblem() const noexcept { return lockProblem; }
 
     // Hands the command line to the program holding the lock; false when it
     // could not be reached.
@@ -55,6 +63,7 @@ private:
     void deliver (const juce::String& line, bool complete, const juce::String& problem);
 
     juce::File socketFile;
+    juce::String lockProblem;
     int lockHandle = -1;
     int listenHandle = -1; // read by the thread, closed once it has stopped
     int wakeHandle = -1;   // an eventfd: written to stop the thread

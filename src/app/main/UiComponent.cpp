@@ -2,12 +2,14 @@
 #include "app/main/AppServices.h"
 #include "app/commands/DialogLauncher.h"
 #include "storage/AppSettings.h"
+#include "storage/RegularFile.h"
 #include "app/panels/KSPanelManager.h"
 #include "app/commands/KeyMappingsFile.h"
 #include "app/main/UiWorkspaceHost.h"
 #include "app/topbar/ViewBar.h"
 #include "app/topbar/ViewSetBar.h"
 #include "app/main/ksMainWindow.h"
+#include "app/main/MainWindow.h"
 #include "control/ControllerManager.h"
 #include "control/ProgramActionControl.h"
 #include "engine/AudioCore.h"
@@ -16,6 +18,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/PluginManager.h"
 #include "processors/plugins/pluginSelection.h"
+#include "project/ProjectDialogs.h"
 #include "project/WorkspaceManager.h"
 #include "ui/cues/CueListWindowManager.h"
 #include "ui/controllers/ControllerTopWindow.h"
@@ -361,13 +364,34 @@ void UiComponent::handleCommandLine (const juce::String& commandLine, LineFrom f
         return;
     }
 
-    if (from != LineFrom::programStart || ! settings::getBool ("OpenProjectOnStartup", false))
+    if (from != LineFrom::programStart)
         return;
 
+    // A show meant to open at start that does not is told of, with the
+    // reason: otherwise the stage finds an empty project and no word why.
     const auto recent = project->getRecentProjectFile (0);
+    const auto tellNotReopened = [&recent] (const juce::String& why)
+    {
+        ProjectDialogs::tell ("Project not reopened", "The last project, " + recent.getFullPathName() + ", was not reopened: " + why);
+    };
 
-    if (recent.existsAsFile())
+    if (! settings::getBool ("OpenProjectOnStartup", false))
+    {
+        // The load under way when the program last ended is the one that
+        // opened it (it heads the list from its start on).
+        if (auto* window = findParentComponentOfClass<ApplicationWindow>(); window != nullptr && window->wasReopeningStopped()
+                                                                             && recent != juce::File())
+            tellNotReopened ("the program ended while it was loading it, so opening the last project at start was turned off. "
+                             "Open it from Project > Recent Projects once it is safe to try");
+
+        return;
+    }
+
+    if (RegularFile::isRegular (recent))
         project->openProject (recent);
+    else if (recent != juce::File())
+        tellNotReopened (recent.exists() ? "it is not a plain file"
+                                         : "the file is not there (moved, renamed, or on a drive that is not connected)");
 }
 
 //==============================================================================

@@ -45,9 +45,11 @@ public:
     // Quotes removed, an existing file named there is opened (a relative
     // path from the program's working folder). An empty line at the
     // program's own start opens the most recent project when
-    // "OpenProjectOnStartup" is set and its file exists; one handed over by
-    // a later start opens nothing, as the show is running. Anything else
-    // opens nothing.
+    // "OpenProjectOnStartup" is set and its file exists; when it is not
+    // opened because its file is gone, or because the run before ended in
+    // its load, a notice says which and why. One handed over by a later
+    // start opens nothing, as the show is running. Anything else opens
+    // nothing.
     enum class LineFrom
     {
         programStart,
