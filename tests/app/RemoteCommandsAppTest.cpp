@@ -25,13 +25,6 @@ protected:
             start ("remote-commands", testplugins::describe (testplugins::Kind::gain), &commandAddresses);
     }
 
-    void keyToMainWindow (const juce::String& key) const
-    {
-        const auto geometry = readWindowGeometry (mainWindow);
-        ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
-        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", key });
-    }
-
     juce::StringArray commandAddresses;
 };
 } // namespace

@@ -17,6 +17,8 @@
 #include "support/UiTestHarness.h"
 #include "ui/plugins/PluginWindowManager.h"
 
+#include <vector>
+
 // A show for tests that start the built program and tell by a JACK client
 // which cue plays, and their fixture.
 namespace toneshow
@@ -99,6 +101,14 @@ inline juce::File make (const juce::File& file, int port, const JackServer& jack
     return file;
 }
 
+// A command's key in the user's key file, in the framework's words
+// ("ctrl + shift + F1").
+struct CommandKey
+{
+    juce::CommandID command;
+    juce::String key;
+};
+
 // The built program started with a show of `make`, with F9 as the GO key.
 class AppTest : public AppProcessTestBase
 {
@@ -118,8 +128,9 @@ protected:
     }
 
     // Starts it in a home folder named after `homeName`, with the show's
-    // plug-in of `type` known.
-    void start (const juce::String& homeName, const juce::PluginDescription& type, juce::StringArray* commandAddresses = nullptr)
+    // plug-in of `type` known, and the user's `keys` besides the GO key.
+    void start (const juce::String& homeName, const juce::PluginDescription& type, juce::StringArray* commandAddresses = nullptr,
+                const std::vector<CommandKey>& keys = {})
     {
         app = std::make_unique<AppProcess> (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile (homeName, ""));
         juce::StringPairArray settings;
@@ -127,7 +138,12 @@ protected:
         settings.set ("silentProjectLoad", "1");
         ASSERT_TRUE (app->changeSettings (settings));
         ASSERT_TRUE (app->writeKnownPlugins ({ type }));
-        ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/></KEYMAPPINGS>"));
+        juce::String mappings ("<MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/>");
+
+        for (const auto& k : keys)
+            mappings << "<MAPPING commandId=\"" << juce::String::toHexString (k.command) << "\" key=\"" << k.key << "\"/>";
+
+        ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\">" + mappings + "</KEYMAPPINGS>"));
 
         oscPort = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (6000));
         show = make (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack, type, commandAddresses);
@@ -137,6 +153,14 @@ protected:
         ASSERT_TRUE (app->waitForLogLine ("loadProject - done", 60000)) << app->getDebugLog().loadFileAsString();
         mainWindow = app->waitForWindow();
         ASSERT_NE (mainWindow, 0ul);
+    }
+
+    // A key pressed over the main window, with the X focus given to it.
+    void keyToMainWindow (const juce::String& key) const
+    {
+        const auto geometry = readWindowGeometry (mainWindow);
+        ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
+        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (mainWindow), "key", "--clearmodifiers", key });
     }
 
     // The X window that has the keyboard, as `xdotool getwindowfocus` tells
