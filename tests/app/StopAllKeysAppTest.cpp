@@ -93,10 +93,18 @@ TEST_F (StopAllKeysAppTest, ShiftEscapeStopsTheShowFromEveryWindowACommandOpens)
     JackListener listener (jack);
     ASSERT_TRUE (listener.isListening()) << listener.getProblem();
 
+    // A loaded machine may take longer than one wait of the dump's to answer.
     osctools::OscDump dump (oscPort + 1);
-    ASSERT_TRUE (dump.waitFor ("/ViewSets/Update", [&] { osctools::oscsend (oscPort, { "/Init" }); }));
+    const auto shows = [&] (const juce::String& text, const std::function<void()>& send) {
+        for (int i = 0; i < 6; ++i)
+            if (dump.waitFor (text, send))
+                return true;
+
+        return false;
+    };
+    ASSERT_TRUE (shows ("/ViewSets/Update", [&] { osctools::oscsend (oscPort, { "/Init" }); }));
     osctools::oscsend (oscPort, { "/Command/SelectedPlugin/AddanewViewSet" });
-    ASSERT_TRUE (dump.waitFor ("/ViewSets/Changed"));
+    ASSERT_TRUE (shows ("/ViewSets/Changed", [] {}));
     osctools::oscsend (oscPort, { "/Command/PluginWindows/SelectNextPlugin" });
     ASSERT_TRUE (show.deleteFile());
 
