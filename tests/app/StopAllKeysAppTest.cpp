@@ -147,7 +147,7 @@ TEST_F (StopAllKeysAppTest, ShiftEscapeStopsTheShowFromEveryWindowACommandOpens)
 // Save As Template by its key while the show plays: the "New Template"
 // window opens with the keys in its name field, so the name typed lands
 // there; Shift+Escape stops the show and leaves the window; Save keeps the
-// template under that name.
+// template under that name. Escape typed in the name closes the window.
 TEST_F (StopAllKeysAppTest, TheNewTemplateWindowOpensWithTheKeysInItsName)
 {
     const juce::String key ("ctrl + shift + F1");
@@ -171,4 +171,11 @@ TEST_F (StopAllKeysAppTest, TheNewTemplateWindowOpensWithTheKeysInItsName)
     EXPECT_TRUE (ui::pumpUntil ([&] { return saved.existsAsFile(); }, 20000))
         << "no template by the typed name: " << app->getSettingsFolder().getChildFile ("Templates").findChildFiles (juce::File::findFiles, false).size();
     EXPECT_TRUE (app->findWindowsNamed ("New Template").isEmpty());
+
+    // Opened again, one Escape from the name field closes it.
+    keyToMainWindow (xdotoolKey (key));
+    const auto again = waitForWindowWithTheKeys();
+    ASSERT_TRUE (again != 0 && app->findWindowsNamed ("New Template").contains (again)) << "the window did not take the keys";
+    pressKey ("Escape");
+    EXPECT_TRUE (ui::pumpUntil ([&] { return app->findWindowsNamed ("New Template").isEmpty(); }, 10000)) << "Escape left it open";
 }
