@@ -132,7 +132,7 @@ protected:
 TEST_F (AutoSaveAppTest, AFailedBackupIsToldWithoutHoldingTheGo)
 {
     std::unique_ptr<ReadOnlyFolder> readOnly;
-    start ("auto-save-fails", testplugins::describe (testplugins::Kind::gain), nullptr, autoSaveEveryMinute(), [&] {
+    start ("auto-save-fails", testplugins::describe (testplugins::Kind::gain), nullptr, {}, autoSaveEveryMinute(), [&] {
         readOnly = std::make_unique<ReadOnlyFolder> (show.getParentDirectory());
 
         if (! readOnly->isReadOnly())
@@ -160,7 +160,7 @@ TEST_F (AutoSaveAppTest, AFailedBackupIsToldWithoutHoldingTheGo)
 // another number and the killed run's backup stays as it was.
 TEST_F (AutoSaveAppTest, NoToTheBackupOfAKilledRunKeepsIt)
 {
-    start ("auto-save-killed", testplugins::describe (testplugins::Kind::gain), nullptr, autoSaveEveryMinute());
+    start ("auto-save-killed", testplugins::describe (testplugins::Kind::gain), nullptr, {}, autoSaveEveryMinute());
 
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -190,7 +190,7 @@ TEST_F (AutoSaveAppTest, NoToTheBackupOfAKilledRunKeepsIt)
 TEST_F (AutoSaveAppTest, ABackupMadeThroughALinkIsOfferedByTheRealPath)
 {
     juce::File real;
-    start ("auto-save-link", testplugins::describe (testplugins::Kind::gain), nullptr, autoSaveEveryMinute(), [&] {
+    start ("auto-save-link", testplugins::describe (testplugins::Kind::gain), nullptr, {}, autoSaveEveryMinute(), [&] {
         real = show;
         const auto link = show.getParentDirectory().getSiblingFile ("links").getChildFile ("L.rack2");
         ASSERT_TRUE (link.getParentDirectory().createDirectory());

@@ -17,6 +17,8 @@
 #include "support/UiTestHarness.h"
 #include "ui/plugins/PluginWindowManager.h"
 
+#include <vector>
+
 // A show for tests that start the built program and tell by a JACK client
 // which cue plays, and their fixture.
 namespace toneshow
@@ -99,6 +101,14 @@ inline juce::File make (const juce::File& file, int port, const JackServer& jack
     return file;
 }
 
+// A command's key in the user's key file, in the framework's words
+// ("ctrl + shift + F1").
+struct CommandKey
+{
+    juce::CommandID command;
+    juce::String key;
+};
+
 // The built program started with a show of `make`, with F9 as the GO key.
 class AppTest : public AppProcessTestBase
 {
@@ -118,10 +128,11 @@ protected:
     }
 
     // Starts it in a home folder named after `homeName`, with the show's
-    // plug-in of `type` known, and `moreSettings` in its settings;
-    // `beforeStart` runs once the show is made.
+    // plug-in of `type` known, the user's `keys` besides the GO key, and
+    // `moreSettings` in its settings; `beforeStart` runs once the show is made.
     void start (const juce::String& homeName, const juce::PluginDescription& type, juce::StringArray* commandAddresses = nullptr,
-                const juce::StringPairArray& moreSettings = {}, const std::function<void()>& beforeStart = nullptr)
+                const std::vector<CommandKey>& keys = {}, const juce::StringPairArray& moreSettings = {},
+                const std::function<void()>& beforeStart = nullptr)
     {
         app = std::make_unique<AppProcess> (juce::File (juce::String (std::getenv ("HOME"))).getNonexistentChildFile (homeName, ""));
         juce::StringPairArray settings;
@@ -130,7 +141,12 @@ protected:
         settings.addArray (moreSettings);
         ASSERT_TRUE (app->changeSettings (settings));
         ASSERT_TRUE (app->writeKnownPlugins ({ type }));
-        ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/></KEYMAPPINGS>"));
+        juce::String mappings ("<MAPPING commandId=\"101300\" key=\"" + juce::String (goKey) + "\"/>");
+
+        for (const auto& k : keys)
+            mappings << "<MAPPING commandId=\"" << juce::String::toHexString (k.command) << "\" key=\"" << k.key << "\"/>";
+
+        ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\">" + mappings + "</KEYMAPPINGS>"));
 
         oscPort = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (6000));
         show = make (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack, type, commandAddresses);
@@ -148,7 +164,7 @@ protected:
         ASSERT_NE (mainWindow, 0ul);
     }
 
-    // A key pressed over the main window, which has the keyboard.
+    // A key pressed over the main window, with the X focus given to it.
     void keyToMainWindow (const juce::String& key) const
     {
         const auto geometry = readWindowGeometry (mainWindow);

@@ -8,6 +8,7 @@
 #include "app/topbar/ViewBar.h"
 #include "engine/AudioCore.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
+#include "ui/toolkit/windows/StopAllKeys.h"
 #include "ui/toolkit/windows/TextFieldKeys.h"
 #include "ui/toolkit/looks/UiColours.h"
 
@@ -90,7 +91,8 @@ ApplicationWindow::ApplicationWindow()
         commandManager->setFirstCommandTarget (this);
         addKeyListener (commandManager->getKeyMappings());
         KeyMappingsFile::restore (*commandManager->getKeyMappings());
-        textFieldKeys = std::make_unique<TextFieldKeys> (*commandManager, AppCommands::stopAllCues);
+        textFieldKeys = std::make_unique<TextFieldKeys> (*commandManager);
+        stopAllKeys = std::make_unique<StopAllKeys> (*commandManager, AppCommands::stopAllCues);
     }
 
     dataModule->getProject()->startEmptyProject();
@@ -113,6 +115,7 @@ ApplicationWindow::~ApplicationWindow()
     if (auto* updater = MeterUpdater::getInstance())
         updater->setRunning (false);
 
+    stopAllKeys.reset();
     textFieldKeys.reset();
 
     if (commandManager != nullptr)

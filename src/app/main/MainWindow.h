@@ -12,6 +12,7 @@
 // load, buffer and rate. Message thread.
 juce::StringArray describeEngineStatus (DataModule&);
 
+class StopAllKeys;
 class TextFieldKeys;
 class UiComponent;
 
@@ -58,6 +59,7 @@ private:
     UiComponent* uiComponent = nullptr; // owned as the window's content
     QueuedWindowEventsPump queuedEventsPump;
     std::unique_ptr<TextFieldKeys> textFieldKeys;
+    std::unique_ptr<StopAllKeys> stopAllKeys;
     bool previousRunCrashed = false;
     bool reopeningStopped = false;
 };

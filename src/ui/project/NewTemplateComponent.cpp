@@ -6,6 +6,9 @@ NewTemplateComponent::NewTemplateComponent()
     nameEditor.setTooltip ("Name of the new template");
     nameEditor.setMultiLine (false);
     nameEditor.setReturnKeyStartsNewLine (false);
+    // Escape typed in the name closes the dialog, as it does from anywhere
+    // else in it.
+    nameEditor.setEscapeAndReturnKeysConsumed (false);
     addAndMakeVisible (nameEditor);
 
     descEditor.setTooltip ("Describe the template");

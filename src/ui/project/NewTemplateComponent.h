@@ -16,6 +16,9 @@ public:
     juce::String getTemplateName() const;
     juce::String getDescription() const;
 
+    // The field that has the keyboard as the dialog opens.
+    juce::Component& getNameField() noexcept { return nameEditor; }
+
     void resized() override;
     void paint (juce::Graphics&) override;
 

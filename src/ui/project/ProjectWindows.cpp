@@ -10,15 +10,23 @@
 
 namespace
 {
-// Shows the content in a modal dialog window; the content ends it.
-int runDialog (juce::Component& content, const juce::String& title)
+// Shows the content in a modal dialog window; the content ends it. The
+// window opens with the keyboard in `field` when one is given: the window
+// itself would take it, leaving what the user types going nowhere.
+int runDialog (juce::Component& content, const juce::String& title, juce::Component* field = nullptr)
 {
     juce::DialogWindow::LaunchOptions options;
     options.content.setNonOwned (&content);
     options.dialogTitle = title;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    return options.runModal();
+    std::unique_ptr<juce::DialogWindow> window (options.create());
+    window->enterModalState (true);
+
+    if (field != nullptr)
+        field->grabKeyboardFocus();
+
+    return window->runModalLoop();
 }
 
 bool chooseTemplate (const juce::File& folder, juce::File& chosen)
@@ -37,7 +45,7 @@ bool askTemplate (juce::String& name, juce::String& description)
 {
     NewTemplateComponent content;
 
-    if (runDialog (content, "New Template") != 1)
+    if (runDialog (content, "New Template", &content.getNameField()) != 1)
         return false;
 
     name = content.getTemplateName();

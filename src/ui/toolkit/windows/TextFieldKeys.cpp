@@ -4,14 +4,6 @@ namespace
 {
 const juce::Identifier homeProperty ("keyboardHome");
 
-// A key that puts a character into a field: a field keeps it, whatever
-// command the key is mapped to.
-bool typesCharacter (const juce::KeyPress& key)
-{
-    const auto mods = key.getModifiers();
-    return key.getTextCharacter() >= ' ' && ! mods.isCommandDown() && ! mods.isCtrlDown() && ! mods.isAltDown();
-}
-
 juce::Component* findMarkedHome (juce::Component& within)
 {
     if (within.getProperties()[homeProperty])
@@ -33,8 +25,8 @@ bool canTakeKeyboard (juce::Component& c)
 }
 } // namespace
 
-TextFieldKeys::TextFieldKeys (juce::ApplicationCommandManager& manager, juce::CommandID stopAllCommand)
-    : commands (manager), stopAll (stopAllCommand)
+TextFieldKeys::TextFieldKeys (juce::ApplicationCommandManager& manager)
+    : commands (manager)
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
     juce::Desktop::getInstance().addGlobalMouseListener (this);
@@ -108,7 +100,6 @@ void TextFieldKeys::watch (juce::TextEditor* field)
 
     if (auto* old = watched.getComponent())
     {
-        old->removeKeyListener (this);
         old->removeListener (this);
     }
 
@@ -116,20 +107,8 @@ void TextFieldKeys::watch (juce::TextEditor* field)
 
     if (field != nullptr)
     {
-        field->addKeyListener (this);
         field->addListener (this);
     }
-}
-
-// Heard before the field itself, which would take Escape with any modifier
-// as the end of its edit.
-bool TextFieldKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
-{
-    if (typesCharacter (key) || ! commands.getKeyMappings()->containsMapping (stopAll, key))
-        return false;
-
-    commands.invokeDirectly (stopAll, false);
-    return true;
 }
 
 void TextFieldKeys::textEditorReturnKeyPressed (juce::TextEditor& field)

@@ -4,8 +4,7 @@
 
 // Where the keyboard goes around the program's text fields, in every window
 // and call-out at once. What is typed into a field stays in it, so no
-// character ever fires or stops a cue; the panic stop of every cue still
-// works in a field by its keys (those that type no character); and when an
+// character ever fires a cue (the panic stop's keys are StopAllKeys'); when an
 // edit ends by Return, Escape or a click beside the field (even on a part of
 // the window that takes no keys), the keyboard goes back to the field's window
 // (to the cue tree in a cue list window), so the next GO key fires at once.
@@ -16,12 +15,11 @@
 // One object for the whole program: it watches which component has the
 // keyboard and lends its ears to the field that has it. Message thread.
 class TextFieldKeys : private juce::FocusChangeListener,
-                      private juce::KeyListener,
                       private juce::MouseListener,
                       private juce::TextEditor::Listener
 {
 public:
-    TextFieldKeys (juce::ApplicationCommandManager&, juce::CommandID stopAllCommand);
+    explicit TextFieldKeys (juce::ApplicationCommandManager&);
     ~TextFieldKeys() override;
 
     // The component of its window that takes the keyboard when an edit in the
@@ -35,7 +33,6 @@ public:
 
 private:
     void globalFocusChanged (juce::Component*) override;
-    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -44,7 +41,6 @@ private:
     void editEnded (juce::TextEditor&, bool escaped);
 
     juce::ApplicationCommandManager& commands;
-    const juce::CommandID stopAll;
     juce::Component::SafePointer<juce::TextEditor> watched;
     // The last component outside any call-out that had the keyboard: a
     // call-out's edit ends with the keyboard back in that one's window.
