@@ -99,6 +99,8 @@ bool KsProject::writeProject (const juce::File& file, bool makeCurrent, bool isT
 
     if (makeCurrent)
     {
+        showBufferSize = (int) tree.getChildWithName ("projectSettings").getProperty ("BufferSize", 0);
+        noteDeviceBufferSize();
         projectFile = file;
         recentProjects.add (file);
         hasChanged = false;

@@ -257,6 +257,7 @@ bool KsProject::doCloseProject()
 
     dataModule->clearAll();
     savedDevice = {};
+    showBufferSize = 0;
 
     auto* core = dataModule->getAudioCore();
     core->loadDefaultUserLabels();
