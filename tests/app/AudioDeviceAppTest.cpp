@@ -871,11 +871,12 @@ TEST (AudioDeviceInTheApplication, AServerBufferSizeChangedUnderAPlayingCueIsFol
     ASSERT_EQ (serverSize(), 256);
 
     ui::runTool ({ "jack_bufsize", "512" });
+    ASSERT_EQ (serverSize(), 512);
+    EXPECT_NEAR (pitchHeard(), 440.0, tolerance) << "after the server went to 512 samples";
+    EXPECT_TRUE (cue->getRunningFlag());
     ASSERT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:512 @ 48"); }, 10000)) << loadReadout (rig);
     EXPECT_TRUE (ui::pumpUntil ([&] { return notices.getText().contains ("buffer size of 256 samples"); }))
         << "the show's size was not compared with the new one: " << notices.getText();
-    EXPECT_NEAR (pitchHeard(), 440.0, tolerance) << "after the server went to 512 samples";
-    EXPECT_TRUE (cue->getRunningFlag());
     EXPECT_TRUE (notices.getText().contains ("512 samples now")) << notices.getText();
     EXPECT_TRUE (notices.getText().contains ("Options > Audio & Midi Options")) << notices.getText();
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
