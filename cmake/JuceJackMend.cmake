@@ -69,7 +69,8 @@ kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
 # name ("out_1"), what its ports are connected to (looked at again at each
 # connection change, on the message thread, and as it goes off the graph), and
 # the next device opened puts back each such connection whose other end is
-# there. The connection of a port to the device's own channel of its number
+# there, also after devices without that port (no input device chosen, for
+# a while). The connection of a port to the device's own channel of its number
 # ("system:playback_1" for out_1) is neither kept nor put back: it follows the
 # channels chosen, as the framework makes it, and a device chosen in place of
 # another takes none of the other's.
@@ -116,13 +117,15 @@ set(kestrum_jack_connlook_new [=[    // Port name ("out_1") -> the full names of
 
     // What the open device's ports are connected to now; nothing while the
     // client is off the graph (its ports have no connections then) or gone.
+    // A port the device has not (the inputs while "<< none >>" is the input
+    // device, or channels another device lacks) keeps what it had, for the
+    // device that has it again.
     void keepConnections()
     {
         if (client == nullptr || ! deviceIsOpen)
             return;
 
         auto& kept = keptConnections();
-        kept.clear();
 
         for (const auto isInput : { true, false })
         {
@@ -191,3 +194,216 @@ kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
     kestrum_jack_connkeep_old kestrum_jack_connkeep_new
     kestrum_jack_connback_old kestrum_jack_connback_new
     kestrum_jack_connlook_old kestrum_jack_connlook_new)
+
+# The server's buffer size (or sample rate) changed under a running program
+# (a JACK control panel, or a sound server that runs JACK programs, asked for
+# more or less latency) was never told: the framework registers no callback
+# for it, and the blocks that came were longer than those the engine was
+# prepared for, which nothing checked; the output broke at every prepared
+# block's end. The device now follows the server: told by the client library
+# (on its own thread, while the server waits for the answer, so nothing is
+# done there but asking the message thread), it restarts its callback on the
+# message thread, which prepares the engine again for the new size and has
+# the device manager announce it. Until then, and whenever a block is longer
+# than the size the callback was started with, the block is handed over in
+# pieces no longer than that size.
+#
+# The program may also set the server's size: the device offers the sizes a
+# JACK server takes, and a size asked for that differs from the one the
+# program runs at is asked of the server at the next open. The size the
+# program was started with (its saved settings) is not: the server decides
+# it, for every program on it, unless the user chooses another.
+set(kestrum_jack_sizedecl_old [=[JUCE_DECL_JACK_FUNCTION (const char*, jack_port_short_name, (const jack_port_t* port), (port))
+]=])
+string(CONCAT kestrum_jack_sizedecl_new "${kestrum_jack_sizedecl_old}" [=[JUCE_DECL_JACK_FUNCTION (int, jack_set_buffer_size_callback, (jack_client_t* client, JackBufferSizeCallback bufsize_callback, void* arg), (client, bufsize_callback, arg))
+JUCE_DECL_JACK_FUNCTION (int, jack_set_sample_rate_callback, (jack_client_t* client, JackSampleRateCallback srate_callback, void* arg), (client, srate_callback, arg))
+JUCE_DECL_JACK_FUNCTION (int, jack_set_buffer_size, (jack_client_t* client, jack_nframes_t nframes), (client, nframes))
+]=])
+set(kestrum_jack_sizeask_old [=[                 double /* sampleRate */, int /* bufferSizeSamples */) override]=])
+set(kestrum_jack_sizeask_new [=[                 double /* sampleRate */, int bufferSizeSamples) override]=])
+set(kestrum_jack_sizeopen_old [=[        juce::jack_set_xrun_callback (client, xrunCallback, this);
+        juce::jack_activate (client);]=])
+set(kestrum_jack_sizeopen_new [=[        juce::jack_set_xrun_callback (client, xrunCallback, this);
+        juce::jack_set_buffer_size_callback (client, formatCallback, this);
+        juce::jack_set_sample_rate_callback (client, formatCallback, this);
+        askServerForBufferSize (bufferSizeSamples);
+        juce::jack_activate (client);]=])
+set(kestrum_jack_sizeclose_old [=[            juce::jack_set_xrun_callback (client, xrunCallback, nullptr);]=])
+set(kestrum_jack_sizeclose_new [=[            juce::jack_set_xrun_callback (client, xrunCallback, nullptr);
+            juce::jack_set_buffer_size_callback (client, formatCallback, nullptr);
+            juce::jack_set_sample_rate_callback (client, formatCallback, nullptr);]=])
+set(kestrum_jack_sizelist_old [=[        if (client != nullptr)
+            sizes.add (static_cast<int> (juce::jack_get_buffer_size (client)));
+
+        return sizes;]=])
+set(kestrum_jack_sizelist_new [=[        if (client != nullptr)
+        {
+            // The sizes a JACK server takes (powers of two), and the one it
+            // runs at whatever that is.
+            for (int size = 16; size <= 4096; size *= 2)
+                sizes.add (size);
+
+            sizes.addIfNotAlreadyThere (static_cast<int> (juce::jack_get_buffer_size (client)));
+            sizes.sort();
+        }
+
+        return sizes;]=])
+set(kestrum_jack_sizestart_old [=[        if (deviceIsOpen && newCallback != callback)
+        {
+            if (newCallback != nullptr)
+                newCallback->audioDeviceAboutToStart (this);
+
+            AudioIODeviceCallback* const oldCallback = callback;
+
+            {
+                const ScopedLock sl (callbackLock);
+                callback = newCallback;
+            }]=])
+set(kestrum_jack_sizestart_new [=[        if (deviceIsOpen && newCallback != callback)
+        {
+            // The size the callback is prepared for: the smaller of those
+            // before and after it was prepared, should the server change it
+            // meanwhile (its follow comes next then).
+            const auto sizeBefore = getCurrentBufferSizeSamples();
+            const auto rateBefore = getCurrentSampleRate();
+
+            if (newCallback != nullptr)
+                newCallback->audioDeviceAboutToStart (this);
+
+            AudioIODeviceCallback* const oldCallback = callback;
+
+            {
+                const ScopedLock sl (callbackLock);
+                callback = newCallback;
+                preparedBlockSize = jmin (sizeBefore, getCurrentBufferSizeSamples());
+                preparedSampleRate = rateBefore;
+            }
+
+            if (newCallback != nullptr)
+                sizeTheProgramRunsAt() = preparedBlockSize;]=])
+set(kestrum_jack_sizeprocess_old [=[            if ((numActiveInChans + numActiveOutChans) > 0)
+                callback->audioDeviceIOCallbackWithContext (inChans.getData(),
+                                                            numActiveInChans,
+                                                            outChans,
+                                                            numActiveOutChans,
+                                                            numSamples,
+                                                            {});]=])
+set(kestrum_jack_sizeprocess_new [=[            if ((numActiveInChans + numActiveOutChans) > 0)
+            {
+                const auto limit = preparedBlockSize;
+
+                if (limit <= 0 || numSamples <= limit)
+                {
+                    callback->audioDeviceIOCallbackWithContext (inChans.getData(),
+                                                                numActiveInChans,
+                                                                outChans,
+                                                                numActiveOutChans,
+                                                                numSamples,
+                                                                {});
+                }
+                else
+                {
+                    for (int done = 0; done < numSamples; done += limit)
+                    {
+                        for (int i = 0; i < numActiveInChans; ++i)
+                            inPieces[i] = inChans[i] + done;
+
+                        for (int i = 0; i < numActiveOutChans; ++i)
+                            outPieces[i] = outChans[i] + done;
+
+                        callback->audioDeviceIOCallbackWithContext (inPieces.getData(),
+                                                                    numActiveInChans,
+                                                                    outPieces,
+                                                                    numActiveOutChans,
+                                                                    jmin (limit, numSamples - done),
+                                                                    {});
+                    }
+                }
+            }]=])
+set(kestrum_jack_sizealloc_old [=[            inChans.calloc (totalNumberOfInputChannels + 2);
+            outChans.calloc (totalNumberOfOutputChannels + 2);]=])
+set(kestrum_jack_sizealloc_new [=[            inChans.calloc (totalNumberOfInputChannels + 2);
+            outChans.calloc (totalNumberOfOutputChannels + 2);
+            inPieces.calloc (totalNumberOfInputChannels + 2);
+            outPieces.calloc (totalNumberOfOutputChannels + 2);]=])
+set(kestrum_jack_sizemembers_old [=[    HeapBlock<float*> inChans, outChans;]=])
+set(kestrum_jack_sizemembers_new [=[    HeapBlock<float*> inChans, outChans;
+    // A block longer than the prepared size, in pieces (process thread).
+    HeapBlock<float*> inPieces, outPieces;
+    // What the callback in place was prepared for: written on the message
+    // thread under callbackLock together with the callback, read by the
+    // process thread under it.
+    int preparedBlockSize = 0;
+    double preparedSampleRate = 0.0;]=])
+set(kestrum_jack_sizedispatch_old [=[        void handleAsyncUpdate() override { ref.updateActivePorts(); }]=])
+set(kestrum_jack_sizedispatch_new [=[        void handleAsyncUpdate() override
+        {
+            ref.followServerFormat();
+            ref.updateActivePorts();
+        }]=])
+set(kestrum_jack_sizefollow_old [=[    static void portConnectCallback (jack_port_id_t, jack_port_id_t, int, void* arg)]=])
+set(kestrum_jack_sizefollow_new [=[    // The buffer size the program's callback ran at last, across the devices
+    // it opens one after the other: a size asked for at an open that differs
+    // from it is the user's choice. Message thread.
+    static int& sizeTheProgramRunsAt()
+    {
+        static int size = 0;
+        return size;
+    }
+
+    void askServerForBufferSize (int wanted)
+    {
+        const auto running = sizeTheProgramRunsAt();
+
+        if (wanted <= 0 || running <= 0 || wanted == running || wanted == getCurrentBufferSizeSamples())
+            return;
+
+        if (juce::jack_set_buffer_size (client, static_cast<jack_nframes_t> (wanted)) != 0)
+            JUCE_JACK_LOG ("The JACK server refused the buffer size " + String (wanted));
+    }
+
+    // Called by the client library on its own thread, while the server waits:
+    // the follow runs on the message thread.
+    static int formatCallback (jack_nframes_t, void* arg)
+    {
+        if (auto* device = static_cast<JackAudioIODevice*> (arg))
+            device->mainThreadDispatcher.updateActivePorts();
+
+        return 0;
+    }
+
+    // The server runs at another size or rate than the callback was prepared
+    // for: the callback is started again, so that it is prepared anew and
+    // the device manager takes the new setup and announces it.
+    void followServerFormat()
+    {
+        if (! deviceIsOpen || client == nullptr || callback == nullptr)
+            return;
+
+        {
+            // A server gone stops the device on the client library's thread.
+            const ScopedLock sl (callbackLock);
+
+            if (getCurrentBufferSizeSamples() == preparedBlockSize && getCurrentSampleRate() == preparedSampleRate)
+                return;
+        }
+
+        auto* const running = callback;
+        stop();
+        start (running);
+    }
+
+    static void portConnectCallback (jack_port_id_t, jack_port_id_t, int, void* arg)]=])
+
+kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
+    kestrum_jack_sizedecl_old kestrum_jack_sizedecl_new
+    kestrum_jack_sizeask_old kestrum_jack_sizeask_new
+    kestrum_jack_sizeopen_old kestrum_jack_sizeopen_new
+    kestrum_jack_sizeclose_old kestrum_jack_sizeclose_new
+    kestrum_jack_sizelist_old kestrum_jack_sizelist_new
+    kestrum_jack_sizestart_old kestrum_jack_sizestart_new
+    kestrum_jack_sizeprocess_old kestrum_jack_sizeprocess_new
+    kestrum_jack_sizealloc_old kestrum_jack_sizealloc_new
+    kestrum_jack_sizemembers_old kestrum_jack_sizemembers_new
+    kestrum_jack_sizedispatch_old kestrum_jack_sizedispatch_new
+    kestrum_jack_sizefollow_old kestrum_jack_sizefollow_new)

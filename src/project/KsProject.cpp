@@ -104,6 +104,8 @@ bool KsProject::writeProject (const juce::File& chosen, bool makeCurrent, bool i
 
     if (makeCurrent)
     {
+        showBufferSize = (int) tree.getChildWithName ("projectSettings").getProperty ("BufferSize", 0);
+        noteDeviceBufferSize();
         projectFile = file;
         recentProjects.add (file);
         // The file holds every change made until now, those whose messages

@@ -225,6 +225,7 @@ private:
     // What a save keeps of the audio device: its setup, channels and labels,
     // and its buffer size.
     juce::ValueTree describeDevicePart() const;
+    void noteDeviceBufferSize();
     juce::File getChooserStartFolder() const;
     juce::File chooseFileToRead (const juce::File& opened) const;
     juce::ValueTree readFileToOpen (const juce::File& file) const;
@@ -256,6 +257,12 @@ private:
         juce::String outputDeviceName;
         bool pending = false;
     } savedDevice;
+    // The buffer size the open show was saved with (0 for a show never
+    // saved), and the size the device ran at when this last looked: a device
+    // that runs at another size than before (its server changed it, or it
+    // started again) has the show's size compared with its own.
+    int showBufferSize = 0;
+    int seenBufferSize = 0;
     std::unique_ptr<AutoSave> autoSave;
     SafeValueTreeFile::Limits fileLimits;
 

@@ -273,6 +273,7 @@ bool KsProject::doCloseProject()
 
     dataModule->clearAll();
     savedDevice = {};
+    showBufferSize = 0;
 
     auto* core = dataModule->getAudioCore();
     core->loadDefaultUserLabels();

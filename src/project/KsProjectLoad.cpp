@@ -33,6 +33,22 @@ namespace
             appSettings->saveIfNeeded();
     }
 
+    // Where the user changes the device's buffer size: on the device page when
+    // it offers sizes to choose from; a JACK server that offers none decides
+    // it for every program on it.
+    juce::String whereToChangeBufferSize (AudioCore& core)
+    {
+        auto* device = core.getCurrentAudioDevice();
+
+        if (device != nullptr && device->getAvailableBufferSizes().size() > 1)
+            return "Change it in Options > Audio & Midi Options if the show needs it.";
+
+        if (device != nullptr && device->getTypeName() == "JACK")
+            return "The JACK server decides the buffer size for every program on it: change it where the server is set up.";
+
+        return "Try to change it through the audio device's control panel.";
+    }
+
     // Chains first, then every plug-in (those inside chains included): the
     // order the isolate flags are remembered and given back in.
     std::vector<KsProcessorBase*> processorsInIsolateOrder (DataModule& data)
@@ -229,6 +245,7 @@ void KsProject::checkBufferSize (const juce::ValueTree& projectSettings, const j
 {
     auto& core = *dataModule->getAudioCore();
     const auto saved = projectSettings.getProperty ("BufferSize");
+    showBufferSize = saved.isVoid() ? 0 : (int) saved;
 
     // No device runs (it is missing or lost): nothing asks about a device
     // that is not there, and the show keeps its size until the device runs.
@@ -242,6 +259,7 @@ void KsProject::checkBufferSize (const juce::ValueTree& projectSettings, const j
 
     const int current = core.getCurrentBufferSize();
     const int wanted = saved.isVoid() ? current : (int) saved;
+    seenBufferSize = current;
 
     if (wanted == current || settings::getBool ("silentProjectLoad", false))
         return;
@@ -253,8 +271,7 @@ void KsProject::checkBufferSize (const juce::ValueTree& projectSettings, const j
         return;
 
     if (! core.setBufferSize (wanted))
-        ProjectDialogs::warn ("Can't set buffer size",
-                              "The buffer size could not be changed, try to do it manually through the audio device' control panel");
+        ProjectDialogs::warn ("Can't set buffer size", "The buffer size could not be changed. " + whereToChangeBufferSize (core));
 }
 
 // The device runs now, after the project was opened without it: the
@@ -286,7 +303,24 @@ void KsProject::compareWithRunningDevice()
         ProjectDialogs::tell ("Audio Buffer Size Mismatch",
                               "This project was last saved with a buffer size of " + juce::String (saved.bufferSize)
                                   + " samples. The audio device runs with a buffer size of " + juce::String (current)
-                                  + " samples now; change it in Options > Audio & Midi Options if the show needs it.");
+                                  + " samples now. " + whereToChangeBufferSize (core));
+}
+
+void KsProject::noteDeviceBufferSize()
+{
+    auto& core = *dataModule->getAudioCore();
+
+    if (! core.isDeviceRunning())
+        return;
+
+    const auto size = std::exchange (seenBufferSize, core.getCurrentBufferSize());
+
+    if (size > 0 && size != seenBufferSize && showBufferSize > 0 && ! savedDevice.pending)
+    {
+        savedDevice.bufferSize = showBufferSize;
+        savedDevice.outputDeviceName = {};
+        savedDevice.pending = true;
+    }
 }
 
 int KsProject::getBufferSizeToSave() const
@@ -331,6 +365,9 @@ void KsProject::changeListenerCallback (juce::ChangeBroadcaster* source)
         if (changed && ! taken)
             noteChange();
     }
+
+    if (core != nullptr)
+        noteDeviceBufferSize();
 
     if (core != nullptr && savedDevice.pending)
         compareWithRunningDevice();

@@ -11,6 +11,7 @@
 #include "project/ProjectDialogs.h"
 #include "project/files/ProjectStream.h"
 #include "storage/SafeValueTreeFile.h"
+#include "support/JackFeed.h"
 #include "support/JackListener.h"
 #include "ui/toolkit/looks/UiColours.h"
 #include "ui/options/AudioChannelOptionsComp.h"
@@ -25,8 +26,10 @@
 // The audio device where a user meets it in the running main window: a show
 // with a virtual input and channel labels saved and opened again, offline mode
 // left and saved, the JACK server stopped and started again under a playing
-// cue and under the patch view, the program started before its server, and a
-// recorder of another program connected to the outputs through project changes.
+// cue and under the patch view, the program started before its server, a
+// recorder of another program connected to the outputs through project changes
+// and a feed into the inputs through a change of input device, and the
+// server's buffer size changed under a playing cue.
 namespace
 {
 // The server's "system" client as the user chose it before, as the program
@@ -886,4 +889,113 @@ TEST (AudioDeviceInTheApplication, ARecorderConnectedToTheOutputsHearsThemThroug
         ASSERT_NE (core.getCurrentAudioDevice(), nullptr) << c.change;
         EXPECT_TRUE (goIsHeard()) << "the recorder lost the outputs after " << c.change;
     }
+}
+
+// The JACK server's buffer size changed under a playing cue, as a JACK control
+// panel changes it when another program asks for less latency: the program
+// follows it. A JACK client of the test hears the tone at its pitch before
+// and after (blocks longer than the engine was prepared for cut the tone at
+// every prepared block's end, and lower its pitch); the status bar and the
+// device page show the new size, and the show's saved size is compared with
+// it in the notice window. The device page offers the server's sizes, and the
+// one chosen there is the server's again.
+TEST (AudioDeviceInTheApplication, AServerBufferSizeChangedUnderAPlayingCueIsFollowedWithTheToneWhole)
+{
+    KS_REQUIRE_DISPLAY();
+    JackWindow window;
+    ASSERT_TRUE (window.ready());
+    auto& rig = window.rig;
+    NoticeWindow notices (rig.window.get());
+    ProjectDialogs::showNotice = [&] (const juce::String& title, const juce::String& message) { notices.addNotice (title, message); };
+    const juce::ScopeGuard forgetNotices { [] { ProjectDialogs::showNotice = nullptr; } };
+
+    ASSERT_TRUE (rig.project().doSaveProject (rig.folder.getChildFile ("At 256.rack2"), true, false));
+    auto* cue = armToneCue (rig, 120.0);
+    ui::pumpMessages (200);
+    JackListener probe (rig.jack);
+    ASSERT_TRUE (probe.isListening()) << probe.getProblem();
+    ui::typeKeys (*rig.window, { "F9" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return probe.heard (0, 0.25f); }, 20000)) << "no sound before the change";
+
+    // The pitch over two seconds of the tone, heard from now on.
+    const auto pitchHeard = [&]
+    {
+        probe.forget();
+        EXPECT_TRUE (ui::pumpUntil ([&] { return probe.secondsHeard() >= 2.0; }, 20000));
+        return probe.heardFrequency (0);
+    };
+    // The server's own size, as its command-line tool reads it.
+    const auto serverSize = [] { return ui::runTool ({ "jack_bufsize" }).trim().getIntValue(); };
+
+    // A cycle the loaded machine missed costs a crossing or two; a tone cut
+    // at every prepared block's end is heard 130 Hz or more too low.
+    constexpr double tolerance = 15.0;
+    EXPECT_NEAR (pitchHeard(), 440.0, tolerance) << "before the change";
+    ASSERT_EQ (serverSize(), 256);
+
+    ui::runTool ({ "jack_bufsize", "512" });
+    ASSERT_EQ (serverSize(), 512);
+    EXPECT_NEAR (pitchHeard(), 440.0, tolerance) << "after the server went to 512 samples";
+    EXPECT_TRUE (cue->getRunningFlag());
+    ASSERT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:512 @ 48"); }, 10000)) << loadReadout (rig);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return notices.getText().contains ("buffer size of 256 samples"); }))
+        << "the show's size was not compared with the new one: " << notices.getText();
+    EXPECT_TRUE (notices.getText().contains ("512 samples now")) << notices.getText();
+    EXPECT_TRUE (notices.getText().contains ("Options > Audio & Midi Options")) << notices.getText();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
+
+    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
+    {
+        auto* page = showTab<AudioHardwareOptionsComp> (window, 0);
+        ASSERT_NE (page, nullptr);
+        auto* sizes = page->getSettingsPanel() != nullptr ? page->getSettingsPanel()->getBufferSizeBox() : nullptr;
+        ASSERT_NE (sizes, nullptr);
+        EXPECT_EQ (sizes->getSelectedId(), 512);
+        EXPECT_TRUE (sizes->getText().startsWith ("512 samples")) << sizes->getText();
+        ASSERT_NE (sizes->indexOfItemId (256), -1) << "the page offers only the size the server runs at";
+        sizes->setSelectedId (256, juce::sendNotificationSync);
+    }));
+
+    EXPECT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:256 @ 48"); }, 10000)) << loadReadout (rig);
+    EXPECT_EQ (serverSize(), 256) << "the size chosen on the device page is not the server's";
+    EXPECT_NEAR (pitchHeard(), 440.0, tolerance) << "after the size was chosen on the device page";
+    rig.data().getCueListManager()->stopAllCues();
+}
+
+// A feed of another program (a JACK client of the test) connected into the
+// program's first input beside the server's capture channel: the input device
+// given up on the device page ("<< none >>") and chosen again, the feed is
+// connected again as the outputs' recorders are.
+TEST (AudioDeviceInTheApplication, AFeedIntoTheInputsIsPutBackWhenTheInputDeviceIsGivenUpAndChosenAgain)
+{
+    KS_REQUIRE_DISPLAY();
+    JackWindow window;
+    ASSERT_TRUE (window.ready());
+    auto& rig = window.rig;
+
+    const auto input = rig.jack.getClientName() + ":in_1";
+    JackFeed feed (rig.jack, input);
+    ASSERT_TRUE (feed.isFeeding()) << feed.getProblem();
+    juce::StringArray bothFeeds { feed.getPortName(), "system:capture_1" };
+    bothFeeds.sort (false);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return rig.jack.connectionsOf (input) == bothFeeds; }))
+        << rig.jack.connectionsOf (input).joinIntoString (", ");
+
+    ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
+    {
+        auto* page = showTab<AudioHardwareOptionsComp> (window, 0);
+        ASSERT_NE (page, nullptr);
+        const auto inputBox = [&] { return page->getSettingsPanel() != nullptr ? page->getSettingsPanel()->getInputDeviceBox() : nullptr; };
+        ASSERT_NE (inputBox(), nullptr);
+        const auto system = inputBox()->getSelectedId();
+        ASSERT_EQ (inputBox()->getText(), "system");
+
+        inputBox()->setSelectedId (-1, juce::sendNotificationSync);
+        EXPECT_TRUE (ui::pumpUntil ([&] { return ! rig.jack.listPorts().contains (input); })) << "the input stayed";
+        ASSERT_NE (inputBox(), nullptr);
+        inputBox()->setSelectedId (system, juce::sendNotificationSync);
+    }));
+
+    EXPECT_TRUE (ui::pumpUntil ([&] { return rig.jack.connectionsOf (input) == bothFeeds; }))
+        << "connected to: " << rig.jack.connectionsOf (input).joinIntoString (", ");
 }

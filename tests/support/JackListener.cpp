@@ -43,6 +43,7 @@ JackListener::JackListener (const JackServer& server, juce::StringArray sources)
     }
 
     client = c;
+    sampleRate = (double) jack_get_sample_rate (c);
 
     for (int i = 0; i < numInputs && i < sources.size(); ++i)
     {
@@ -77,15 +78,25 @@ int JackListener::process (unsigned int numFrames, void* self)
     {
         const auto* samples = static_cast<const float*> (jack_port_get_buffer (static_cast<jack_port_t*> (listener.ports[(size_t) i]), numFrames));
         float peak = 0.0f;
+        auto& last = listener.lastSample[(size_t) i];
+        int rising = 0;
 
         for (unsigned int n = 0; n < numFrames; ++n)
+        {
             peak = juce::jmax (peak, std::abs (samples[n]));
+            rising += last <= 0.0f && samples[n] > 0.0f ? 1 : 0;
+            last = samples[n];
+        }
+
+        listener.risingCrossings[(size_t) i] += rising;
 
         if (peak > listener.loudest[(size_t) i].load())
             listener.loudest[(size_t) i].store (peak);
 
         quiet = quiet && peak <= quietLevel;
     }
+
+    listener.framesHeard += numFrames;
 
     if (quiet)
         ++listener.quietBlocks;
@@ -100,10 +111,25 @@ bool JackListener::heard (int input, float level) const noexcept
     return juce::isPositiveAndBelow (input, numInputs) && loudest[(size_t) input].load() > level;
 }
 
+double JackListener::heardFrequency (int input) const noexcept
+{
+    const auto frames = framesHeard.load();
+
+    if (! juce::isPositiveAndBelow (input, numInputs) || frames <= 0)
+        return 0.0;
+
+    return risingCrossings[(size_t) input].load() * sampleRate / (double) frames;
+}
+
 void JackListener::forget() noexcept
 {
     for (auto& l : loudest)
         l.store (0.0f);
+
+    for (auto& c : risingCrossings)
+        c.store (0);
+
+    framesHeard.store (0);
 
     quietBlocks.store (0);
 }

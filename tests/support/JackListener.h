@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 // A JACK client of the test's own on its server that listens to what the
 // program plays, as a recorder on the same server would: two input ports,
@@ -27,6 +28,13 @@ public:
     // above `quietLevel`), as they are once the program stops playing.
     bool isQuietFor (int blocks) const noexcept { return quietBlocks.load() >= blocks; }
 
+    // The pitch of what the input heard since the last `forget`, in Hz: its
+    // rising zero crossings over the time listened. A tone cut and joined at
+    // every block's end crosses less often than it should.
+    double heardFrequency (int input) const noexcept;
+    // How long it listened since the last `forget`.
+    double secondsHeard() const noexcept { return sampleRate > 0.0 ? (double) framesHeard.load() / sampleRate : 0.0; }
+
     // Starts listening afresh: nothing heard so far.
     void forget() noexcept;
 
@@ -47,6 +55,10 @@ private:
     // Written by JACK's process thread, read by the test.
     std::array<std::atomic<float>, numInputs> loudest {};
     std::atomic<int> quietBlocks { 0 };
+    std::array<std::atomic<int>, numInputs> risingCrossings {};
+    std::atomic<std::int64_t> framesHeard { 0 };
+    std::array<float, numInputs> lastSample {}; // the process thread's only
+    double sampleRate = 0.0;
     std::atomic<bool> serverGone { false }; // set on the client library's thread
 
     JUCE_DECLARE_NON_COPYABLE (JackListener)

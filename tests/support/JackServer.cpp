@@ -390,6 +390,29 @@ juce::StringArray JackServer::listPorts() const
     return names;
 }
 
+juce::StringArray JackServer::connectionsOf (const juce::String& port) const
+{
+    juce::StringArray names;
+    const ProbeClient probe (name);
+
+    if (probe.get() == nullptr)
+        return names;
+
+    if (auto* found = jack_port_by_name (probe.get(), port.toRawUTF8()))
+    {
+        if (auto** others = jack_port_get_all_connections (probe.get(), found))
+        {
+            for (auto** other = others; *other != nullptr; ++other)
+                names.add (*other);
+
+            jack_free (others);
+        }
+    }
+
+    names.sort (false);
+    return names;
+}
+
 std::unique_ptr<juce::XmlElement> JackServer::makeAudioSettings (int bufferSize)
 {
     auto settings = std::make_unique<juce::XmlElement> ("AudioMidiSettings");

@@ -50,6 +50,9 @@ public:
     // The names of the server's ports; none when it does not answer.
     juce::StringArray listPorts() const;
 
+    // The full names of the ports connected to that port, sorted.
+    juce::StringArray connectionsOf (const juce::String& port) const;
+
     // Audio settings, as the data module stores them, that open JUCE's JACK
     // device on the default server.
     static std::unique_ptr<juce::XmlElement> makeAudioSettings (int bufferSize = 256);
