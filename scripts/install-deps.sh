@@ -20,6 +20,9 @@ packages=(
     mda-lv2 x42-plugins
     # MP3 files for the audio cues' tests (sox here writes no MP3)
     lame
+    # a GLib program (gsettings) for the test support's check that such a
+    # program a test starts writes no settings into its home
+    libglib2.0-bin
     # the list of installed LV2 plug-ins that the scanner's results are checked against
     lilv-utils
     # user-interface tests: a font metric-compatible with Arial, window

@@ -27,9 +27,14 @@
 #include "ui/options/OptionsDialog.h"
 #include "ui/plugins/PluginGrid.h"
 #include "ui/plugins/PluginListTree.h"
+#include "ui/plugins/PluginHeaderWindow.h"
 #include "ui/plugins/PluginManagerComp.h"
 #include "ui/plugins/PluginMenuComponent.h"
+#include "ui/plugins/PluginWindowManager.h"
+#include "ui/routing/chains/ChainPlugBox.h"
 #include "ui/routing/chains/ChainViewComp.h"
+#include "ui/routing/wire/GraphView.h"
+#include "ui/routing/wire/ProcessorView.h"
 #include "ui/toolkit/buttons/IconButton.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +238,12 @@ TEST (FirstSteps, TheReadmeLeadsFromNothingToACueThatIsHeard)
         {
             ReadmeStep step (2, rig);
             PluginManagerComp* manager = nullptr;
+            // The step names the scan button by what it reads at the time.
+            const auto quotesScanButton = [&]
+            {
+                const auto text = manager->getScanButton().getButtonText();
+                return readme::quotedNames (step.text).contains (text) || (ADD_FAILURE() << "\"" << text << "\" is not in the step", false);
+            };
             ASSERT_TRUE (follow ({
                 { "the main window", [] { return true; }, [&] { step.chooseMenuPath ("Options > Plugin Manager"); } },
                 { "the plug-in manager opens",
@@ -247,6 +258,7 @@ TEST (FirstSteps, TheReadmeLeadsFromNothingToACueThatIsHeard)
                       manager->setScannerExecutable (juce::File (KESTRUM_SCANNER_EXECUTABLE));
                       manager->setScanTiming (50, 4000);
                       step.look();
+                      EXPECT_TRUE (quotesScanButton()) << "before a scan";
                       ui::clickCentreOf (manager->getScanButton());
                   } },
                 { "the scan menu opens", [] { return ui::findMenuItem ("Scan for new or updated VST3 plug-ins") != nullptr; },
@@ -259,6 +271,7 @@ TEST (FirstSteps, TheReadmeLeadsFromNothingToACueThatIsHeard)
                   [&]
                   {
                       step.look();
+                      EXPECT_TRUE (quotesScanButton()) << "after a scan";
                       ui::clickCentreOf (*dynamic_cast<juce::DocumentWindow*> (findWindowNamed ("Plugin Manager"))->getCloseButton());
                   } },
                 { "the plug-in manager closes", [] { return findWindowNamed ("Plugin Manager") == nullptr; }, [] {} },
@@ -271,6 +284,19 @@ TEST (FirstSteps, TheReadmeLeadsFromNothingToACueThatIsHeard)
             ReadmeStep step (3, rig);
             IconButton* addPlugin = nullptr;
             juce::Component* tile = nullptr;
+            KsProcessorBase* plugin = nullptr;
+            ProcessorView* chainBox = nullptr;
+            ChainPlugBox* plugBox = nullptr;
+            juce::Point<int> editorAt;
+            auto& windows = *rig.ui().getPluginWindowManager();
+            const auto editorOpen = [&] { return plugin != nullptr && windows.isPluginWindowOpen (plugin); };
+            // On its description, which leaves the mouse to the box (its name
+            // would take the double click for a rename).
+            const auto doubleClickBox = [&]
+            {
+                const auto at = ui::screenCentreOf (*findNamed<juce::Label> (*plugBox, "typeLabel"));
+                ui::clickAt (at.x, at.y, 1, 2);
+            };
             ASSERT_TRUE (follow ({
                 { "the chains view", [&] { return rig.ui().getViewMode() == 1; },
                   [&]
@@ -309,11 +335,67 @@ TEST (FirstSteps, TheReadmeLeadsFromNothingToACueThatIsHeard)
                       return tile != nullptr && tile->isShowing();
                   },
                   [&] { ui::clickCentreOf (*tile); } },
-                { "the plug-in is in the chain", [&] { return chains.getChain (0)->getNumPlugins() == 1; },
-                  [&] { press (*rig.window, step.keyFor (AppCommands::patchView)); } },
+                { "the plug-in is in the chain, its editor open (as a plug-in added opens it)",
+                  [&]
+                  {
+                      plugin = chains.getChain (0)->getNumPlugins() == 1 ? chains.getChain (0)->getPlugin (0) : nullptr;
+                      return plugin != nullptr && editorOpen();
+                  },
+                  [&]
+                  {
+                      // Off the views, as a user would move it.
+                      auto* editor = windows.getPluginWindow (plugin);
+                      editorAt = editor->getScreenPosition();
+                      editor->setWindowPosition (rig.window->getScreenBounds().getBottomRight() - juce::Point<int> (260, 160));
+                      press (*rig.window, step.keyFor (AppCommands::patchView));
+                  } },
                 { "the patch view", [&] { return rig.ui().getViewMode() == 3; }, [&] { press (*rig.window, step.keyFor (AppCommands::wireView)); } },
-                { "the wire view", [&] { return rig.ui().getViewMode() == 4; }, [&] { press (*rig.window, step.keyFor (AppCommands::chainsView)); } },
-                { "the chains view again", [&] { return rig.ui().getViewMode() == 1; }, [] {} },
+                { "the wire view shows the chain",
+                  [&]
+                  {
+                      chainBox = nullptr;
+                      auto* graph = rig.ui().getViewMode() == 4 ? rig.ui().getGraphView() : nullptr;
+
+                      for (int i = 0; graph != nullptr && i < graph->getNumNodes(); ++i)
+                          if (auto* box = dynamic_cast<ProcessorView*> (graph->getNode (i)); box != nullptr && box->getChain() == chains.getChain (0))
+                              chainBox = box;
+
+                      return chainBox != nullptr && chainBox->isShowing();
+                  },
+                  [&]
+                  {
+                      // The chain stands for its plug-in there: a double click
+                      // on its box leaves the plug-in's editor as it was.
+                      auto& graph = *rig.ui().getGraphView();
+
+                      for (int i = 0; i < graph.getNumNodes(); ++i)
+                          if (auto* box = dynamic_cast<ProcessorView*> (graph.getNode (i)))
+                              EXPECT_NE (box->getPlugin(), plugin) << "the chain's plug-in has a box of its own in the wire view";
+
+                      EXPECT_TRUE (step.text.contains ("wire view a chain is one box") && step.text.contains ("no box there"))
+                          << "the step says what the wire view's box of a chain is";
+                      const auto title = chainBox->localPointToGlobal (juce::Point<int> (chainBox->getWidth() / 2, 12));
+                      ui::clickAt (title.x, title.y, 1, 2);
+                      ui::pumpMessages (800); // what a double click opens shows within this
+                      EXPECT_TRUE (editorOpen()) << "a double click on the chain's box toggled its plug-in's editor";
+                      press (*rig.window, step.keyFor (AppCommands::chainsView));
+                  } },
+                { "the chains view again, the plug-in's box shown",
+                  [&]
+                  {
+                      plugBox = rig.ui().getViewMode() == 1 ? ui::findChild<ChainPlugBox> (*rig.ui().getChainView()) : nullptr;
+                      return plugBox != nullptr && plugBox->isShowing();
+                  },
+                  [&]
+                  {
+                      // Where the step says a chain's plug-in's editor opens.
+                      EXPECT_TRUE (step.text.contains ("editors open from their boxes in the chains view"));
+                      doubleClickBox();
+                  } },
+                { "a double click on the plug-in's box closes its editor", [&] { return ! editorOpen(); },
+                  [&] { doubleClickBox(); } },
+                { "another opens it", [&] { return editorOpen(); },
+                  [&] { windows.getPluginWindow (plugin)->setWindowPosition (editorAt); } },
             }));
         }
 

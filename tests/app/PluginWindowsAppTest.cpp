@@ -1,5 +1,6 @@
 #include "AppWindowRig.h"
 #include "../control/OscTools.h"
+#include "app/topbar/ViewBar.h"
 #include "control/ControllerManager.h"
 #include "control/ProgramActionControl.h"
 #include "processors/plugins/PluginContainer.h"
@@ -93,6 +94,46 @@ TEST (PluginWindowsInTheApplication, OpenAboveTheMainWindowAndShowTheSelection)
     EXPECT_FALSE (manager->isPluginWindowOpen (keys));
     EXPECT_EQ (manager->getNumViewSets(), 1);
     EXPECT_EQ (manager->getActiveViewSet()->getNumItems(), 0);
+}
+
+// An open plug-in's two native windows carry its name, the editor's with
+// "UI" after it; renamed by the user in the top bar with the windows open,
+// both follow, as a window manager's title bar and window list read them.
+TEST (PluginWindowsInTheApplication, TheirNativeTitlesFollowARename)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    auto* manager = rig.ui().getPluginWindowManager();
+
+    auto* eq = addGain (rig, "EQ Main");
+    ASSERT_TRUE (ui::pumpUntil ([&] { return manager->isPluginWindowOpen (eq); }));
+    auto* header = manager->getPluginWindow (eq);
+    // Clear of the top bar's name, which the windows would cover.
+    header->setWindowPosition (rig.window->getScreenPosition() + juce::Point<int> (300, 250));
+    rig.data().getProcessorSelection()->selectOnly (eq);
+
+    const auto titles = [&]
+    {
+        return juce::StringArray { ui::readWindowProperty (ui::windowIdOf (*header), "WM_NAME"),
+                                   ui::readWindowProperty (ui::windowIdOf (header->getEditorWindow()), "WM_NAME") };
+    };
+    const auto quoted = [] (const char* header, const char* editor)
+    { return juce::StringArray { juce::String (header).quoted(), juce::String (editor).quoted() }; };
+
+    ASSERT_TRUE (ui::pumpUntil ([&] { return titles() == quoted ("EQ Main", "EQ MainUI"); })) << titles().joinIntoString (", ");
+
+    auto& label = rig.ui().getViewBar()->getSelectedLabel();
+    ASSERT_TRUE (ui::pumpUntil ([&] { return label.getText() == "EQ Main"; }));
+    ui::clickCentreOf (label);
+    ASSERT_TRUE (ui::pumpUntil ([&] { return label.isBeingEdited(); }));
+    ui::runTool ({ "xdotool", "key", "ctrl+a" });
+    ui::runTool ({ "xdotool", "type", "--delay", "20", "EQ Two" });
+    ui::runTool ({ "xdotool", "key", "Return" });
+    ASSERT_TRUE (ui::pumpUntil ([&] { return eq->getName() == "EQ Two"; })) << eq->getName();
+
+    ASSERT_EQ (manager->getPluginWindow (eq), header) << "the windows stayed open";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return titles() == quoted ("EQ Two", "EQ TwoUI"); })) << titles().joinIntoString (", ");
 }
 
 // The view sets are part of the project: saved, opened again, and a close

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Every test binary starts here: a virtual screen of its own when ctest asks for
 // one, the home and settings folders are pointed at
@@ -30,6 +33,62 @@ namespace
     {
         std::error_code ignored;
         std::filesystem::remove_all (folder, ignored);
+    }
+
+    // Whether the process started with this folder (or one inside it, a
+    // nested test binary's) as its test folder. A zombie has no environment
+    // left to read, and writes nothing.
+    bool startedBelow (const std::string& pid, const std::string& folder)
+    {
+        std::ifstream environment ("/proc/" + pid + "/environ", std::ios::binary);
+        const std::string text { std::istreambuf_iterator<char> (environment), std::istreambuf_iterator<char>() };
+        const std::string key = "KESTRUM_TEST_FOLDER=";
+
+        for (size_t at = 0; at < text.size(); at = text.find ('\0', at) + 1)
+        {
+            if (text.compare (at, key.size(), key) != 0)
+                continue;
+
+            const auto value = text.substr (at + key.size(), text.find ('\0', at) - at - key.size());
+            return value == folder || value.rfind (folder + "/", 0) == 0;
+        }
+
+        return false;
+    }
+
+    // Ends every process the tests started, directly or not, that is still
+    // there: each inherited the test folder in its environment. The
+    // framework asks `gsettings` for the desktop's theme and scale as a
+    // window system starts, waits 200 ms for it and leaves it running when it
+    // is slower (a loaded machine): such a child outlived the binary and
+    // wrote GLib's settings cache into the home after the folder was
+    // removed, leaving the folder behind. So would any program a test starts
+    // and never ends.
+    void endWhatTheTestsStarted (const std::string& folder)
+    {
+        const auto self = std::to_string (getpid());
+
+        for (int round = 0; round < 100; ++round)
+        {
+            int left = 0;
+            std::error_code ignored;
+
+            for (const auto& entry : std::filesystem::directory_iterator ("/proc", ignored))
+            {
+                const auto pid = entry.path().filename().string();
+
+                if (pid == self || pid.find_first_not_of ("0123456789") != std::string::npos || ! startedBelow (pid, folder))
+                    continue;
+
+                ++left;
+                kill (std::stoi (pid), SIGKILL);
+            }
+
+            if (left == 0)
+                return;
+
+            usleep (100000);
+        }
     }
 
     // JACK keeps what its servers and clients share in /dev/shm, one set per
@@ -121,6 +180,10 @@ int main (int argc, char** argv)
     setenv ("XDG_CONFIG_HOME", folder, 1);
     setenv ("HOME", folder, 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
+    // A GLib program a test starts (the framework's `gsettings` queries
+    // among them) keeps its settings in memory: the settings database would
+    // write its cache into the home.
+    setenv ("GSETTINGS_BACKEND", "memory", 1);
 
     // JUCE only installs its tolerant X error handler for real applications;
     // pretending to be one keeps windows under Xvfb from killing the test.
@@ -151,6 +214,7 @@ int main (int argc, char** argv)
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     }
 
+    endWhatTheTestsStarted (folder);
     removeTestFolder (folder);
     return result;
 }

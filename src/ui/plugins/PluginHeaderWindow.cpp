@@ -35,6 +35,7 @@ PluginHeaderWindow::PluginHeaderWindow (PluginContainer& plugin, PluginWindowMan
     editorWindow = std::make_unique<PluginUIWindow> (plugin, owner, *this);
     header = std::make_unique<PluginHeaderComponent> (editorWindow.get(), plugin, manager);
     manager.getSelection().addChangeListener (this);
+    processor.addProcessorListener (this);
 
     setContentNonOwned (header.get(), true);
     header->updateLayout();
@@ -47,6 +48,7 @@ PluginHeaderWindow::PluginHeaderWindow (PluginContainer& plugin, PluginWindowMan
 
 PluginHeaderWindow::~PluginHeaderWindow()
 {
+    processor.removeProcessorListener (this);
     windowManager.getSelection().removeChangeListener (this);
     clearContentComponent();
     header.reset();
@@ -99,6 +101,14 @@ void PluginHeaderWindow::paint (juce::Graphics& g)
 void PluginHeaderWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     repaint();
+}
+
+void PluginHeaderWindow::processorNameChanged (KsProcessorBase*)
+{
+    setName (processor.getName());
+
+    if (editorWindow != nullptr)
+        editorWindow->setName (PluginUIWindow::titleFor (processor));
 }
 
 void PluginHeaderWindow::selectPlugin()

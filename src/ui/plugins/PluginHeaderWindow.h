@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processors/ksProcessorListener.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -14,9 +16,12 @@ class PluginWindowManager;
 // the editor's width; dragging the header (its background or the name)
 // moves both, and the editor stays at (x + 1, y + header height). Clicking
 // or focusing either selects the plug-in; a selected plug-in's header is
-// lighter and outlined in blue. Message thread.
+// lighter and outlined in blue. The native windows are named after the
+// plug-in (the editor's with "UI" after it) and follow a rename, so that a
+// window list shows the name the user gave. Message thread.
 class PluginHeaderWindow : public juce::ResizableWindow,
-                           public juce::ChangeListener
+                           public juce::ChangeListener,
+                           private ksProcessorListener
 {
 public:
     PluginHeaderWindow (PluginContainer&, PluginWindowManager&);
@@ -52,6 +57,10 @@ public:
 
 private:
     void selectPlugin();
+
+    // ksProcessorListener
+    void processorChanged (KsProcessorBase*) override {}
+    void processorNameChanged (KsProcessorBase*) override;
 
     PluginContainer& processor;
     PluginWindowManager& windowManager;

@@ -9,7 +9,7 @@
 #include "ui/toolkit/windows/OwnedWindow.h"
 
 PluginUIWindow::PluginUIWindow (PluginContainer& plugin, juce::Component* owner, PluginHeaderWindow& header)
-    : juce::ResizableWindow (plugin.getName() + "UI", UiColours::panelBackground, false),
+    : juce::ResizableWindow (titleFor (plugin), UiColours::panelBackground, false),
       processor (plugin),
       headerWindow (header)
 {
@@ -41,6 +41,11 @@ PluginUIWindow::~PluginUIWindow()
 {
     // The editor goes while its plug-in still exists.
     clearContentComponent();
+}
+
+juce::String PluginUIWindow::titleFor (const PluginContainer& plugin)
+{
+    return plugin.getName() + "UI";
 }
 
 int PluginUIWindow::ownedWindowStyleFlags (int resizableWindowFlags)

@@ -27,6 +27,9 @@ public:
     // empty one.
     static bool startEditor (PluginContainer&);
 
+    // The window's name: the plug-in's, followed by "UI".
+    static juce::String titleFor (const PluginContainer&);
+
     // Flags of a window that is owned by another one and draws no title bar.
     static int ownedWindowStyleFlags (int resizableWindowFlags);
 

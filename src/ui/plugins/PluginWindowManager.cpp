@@ -87,20 +87,24 @@ void PluginWindowManager::globalFocusChanged (juce::Component* focused)
     // it by itself, as its editor opens or opens again (Full Screen opens
     // them all again), while the pointer stands elsewhere would leave the GO
     // key dead in the window the user looks at: the keys go back there. Looked
-    // at a moment later, so that a click just sent is not taken for nothing.
-    juce::Timer::callAfterDelay (150, [self = juce::WeakReference<juce::ApplicationCommandTarget> (this),
-                                       checked = juce::Component::SafePointer<juce::Component> (top)] {
-        auto* manager = dynamic_cast<PluginWindowManager*> (self.get());
-        auto* window = manager != nullptr ? manager->findWindow (checked.getComponent()) : nullptr;
+    // at a moment later, so that a click just sent is not taken for nothing;
+    // only the window that took the keys last is looked at.
+    keysLook.window = top;
+    keysLook.startTimer (150);
+}
 
-        if (window == nullptr || ! window->hasTheKeys())
-            return;
+void PluginWindowManager::KeysLook::timerCallback()
+{
+    stopTimer();
+    auto* found = manager.findWindow (window.getComponent());
 
-        const auto pointer = NativeWindowState::pointerPosition();
+    if (found == nullptr || ! found->hasTheKeys())
+        return;
 
-        if (! window->getScreenBounds().contains (pointer) && ! window->getEditorWindow().getScreenBounds().contains (pointer))
-            manager->giveKeysBack();
-    });
+    const auto pointer = NativeWindowState::pointerPosition();
+
+    if (! found->getScreenBounds().contains (pointer) && ! found->getEditorWindow().getScreenBounds().contains (pointer))
+        manager.giveKeysBack();
 }
 
 //==============================================================================

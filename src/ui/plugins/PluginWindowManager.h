@@ -157,5 +157,20 @@ private:
     // The last window other than a plug-in window that had the keyboard.
     juce::Component::SafePointer<juce::Component> windowWithTheKeys;
 
+    // The look, a moment later, at a plug-in window that took the keyboard
+    // (globalFocusChanged). Owned here, so that one still pending goes with
+    // the manager: a timer of its own left for the framework to delete after
+    // it fired was never freed when the program ended first.
+    struct KeysLook : juce::Timer
+    {
+        explicit KeysLook (PluginWindowManager& m) : manager (m) {}
+        void timerCallback() override;
+
+        PluginWindowManager& manager;
+        juce::Component::SafePointer<juce::Component> window; // the top-level window that took the keys
+    };
+
+    KeysLook keysLook { *this };
+
     JUCE_DECLARE_NON_COPYABLE (PluginWindowManager)
 };
