@@ -339,6 +339,14 @@ juce::ValueTree KsProject::describeDevicePart() const
     juce::ValueTree part ("AudioMidiHardware");
     core->writeIODeviceProperties (part);
     part.setProperty ("BufferSize", core->getAudioDeviceSetup().bufferSize, nullptr);
+
+    // The channel counts a save keeps follow the hardware processors, which
+    // take the device's channels a moment after it starts (the device's own
+    // restart when its ports change included): the machine's news, which a
+    // user never chose.
+    auto properties = part.getChildWithName ("IOdeviceProperties");
+    properties.removeProperty ("RequiredInputs", nullptr);
+    properties.removeProperty ("RequiredOutputs", nullptr);
     return part;
 }
 

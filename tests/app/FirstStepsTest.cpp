@@ -393,7 +393,14 @@ TEST (FirstSteps, TheReadmeLeadsFromNothingToACueThatIsHeard)
                       doubleClickBox();
                   } },
                 { "a double click on the plug-in's box closes its editor", [&] { return ! editorOpen(); },
-                  [&] { doubleClickBox(); } },
+                  [&]
+                  {
+                      // Clicks inside the double-click time of the last pair
+                      // count on as a third and a fourth click, which are no
+                      // double click.
+                      ui::pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 300);
+                      doubleClickBox();
+                  } },
                 { "another opens it", [&] { return editorOpen(); },
                   [&] { windows.getPluginWindow (plugin)->setWindowPosition (editorAt); } },
             }));
