@@ -204,9 +204,13 @@ kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
 # (on its own thread, while the server waits for the answer, so nothing is
 # done there but asking the message thread), it restarts its callback on the
 # message thread, which prepares the engine again for the new size and has
-# the device manager announce it. Until then, and whenever a block is longer
-# than the size the callback was started with, the block is handed over in
-# pieces no longer than that size.
+# the device manager announce it. The library also calls the sample rate's
+# callback at once as open() registers it, on the message thread, before the
+# client is on the graph: the follow is always posted, never run there, since
+# run there it found no connection yet and told the device manager, in the
+# middle of its open, that the device had no active channels. Until then,
+# and whenever a block is longer than the size the callback was started with,
+# the block is handed over in pieces no longer than that size.
 #
 # The program may also set the server's size: the device offers the sizes a
 # JACK server takes, and a size asked for that differs from the one the
@@ -341,6 +345,22 @@ set(kestrum_jack_sizedispatch_new [=[        void handleAsyncUpdate() override
             ref.followServerFormat();
             ref.updateActivePorts();
         }]=])
+set(kestrum_jack_sizelater_old [=[        void updateActivePorts()
+        {
+            if (MessageManager::getInstance()->isThisTheMessageThread())
+                handleAsyncUpdate();
+            else
+                triggerAsyncUpdate();
+        }
+]=])
+string(CONCAT kestrum_jack_sizelater_new "${kestrum_jack_sizelater_old}" [=[
+        // Posted whatever the thread: for a call the client library makes on
+        // the thread of the function that registered it.
+        void updateActivePortsLater()
+        {
+            triggerAsyncUpdate();
+        }
+]=])
 set(kestrum_jack_sizefollow_old [=[    static void portConnectCallback (jack_port_id_t, jack_port_id_t, int, void* arg)]=])
 set(kestrum_jack_sizefollow_new [=[    // The buffer size the program's callback ran at last, across the devices
     // it opens one after the other: a size asked for at an open that differs
@@ -362,12 +382,14 @@ set(kestrum_jack_sizefollow_new [=[    // The buffer size the program's callback
             JUCE_JACK_LOG ("The JACK server refused the buffer size " + String (wanted));
     }
 
-    // Called by the client library on its own thread, while the server waits:
-    // the follow runs on the message thread.
+    // Called by the client library on its own thread, while the server waits,
+    // and also at once on the thread that registers it (the sample rate's, in
+    // open() before the client is active): the follow runs later on the
+    // message thread, never in the middle of an open.
     static int formatCallback (jack_nframes_t, void* arg)
     {
         if (auto* device = static_cast<JackAudioIODevice*> (arg))
-            device->mainThreadDispatcher.updateActivePorts();
+            device->mainThreadDispatcher.updateActivePortsLater();
 
         return 0;
     }
@@ -406,4 +428,5 @@ kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
     kestrum_jack_sizealloc_old kestrum_jack_sizealloc_new
     kestrum_jack_sizemembers_old kestrum_jack_sizemembers_new
     kestrum_jack_sizedispatch_old kestrum_jack_sizedispatch_new
+    kestrum_jack_sizelater_old kestrum_jack_sizelater_new
     kestrum_jack_sizefollow_old kestrum_jack_sizefollow_new)
