@@ -222,6 +222,15 @@ set(kestrum_jack_sizedecl_old [=[JUCE_DECL_JACK_FUNCTION (const char*, jack_port
 string(CONCAT kestrum_jack_sizedecl_new "${kestrum_jack_sizedecl_old}" [=[JUCE_DECL_JACK_FUNCTION (int, jack_set_buffer_size_callback, (jack_client_t* client, JackBufferSizeCallback bufsize_callback, void* arg), (client, bufsize_callback, arg))
 JUCE_DECL_JACK_FUNCTION (int, jack_set_sample_rate_callback, (jack_client_t* client, JackSampleRateCallback srate_callback, void* arg), (client, srate_callback, arg))
 JUCE_DECL_JACK_FUNCTION (int, jack_set_buffer_size, (jack_client_t* client, jack_nframes_t nframes), (client, nframes))
+
+// How often a device of this process followed a format its server changed
+// under it: the program tells such a change, which nobody chose in it, from
+// one chosen on its device page. Message thread.
+int& kestrumJackFormatFollows() noexcept
+{
+    static int count = 0;
+    return count;
+}
 ]=])
 set(kestrum_jack_sizeask_old [=[                 double /* sampleRate */, int /* bufferSizeSamples */) override]=])
 set(kestrum_jack_sizeask_new [=[                 double /* sampleRate */, int bufferSizeSamples) override]=])
@@ -411,6 +420,7 @@ set(kestrum_jack_sizefollow_new [=[    // The buffer size the program's callback
         }
 
         auto* const running = callback;
+        ++kestrumJackFormatFollows();
         stop();
         start (running);
     }

@@ -10,6 +10,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// Counted by the JACK device as the framework is built here (cmake/JuceJackMend.cmake).
+namespace juce
+{
+int& kestrumJackFormatFollows() noexcept;
+}
+
 namespace
 {
     constexpr double defaultSampleRate = 48000.0;
@@ -313,6 +319,13 @@ bool AudioCore::openAnyDevice()
     deviceNews = true;
     sendChangeMessage();
     return true;
+}
+
+bool AudioCore::takeDeviceNews() noexcept
+{
+    const auto follows = juce::kestrumJackFormatFollows();
+    const auto followed = std::exchange (formatFollowsSeen, follows) != follows;
+    return std::exchange (deviceNews, false) || followed;
 }
 
 bool AudioCore::isDeviceRunning() const

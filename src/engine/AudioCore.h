@@ -73,7 +73,9 @@ public:
     // Whether the change messages since the last call brought a device the
     // program took by itself (one back, or one that appeared): news of the
     // machine, not a change of the show. Message thread.
-    bool takeDeviceNews() noexcept { return std::exchange (deviceNews, false); }
+    // A buffer size or sample rate the JACK server changed under the device,
+    // and followed, is such news too.
+    bool takeDeviceNews() noexcept;
 
     // The engine's stop flags.
     void suspendProcessing();
@@ -252,6 +254,7 @@ private:
     DataModule& dataModule;
     std::unique_ptr<AudioDeviceWatch> deviceWatch;
     bool deviceNews = false; // see takeDeviceNews
+    int formatFollowsSeen = 0; // the JACK device's follows of its server, as takeDeviceNews last saw them
 
     JUCE_DECLARE_NON_COPYABLE (AudioCore)
 };

@@ -933,6 +933,8 @@ TEST (AudioDeviceInTheApplication, AServerBufferSizeChangedUnderAPlayingCueIsFol
     EXPECT_NEAR (pitchHeard(), 440.0, tolerance) << "before the change";
     ASSERT_EQ (serverSize(), 256);
 
+    // Saved as it plays, so that whatever changes the show from here on is seen.
+    ASSERT_TRUE (rig.project().doSaveProject (rig.folder.getChildFile ("At 256.rack2"), true, false));
     ui::runTool ({ "jack_bufsize", "512" });
     ASSERT_EQ (serverSize(), 512);
     EXPECT_NEAR (pitchHeard(), 440.0, tolerance) << "after the server went to 512 samples";
@@ -943,6 +945,7 @@ TEST (AudioDeviceInTheApplication, AServerBufferSizeChangedUnderAPlayingCueIsFol
     EXPECT_TRUE (notices.getText().contains ("512 samples now")) << notices.getText();
     EXPECT_TRUE (notices.getText().contains ("Options > Audio & Midi Options")) << notices.getText();
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "a box holds the keys";
+    EXPECT_FALSE (rig.project().hasUnsavedChanges()) << "the server's change, which nobody chose here, changed the show";
 
     ASSERT_TRUE (withOptionsDialog (rig, [&] (AudioMidiOptionsWindow& window)
     {
