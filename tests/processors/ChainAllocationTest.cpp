@@ -17,7 +17,8 @@
 using namespace AudioEngine;
 
 // Chains of plug-in containers in the graph, with MIDI thru, fades, the delay
-// line and the listen bus at work while the message thread keeps changing
+// line's cross-fades, bypassed chains running their plug-ins aside and the
+// listen bus at work while the message thread keeps changing
 // states: nothing on the real-time threads may touch the heap. The hosted
 // plug-in is the test suite's own: the framework's VST3 client wrapper inside
 // a JUCE-built VST3 plug-in allocates and frees heap memory inside its own
@@ -84,7 +85,7 @@ TEST (RealtimeThreads, NoHeapTrafficInChainsAndPluginContainers)
         auto& chain = *chains[(size_t) step % chains.size()];
         auto& plugin = *plugins[(size_t) step % plugins.size()];
 
-        switch (step % 6)
+        switch (step % 7)
         {
             case 0: chain.setBypassed (! chain.isBypassed()); break;
             case 1: plugin.setBypassed (! plugin.isBypassed()); break;
@@ -92,6 +93,7 @@ TEST (RealtimeThreads, NoHeapTrafficInChainsAndPluginContainers)
             case 3: chain.setListenFlag (step % 12 == 3); break;
             case 4: plugin.setInputGain (step % 4 == 0 ? 0.5f : 1.0f); break;
             case 5: chain.getMidiProperties().setMidiThru (! chain.getMidiProperties().isMidiThru()); break;
+            case 6: chain.setManualDelayMs (chain.getManualDelayMs() > 2.5f ? 1.0f : 4.0f); break;
         }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (15);

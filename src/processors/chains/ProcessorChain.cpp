@@ -38,6 +38,7 @@ ProcessorChain::ProcessorChain (DataModule& data, double sampleRate, int blockSi
     // the first preparation is converted and limited at that rate.
     delayLine.setup (sampleRate, 0, 1.0f);
     thruBuffer.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
+    bypassedMidi.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
     ready.store (true);
 }
 
@@ -55,6 +56,31 @@ void ProcessorChain::silence (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (! buffer.hasBeenCleared())
         buffer.clear();
+}
+
+// A bypassed chain is heard as its input, but its plug-ins go on running on a
+// copy of the block and of its MIDI, and what they make is dropped: a chain
+// that comes back from a bypass must not be heard replaying what its plug-ins
+// held from before (a look-ahead's buffer, a delay's or a reverb's tail), and
+// no plug-in format offers a reset that is safe on the audio thread.
+void ProcessorChain::runPluginsWhileBypassed (const juce::AudioBuffer<float>& work, const juce::MidiBuffer& midi) noexcept
+{
+    const auto numChannels = work.getNumChannels();
+    const auto numSamples = work.getNumSamples();
+
+    // Sized as the working buffer by prepareToPlay; anything else would
+    // allocate here, and the plug-ins sit the block out instead.
+    if (plugins.empty() || bypassedWork.getNumChannels() != numChannels || bypassedWork.getNumSamples() != numSamples)
+        return;
+
+    for (int c = 0; c < numChannels; ++c)
+        bypassedWork.copyFrom (c, 0, work, c, 0, numSamples);
+
+    bypassedMidi.clear();
+    bypassedMidi.addEvents (midi, 0, -1, 0);
+
+    for (const auto& plugin : plugins)
+        plugin->processBlock (bypassedWork, bypassedMidi);
 }
 
 void ProcessorChain::writeToListenBus (const juce::AudioBuffer<float>& block) noexcept
@@ -167,6 +193,8 @@ void ProcessorChain::processThroughChain (juce::AudioBuffer<float>& work, juce::
     }
     else
     {
+        runPluginsWhileBypassed (work, midi);
+
         // The bypassed chain is still heard on the listen bus.
         writeToListenBus (work);
 
@@ -208,11 +236,15 @@ void ProcessorChain::prepareToPlay (double sampleRate, int blockSize)
         workBuffer.clear();
     }
 
+    if (bypassedWork.getNumChannels() != numChannels || bypassedWork.getNumSamples() != blockSize)
+        bypassedWork.setSize (numChannels, juce::jmax (0, blockSize));
+
     KsProcessorBase::prepareToPlay (sampleRate, blockSize);
 
     // The dry copy is taken of the whole working buffer.
     getFade().prepare (numChannels, blockSize);
     thruBuffer.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
+    bypassedMidi.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
 
     for (auto& plugin : plugins)
     {
@@ -724,9 +756,9 @@ void ProcessorChain::setMutedBySolo (bool shouldBeMuted)
 //==============================================================================
 void ProcessorChain::updateLatency()
 {
-    // What the chain delays by: only the plug-ins its processing step runs
-    // normally. A bypassed plug-in is heard undelayed (PluginContainer), and
-    // a bypassed or disabled chain runs none of them.
+    // What the chain delays by: only the plug-ins it is heard through. A
+    // bypassed plug-in is heard undelayed (PluginContainer), a bypassed chain
+    // is heard as its input and a disabled chain runs none of them.
     int sum = 0;
 
     if (isEnabled() && ! isBypassed())

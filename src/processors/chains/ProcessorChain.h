@@ -193,8 +193,9 @@ public:
 
 protected:
     bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties) override;
-    // A bypassed or disabled chain runs none of its plug-ins: their latency
-    // leaves the chain's, and the chain's group re-aligns.
+    // A bypassed chain is heard as its input and a disabled one runs none of
+    // its plug-ins: their latency leaves the chain's, and the chain's group
+    // re-aligns.
     void processingStateSwitched() override { updateLatency(); }
 
 private:
@@ -215,6 +216,7 @@ private:
     // and prepared length.
     void processThroughChain (juce::AudioBuffer<float>& work, juce::MidiBuffer&) noexcept;
     void writeToListenBus (const juce::AudioBuffer<float>& block) noexcept;
+    void runPluginsWhileBypassed (const juce::AudioBuffer<float>& work, const juce::MidiBuffer&) noexcept;
     DataModule& getData() const noexcept { return dataModule; }
 
     std::vector<std::shared_ptr<PluginContainer>> plugins; // message thread writes under configLock
@@ -248,6 +250,12 @@ private:
     // Processing step: the block's filtered MIDI kept while MIDI thru is on;
     // reserved up front so that keeping it never allocates.
     juce::MidiBuffer thruBuffer;
+
+    // Processing step: what the plug-ins of a bypassed chain run on, sized
+    // with the working buffer by prepareToPlay (under configLock); the MIDI
+    // reserved as the thru buffer.
+    juce::AudioBuffer<float> bypassedWork;
+    juce::MidiBuffer bypassedMidi;
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorChain)
 };
