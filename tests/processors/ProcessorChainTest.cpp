@@ -320,6 +320,33 @@ TEST (ProcessorChain, ABypassedChainIsStillHeardOnTheListenBus)
     EXPECT_FLOAT_EQ (heard.getSample (0, 10), 0.25f);
 }
 
+// A bypassed chain is heard as its input, its MIDI as it came in, while its
+// plug-ins go on running unheard on the same input and MIDI, so that they
+// come back with what they hear now rather than what they held before.
+TEST (ProcessorChain, ABypassedChainIsHeardAsItsInputWhileItsPluginsRunUnheard)
+{
+    ChainRig rig;
+    TestPluginInstance* instance = nullptr;
+    rig.addPlugin (2.0f, &instance);
+    instance->emitNote = 80;
+    rig.chain->setBypassed (true);
+    rig.settle (0.25f);
+
+    const auto blocksBefore = instance->blocksProcessed.load();
+    const auto seenBefore = instance->midiEventsSeen.load();
+    rig.midi.clear();
+    rig.midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+    EXPECT_FLOAT_EQ (rig.process (0.25f), 0.25f);
+    EXPECT_FLOAT_EQ (rig.buffer.getSample (1, blockSize - 1), 0.25f);
+    ASSERT_EQ (rig.midi.getNumEvents(), 1);
+    EXPECT_EQ ((*rig.midi.begin()).getMessage().getNoteNumber(), 60) << "the input's note, not the plug-in's";
+
+    EXPECT_EQ (instance->blocksProcessed.load() - blocksBefore, 1);
+    EXPECT_FLOAT_EQ (instance->lastInputPeak.load(), 0.25f);
+    EXPECT_EQ (instance->midiEventsSeen.load() - seenBefore, 1);
+}
+
 TEST (ProcessorChain, SwitchingMidiThruOffGivesOneEmptyBlockAndReleasesHeldNotes)
 {
     ChainRig rig;
