@@ -32,20 +32,20 @@ bool pumpMessagesUntil (std::function<bool()> condition)
 // A 0.4-peak 300 Hz tone at 48 kHz, sample for sample.
 namespace tone
 {
-constexpr double rate = 48000.0, frequency = 300.0, peak = 0.4;
+    constexpr double rate = 48000.0, frequency = 300.0, peak = 0.4;
 
-float at (std::int64_t sample)
-{
-    return sample < 0 ? 0.0f : (float) (peak * std::sin (juce::MathConstants<double>::twoPi * frequency * (double) sample / rate));
-}
+    float at (std::int64_t sample)
+    {
+        return sample < 0 ? 0.0f : (float) (peak * std::sin (juce::MathConstants<double>::twoPi * frequency * (double) sample / rate));
+    }
 
-// The steepest step of the tone from one sample to the next.
-float steepestStep() { return (float) (2.0 * peak * std::sin (juce::MathConstants<double>::pi * frequency / rate)); }
+    // The steepest step of the tone from one sample to the next.
+    float steepestStep() { return (float) (2.0 * peak * std::sin (juce::MathConstants<double>::pi * frequency / rate)); }
 
-// What the tone may step by after a delay changed: a cross-fade between the
-// tone at two delays steepens it by a few hundredths of a percent, single
-// precision adds its rounding; a click is many times the tone's own step.
-float stepLimit() { return steepestStep() * 1.01f; }
+    // What the tone may step by after a delay changed: a cross-fade between the
+    // tone at two delays steepens it by a few hundredths of a percent, single
+    // precision adds its rounding; a click is many times the tone's own step.
+    float stepLimit() { return steepestStep() * 1.01f; }
 } // namespace tone
 
 // A chain holding the project's VST3 latency plug-in, set to a given latency.
@@ -193,7 +193,7 @@ TEST (DelayLine, AChangeOfDelayIsCrossFadedAndEndsExactlyOnTheNewDelay)
     const Case cases[] = { { "longer", 0, { { start, 64 } } },
                            { "shorter", 64, { { start, 0 } } },
                            { "by a second", 0, { { start, 48000 } } },
-                           { "within a block", 1856, { { start + 100, 1792 } } },
+                           { "a long delay, 64 samples shorter", 1856, { { start + 100, 1792 } } },
                            { "while a cross-fade runs", 0, { { start, 500 }, { start + 300, 200 }, { start + 400, 37 } } } };
 
     constexpr int blockSize = 256;
