@@ -104,6 +104,11 @@ TEST (AudioCueOnJack, AGoPutsTheFileSampleExactOnTheRoutedOutputs)
         // stream the first one left at its end.
         for (auto go : { "first GO", "second GO" })
         {
+            // The last block of a GO before, heard to its end, reaches the
+            // recorder a block after its cue ended (the outside loopback adds
+            // one): it goes by before the recording starts again.
+            const auto settled = recorder->blocksProcessed.load() + 4;
+            cuetest::pumpUntil ([&] { return recorder->blocksProcessed.load() >= settled; });
             recorder->recorded.store (0);
             recorder->blocksProcessed.store (0);
             cuetest::pumpUntil ([&] { return recorder->blocksProcessed.load() > 10; });
