@@ -1,6 +1,7 @@
 #include "AppWindowRig.h"
 #include "cues/AudioCueSupport.h"
 #include "cues/audio/AudioCue.h"
+#include "cues/audio/AudioCueEngine.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
@@ -145,6 +146,15 @@ struct LoopRig : SynchronousServer, AppWindowRig
         cue->setOutPoint (c.out);
         cue->setInPoint (c.in);
         cue->setLooping (looping);
+
+        // Its file opened and read ahead before the GO, as once its page has
+        // shown it: a file opened by the GO itself has only a few blocks read
+        // ahead, which a machine loaded by other tests may not keep ahead of,
+        // and the starved blocks would be heard as silence.
+        if (! data().getAudioCueEngine()->assignPlayer (cue))
+            return ::testing::AssertionFailure() << "no player for the cue";
+
+        ui::pumpMessages (1000);
 
         if (! ui::pumpUntil ([&] { return listener.isQuietFor (20); }, 20000))
             return ::testing::AssertionFailure() << "the outputs are not quiet before the GO";
