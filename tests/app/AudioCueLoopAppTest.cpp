@@ -165,10 +165,11 @@ struct LoopRig : SynchronousServer, AppWindowRig
         listener.forget();
         list->fireCue (cue, false);
 
-        const auto done = ui::pumpUntil ([&] {
+        const auto recorded = [&] {
             return listener.framesRecorded() >= recordFrames
                    || (untilQuiet && listener.heard (0) && ! cue->getRunningFlag() && listener.isQuietFor (20));
-        }, 60000);
+        };
+        const auto done = ui::pumpUntil (recorded, 60000);
 
         data().getCueListManager()->stopAllCues();
         listener.stopRecording();
@@ -248,7 +249,7 @@ TEST (AudioCueLoopInTheApplication, ALoopOfAZeroCrossingSineGoesRoundWithoutAGap
                     largestStep = step, at = k - heard.start;
             }
             EXPECT_LE (largestStep, region.ownStep * 1.01f) << "a step " << largestStep / region.ownStep << " times the sine's own, "
-                                                           << at % pass << " frames into pass " << at / pass;
+                                                            << at % pass << " frames into pass " << at / pass;
 
             // A frame of the right sine moves by 6.5e-5 at most, one of the
             // left by 0.065: one pass a frame or a period off shows.

@@ -42,7 +42,7 @@ JackListener::JackListener (const JackServer& server, juce::StringArray sources,
 
     jack_set_process_callback (c, process, this);
     jack_on_shutdown (c, [] (void* self) { static_cast<JackListener*> (self)->serverGone.store (true); }, this);
-    jack_set_xrun_callback (c, [] (void* self) { ++static_cast<JackListener*> (self)->xrunCount; return 0; }, this);
+    jack_set_xrun_callback (c, countXrun, this);
 
     if (jack_activate (c) != 0)
     {
@@ -76,6 +76,12 @@ JackListener::~JackListener()
     // own device's client.
     if (client != nullptr && ! serverGone.load())
         jack_client_close (static_cast<jack_client_t*> (client));
+}
+
+int JackListener::countXrun (void* self)
+{
+    ++static_cast<JackListener*> (self)->xrunCount;
+    return 0;
 }
 
 int JackListener::process (unsigned int numFrames, void* self)

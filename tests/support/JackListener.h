@@ -63,6 +63,7 @@ public:
 
 private:
     static int process (unsigned int numFrames, void* self);
+    static int countXrun (void* self);
 
     void* client = nullptr; // jack_client_t
     std::array<void*, numInputs> ports {};
@@ -76,7 +77,7 @@ private:
     std::array<float, numInputs> lastSample {}; // the process thread's only
     double sampleRate = 0.0;
     std::atomic<bool> serverGone { false }; // set on the client library's thread
-    std::atomic<int> xrunCount { 0 };       // likewise
+    std::atomic<int> xrunCount { 0 }; // likewise
 
     // Samples written by the process thread only, each frame before
     // `recorded` counts it, through pointers taken once (the buffer's own
