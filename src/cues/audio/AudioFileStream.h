@@ -147,6 +147,7 @@ private:
     // Written by the message thread, read by the read-ahead.
     std::atomic<bool> loopEnabled { false };
     std::atomic<double> loopIn { 0.0 }, loopOut { 0.0 };
+
     std::atomic<juce::uint32> endQueued { 0 }; // the generation whose last run is in the FIFO
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileStream)
