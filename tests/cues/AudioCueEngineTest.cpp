@@ -1,6 +1,7 @@
 #include "AudioCueSupport.h"
 #include "CueTestSupport.h"
 #include "cues/CueFactory.h"
+#include "cues/audio/AudioCuePlayer.h"
 #include "cues/audio/AudioFileCheck.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
@@ -154,48 +155,152 @@ TEST_F (AudioCueEngineTest, PauseKeepsThePositionAndTheOutPointEndsPlay)
     EXPECT_FALSE (playBlocks (engine, 1).empty());
     EXPECT_GT (cue->getPlayerPositionSeconds(), pausedAt) << "resumed, not restarted";
 
-    // 0.2 s is 37.5 blocks: the block that crosses it is not heard.
-    EXPECT_EQ (playBlocks (engine, 100, 256, 400).size(), 37u - 11u);
+    // 0.2 s is 37.5 blocks: the block that reaches it is heard to it.
+    EXPECT_EQ (playBlocks (engine, 100, 256, 400).size(), 38u - 11u);
     EXPECT_TRUE (cue->getPlayer()->isFinishing());
     EXPECT_TRUE (cuetest::pumpUntil ([&] { return cue->isActionFinished() && ! cue->getPlayer()->isActive(); }));
 }
 
-// The block that crosses the out point is dropped and the very next block
-// starts at the in point: the loop costs no silent block beyond that one.
-TEST_F (AudioCueEngineTest, ALoopingCueContinuesAtTheInPointWithTheNextBlock)
+namespace
 {
-    const auto file = makeSoxFile (folder, "loop.wav", 1.0, "sine 440");
-    const auto expected = readWhole (file);
-    auto cue = cueFor (file);
-    cue->setLooping (true);
-    cue->setInPoint (256 / 48000.0);
-    cue->setOutPoint (5 * 256 / 48000.0 + 0.001);
-    engine.playCue (cue.get());
-
+// Every frame the engine puts on output 0, block after block of `blockSize`,
+// until `frames` were heard. A silent block is a starved one (the read-ahead
+// behind the test, which runs blocks far faster than a device): it moves
+// nothing and is left out.
+std::vector<float> playFrames (AudioCueEngine& engine, int frames, int blockSize)
+{
+    std::vector<float> heard;
     juce::MidiBuffer midi;
-    std::vector<int> heardStarts; // the file frame each block starts with, -1 for silence
+    juce::AudioBuffer<float> block (AudioCueEngine::numOutputs, blockSize);
 
-    for (int block = 0; heardStarts.size() < 12 && block < 1000; ++block)
+    for (int i = 0; i < 5000 && (int) heard.size() < frames; ++i)
     {
-        juce::AudioBuffer<float> buffer (16, 256);
-        buffer.clear();
-        engine.processBlock (buffer, midi);
-        int start = -1;
+        block.clear();
+        engine.processBlock (block, midi);
+        juce::Thread::sleep (1);
 
-        for (int frame = 0; frame < expected.getNumSamples() - 256 && start < 0 && buffer.getMagnitude (0, 256) > 0.0f; frame += 256)
-            if (buffer.getSample (0, 0) == expected.getSample (0, frame) && buffer.getSample (0, 255) == expected.getSample (0, frame + 255))
-                start = frame;
-
-        // The in point moved after loading: the first block waits for the read-ahead.
-        if (start >= 0 || ! heardStarts.empty())
-            heardStarts.push_back (start);
-
-        juce::Thread::sleep (2); // the read-ahead keeps up, as on a live device
+        if (block.getMagnitude (0, blockSize) > 0.0f)
+            heard.insert (heard.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
     }
 
-    const std::vector<int> loopOfFourBlocks { 256, 512, 768, 1024, -1, 256, 512, 768, 1024, -1, 256, 512 };
-    EXPECT_EQ (heardStarts, loopOfFourBlocks);
-    cue->stopPlayer();
+    return heard;
+}
+
+// The region [first, first + length) of output 0's channel of a file, looped
+// and converted to 48 kHz as the rate converter converts it, from the
+// region's first frame on.
+std::vector<float> loopedAndConverted (const juce::AudioBuffer<float>& file, double fileRate, int first, int length, int frames)
+{
+    juce::AudioBuffer<float> region (1, length);
+    region.copyFrom (0, 0, file, 0, first, length);
+    juce::MemoryAudioSource looped (region, false, true);
+    juce::ResamplingAudioSource converter (&looped, false, 1);
+    converter.setResamplingRatio (fileRate / 48000.0);
+    converter.prepareToPlay (2048, 48000.0);
+    juce::AudioBuffer<float> out (1, frames);
+    converter.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, frames));
+    return { out.getReadPointer (0), out.getReadPointer (0) + frames };
+}
+} // namespace
+
+// A looping cue goes on with the in point's first frame right after the out
+// point's last, inside the block that reaches it: what is heard is the loop's
+// frames over and over, sample for sample, at any block size (one that
+// divides neither the loop nor the file), and a file at another rate is heard
+// as its loop converted without a seam: what the rate converter gives for the
+// region repeated without end.
+TEST_F (AudioCueEngineTest, ALoopingCueGoesOnAtTheInPointInsideTheBlockThatReachesTheOutPoint)
+{
+    const struct
+    {
+        int fileRate;
+        int blockSize;
+    } cases[] = { { 48000, 256 }, { 48000, 1024 }, { 48000, 100 }, { 44100, 256 }, { 44100, 1000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("a " + std::to_string (c.fileRate) + " Hz file in blocks of " + std::to_string (c.blockSize));
+        engine.prepareToPlay (48000.0, c.blockSize);
+        const auto file = makeSoxFile (folder, "loop" + juce::String (c.fileRate) + ".wav", 0.5, "sine 440", "vol 0.5", c.fileRate);
+        const auto expected = readWhole (file);
+        auto cue = cueFor (file);
+        const auto first = 300, length = 1000; // frames of the file
+        cue->setLooping (true);
+        cue->setOutPoint ((first + length) / (double) c.fileRate);
+        cue->setInPoint (first / (double) c.fileRate);
+        engine.playCue (cue.get());
+
+        const auto passes = 7;
+        const auto deviceLength = (int) std::ceil (length * 48000.0 / c.fileRate);
+        const auto heard = playFrames (engine, passes * deviceLength, c.blockSize);
+        ASSERT_GE ((int) heard.size(), passes * deviceLength);
+        cue->stopPlayer();
+
+        const auto wanted = c.fileRate == 48000 ? std::vector<float>() : loopedAndConverted (expected, c.fileRate, first, length, (int) heard.size());
+        int mismatches = 0, firstMismatch = -1;
+
+        for (int k = 0; k < passes * deviceLength; ++k)
+        {
+            const auto should = c.fileRate == 48000 ? expected.getSample (0, first + k % length) : wanted[(size_t) k];
+
+            if (heard[(size_t) k] != should && mismatches++ == 0)
+                firstMismatch = k;
+        }
+
+        EXPECT_EQ (mismatches, 0) << "first at frame " << firstMismatch % deviceLength << " of pass " << firstMismatch / deviceLength;
+    }
+}
+
+// A cue that ends is heard to its out point, every frame of it, whatever
+// the block size; its last 5 ms fade out to the out point, and nothing
+// follows it.
+TEST_F (AudioCueEngineTest, ACueThatEndsIsHeardToItsOutPointInEveryBlockSize)
+{
+    const auto file = makeSoxFile (folder, "end.wav", 0.5, "sine 440", "vol 0.5 dcshift 0.25");
+    const auto expected = readWhole (file);
+    const auto fade = juce::roundToInt (AudioCuePlayer::endFadeSeconds * 48000);
+
+    for (auto blockSize : { 256, 1024, 100 })
+    {
+        for (auto out : { 0.5, 7001 / 48000.0 })
+        {
+            SCOPED_TRACE ("blocks of " + std::to_string (blockSize) + ", out point " + std::to_string (out));
+            engine.prepareToPlay (48000.0, blockSize);
+            auto cue = cueFor (file);
+            cue->setOutPoint (out);
+            cue->setInPoint (300 / 48000.0);
+            engine.playCue (cue.get());
+
+            const auto length = (int) std::lround (out * 48000) - 300;
+            const auto heard = playFrames (engine, length, blockSize);
+            ASSERT_GE ((int) heard.size(), length);
+
+            int mismatches = 0;
+            for (int k = 0; k < length - fade; ++k)
+                mismatches += heard[(size_t) k] != expected.getSample (0, 300 + k);
+            EXPECT_EQ (mismatches, 0);
+
+            // The fade: each frame a little quieter relative to the file's,
+            // the last still sounding, everything after it silent.
+            for (int k = length - fade; k < length; ++k)
+                ASSERT_NEAR (heard[(size_t) k], expected.getSample (0, 300 + k) * (float) (length - k) / (float) fade, 1.0e-4f) << "frame " << k;
+
+            EXPECT_NE (heard[(size_t) length - 1], 0.0f);
+            for (size_t k = (size_t) length; k < heard.size(); ++k)
+                ASSERT_EQ (heard[k], 0.0f) << "frame " << k << " after the out point";
+
+            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> after (AudioCueEngine::numOutputs, blockSize);
+            for (int b = 0; b < 4; ++b)
+            {
+                after.clear();
+                engine.processBlock (after, midi);
+                ASSERT_EQ (after.getMagnitude (0, blockSize), 0.0f) << "block " << b << " after the out point";
+            }
+
+            EXPECT_TRUE (cuetest::pumpUntil ([&] { return cue->isActionFinished() && ! cue->getPlayer()->isActive(); }));
+        }
+    }
 }
 
 TEST_F (AudioCueEngineTest, WithTheInPointAtTheOutPointNothingIsHeardAndProgressIsZero)
@@ -607,14 +712,14 @@ TEST_F (AudioCueEngineTest, ANewFileKeepsTheUsersOutPointAndMovesAnUntouchedOneT
     }
 
     // Played, the cue runs to the new file's end: 2.75 s of 256-sample
-    // blocks, less the one that reaches the end.
+    // blocks, the last one heard to the end.
     AudioCue cue;
     cue.setAudioFile (engine, oneSecond.getFullPathName());
     cue.setInPoint (0.25);
     cue.setAudioFile (engine, threeSeconds.getFullPathName());
     engine.playCue (&cue);
     const auto heard = playBlocks (engine, 1000, 256, 4000).size();
-    EXPECT_EQ (heard, (size_t) (2.75 * 48000.0 / 256.0));
+    EXPECT_EQ (heard, (size_t) std::ceil (2.75 * 48000.0 / 256.0));
 }
 
 // An MP3 plays what its decoder gives, every sample once and in order, as
@@ -635,15 +740,18 @@ TEST_F (AudioCueEngineTest, AnMp3PlaysEverySampleItsDecoderGives)
     engine.playCue (cue.get());
 
     const auto heard = playBlocks (engine, 1000, 256, 4000);
-    // Only the block that reaches the end is not heard, and the one before
-    // it fades out over its last milliseconds.
-    EXPECT_EQ ((int) heard.size(), (expected.getNumSamples() - 1) / 256);
+    // Every block to the end is heard, the last milliseconds fading out
+    // (the encoder's padding at the end may leave a last block silent).
+    const auto frames = expected.getNumSamples();
+    auto lastSounding = frames - 1;
+    while (lastSounding > 0 && expected.getSample (0, lastSounding) == 0.0f)
+        --lastSounding;
+    EXPECT_EQ ((int) heard.size(), lastSounding / 256 + 1);
     const auto fade = juce::roundToInt (AudioCuePlayer::endFadeSeconds * 48000);
     int mismatches = 0;
 
-    for (size_t b = 0; b < heard.size(); ++b)
-        for (int i = 0; i < (b + 1 < heard.size() ? 256 : 256 - fade); ++i)
-            mismatches += std::abs (heard[b].getSample (0, i) - expected.getSample (0, (int) b * 256 + i)) > 1e-6f;
+    for (int k = 0; k < frames - fade && k / 256 < (int) heard.size(); ++k)
+        mismatches += std::abs (heard[(size_t) (k / 256)].getSample (0, k % 256) - expected.getSample (0, k)) > 1e-6f;
 
     EXPECT_EQ (mismatches, 0);
     EXPECT_TRUE (cuetest::pumpUntil ([&] { return cue->isActionFinished(); }));

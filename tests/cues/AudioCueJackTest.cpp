@@ -1,5 +1,6 @@
 #include "AudioCueSupport.h"
 #include "CueTestSupport.h"
+#include "cues/audio/AudioCuePlayer.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
@@ -103,6 +104,11 @@ TEST (AudioCueOnJack, AGoPutsTheFileSampleExactOnTheRoutedOutputs)
         // stream the first one left at its end.
         for (auto go : { "first GO", "second GO" })
         {
+            // The last block of a GO before, heard to its end, reaches the
+            // recorder a block after its cue ended (the outside loopback adds
+            // one): it goes by before the recording starts again.
+            const auto settled = recorder->blocksProcessed.load() + 4;
+            cuetest::pumpUntil ([&] { return recorder->blocksProcessed.load() >= settled; });
             recorder->recorded.store (0);
             recorder->blocksProcessed.store (0);
             cuetest::pumpUntil ([&] { return recorder->blocksProcessed.load() > 10; });
@@ -119,8 +125,9 @@ TEST (AudioCueOnJack, AGoPutsTheFileSampleExactOnTheRoutedOutputs)
                 ++onset;
             ASSERT_LT (onset, total) << "no sound";
 
-            // Whole blocks of the file, the block that reaches the end dropped.
-            const auto heard = juce::jmin (total - onset, (expected.getNumSamples() / 256) * 256 - 256);
+            // The whole file, up to the fade over its last milliseconds.
+            const auto fade = juce::roundToInt (AudioCuePlayer::endFadeSeconds * 48000);
+            const auto heard = juce::jmin (total - onset, expected.getNumSamples() - fade);
             ASSERT_GT (heard, 48000 / 2);
 
             for (int ch = 0; ch < 2; ++ch)

@@ -4,8 +4,16 @@
 
 #include <unistd.h>
 
-JackListener::JackListener (const JackServer& server, juce::StringArray sources)
+#include <algorithm>
+
+JackListener::JackListener (const JackServer& server, juce::StringArray sources, int capacity)
+    : recordings (numInputs, juce::jmax (1, capacity)), recordCapacity (juce::jmax (0, capacity))
 {
+    recordings.clear();
+
+    for (int i = 0; i < numInputs; ++i)
+        recordPointers[(size_t) i] = recordings.getWritePointer (i);
+
     if (! server.isRunning())
     {
         problem = server.getProblem();
@@ -34,6 +42,7 @@ JackListener::JackListener (const JackServer& server, juce::StringArray sources)
 
     jack_set_process_callback (c, process, this);
     jack_on_shutdown (c, [] (void* self) { static_cast<JackListener*> (self)->serverGone.store (true); }, this);
+    jack_set_xrun_callback (c, countXrun, this);
 
     if (jack_activate (c) != 0)
     {
@@ -69,10 +78,28 @@ JackListener::~JackListener()
         jack_client_close (static_cast<jack_client_t*> (client));
 }
 
+int JackListener::countXrun (void* self)
+{
+    ++static_cast<JackListener*> (self)->xrunCount;
+    return 0;
+}
+
 int JackListener::process (unsigned int numFrames, void* self)
 {
     auto& listener = *static_cast<JackListener*> (self);
     bool quiet = true;
+
+    // The count starts again before the request goes, so that no one
+    // sees the last recording's count as this one's.
+    if (listener.recordRequested.load())
+    {
+        listener.recorded.store (0);
+        listener.recording.store (true);
+        listener.recordRequested.store (false);
+    }
+
+    const auto recordAt = listener.recorded.load();
+    const auto toRecord = listener.recording.load() ? juce::jmin ((int) numFrames, listener.recordCapacity - recordAt) : 0;
 
     for (int i = 0; i < numInputs; ++i)
     {
@@ -90,6 +117,9 @@ int JackListener::process (unsigned int numFrames, void* self)
 
         listener.risingCrossings[(size_t) i] += rising;
 
+        if (toRecord > 0)
+            std::copy (samples, samples + toRecord, listener.recordPointers[(size_t) i] + recordAt);
+
         if (peak > listener.loudest[(size_t) i].load())
             listener.loudest[(size_t) i].store (peak);
 
@@ -97,6 +127,9 @@ int JackListener::process (unsigned int numFrames, void* self)
     }
 
     listener.framesHeard += numFrames;
+
+    if (toRecord > 0)
+        listener.recorded.store (recordAt + toRecord);
 
     if (quiet)
         ++listener.quietBlocks;

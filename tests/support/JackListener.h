@@ -14,7 +14,9 @@
 class JackListener
 {
 public:
-    explicit JackListener (const JackServer&, juce::StringArray sources = {});
+    // With recordCapacity, it can also record up to that many frames of
+    // each input (the storage is made here, before its callback runs).
+    explicit JackListener (const JackServer&, juce::StringArray sources = {}, int recordCapacity = 0);
     ~JackListener();
 
     bool isListening() const noexcept { return client != nullptr; }
@@ -38,6 +40,20 @@ public:
     // Starts listening afresh: nothing heard so far.
     void forget() noexcept;
 
+    // Records the inputs, sample for sample, from the next block on, over
+    // what was recorded before, until the storage is full.
+    void startRecording() noexcept { recordRequested.store (true); }
+    void stopRecording() noexcept { recording.store (false); }
+    int framesRecorded() const noexcept { return recordRequested.load() ? 0 : recorded.load(); }
+    // Valid up to framesRecorded(); read it once the recording has stopped
+    // or while it runs, up to what framesRecorded() said.
+    const float* getRecording (int input) const noexcept { return recordPointers[(size_t) input]; }
+
+    // The cycles the server reported missed (a client that did not finish
+    // in time, as on a machine too loaded to keep up) since it listens: what
+    // it heard in such a cycle need not be what the program played.
+    int xruns() const noexcept { return xrunCount.load(); }
+
     // Whether its server went away (stopped under the test): a listener of a
     // server gone hears nothing again; make a new one once it is back.
     bool isServerGone() const noexcept { return serverGone.load(); }
@@ -47,6 +63,7 @@ public:
 
 private:
     static int process (unsigned int numFrames, void* self);
+    static int countXrun (void* self);
 
     void* client = nullptr; // jack_client_t
     std::array<void*, numInputs> ports {};
@@ -60,6 +77,16 @@ private:
     std::array<float, numInputs> lastSample {}; // the process thread's only
     double sampleRate = 0.0;
     std::atomic<bool> serverGone { false }; // set on the client library's thread
+    std::atomic<int> xrunCount { 0 }; // likewise
+
+    // Samples written by the process thread only, each frame before
+    // `recorded` counts it, through pointers taken once (the buffer's own
+    // clear flag would otherwise be written by both threads).
+    juce::AudioBuffer<float> recordings;
+    std::array<float*, numInputs> recordPointers {};
+    const int recordCapacity;
+    std::atomic<bool> recordRequested { false }, recording { false };
+    std::atomic<int> recorded { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (JackListener)
 };

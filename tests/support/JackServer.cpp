@@ -3,6 +3,7 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -154,6 +155,16 @@ namespace
     }
 }
 
+namespace
+{
+std::atomic<bool> synchronousServers { false };
+}
+
+void JackServer::startSynchronous (bool shouldBe)
+{
+    synchronousServers.store (shouldBe);
+}
+
 JackServer::JackServer (bool realtime)
 {
     setenv ("JACK_NO_START_SERVER", "1", 1);
@@ -237,6 +248,9 @@ JackServer::JackServer (bool realtime)
         // test tens of thousands of page faults, and no test needs 128 ports.
         serverArgs = { "jackd", asRealtime ? "--realtime" : "--no-realtime", "-t", "10000", "-p", "128", "-n", name.toStdString(),
                        "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2" };
+
+        if (synchronousServers.load())
+            serverArgs.insert (serverArgs.begin() + 1, "--sync");
         pid = spawnServer (serverArgs);
 
         if (pid < 0)

@@ -53,6 +53,13 @@ public:
     // The full names of the ports connected to that port, sorted.
     juce::StringArray connectionsOf (const juce::String& port) const;
 
+    // Servers started from now on (in this process) run synchronously: each
+    // cycle waits for every client to finish, up to the client timeout,
+    // instead of going on without a late one. A client of the test then
+    // records exactly what the program played, also on a machine too loaded
+    // to keep time, where a late cycle would otherwise reach it cut or twice.
+    static void startSynchronous (bool);
+
     // Audio settings, as the data module stores them, that open JUCE's JACK
     // device on the default server.
     static std::unique_ptr<juce::XmlElement> makeAudioSettings (int bufferSize = 256);

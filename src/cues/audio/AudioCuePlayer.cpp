@@ -2,6 +2,7 @@
 #include "cues/audio/AudioCue.h"
 #include "cues/audio/AudioFileCheck.h"
 
+#include <limits>
 #include <thread>
 
 AudioCuePlayer::AudioCuePlayer (juce::TimeSliceThread& thread)
@@ -435,15 +436,19 @@ void AudioCuePlayer::serviceIdleStream() noexcept
     inBlock.store (false);
 }
 
-// Adds numSamples of the scratch samples into the buffer, each output ramping
-// from the gain it had at the end of the last block to its gain now. From
-// fadeFrom on (when below numSamples) the sound fades out to nothing by
-// numSamples: the end of a stop or an out point.
-void AudioCuePlayer::mix (juce::AudioBuffer<float>& buffer, const AudioFileStream& s, int numSamples, int fadeFrom) noexcept
+// Adds the block's scratch samples into the buffer, each output ramping from
+// the gain it had at the end of the last block to its gain now. The sound
+// stops soundEnd frames from the block's start (an out point; it may lie
+// beyond the block), and fades out over the fadeLength frames before it, so
+// a fade that begins in one block goes on in the next.
+void AudioCuePlayer::mix (juce::AudioBuffer<float>& buffer, const AudioFileStream& s, int numSamples, juce::int64 soundEnd, int fadeLength) noexcept
 {
     const auto fileChannels = juce::jmin (s.getNumChannels(), AudioFileStream::maxChannels);
     const auto outputs = juce::jmin (numOutputs, buffer.getNumChannels());
-    fadeFrom = juce::jlimit (0, numSamples, fadeFrom);
+    fadeLength = juce::jmax (1, fadeLength);
+    const auto heard = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, soundEnd);
+    const auto fadeFrom = (int) juce::jlimit ((juce::int64) 0, (juce::int64) heard, soundEnd - fadeLength);
+    const auto fadeAt = [&] (int frame) { return juce::jmin (1.0f, (float) (soundEnd - frame) / (float) fadeLength); };
 
     if (restartGains.exchange (false))
         appliedGainsValid = false;
@@ -460,18 +465,21 @@ void AudioCuePlayer::mix (juce::AudioBuffer<float>& buffer, const AudioFileStrea
 
         const auto* source = scratch.getReadPointer (f);
 
-        // The level change spreads over the samples before the fade, and the
-        // fade starts from wherever that ramp stood.
-        const auto atFade = fadeFrom > 0 ? from + (target - from) * (float) fadeFrom / (float) numSamples : from;
+        // The level change spreads over the whole block, and the fade
+        // scales wherever that ramp stands.
+        const auto levelAt = [&] (int frame) { return from + (target - from) * (float) frame / (float) numSamples; };
 
         if (fadeFrom > 0)
-            buffer.addFromWithRamp (i, 0, source, fadeFrom, from, atFade);
+            buffer.addFromWithRamp (i, 0, source, fadeFrom, from, levelAt (fadeFrom));
 
-        if (fadeFrom < numSamples)
-            buffer.addFromWithRamp (i, fadeFrom, source + fadeFrom, numSamples - fadeFrom, atFade, 0.0f);
+        if (heard > fadeFrom)
+            buffer.addFromWithRamp (i, fadeFrom, source + fadeFrom, heard - fadeFrom,
+                                    levelAt (fadeFrom) * fadeAt (fadeFrom), levelAt (heard) * fadeAt (heard));
     }
 
-    appliedGainsValid = fadeFrom >= numSamples;
+    // Once the fade has begun, a stop has nothing left to fade, and a start
+    // after the end begins at its own levels.
+    appliedGainsValid = soundEnd - fadeLength >= numSamples;
 }
 
 int AudioCuePlayer::endFadeSamples() const noexcept
@@ -511,6 +519,21 @@ void AudioCuePlayer::playEndFade (juce::AudioBuffer<float>& buffer, AudioFileStr
     appliedGainsValid = false;
 }
 
+// The out point of a cue that does not loop: its end is reported. An armed
+// player not yet taken over stays silent at its out point instead: its end
+// is reported once the message thread's start has taken it over, so that
+// this start does not play it again.
+void AudioCuePlayer::reachOutPoint() noexcept
+{
+    if (! playing.load())
+        return;
+
+    appliedGainsValid = false;
+    finished.store (true);
+    playing.store (false);
+    endOfPlayPending.store (true);
+}
+
 void AudioCuePlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     inBlock.store (true);
@@ -537,49 +560,75 @@ void AudioCuePlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
     }
 
+    const auto out = outPoint.load();
+    const auto noEnd = std::numeric_limits<juce::int64>::max() / 2;
+    s->discardStale(); // the frames before the out point are counted from the seek being played
+
+    if (! looping.load())
+    {
+        // Every frame up to the out point is heard, the last few
+        // milliseconds fading out to it, and nothing after it.
+        const auto toOut = s->framesBefore (out);
+
+        if (toOut <= 0)
+        {
+            reachOutPoint();
+            inBlock.store (false);
+            return;
+        }
+
+        const auto result = s->read (scratch, n);
+
+        if (result == AudioFileStream::ReadResult::starved)
+        {
+            inBlock.store (false);
+            return;
+        }
+
+        if (result == AudioFileStream::ReadResult::endOfStream)
+        {
+            reachOutPoint();
+            inBlock.store (false);
+            return;
+        }
+
+        mix (buffer, *s, n, toOut, endFadeSamples());
+
+        if (toOut <= n)
+            reachOutPoint();
+
+        inBlock.store (false);
+        return;
+    }
+
+    // Frames of this pass before the out point, as the block starts.
+    const auto toOut = s->framesBefore (out);
     const auto result = s->read (scratch, n);
 
-    if (result == AudioFileStream::ReadResult::starved || result == AudioFileStream::ReadResult::looped)
+    if (result == AudioFileStream::ReadResult::starved)
     {
         inBlock.store (false);
         return;
     }
 
-    if (result == AudioFileStream::ReadResult::endOfStream || s->getReaderPositionSeconds() >= outPoint.load())
+    // A read-ahead that follows the loop has gone on at the in point by
+    // itself, within this block: every frame of it is heard. One that does
+    // not (at the file's end, with an empty loop, or looping since after it
+    // had read past the out point) is heard to the out point and sent back.
+    const auto followed = result == AudioFileStream::ReadResult::looped
+                          || (result == AudioFileStream::ReadResult::ok
+                              && s->getReaderPositionSeconds() < out + 1.0 / s->getDeviceSampleRate());
+
+    if (followed)
     {
-        if (looping.load())
-        {
-            // The block that reaches the out point is not heard. A
-            // read-ahead that follows the loop never runs more than one
-            // frame past the out point (it goes on at the in point there);
-            // further than that, or at the file's end or with an empty loop,
-            // it was not following and has to be sent back.
-            const auto followed = s->getReaderPositionSeconds() < outPoint.load() + 1.0 / s->getDeviceSampleRate();
-
-            if (result == AudioFileStream::ReadResult::endOfStream || outPoint.load() <= inPoint.load() || ! followed)
-                s->seek (inPoint.load(), false);
-        }
-        else if (playing.load())
-        {
-            // (An armed player not yet taken over stays silent at its out
-            // point: its end is reported once the message thread's start has
-            // taken it over, so that this start does not play it again.)
-            appliedGainsValid = false;
-            finished.store (true);
-            playing.store (false);
-            endOfPlayPending.store (true);
-        }
-
-        inBlock.store (false);
-        return;
+        mix (buffer, *s, n, noEnd, endFadeSamples());
+    }
+    else
+    {
+        const auto heard = result == AudioFileStream::ReadResult::endOfStream ? 0 : juce::jlimit ((juce::int64) 0, (juce::int64) n, toOut);
+        mix (buffer, *s, n, heard, juce::jmin ((int) heard, endFadeSamples()));
+        s->seek (inPoint.load(), false);
     }
 
-    // The block that reaches the out point is not heard, so the one before
-    // it is the last: it fades out over its last few milliseconds rather
-    // than stop on whatever sample it ends with.
-    const auto endsBeforeNextBlock = ! looping.load()
-                                     && s->getReaderPositionSeconds() + n / s->getDeviceSampleRate() >= outPoint.load();
-
-    mix (buffer, *s, n, endsBeforeNextBlock ? n - juce::jmin (n, endFadeSamples()) : n);
     inBlock.store (false);
 }

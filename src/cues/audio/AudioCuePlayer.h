@@ -35,8 +35,9 @@ class AudioCuePlayer : public juce::AudioProcessor,
 public:
     static constexpr int numOutputs = 16;
 
-    // A stop and a non-looping out point end the sound with a fade
-    // of this length rather than a cut; level changes ramp across the block.
+    // A stop and a non-looping out point end the sound with a fade of this
+    // length rather than a cut (the out point's fade ends at the out point);
+    // level changes ramp across the block.
     static constexpr double endFadeSeconds = 0.005;
 
     explicit AudioCuePlayer (juce::TimeSliceThread& readAheadThread);
@@ -134,7 +135,8 @@ private:
     bool isSounding() const noexcept { return playing.load() || isArmed(); }
     int endFadeSamples() const noexcept;
     void playEndFade (juce::AudioBuffer<float>&, AudioFileStream&) noexcept;
-    void mix (juce::AudioBuffer<float>&, const AudioFileStream&, int numSamples, int fadeFrom) noexcept;
+    void mix (juce::AudioBuffer<float>&, const AudioFileStream&, int numSamples, juce::int64 soundEnd, int fadeLength) noexcept;
+    void reachOutPoint() noexcept;
 
     juce::TimeSliceThread& readAheadThread;
     juce::AudioFormatManager formatManager;

@@ -1,5 +1,7 @@
 #include "cues/audio/AudioFileStream.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int chunkFrames = 2048;
@@ -199,7 +201,14 @@ int AudioFileStream::readTail (juce::AudioBuffer<float>& destination, int numSam
 
 AudioFileStream::ReadResult AudioFileStream::read (juce::AudioBuffer<float>& destination, int numSamples) noexcept
 {
+    // A seek that arrived after the caller's own discardStale (which it
+    // called to count the frames before its out point) leaves this block
+    // silent: what the caller counted was the old seek's.
+    const auto generationBefore = readerGeneration;
     discardStale();
+
+    if (readerGeneration != generationBefore)
+        return ReadResult::starved;
 
     if (reachedEnd)
         return ReadResult::endOfStream;
@@ -224,6 +233,7 @@ AudioFileStream::ReadResult AudioFileStream::read (juce::AudioBuffer<float>& des
         return ReadResult::starved;
 
     int written = 0;
+    auto passBegan = false;
 
     while (written < numSamples)
     {
@@ -234,23 +244,21 @@ AudioFileStream::ReadResult AudioFileStream::read (juce::AudioBuffer<float>& des
 
             if (head.generation != readerGeneration)
                 return ReadResult::starved; // a seek arrived since discardStale; next block
-
-            if (head.restartAt >= 0.0)
-            {
-                baseSeconds = head.restartAt;
-                framesConsumed = 0;
-                head.restartAt = -1.0;
-
-                if (written > 0)
-                {
-                    readerPosition.store (baseSeconds);
-                    return ReadResult::looped;
-                }
-            }
-            continue;
         }
 
-        written += takeHeadFrames (destination, written, juce::jmin (numSamples - written, head.numFrames));
+        // A new pass of the loop (its run may have been taken already, by
+        // discardStale): its frames follow the last pass's in this very
+        // block, and the position counts from its start.
+        if (head.restartAt >= 0.0)
+        {
+            baseSeconds = head.restartAt;
+            framesConsumed = -(juce::int64) written;
+            head.restartAt = -1.0;
+            passBegan = true;
+        }
+
+        if (head.numFrames > 0)
+            written += takeHeadFrames (destination, written, juce::jmin (numSamples - written, head.numFrames));
     }
 
     if (written < numSamples)
@@ -263,7 +271,38 @@ AudioFileStream::ReadResult AudioFileStream::read (juce::AudioBuffer<float>& des
 
     framesConsumed += written;
     readerPosition.store (baseSeconds + (double) framesConsumed / rate);
-    return ReadResult::ok;
+    return passBegan ? ReadResult::looped : ReadResult::ok;
+}
+
+juce::int64 AudioFileStream::framesBefore (double seconds) const noexcept
+{
+    const auto rate = deviceRate.load();
+
+    if (rate <= 0.0)
+        return 0;
+
+    const auto fileFrames = fileFrameAt (seconds, true) - fileFrameAt (baseSeconds, false);
+    return (fileFrames > 0 ? deviceFramesFor (fileFrames, rate) : 0) - framesConsumed;
+}
+
+juce::int64 AudioFileStream::fileFrameAt (double seconds, bool later) const noexcept
+{
+    const auto exact = juce::jmax (0.0, seconds) * reader->sampleRate;
+    const auto nearest = std::round (exact);
+
+    // A time computed from a frame lands a rounding error away from it.
+    if (std::abs (exact - nearest) < 1.0e-6)
+        return (juce::int64) nearest;
+
+    return (juce::int64) (later ? std::ceil (exact) : std::floor (exact));
+}
+
+juce::int64 AudioFileStream::deviceFramesFor (juce::int64 fileFrames, double rate) const noexcept
+{
+    if (rate == reader->sampleRate)
+        return fileFrames;
+
+    return (juce::int64) std::ceil ((double) fileFrames * rate / reader->sampleRate - 1.0e-9);
 }
 
 //==============================================================================
@@ -272,31 +311,12 @@ void AudioFileStream::beginGeneration (juce::uint32 generation)
     writerGeneration = generation;
     writerRate = deviceRate.load();
     endWritten = false;
-    pendingRestart = -1.0;
+    framesWritten = 0;
 
     resampler->setResamplingRatio (reader->sampleRate / writerRate);
     resampler->prepareToPlay (chunkFrames, writerRate);
-    beginSegment (seekTarget.load());
-}
-
-juce::int64 AudioFileStream::framesBetween (double fromSeconds, double toSeconds) const
-{
-    return juce::jmax ((juce::int64) 0, (juce::int64) std::ceil ((toSeconds - fromSeconds) * writerRate));
-}
-
-void AudioFileStream::beginSegment (double fromSeconds)
-{
-    const auto startFrame = (juce::int64) (fromSeconds * reader->sampleRate);
-    source->setNextReadPosition (startFrame);
+    source->setNextReadPosition (fileFrameAt (seekTarget.load(), false));
     resampler->flushBuffers();
-
-    const auto fileEnd = framesBetween (fromSeconds, getLengthInSeconds());
-    const auto out = loopOut.load();
-
-    // A loop is followed only from before its out point and when it holds at
-    // least one frame; otherwise the player seeks back itself.
-    segmentEndsAtLoop = loopEnabled.load() && fromSeconds < out && framesBetween (loopIn.load(), out) > 0;
-    framesToWrite = segmentEndsAtLoop ? juce::jmin (fileEnd, framesBetween (fromSeconds, out)) : fileEnd;
 }
 
 int AudioFileStream::useTimeSlice()
@@ -319,10 +339,49 @@ int AudioFileStream::useTimeSlice()
     if (runFifo.getFreeSpace() < 2)
         return waitWhileFull;
 
-    const auto frames = (int) juce::jmin ((juce::int64) chunkFrames, framesToWrite, (juce::int64) sampleFifo.getFreeSpace());
+    const auto space = sampleFifo.getFreeSpace();
 
-    if (frames <= 0 && framesToWrite > 0)
+    if (space <= 0)
         return waitWhileFull;
+
+    // The loop as it stands now, for what is read from here on.
+    const auto length = reader->lengthInSamples;
+    const auto loopEnd = juce::jmin (length, fileFrameAt (loopOut.load(), true));
+    source->setLoop (loopEnabled.load(), fileFrameAt (loopIn.load(), false), loopEnd);
+
+    // A run begins each pass of the loop, so that the audio thread counts
+    // the position from the pass's start: a turn the source took where the
+    // frames written stand makes this run the new pass's first.
+    double restartAt = -1.0;
+    DecodedFileSource::Turn turn {};
+
+    while (source->peekTurn (turn) && deviceFramesFor (turn.deliveredBefore, writerRate) <= framesWritten)
+    {
+        restartAt = (double) turn.start / reader->sampleRate;
+        source->takeTurn();
+    }
+
+    // This run goes as far as the next turn of the loop (one taken already,
+    // or the one the source is heading for) or the file's end, whichever
+    // comes first. The source's position runs ahead of what was written by
+    // the few frames the rate converter holds: frames delivered minus
+    // position stays the same until the next turn.
+    const auto sameSince = source->getFramesDelivered() - source->getNextReadPosition();
+    const auto turnPending = source->peekTurn (turn);
+    const auto turnAhead = turnPending || (source->isLooping() && source->getNextReadPosition() < loopEnd);
+    const auto endAt = deviceFramesFor (sameSince + length, writerRate);
+    auto limit = (juce::int64) juce::jmin (chunkFrames, space);
+
+    if (turnPending)
+        limit = juce::jmin (limit, deviceFramesFor (turn.deliveredBefore, writerRate) - framesWritten);
+    else if (turnAhead)
+        limit = juce::jmin (limit, deviceFramesFor (sameSince + loopEnd, writerRate) - framesWritten);
+    else
+        limit = juce::jmin (limit, endAt - framesWritten);
+
+    // A turn a rounding away from where the frames stand still gets a frame:
+    // the run's edge only moves the position shown, never the sound.
+    const auto frames = (int) (turnAhead || framesWritten < endAt ? juce::jmax ((juce::int64) 1, limit) : 0);
 
     if (frames > 0)
     {
@@ -353,40 +412,16 @@ int AudioFileStream::useTimeSlice()
                 juce::FloatVectorOperations::copy (fifoChannels[(size_t) ch] + scope.startIndex2, chunk.getReadPointer (ch, scope.blockSize1), scope.blockSize2);
         }
 
-        framesToWrite -= frames;
+        framesWritten += frames;
     }
 
-    const auto restartAt = pendingRestart;
-    pendingRestart = -1.0;
-    auto ended = false;
-
-    // A reader that failed has nothing more to give: the stream ends here
-    // rather than going on (or round a loop) reading nothing.
-    if (source->hasFailed())
-    {
-        framesToWrite = 0;
-        ended = true;
-    }
-    else if (framesToWrite <= 0)
-    {
-        if (segmentEndsAtLoop && loopEnabled.load())
-        {
-            const auto in = loopIn.load();
-            beginSegment (in);
-            pendingRestart = in;
-        }
-        else if (segmentEndsAtLoop)
-        {
-            // The loop was switched off: play on to the end of the file.
-            framesToWrite = framesBetween (loopOut.load(), getLengthInSeconds());
-            segmentEndsAtLoop = false;
-            ended = framesToWrite <= 0;
-        }
-        else
-        {
-            ended = true;
-        }
-    }
+    // The stream ends at the file's end when no turn lies before it, and
+    // at once when the reader failed: a reader that failed has nothing more
+    // to give, and would otherwise go on (or round a loop) reading nothing.
+    const auto ended = source->hasFailed()
+                       || (! source->peekTurn (turn)
+                           && ! (source->isLooping() && source->getNextReadPosition() < loopEnd)
+                           && framesWritten >= deviceFramesFor (source->getFramesDelivered() - source->getNextReadPosition() + length, writerRate));
 
     {
         const auto runScope = runFifo.write (1);

@@ -51,7 +51,10 @@ public:
 
     // Message thread: the loop the read-ahead follows. While it is on, the
     // read-ahead goes on at the in point when it reaches the out point, so a
-    // loop costs no refill.
+    // loop costs no refill, and it does so before the rate converter, which
+    // sees the loop as one unbroken signal. It takes effect for what the
+    // read-ahead reads from then on: a read-ahead already past the out point
+    // goes on to the file's end.
     void setLoop (bool shouldLoop, double inSeconds, double outSeconds) noexcept;
 
     enum class ReadResult
@@ -59,12 +62,19 @@ public:
         ok,
         starved,
         endOfStream,
-        looped // the block crossed the loop's out point and is not heard
+        looped // a new pass of the loop began inside the block, which is whole
     };
 
     // Audio thread: the next numSamples frames into the first channels of
-    // destination, which has maxChannels channels.
+    // destination, which has maxChannels channels. A block that reaches the
+    // loop's out point goes on with the in point's frames in the same block.
     ReadResult read (juce::AudioBuffer<float>& destination, int numSamples) noexcept;
+    // Audio thread, after discardStale: how many frames the next read gives
+    // before it reaches that time of the file's, counting as the read-ahead
+    // counts (0 or less when the position is already there). A read after a
+    // seek newer than that discardStale gives nothing (starved), so that the
+    // count holds for what the read gives.
+    juce::int64 framesBefore (double seconds) const noexcept;
     // Audio thread: drops runs of samples a seek made stale, so that an idle
     // stream is full of the right samples when it starts.
     void discardStale() noexcept;
@@ -88,8 +98,13 @@ private:
 
     int useTimeSlice() override;
     void beginGeneration (juce::uint32);
-    void beginSegment (double fromSeconds);
-    juce::int64 framesBetween (double fromSeconds, double toSeconds) const;
+    // The file's frame at a time: the frame whose time it is, or when it lies
+    // between two, the later (an out point) or the earlier (an in point).
+    juce::int64 fileFrameAt (double seconds, bool later) const noexcept;
+    // How many frames at the device rate the first fileFrames frames of a
+    // read from a frame give: the first frame converted from a later one is
+    // the first that stands at or after it.
+    juce::int64 deviceFramesFor (juce::int64 fileFrames, double rate) const noexcept;
     bool takeRun() noexcept;
     bool nextRunContinuesHead() const noexcept;
     int takeHeadFrames (juce::AudioBuffer<float>& destination, int destStart, int count) noexcept;
@@ -126,12 +141,13 @@ private:
     juce::AudioBuffer<float> chunk;
     juce::uint32 writerGeneration = 0;
     double writerRate = 0.0;
-    juce::int64 framesToWrite = 0;
+    juce::int64 framesWritten = 0; // since the generation began, at the device rate
     bool endWritten = false;
-    bool segmentEndsAtLoop = false;
-    double pendingRestart = -1.0;
+
+    // Written by the message thread, read by the read-ahead.
     std::atomic<bool> loopEnabled { false };
     std::atomic<double> loopIn { 0.0 }, loopOut { 0.0 };
+
     std::atomic<juce::uint32> endQueued { 0 }; // the generation whose last run is in the FIFO
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileStream)

@@ -19,19 +19,78 @@ void DecodedFileSource::makeFinite (float* samples, int numSamples) noexcept
     }
 }
 
-void DecodedFileSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+void DecodedFileSource::setNextReadPosition (juce::int64 position)
 {
-    if (info.numSamples <= 0)
+    nextPosition = position;
+    delivered = 0;
+    firstTurn = numTurns = 0;
+}
+
+void DecodedFileSource::setLoop (bool on, juce::int64 start, juce::int64 end) noexcept
+{
+    loopOn = on && end > start;
+    loopStart = start;
+    loopEnd = end;
+}
+
+bool DecodedFileSource::peekTurn (Turn& turn) const noexcept
+{
+    if (numTurns == 0)
+        return false;
+
+    turn = turns[(size_t) firstTurn];
+    return true;
+}
+
+void DecodedFileSource::takeTurn() noexcept
+{
+    if (numTurns == 0)
         return;
 
-    if (! reader.read (info.buffer, info.startSample, info.numSamples, nextPosition, true, true))
+    firstTurn = (firstTurn + 1) % (int) turns.size();
+    --numTurns;
+}
+
+void DecodedFileSource::readFrames (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (! reader.read (&buffer, startSample, numSamples, nextPosition, true, true))
     {
         failed = true;
-        info.clearActiveBufferRegion();
+        buffer.clear (startSample, numSamples);
     }
 
-    nextPosition += info.numSamples;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        makeFinite (buffer.getWritePointer (ch, startSample), numSamples);
+}
 
-    for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
-        makeFinite (info.buffer->getWritePointer (ch, info.startSample), info.numSamples);
+void DecodedFileSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    int done = 0;
+
+    while (done < info.numSamples)
+    {
+        const auto turnsHere = loopOn && nextPosition < loopEnd;
+        auto count = info.numSamples - done;
+
+        if (turnsHere)
+            count = (int) juce::jmin ((juce::int64) count, loopEnd - nextPosition);
+
+        readFrames (*info.buffer, info.startSample + done, count);
+        done += count;
+        nextPosition += count;
+        delivered += count;
+
+        // Turned as soon as the loop's last frame is out, so that the turn is
+        // known before the frames after it are asked for.
+        if (turnsHere && nextPosition == loopEnd)
+        {
+            nextPosition = loopStart;
+
+            if (numTurns < (int) turns.size())
+            {
+                turns[(size_t) ((firstTurn + numTurns) % (int) turns.size())] = { delivered, loopStart };
+                ++numTurns;
+            }
+        }
+    }
 }
