@@ -206,8 +206,12 @@ TEST (ShowChanges, EveryEditOfWhatTheSaveKeepsMarksTheShowChanged)
         EXPECT_TRUE (waitUntil ([&] { return show.rig.project().hasUnsavedChanges(); }, 2000));
 
         show.rig.user.asked.clear();
-        EXPECT_FALSE (show.rig.project().closeProject());
+        const auto closed = show.rig.project().closeProject();
+        EXPECT_FALSE (closed) << "closed without a question";
         EXPECT_EQ (show.rig.user.asked, juce::StringArray ("Save Project?"));
+
+        if (closed)
+            show.reopen();
     }
 }
 
