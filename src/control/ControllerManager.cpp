@@ -170,6 +170,7 @@ ControllerMap* ControllerManager::addNewMap()
 {
     auto* map = appendMap();
     map->setName (TRANS ("Controller Map " + juce::String (maps.size())));
+    markProjectChanged();
     sendChangeMessage();
     return map;
 }
@@ -187,6 +188,7 @@ ControllerMap* ControllerManager::duplicateMap (int index)
     auto* copy = appendMap();
     copy->loadState (tree, false);
     copy->setName (source->getName() + TRANS (" Copy"));
+    markProjectChanged();
     sendChangeMessage();
     return copy;
 }
@@ -202,6 +204,9 @@ void ControllerManager::renameMapWithDialog (int index)
 
     if (ControllerDialogs::askName (TRANS ("Rename Controller Map"), TRANS ("New Name"), newName))
     {
+        if (newName != map->getName())
+            markProjectChanged();
+
         map->setName (newName);
         sendChangeMessage();
     }
@@ -283,6 +288,8 @@ KsController* ControllerManager::loadControllerFromFile (const juce::File& file)
 
     if (controller == nullptr)
         FileFailure::report (title, file.getFileName() + " could not be loaded: " + error);
+    else
+        markProjectChanged();
 
     sendChangeMessage();
     return controller;
@@ -350,6 +357,7 @@ KsController* ControllerManager::addController (KsController* controller)
     if (controller != nullptr)
     {
         controllers.add (controller);
+        markProjectChanged();
         sendChangeMessage();
     }
 
@@ -366,6 +374,7 @@ void ControllerManager::removeController (KsController* controller)
             map->removeAssignmentsOfControlNotifying (controller->getControl (i));
 
     controllers.removeObject (controller);
+    markProjectChanged();
     sendChangeMessage();
 }
 

@@ -4,6 +4,8 @@
 #include "cues/CueTrigger.h"
 #include "cues/CueUids.h"
 #include "storage/StoredValues.h"
+#include "project/DataModule.h"
+#include "project/KsProject.h"
 
 namespace
 {
@@ -447,6 +449,9 @@ bool Cue::runActionStep (CueListManager* manager, DataModule* dataModule)
         return true;
 
     actionBusy.store (true);
+
+    // What a fired cue switches is the show playing, not an edit of it.
+    const KsProject::Playing playing (dataModule);
 
     if (! actionBegun.exchange (true))
         beginAction (dataModule);

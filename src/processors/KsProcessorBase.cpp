@@ -17,8 +17,9 @@
 
 namespace
 {
-    // A name or a gain is saved with the project: changing one is an edit
-    // the save question must not forget.
+    // A name, a gain, a state or a MIDI setting is saved with the project:
+    // changing one is an edit the save question must not forget (the
+    // project leaves out what a recall, a cue or a load sets).
     void markProjectChanged (DataModule& data)
     {
         if (auto* project = data.getProject())
@@ -175,6 +176,7 @@ void KsProcessorBase::setProcessingEnabled (bool shouldBeEnabled, bool updateCon
 
     startFade (shouldBeEnabled ? ProcessorFade::enabling : ProcessorFade::disabling, true, true, false);
     state.enabled.store (shouldBeEnabled);
+    markProjectChanged (dataModule);
     processingStateSwitched();
 
     if (bypassWhenEnabled() && isBypassed() != ! shouldBeEnabled)
@@ -206,6 +208,7 @@ void KsProcessorBase::setBypassed (bool shouldBeBypassed, bool updateControllers
 
     startFade (shouldBeBypassed ? ProcessorFade::bypassEngaging : ProcessorFade::bypassReleasing, true, false, true);
     state.bypassed.store (shouldBeBypassed);
+    markProjectChanged (dataModule);
     processingStateSwitched();
     sendProcessorChanged();
     sendStateChanged();
@@ -223,6 +226,7 @@ void KsProcessorBase::setAudioMute (bool shouldBeMuted, bool updateControllers)
     // or enable fade asked for in the same block.
     fade.startMute (getBlockSize(), shouldBeMuted);
     state.audioMute.store (shouldBeMuted);
+    markProjectChanged (dataModule);
     sendProcessorChanged();
     sendStateChanged();
 
@@ -237,6 +241,9 @@ bool KsProcessorBase::isMidiMuted() const noexcept
 
 void KsProcessorBase::setMidiMute (bool shouldBeMuted, bool updateControllers)
 {
+    if (isMidiMuted() != shouldBeMuted)
+        markProjectChanged (dataModule);
+
     midiProperties->setMidiMute (shouldBeMuted);
     sendProcessorChanged();
     sendStateChanged();
@@ -247,7 +254,9 @@ void KsProcessorBase::setMidiMute (bool shouldBeMuted, bool updateControllers)
 
 void KsProcessorBase::setIsolated (bool shouldBeIsolated, bool updateControllers)
 {
-    state.isolate.store (shouldBeIsolated);
+    if (state.isolate.exchange (shouldBeIsolated) != shouldBeIsolated)
+        markProjectChanged (dataModule);
+
     sendProcessorChanged();
     sendStateChanged();
 
@@ -363,13 +372,17 @@ void KsProcessorBase::setMidiChannels (const juce::Array<int>& channels)
     // Every recall sets the channels: held notes are cut only when the
     // channels that pass really change, or they would stop on each snapshot.
     if (midiProperties->setMidiChannels (channels))
+    {
         requestMidiPanic();
+        markProjectChanged (dataModule);
+    }
 }
 
 void KsProcessorBase::selectMidiChannel (int channel, bool exclusive)
 {
     requestMidiPanic();
     midiProperties->selectMidiChannel (channel, exclusive, false);
+    markProjectChanged (dataModule);
     sendProcessorChanged();
 }
 

@@ -60,6 +60,28 @@ KsProject::OwnChanges::~OwnChanges()
     --project.ownChanges;
 }
 
+KsProject::Playing::Playing (DataModule* data) : project (data != nullptr ? data->getProject() : nullptr)
+{
+    if (project == nullptr)
+        return;
+
+    if (project->playing == 0 && project->ownChanges == 0)
+        project->deliverPendingChanges();
+
+    ++project->playing;
+}
+
+KsProject::Playing::~Playing()
+{
+    if (project == nullptr)
+        return;
+
+    if (project->playing == 1)
+        project->deliverPendingChanges();
+
+    --project->playing;
+}
+
 // Every broadcaster the project listens to (the data module and the user
 // interface register it).
 void KsProject::deliverPendingChanges()

@@ -66,7 +66,29 @@ public:
     juce::File getProjectFile() const { return projectFile; }
 
     bool hasUnsavedChanges() const noexcept { return hasChanged; }
-    void setChanged() noexcept { hasChanged = true; }
+
+    // An edit of something a save keeps, made by the user: the project asks
+    // before it closes. Not while a close or a load runs, nor while the show
+    // plays (see Playing): their changes are their own.
+    void setChanged() noexcept { noteChange(); }
+
+    // Marks what the show does while it plays: a cue's action, a snapshot's
+    // recall (by a cue, its button, OSC or MIDI). The states, gains and
+    // connections they switch are kept by a save, but the user chose them
+    // when the show was made; playing it is no edit. The change messages
+    // waiting when the outermost one begins are delivered first, as the
+    // user's; those it leaves are delivered before it ends, as its own.
+    // Scopes nest. Message thread.
+    class Playing
+    {
+    public:
+        explicit Playing (DataModule*); // none: nothing to mark
+        ~Playing();
+
+    private:
+        KsProject* const project;
+        JUCE_DECLARE_NON_COPYABLE (Playing)
+    };
 
     //==============================================================================
     // File operations, the application shell's entry points.
@@ -205,7 +227,7 @@ private:
 
     void noteChange() noexcept
     {
-        if (ownChanges == 0)
+        if (ownChanges == 0 && playing == 0)
             hasChanged = true;
     }
 
@@ -239,6 +261,7 @@ private:
     bool hasChanged = false;
     juce::File projectFile;
     int ownChanges = 0; // how many OwnChanges live; they nest
+    int playing = 0;    // how many Playing scopes live; they nest
     juce::ValueTree lastDevicePart; // as the audio core's last message left it
     bool closing = false;
     bool fixGainBug = false;

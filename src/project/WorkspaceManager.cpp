@@ -1,4 +1,6 @@
 #include "project/WorkspaceManager.h"
+#include "project/DataModule.h"
+#include "project/KsProject.h"
 #include "project/ProjectDialogs.h"
 
 namespace
@@ -14,25 +16,41 @@ WorkspaceManager::WorkspaceManager (DataModule* data, UiComponent* owner)
 
 WorkspaceManager::~WorkspaceManager() = default;
 
+// The workspaces are the project's "Workspaces" section: adding, updating,
+// renaming or deleting one is an edit. Recalling one is not.
+void WorkspaceManager::markProjectChanged()
+{
+    if (dataModule != nullptr)
+        if (auto* project = dataModule->getProject())
+            project->setChanged();
+}
+
 void WorkspaceManager::addWorkspace()
 {
     auto* workspace = workspaces.add (new Workspace (mainComponent));
     workspace->setName ("Workspace " + juce::String (workspaces.size()));
     active = workspace;
     workspace->capture();
+    markProjectChanged();
     sendChangeMessage();
 }
 
 void WorkspaceManager::updateActiveWorkspace()
 {
     if (auto* workspace = getActiveWorkspace())
+    {
         workspace->capture();
+        markProjectChanged();
+    }
 }
 
 void WorkspaceManager::updateWorkspace (int index)
 {
     if (auto* workspace = getWorkspace (index))
+    {
         workspace->capture();
+        markProjectChanged();
+    }
 }
 
 void WorkspaceManager::recallWorkspace (int index)
@@ -74,6 +92,9 @@ void WorkspaceManager::renameWorkspace (int index, juce::String name)
             name = workspace->getName();
     }
 
+    if (workspace->getName() != name)
+        markProjectChanged();
+
     workspace->setName (name);
     sendChangeMessage();
 }
@@ -96,6 +117,7 @@ void WorkspaceManager::deleteWorkspace (int index)
         return;
 
     workspaces.removeObject (asked.get());
+    markProjectChanged();
     sendChangeMessage();
 }
 

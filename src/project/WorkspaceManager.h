@@ -57,6 +57,8 @@ public:
     bool perform (const InvocationInfo&) override;
 
 private:
+    void markProjectChanged();
+
     juce::OwnedArray<Workspace> workspaces;
     DataModule* dataModule;
     UiComponent* mainComponent;

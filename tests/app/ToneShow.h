@@ -30,9 +30,12 @@ constexpr auto goKey = "F9";
 // an armed list of three numbered cues that each play a minute of tone on
 // both outputs, and a plug-in of `type` on its own, not in a chain.
 // `commandAddresses`, when given, gets the address of every command of the
-// program, as its OSC controllers answer them.
+// program, as its OSC controllers answer them. `extend`, when given, adds to
+// the show before it is saved.
+using Extension = std::function<void (projecttest::ProjectRig&, CueList&)>;
+
 inline juce::File make (const juce::File& file, int port, const JackServer& jack, const juce::PluginDescription& type,
-                        juce::StringArray* commandAddresses = nullptr)
+                        juce::StringArray* commandAddresses = nullptr, const Extension& extend = nullptr)
 {
     EXPECT_TRUE (file.getParentDirectory().createDirectory());
     projecttest::ProjectRig rig;
@@ -97,6 +100,9 @@ inline juce::File make (const juce::File& file, int port, const JackServer& jack
     osc->setReceivePort (port);
     osc->setSendPort (port + 1);
 
+    if (extend != nullptr)
+        extend (rig, *list);
+
     EXPECT_TRUE (rig.project().doSaveProject (file, false, false));
     return file;
 }
@@ -149,7 +155,7 @@ protected:
         ASSERT_TRUE (app->getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\">" + mappings + "</KEYMAPPINGS>"));
 
         oscPort = osctools::freeUdpPort (45000 + juce::Random::getSystemRandom().nextInt (6000));
-        show = make (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack, type, commandAddresses);
+        show = make (app->getHome().getChildFile ("show/Show.rack2"), oscPort, jack, type, commandAddresses, extendShow);
 
         if (beforeStart != nullptr)
             beforeStart();
@@ -180,6 +186,7 @@ protected:
     }
 
     std::unique_ptr<AppProcess> app;
+    toneshow::Extension extendShow; // set before start
     juce::File show;
     unsigned long mainWindow = 0;
     int oscPort = 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 TEST (TransportPanel, FormatsTheTimeAsHoursMinutesAndSeconds)
 {
@@ -270,11 +271,20 @@ TEST (TransportPanel, TapsSetTheTempoAndEntriesTheTransportRefusesAreReplaced)
         { panel.getLowerTimeLabel(), "7", 98.25, 7, 7 },
     };
 
+    const auto show = rig.folder.getChildFile ("Tempo.rack2");
+
     for (const auto& e : entries)
     {
         SCOPED_TRACE (e.label.getName() + " " + e.text);
+        ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+        const auto before = std::make_tuple (transport.getTempo(), transport.getTimeSignatureNumerator(),
+                                             transport.getTimeSignatureDenominator());
         TransportRig::enter (e.label, e.text);
         ui::pumpMessages (50);
+
+        // The tempo and the metre are saved with the show: one the transport
+        // took is an edit, one it refused is none.
+        EXPECT_EQ (rig.project().hasUnsavedChanges(), before != std::make_tuple (e.tempo, e.numerator, e.denominator));
         EXPECT_EQ (transport.getTempo(), e.tempo);
         EXPECT_EQ (transport.getTimeSignatureNumerator(), e.numerator);
         EXPECT_EQ (transport.getTimeSignatureDenominator(), e.denominator);

@@ -6,10 +6,12 @@
 #include "control/RemoteCommand.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
+#include "engine/graph/GraphProcessor.h"
 #include "processors/chains/ChainManager.h"
 #include "processors/plugins/PluginContainer.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
+#include "project/KsProject.h"
 #include "project/WorkspaceManager.h"
 #include "storage/AppSettings.h"
 #include "ui/dock/DockablePanelComponent.h"
@@ -196,8 +198,22 @@ bool UiComponent::perform (const InvocationInfo& info)
 
         case startStopTransport: core->setPlaying (! core->isPlaying()); break;
         case returnToZero: core->rewind(); break;
-        case tempoTap: core->tapTempo(); break;
-        case midiClockSync: core->setMidiClockActive (! core->isMidiClockActive()); break;
+        case tempoTap:
+        {
+            // The tempo the taps set is saved with the project; a tap that
+            // sets none yet is no edit.
+            const auto before = core->getGraphProcessor()->getTempo();
+            core->tapTempo();
+
+            if (core->getGraphProcessor()->getTempo() != before)
+                dataModule->getProject()->setChanged();
+
+            break;
+        }
+        case midiClockSync:
+            core->setMidiClockActive (! core->isMidiClockActive());
+            dataModule->getProject()->setChanged();
+            break;
 
         case chainsView:
         case liveCueListView:

@@ -4,6 +4,7 @@
 #include "engine/AudioCore.h"
 #include "engine/graph/GraphProcessor.h"
 #include "project/DataModule.h"
+#include "project/KsProject.h"
 #include "resources/Icons.h"
 #include "ui/toolkit/TypedNumber.h"
 #include "ui/toolkit/looks/UiColours.h"
@@ -158,8 +159,21 @@ void TransportPanel::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void TransportPanel::buttonClicked (juce::Button* button)
 {
-    if (button == &tapTempoButton)
-        graphProcessor.tapTempo();
+    if (button != &tapTempoButton)
+        return;
+
+    const auto before = graphProcessor.getTempo();
+    graphProcessor.tapTempo();
+
+    if (graphProcessor.getTempo() != before)
+        markProjectChanged();
+}
+
+// The tempo and the metre are saved with the project.
+void TransportPanel::markProjectChanged()
+{
+    if (auto* project = dataModule->getProject())
+        project->setChanged();
 }
 
 void TransportPanel::timerCallback()
@@ -176,6 +190,9 @@ void TransportPanel::labelTextChanged (juce::Label* label)
     // Each setter answers with a change message, also when it refuses the
     // value: the label then shows the current value again.
     const auto text = label->getText();
+    const auto tempo = graphProcessor.getTempo();
+    const auto numerator = graphProcessor.getTimeSignatureNumerator();
+    const auto denominator = graphProcessor.getTimeSignatureDenominator();
 
     if (label == &tempoLabel)
         graphProcessor.setTempo (readTypedTempo (text));
@@ -183,6 +200,10 @@ void TransportPanel::labelTextChanged (juce::Label* label)
         graphProcessor.setTimeSignatureNumerator (TypedNumber::readWhole (text));
     else if (label == &lowerTimeLabel)
         graphProcessor.setTimeSignatureDenominator (TypedNumber::readWhole (text));
+
+    if (graphProcessor.getTempo() != tempo || graphProcessor.getTimeSignatureNumerator() != numerator
+        || graphProcessor.getTimeSignatureDenominator() != denominator)
+        markProjectChanged();
 }
 
 void TransportPanel::showPosition()

@@ -60,6 +60,7 @@ public:
     juce::Label& getLowerTimeLabel() noexcept { return lowerTimeLabel; }
 
 private:
+    void markProjectChanged();
     void showPosition();
     void showTempo();
 

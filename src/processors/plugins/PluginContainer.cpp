@@ -7,6 +7,7 @@
 #include "control/maps/ControllerTransformOptions.h"
 #include "engine/nodeplayer/Node.h"
 #include "project/DataModule.h"
+#include "project/KsProject.h"
 #include "storage/StoredValues.h"
 
 PluginContainer::PluginContainer (std::unique_ptr<juce::AudioPluginInstance> instance, DataModule& data)
@@ -490,6 +491,12 @@ void PluginContainer::touchParameter()
 
     if (index < 0)
         return;
+
+    // A gesture is the user's hand on the plug-in's control: the value it
+    // leaves is saved with the plug-in's state. Values the plug-in reports
+    // without one (its own automation, a recalled state) are no edit.
+    if (auto* project = dataModule.getProject())
+        project->setChanged();
 
     if (auto* controllers = dataModule.getControllerManager())
         controllers->setTouchedParameter (this, index, getParameterValue (index));

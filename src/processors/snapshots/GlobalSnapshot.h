@@ -92,6 +92,7 @@ public:
     void setFilter (const GlobalSnapshotFilter& other) { filter.copyFrom (other); }
 
     GlobalSnapshotList* getList() const noexcept { return list; }
+    DataModule* getDataModule() const noexcept { return dataModule; }
     int getIndex() const;
 
     void capture();

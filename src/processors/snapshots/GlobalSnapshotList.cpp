@@ -65,7 +65,16 @@ void GlobalSnapshotList::removeListener (GlobalSnapshotListener* listener) { lis
 
 void GlobalSnapshotList::sendSnapshotChanged()
 {
+    noteEdit();
     callListeners ([] (GlobalSnapshotListener* l) { l->globalSnapshotChanged(); });
+}
+
+// The snapshots, their filters and triggers are the project's "GlobalSnapshots"
+// section: every edit of them is one the save question must not forget.
+void GlobalSnapshotList::noteEdit()
+{
+    if (auto* project = dataModule->getProject())
+        project->setChanged();
 }
 
 //==============================================================================
@@ -86,7 +95,10 @@ GlobalSnapshot* GlobalSnapshotList::getSnapshotById (juce::uint32 snapshotId) co
 void GlobalSnapshotList::setDefaultFilter (const GlobalSnapshotFilter* filter)
 {
     if (filter != nullptr)
+    {
         defaultFilter.copyFrom (*filter);
+        noteEdit();
+    }
 }
 
 //==============================================================================
@@ -109,6 +121,7 @@ GlobalSnapshot* GlobalSnapshotList::createSnapshotWithDialog (const juce::String
     callListeners ([snapshot] (GlobalSnapshotListener* l) { l->globalSnapshotAdded (snapshot); });
     finishRecalls();
     snapshot->capture();
+    noteEdit();
     return snapshot;
 }
 
@@ -119,7 +132,10 @@ void GlobalSnapshotList::updateSnapshot (GlobalSnapshot* snapshot)
     finishRecalls();
 
     if (snapshot != nullptr)
+    {
         snapshot->capture();
+        noteEdit();
+    }
 }
 
 void GlobalSnapshotList::updateCurrentSnapshot()
@@ -143,6 +159,7 @@ void GlobalSnapshotList::showRenameDialog (GlobalSnapshot* snapshot, const juce:
     }
 
     snapshot->setName (name);
+    noteEdit();
     const auto index = indexOf (snapshot);
     callListeners ([] (GlobalSnapshotListener* l) { l->globalSnapshotChanged(); });
     callListeners ([index, name] (GlobalSnapshotListener* l) { l->globalSnapshotRenamed (index, name); });
@@ -161,6 +178,8 @@ void GlobalSnapshotList::removeSnapshot (GlobalSnapshot* snapshot)
     if (index >= 0)
         snapshots.removeObject (snapshot);
 
+    noteEdit();
+
     // The panel renumbers the row that took the removed one's place.
     const auto placeholder = "Snapshot " + juce::String (index + 1);
     callListeners ([index, placeholder] (GlobalSnapshotListener* l) { l->globalSnapshotRenamed (index, placeholder); });
@@ -177,7 +196,10 @@ void GlobalSnapshotList::moveSnapshot (GlobalSnapshot* snapshot, int newIndex)
         newIndex = snapshots.size() - 1;
 
     if (index >= 0 && newIndex != index)
+    {
         snapshots.move (index, newIndex);
+        noteEdit();
+    }
 
     callListeners ([] (GlobalSnapshotListener* l) { l->globalSnapshotMoved(); });
 }
@@ -207,6 +229,7 @@ void GlobalSnapshotList::recallSnapshotAtOnce (GlobalSnapshot* snapshot)
     if (snapshot == nullptr)
         return;
 
+    const KsProject::Playing playing (dataModule);
     pacedRecalls.finishAll();
     setCurrentSnapshot (snapshot);
     snapshot->recall();
@@ -280,6 +303,8 @@ void GlobalSnapshotList::setCurrentSnapshot (GlobalSnapshot* snapshot)
 //==============================================================================
 void GlobalSnapshotList::setTrigger (const juce::MidiMessage& message, GlobalSnapshot* snapshot)
 {
+    noteEdit();
+
     if (auto* existing = findTrigger (snapshot))
     {
         existing->setMessage (message);
@@ -303,8 +328,13 @@ GlobalSnapshotList::GlobalSnapshotMidiTrigger* GlobalSnapshotList::findTrigger (
 void GlobalSnapshotList::removeTriggersOf (GlobalSnapshot* snapshot)
 {
     for (int i = triggers.size(); --i >= 0;)
+    {
         if (triggers.getUnchecked (i)->getSnapshot() == snapshot)
+        {
             triggers.remove (i);
+            noteEdit();
+        }
+    }
 }
 
 //==============================================================================

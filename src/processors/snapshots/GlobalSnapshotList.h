@@ -135,6 +135,7 @@ private:
     void callListeners (Function&& function) { listeners.call (std::forward<Function> (function)); }
     void applyChainFilterState (KsProcessorBase* plugin);
     void announceRecall (GlobalSnapshot& recalled);
+    void noteEdit();
 
     DataModule* dataModule;
     UiComponent* uiComponent;

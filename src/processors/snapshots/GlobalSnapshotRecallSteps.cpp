@@ -3,6 +3,7 @@
 #include "engine/AudioCore.h"
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "project/DataModule.h"
+#include "project/KsProject.h"
 
 #include <cmath>
 
@@ -34,6 +35,8 @@ void GlobalSnapshotRecallSteps::performStep()
         return;
     }
 
+    // A recall plays the show, whoever asked for it: nothing it sets is an edit.
+    const KsProject::Playing playing (target->getDataModule());
     int budget = processorsPerStep;
 
     // The snapshot may go inside an entry's recall (a listener deletes it):
@@ -125,6 +128,7 @@ bool PacedGlobalSnapshotRecalls::advanceFirst (bool toTheEnd)
     auto current = std::move (pending.front());
     pending.pop_front();
     const auto before = generation;
+    const KsProject::Playing playing (&dataModule);
 
     if (toTheEnd)
         current.recall->performAllSteps();

@@ -36,6 +36,7 @@ void PluginSnapshotList::pasteSnapshot (SnapshotBase* snapshot)
     auto copy = std::make_unique<PluginSnapshot>();
     copy->copyFrom (*source, true);
     appendSnapshot (std::move (copy));
+    noteEdit();
     sendChangeMessage();
 }
 
@@ -73,6 +74,7 @@ void PluginSnapshotList::loadSnapshotFile (const juce::File& file)
     auto snapshot = std::make_unique<PluginSnapshot>();
     snapshot->copyFrom (loaded, false);
     appendSnapshot (std::move (snapshot));
+    noteEdit();
     sendChangeMessage();
 }
 

@@ -2,6 +2,8 @@
 
 #include "processors/KsProcessorBase.h"
 #include "processors/snapshots/SnapshotDialogs.h"
+#include "project/DataModule.h"
+#include "project/KsProject.h"
 #include "project/files/FileFailure.h"
 #include "storage/SafeValueTreeFile.h"
 
@@ -13,6 +15,14 @@ SnapshotListBase::~SnapshotListBase()
 {
     currentSnapshot = nullptr;
     snapshots.clear();
+}
+
+// A processor's snapshots are saved with it: every edit of them is one the
+// save question must not forget.
+void SnapshotListBase::noteEdit()
+{
+    if (auto* project = processor.getDataModule().getProject())
+        project->setChanged();
 }
 
 //==============================================================================
@@ -38,6 +48,7 @@ void SnapshotListBase::createSnapshot (const juce::String& name)
 
     currentSnapshot = &appendSnapshot (std::move (snapshot));
     sortSnapshots();
+    noteEdit();
     sendChangeMessage();
 }
 
@@ -45,13 +56,21 @@ void SnapshotListBase::updateSnapshot (int index, bool askConfirmation)
 {
     if (auto* snapshot = snapshots[index])
     {
+        const auto before = snapshot->writeToValueTree();
         snapshot->capture (processor, askConfirmation, false);
         currentSnapshot = snapshot;
+
+        // A capture the user declined leaves the snapshot as it was.
+        if (! snapshot->writeToValueTree().isEquivalentTo (before))
+            noteEdit();
     }
 }
 
 void SnapshotListBase::recallSnapshot (int index)
 {
+    // Recalling plays the show: what it sets is no edit.
+    const KsProject::Playing playing (&processor.getDataModule());
+
     if (auto* snapshot = snapshots[index])
     {
         snapshot->recall (processor, true, nullptr);
@@ -81,6 +100,7 @@ void SnapshotListBase::deleteSnapshot (int index)
             currentSnapshot = nullptr;
 
         snapshots.removeObject (snapshot);
+        noteEdit();
     }
 
     sortSnapshots();
@@ -94,7 +114,10 @@ void SnapshotListBase::renameSnapshot (int index)
         auto newName = snapshot->getName();
 
         if (SnapshotDialogs::askName != nullptr && SnapshotDialogs::askName ("Rename Snapshot", "Snapshot Name:", newName))
+        {
             snapshot->setName (newName);
+            noteEdit();
+        }
     }
 
     sortSnapshots();

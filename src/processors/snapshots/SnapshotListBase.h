@@ -74,6 +74,8 @@ protected:
     // then sends a change message. An invalid tree changes nothing.
     void readSnapshots (const juce::ValueTree& tree, const juce::Identifier& snapshotType, bool readUids);
     void sortSnapshots();
+    // Marks the project changed: the user edited the list.
+    void noteEdit();
 
     // Asks for a ".snp2" file to save to ("Save Snapshot To File") and writes
     // the tree there through a temporary file. A failure is reported to the

@@ -51,6 +51,7 @@ void MidiFilterTab::buttonClicked (juce::Button* button)
     {
         auto& filter = midiProperties->getFilter();
         filter.setEnabled (! filter.isEnabled(), true);
+        edited();
     }
     else if (button == &editFilterButton)
     {
@@ -82,10 +83,23 @@ int MidiFilterTab::editFilter()
     // owner's business, and a tab the owner lays out open stays open with
     // the filter off.
     juce::Component::SafePointer<MidiFilterTab> self (this);
+    auto* shown = midiProperties;
+    juce::ValueTree before ("MidiProperties");
+    shown->writeToValueTree (before);
     const int result = options.runModal();
 
     if (self != nullptr && midiProperties != nullptr)
         showSummary();
+
+    juce::ValueTree after ("MidiProperties");
+
+    if (self != nullptr && midiProperties == shown)
+    {
+        shown->writeToValueTree (after);
+
+        if (! after.isEquivalentTo (before))
+            self->edited();
+    }
 
     return result;
 #else

@@ -143,6 +143,11 @@ void MidiKeyZoneTab::buttonClicked (juce::Button* button)
         learn (2, keyZoneEndButton, keyZoneStartButton);
     else if (button == &keyZoneClearButton)
         zone.reset();
+    else
+        return;
+
+    // A zone being learnt is the user's edit too, though its notes come later.
+    edited();
 }
 
 void MidiKeyZoneTab::resized()

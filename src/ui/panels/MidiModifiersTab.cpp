@@ -55,6 +55,7 @@ void MidiModifiersTab::buttonClicked (juce::Button* button)
 
     auto& modifiers = midiProperties->getModifiers();
     modifiers.setEnabled (! modifiers.isEnabled(), true, true);
+    edited();
 }
 
 void MidiModifiersTab::sliderValueChanged (juce::Slider* slider)
@@ -62,7 +63,13 @@ void MidiModifiersTab::sliderValueChanged (juce::Slider* slider)
     if (slider != &transposeSlider || midiProperties == nullptr)
         return;
 
-    midiProperties->getModifiers().setTranspose (juce::roundToInt (transposeSlider.getValue()), true, true);
+    const auto transpose = juce::roundToInt (transposeSlider.getValue());
+
+    if (transpose == midiProperties->getModifiers().getTranspose())
+        return;
+
+    midiProperties->getModifiers().setTranspose (transpose, true, true);
+    edited();
 }
 
 void MidiModifiersTab::mouseDown (const juce::MouseEvent& e)
@@ -95,6 +102,7 @@ void MidiModifiersTab::handleChannelMenuResult (int result)
         return;
 
     midiProperties->getModifiers().setChannelChange (result == 99 ? 0 : juce::jlimit (1, 16, result), true, true);
+    edited();
 }
 
 void MidiModifiersTab::paint (juce::Graphics& g)

@@ -30,9 +30,19 @@ public:
     // 30 collapsed); the position and width stay.
     virtual void refresh() = 0;
 
+    // Called after each edit the user makes in the tab: the MIDI settings
+    // are saved with the project.
+    std::function<void()> onEdit;
+
     void paint (juce::Graphics&) override;
 
 protected:
+    void edited()
+    {
+        if (onEdit != nullptr)
+            onEdit();
+    }
+
     // Height and power toggle for a section that is on or off.
     void showSection (bool enabled);
     // A label of the tabs' kind: centred-left, not editable, editor colours.

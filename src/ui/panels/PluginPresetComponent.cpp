@@ -2,6 +2,8 @@
 
 #include "app/main/AppServices.h"
 #include "processors/plugins/PluginContainer.h"
+#include "project/DataModule.h"
+#include "project/KsProject.h"
 #include "ui/toolkit/lists/ListRowPainters.h"
 
 PluginPresetComponent::PluginPresetComponent (PluginWindowManager* manager, DataModule* data)
@@ -85,8 +87,16 @@ void PluginPresetComponent::paintListBoxItem (int row, juce::Graphics& g, int wi
 
 void PluginPresetComponent::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 {
-    if (plugin != nullptr)
-        plugin->setCurrentProgram (row);
+    if (plugin == nullptr)
+        return;
+
+    const auto before = plugin->getCurrentProgram();
+    plugin->setCurrentProgram (row);
+
+    // The preset chosen is saved with the plug-in's state.
+    if (plugin->getCurrentProgram() != before)
+        if (auto* project = plugin->getDataModule().getProject())
+            project->setChanged();
 }
 
 void PluginPresetComponent::resized()

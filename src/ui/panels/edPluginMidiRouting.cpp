@@ -7,6 +7,7 @@
 #include "engine/mididevices/MidiOutputDeviceList.h"
 #include "processors/midi/MidiProperties.h"
 #include "project/DataModule.h"
+#include "project/KsProject.h"
 #include "resources/Icons.h"
 #include "ui/toolkit/looks/UiColours.h"
 
@@ -102,7 +103,10 @@ edPluginMidiRouting::edPluginMidiRouting (PluginWindowManager* manager, DataModu
     setEnabled (false);
 
     for (MidiTabBase* tab : std::initializer_list<MidiTabBase*> { &modifiersTab, &keyZoneTab, &filterTab })
+    {
         tab->setMidiProperties (nullptr);
+        tab->onEdit = [this] { markProjectChanged(); };
+    }
 
     midiMuteButton.setBounds (5, 47, 64, 24);
     resized();
@@ -380,7 +384,18 @@ void edPluginMidiRouting::buttonClicked (juce::Button* button)
     if (button == &midiMuteButton)
         dataModule->toggleMidiMute (processor);
     else if (button == &midiThruCheck)
+    {
         processor->getMidiProperties().setMidiThru (midiThruCheck.getToggleState(), true);
+        markProjectChanged();
+    }
+}
+
+// The MIDI settings are saved with the project.
+void edPluginMidiRouting::markProjectChanged()
+{
+    if (dataModule != nullptr)
+        if (auto* project = dataModule->getProject())
+            project->setChanged();
 }
 
 void edPluginMidiRouting::resized()

@@ -55,6 +55,7 @@ public:
 
 private:
     void refresh();
+    void markProjectChanged();
     std::uint32_t nodeId() const;
     void showMenuFor (juce::Label&, juce::PopupMenu, void (edPluginMidiRouting::*handler) (int, juce::ModifierKeys));
 

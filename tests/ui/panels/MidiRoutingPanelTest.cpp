@@ -1,4 +1,6 @@
 #include "MidiPanelRig.h"
+#include "project/KsProject.h"
+#include "ui/panels/MidiModifiersTab.h"
 #include "ui/panels/edPluginMidiRouting.h"
 
 // The MIDI panel on the VST3 test MIDI plug-in with the suite's in-process
@@ -237,6 +239,40 @@ TEST (MidiRoutingPanel, ChannelsMuteAndThru)
     rig.settle();
     EXPECT_TRUE (plugin->isMidiMuted());
     EXPECT_TRUE (mute.getToggleState());
+}
+
+// The MIDI settings are saved with the plug-in: each one the user changes in
+// the panel or its tabs makes the project ask before it closes.
+TEST (MidiRoutingPanel, EverySettingChangedInThePanelMarksTheProjectChanged)
+{
+    PanelRig rig;
+    auto* plugin = rig.addFreePlugin ("Lead", testplugins::Kind::midi);
+    ASSERT_NE (plugin, nullptr);
+    rig.select (plugin);
+    auto* modifiers = ui::findChild<MidiModifiersTab> (rig.panel);
+    ASSERT_NE (modifiers, nullptr);
+    auto& project = *rig.data().getProject();
+    const juce::TemporaryFile show (".rack2");
+
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        { "channel", [&] { rig.panel.handleChannelMenuResult (3, none); } },
+        { "thru", [&] { rig.button ("midiThruCheck").setToggleState (true, juce::sendNotificationSync); } },
+        { "modifiers on", [&] { rig.button ("modifiersButton").triggerClick(); } },
+        { "transpose", [&] { childNamed<juce::Slider> (rig.panel, "transposeSlider")->setValue (12.0, juce::sendNotificationSync); } },
+        { "channel change", [&] { modifiers->handleChannelMenuResult (5); } },
+        { "key zone on", [&] { rig.button ("keyZoneButton").triggerClick(); } },
+        { "key zone reset", [&] { rig.button ("keyZoneClearButton").triggerClick(); } },
+        { "filter on", [&] { rig.button ("filterButton").triggerClick(); } },
+    };
+
+    for (const auto& [what, edit] : edits)
+    {
+        rig.settle();
+        ASSERT_TRUE (project.doSaveProject (show.getFile(), true, false));
+        edit();
+        rig.settle();
+        EXPECT_TRUE (project.hasUnsavedChanges()) << what;
+    }
 }
 
 TEST (MidiRoutingPanel, TheActivityLightFollowsIncomingNotes)

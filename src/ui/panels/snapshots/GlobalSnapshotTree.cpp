@@ -3,6 +3,7 @@
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "project/DataModule.h"
+#include "project/KsProject.h"
 #include "project/ProjectDialogs.h"
 #include "ui/panels/snapshots/GlobalSnapshotFilterDialog.h"
 #include "ui/panels/snapshots/GlobalSnapshotTriggerEditor.h"
@@ -243,6 +244,15 @@ void GlobalSnapshotTree::deleteFolder (FolderItem* folder, bool askFirst)
 
     if (auto* parent = folder->getParentItem())
         parent->removeSubItem (folder->getIndexInParent(), true);
+
+    foldersEdited();
+}
+
+// The folders are saved with the project.
+void GlobalSnapshotTree::foldersEdited()
+{
+    if (auto* project = dataModule != nullptr ? dataModule->getProject() : nullptr)
+        project->setChanged();
 }
 
 void GlobalSnapshotTree::itemMoved (juce::TreeViewItem* item, int newIndex)

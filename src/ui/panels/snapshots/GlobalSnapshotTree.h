@@ -113,6 +113,7 @@ public:
     void addNewFolder (const juce::String& folderName) override;
     void deleteFolder (FolderItem*, bool askFirst) override;
     void itemMoved (juce::TreeViewItem*, int newIndex) override;
+    void foldersEdited() override;
 
     // GlobalSnapshotListener
     void globalSnapshotAdded (GlobalSnapshot*) override;

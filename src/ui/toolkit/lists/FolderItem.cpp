@@ -115,6 +115,9 @@ void FolderItem::itemDropped (const juce::DragAndDropTarget::SourceDetails&, int
         selection.add (tree->getSelectedItem (i));
 
     itemsDropped (selection, insertIndex);
+
+    if (auto* folders = dynamic_cast<FolderTree*> (tree))
+        folders->foldersEdited();
 }
 
 FolderItem* FolderItem::addSubFolder (const juce::String& folderName)
@@ -272,8 +275,13 @@ void FolderItem::createNewFolder (juce::String folderName)
             return;
     }
 
-    if (folderName.isNotEmpty())
-        addSubFolder (folderName);
+    if (folderName.isEmpty())
+        return;
+
+    addSubFolder (folderName);
+
+    if (auto* tree = dynamic_cast<FolderTree*> (getOwnerView()))
+        tree->foldersEdited();
 }
 
 void FolderItem::renameFolder()
@@ -283,8 +291,12 @@ void FolderItem::renameFolder()
     if (! askForName (TRANS ("Rename Folder"), TRANS ("New name:"), newName))
         return;
 
+    const auto renamed = name != newName;
     name = newName;
 
     if (auto* tree = getOwnerView())
         tree->repaint();
+
+    if (auto* tree = dynamic_cast<FolderTree*> (getOwnerView()); tree != nullptr && renamed)
+        tree->foldersEdited();
 }

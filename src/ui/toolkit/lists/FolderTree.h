@@ -17,6 +17,9 @@ public:
     // Called once for every item a drop or a load moved, with its new index.
     virtual void itemMoved (juce::TreeViewItem* item, int newIndex);
 
+    // The user made, renamed, deleted or filled a folder (not a load).
+    virtual void foldersEdited() {}
+
     void loadFolders (const juce::ValueTree&);
     void saveFolders (juce::ValueTree&);
 };
