@@ -185,6 +185,9 @@ Cue* CueGroup::findCueById (juce::int32 uid) const
 
 Cue* CueGroup::findCueByNumber (const juce::String& number) const
 {
+    if (! number.containsNonWhitespaceChars())
+        return nullptr;
+
     return findDepthFirst ([&number] (const Cue& cue) { return cue.getCueNumber() == number; });
 }
 

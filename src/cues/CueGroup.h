@@ -38,6 +38,9 @@ public:
 
     // Depth-first over every descendant, a child before its own children.
     Cue* findCueById (juce::int32 uid) const;
+    // The first cue whose number is this text exactly. An empty or blank text
+    // names no cue: the actions inside a cue have no number of their own, and
+    // a remote recall or a GO from a desk must not fire one of them.
     Cue* findCueByNumber (const juce::String& number) const;
 
     bool getGroupMode() const noexcept { return stepIn.load(); }

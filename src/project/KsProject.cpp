@@ -128,6 +128,11 @@ bool KsProject::writeProject (const juce::File& chosen, bool makeCurrent, bool i
     {
         showBufferSize = (int) tree.getChildWithName ("projectSettings").getProperty ("BufferSize", 0);
         noteDeviceBufferSize();
+
+        // Saved at the size the device runs at: no longer a mismatch.
+        if (dataModule->getAudioCore()->isDeviceRunning())
+            tellBufferSizeMismatch ({});
+
         projectFile = file;
         recentProjects.add (file);
         // The file holds every change made until now, those whose messages

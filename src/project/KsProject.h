@@ -244,6 +244,9 @@ private:
     // while the device runs; otherwise keeps the saved one until it does.
     void checkBufferSize (const juce::ValueTree& projectSettings, const juce::ValueTree& hardware);
     void compareWithRunningDevice();
+    // Replaces the notice of the show's buffer size against the device's;
+    // an empty message takes it back.
+    void tellBufferSizeMismatch (const juce::String& message);
     // What a save keeps of the audio device: its setup, channels and labels,
     // and its buffer size.
     juce::ValueTree describeDevicePart() const;
@@ -286,6 +289,7 @@ private:
     // started again) has the show's size compared with its own.
     int showBufferSize = 0;
     int seenBufferSize = 0;
+    juce::String toldBufferSizeMismatch; // the notice that stands, empty for none
     std::unique_ptr<AutoSave> autoSave;
     SafeValueTreeFile::Limits fileLimits;
 

@@ -274,6 +274,7 @@ bool KsProject::doCloseProject()
     dataModule->clearAll();
     savedDevice = {};
     showBufferSize = 0;
+    tellBufferSizeMismatch ({}); // told of the show that closed
 
     auto* core = dataModule->getAudioCore();
     core->loadDefaultUserLabels();

@@ -300,10 +300,29 @@ void KsProject::compareWithRunningDevice()
     const int current = core.getCurrentBufferSize();
 
     if (saved.bufferSize > 0 && saved.bufferSize != current)
-        ProjectDialogs::tell ("Audio Buffer Size Mismatch",
-                              "This project was last saved with a buffer size of " + juce::String (saved.bufferSize)
-                                  + " samples. The audio device runs with a buffer size of " + juce::String (current)
-                                  + " samples now. " + whereToChangeBufferSize (core));
+        tellBufferSizeMismatch ("This project was last saved with a buffer size of " + juce::String (saved.bufferSize)
+                                + " samples. The audio device runs with a buffer size of " + juce::String (current)
+                                + " samples now. " + whereToChangeBufferSize (core));
+    else
+        tellBufferSizeMismatch ({});
+}
+
+// One notice at most, of the sizes as they are now: a server that changes its
+// size again replaces it, and one back at the show's size takes it back.
+void KsProject::tellBufferSizeMismatch (const juce::String& message)
+{
+    constexpr auto title = "Audio Buffer Size Mismatch";
+
+    if (message == toldBufferSizeMismatch)
+        return;
+
+    if (toldBufferSizeMismatch.isNotEmpty())
+        ProjectDialogs::untell (title, toldBufferSizeMismatch);
+
+    toldBufferSizeMismatch = message;
+
+    if (message.isNotEmpty())
+        ProjectDialogs::tell (title, message);
 }
 
 void KsProject::noteDeviceBufferSize()

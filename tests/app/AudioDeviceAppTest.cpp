@@ -29,7 +29,8 @@
 // cue and under the patch view, the program started before its server, a
 // recorder of another program connected to the outputs through project changes
 // and a feed into the inputs through a change of input device, and the
-// server's buffer size changed under a playing cue.
+// server's buffer size changed under a playing cue and, again and again,
+// under a saved show.
 namespace
 {
 // The server's "system" client as the user chose it before, as the program
@@ -963,6 +964,67 @@ TEST (AudioDeviceInTheApplication, AServerBufferSizeChangedUnderAPlayingCueIsFol
     EXPECT_EQ (serverSize(), 256) << "the size chosen on the device page is not the server's";
     EXPECT_NEAR (pitchHeard(), 440.0, tolerance) << "after the size was chosen on the device page";
     rig.data().getCueListManager()->stopAllCues();
+}
+
+// The JACK server's size changed again and again under a show saved at 256
+// samples: the notice window tells one line, of the size the server runs at
+// now, and takes it back once the server is at the show's size again, or once
+// the show is saved at the server's size.
+TEST (AudioDeviceInTheApplication, TheBufferSizeNoticeTellsOnlyTheSizeTheServerRunsAtNow)
+{
+    KS_REQUIRE_DISPLAY();
+    JackWindow window;
+    ASSERT_TRUE (window.ready());
+    auto& rig = window.rig;
+    NoticeWindow notices (rig.window.get());
+    ProjectDialogs::showNotice = [&] (const juce::String& title, const juce::String& message) { notices.addNotice (title, message); };
+    ProjectDialogs::withdrawNotice = [&] (const juce::String& title, const juce::String& message) { notices.removeNotice (title, message); };
+    const juce::ScopeGuard forgetNotices { [] { ProjectDialogs::showNotice = nullptr; ProjectDialogs::withdrawNotice = nullptr; } };
+
+    const auto serverSize = [] { return ui::runTool ({ "jack_bufsize" }).trim().getIntValue(); };
+    ASSERT_EQ (serverSize(), 256);
+    const juce::ScopeGuard serverBackAt256 { [] { ui::runTool ({ "jack_bufsize", "256" }); } };
+    const auto show = rig.folder.getChildFile ("At 256.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+
+    // The server goes to `size`, and the program runs at it.
+    const auto serverGoesTo = [&] (int size)
+    {
+        ui::runTool ({ "jack_bufsize", juce::String (size) });
+        ASSERT_EQ (serverSize(), size);
+        ASSERT_TRUE (ui::pumpUntil ([&] { return loadReadout (rig).contains ("Buffer:" + juce::String (size) + " @ 48"); }, 10000))
+            << loadReadout (rig);
+    };
+    // The one line the notice window holds, once it tells of `now`.
+    const auto toldLine = [&] (int saved, int now)
+    {
+        const auto told = juce::String (now) + " samples now";
+        EXPECT_TRUE (ui::pumpUntil ([&] { return notices.getText().contains (told); })) << "waited for \"" << told << "\" in:\n" << notices.getText();
+        const auto lines = juce::StringArray::fromLines (notices.getText());
+        EXPECT_EQ (lines.size(), 1) << notices.getText();
+        EXPECT_TRUE (lines[0].contains ("saved with a buffer size of " + juce::String (saved) + " samples")) << lines[0];
+        EXPECT_TRUE (notices.isVisible());
+    };
+    const auto noticeGone = [&] (const char* after)
+    {
+        EXPECT_TRUE (ui::pumpUntil ([&] { return ! notices.isVisible(); })) << "the notice stayed after " << after << ":\n" << notices.getText();
+        EXPECT_EQ (notices.getText(), juce::String()) << after;
+    };
+
+    serverGoesTo (512);
+    toldLine (256, 512);
+    serverGoesTo (1024);
+    toldLine (256, 1024);
+    serverGoesTo (256);
+    noticeGone ("the server came back to the show's size");
+
+    // Saved at the server's size: that is the show's size from now on.
+    serverGoesTo (512);
+    toldLine (256, 512);
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    noticeGone ("the show was saved at the server's size");
+    serverGoesTo (256);
+    toldLine (512, 256);
 }
 
 // A feed of another program (a JACK client of the test) connected into the

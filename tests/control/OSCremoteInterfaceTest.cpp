@@ -447,6 +447,66 @@ TEST_F (RemoteInterface, OverLoopbackACueRecallFiresTheCueOfTheListItNames)
     EXPECT_EQ (lists.armed->getNextCue(), lists.armed3);
 }
 
+// The actions inside a cue have no number of their own: an empty or blank
+// cue number names no cue, in the armed list or in a list named by number,
+// and nothing fires. A recall of a numbered cue sent after each message
+// shows that the message before it was handled.
+TEST_F (RemoteInterface, OverLoopbackAnEmptyOrBlankCueNumberFiresNothing)
+{
+    if (! haveLiblo())
+        KS_MISSING_DEPENDENCY() << "liblo-tools is not installed";
+
+    const int port = connectOnLoopback();
+    ASSERT_NE (port, 0);
+    const auto lists = makeNumberedLists();
+    auto* armed45 = lists.armed->findCueByNumber ("4.5");
+    std::vector<cuetest::RecordingCue*> unnumbered;
+
+    for (auto* list : { lists.armed, lists.two })
+    {
+        auto* first = new CueGroup();
+        first->setCueNumber ("1");
+        list->insertCue (first, 0, false);
+        unnumbered.push_back (addCue (*first, ""));
+    }
+
+    auto* const armedNext = lists.armed->getNextCue();
+    auto* const twoNext = lists.two->getNextCue();
+
+    struct Case { juce::StringArray arguments, marker; Cue* markerCue; };
+    const Case cases[] = {
+        { { "s", "" }, { "s", "4.5" }, armed45 },
+        { { "s", "  " }, { "s", "4.5" }, armed45 },
+        { { "ss", "2", "" }, { "ss", "2", "4.5" }, lists.two45 },
+        { { "ss", "2", "  " }, { "ss", "2", "4.5" }, lists.two45 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("/Cue/Recall \"" + c.arguments.joinIntoString ("\" \"") + "\"");
+        lists.forgetFiredCues();
+        const int begunBefore[] = { unnumbered[0]->begins, unnumbered[1]->begins };
+
+        juce::StringArray message { "/Cue/Recall" }, marker { "/Cue/Recall" };
+        message.addArray (c.arguments);
+        marker.addArray (c.marker);
+        oscsend (port, message);
+        oscsend (port, marker);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return c.markerCue->getParentCueList()->getLastFiredCue() == c.markerCue; }))
+            << "the numbered cue sent after it did not fire";
+
+        for (size_t i = 0; i < unnumbered.size(); ++i)
+            EXPECT_EQ (unnumbered[i]->begins, begunBefore[i]) << "an unnumbered cue fired";
+
+        for (auto* list : { lists.armed, lists.one, lists.two })
+            EXPECT_EQ (list->getLastFiredCue(), list == c.markerCue->getParentCueList() ? c.markerCue : nullptr) << list->getListNumber();
+    }
+
+    EXPECT_EQ (lists.armed->getNextCue(), armedNext);
+    EXPECT_EQ (lists.two->getNextCue(), twoNext);
+}
+
 TEST_F (RemoteInterface, InitSendsEveryViewSetThenEverySnapshotButNothingWithoutAHost)
 {
     receive ("/Init"); // not connected: nothing to send, nothing breaks

@@ -24,13 +24,20 @@ inline bool haveLiblo()
     return juce::File ("/usr/bin/oscsend").existsAsFile() && juce::File ("/usr/bin/oscdump").existsAsFile();
 }
 
-// oscsend 127.0.0.1 port address [types values...]
+// oscsend 127.0.0.1 port address [types values...]. Run by the shell, each
+// word quoted: juce::ChildProcess leaves empty words out, and an empty string
+// is a value a client sends as well.
 inline void oscsend (int port, const juce::StringArray& addressAndArguments)
 {
-    juce::StringArray command { "oscsend", "127.0.0.1", juce::String (port) };
-    command.addArray (addressAndArguments);
+    juce::StringArray words { "oscsend", "127.0.0.1", juce::String (port) };
+    words.addArray (addressAndArguments);
+    juce::String line ("exec");
+
+    for (const auto& word : words)
+        line << " '" << word.replace ("'", "'\\''") << "'";
+
     juce::ChildProcess sender;
-    ASSERT_TRUE (sender.start (command));
+    ASSERT_TRUE (sender.start (juce::StringArray { "/bin/sh", "-c", line }));
     sender.waitForProcessToFinish (10000);
 }
 

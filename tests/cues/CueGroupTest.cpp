@@ -160,6 +160,12 @@ TEST (CueGroupWalk, FindCueByNumberAndByIdSearchDepthFirst)
     EXPECT_EQ (root.findCueByNumber ("2"), two); // the group before its own children
     EXPECT_EQ (root.findCueByNumber ("3.1"), deepest);
     EXPECT_EQ (root.findCueByNumber ("4"), nullptr);
+
+    // "deep" has no number, as the actions inside a cue have none: an empty
+    // or blank number names no cue.
+    for (const auto* blank : { "", "  ", "\t" })
+        EXPECT_EQ (root.findCueByNumber (blank), nullptr) << "\"" << blank << "\"";
+
     EXPECT_EQ (root.findCueById (deepest->getUid()), deepest);
     EXPECT_EQ (root.getChildById (deepest->getUid()), nullptr);
     EXPECT_EQ (root.getChildById (0), nullptr);
