@@ -42,6 +42,7 @@ TestTimeLimit::TestTimeLimit (int limitSeconds, std::function<void()> cleanUpBef
     sigaction (SIGUSR2, &action, nullptr);
 
     watcher = std::thread ([this] { watch(); });
+    pthread_setname_np (watcher.native_handle(), "test-time-limit");
 }
 
 TestTimeLimit::~TestTimeLimit()
