@@ -214,3 +214,36 @@ TEST (NewTemplateWindow, TheNameTakesTheKeysWhenTheFocusComesLate)
         }
     }
 }
+
+// A modifier whose release the program never saw sticks to no later key.
+// Control goes down in another window of the program and its release is
+// never sent there, as with the keys that open a window, released once the
+// new window has the focus; Escape typed into the "New Template" window then
+// closes it, rather than reading as Ctrl+Escape.
+TEST (NewTemplateWindow, EscapeClosesItAfterAModifierReleaseWentUnseen)
+{
+    KS_REQUIRE_DISPLAY();
+    juce::Component other;
+    other.setSize (200, 100);
+    ui::TestWindow elsewhere (other, nullptr, { 700, 600 });
+
+    ui::whenModal ([&] (juce::Component& modal)
+    {
+        ui::runTool ({ "xdotool", "keydown", "--window", juce::String (ui::windowIdOf (elsewhere.window)), "ctrl" });
+        EXPECT_TRUE (ui::pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isCtrlDown(); }, 10000))
+            << "the program never saw Control go down";
+
+        ui::typeKeys (modal, { "Escape" });
+
+        if (! ui::pumpUntil ([&] { return ! modal.isCurrentlyModal(); }, 10000))
+        {
+            ADD_FAILURE() << "Escape left the window open for 10 s, with Control "
+                          << (juce::ModifierKeys::currentModifiers.isCtrlDown() ? "still held" : "let go");
+            modal.exitModalState (1);
+        }
+    });
+
+    juce::String name, description;
+    EXPECT_FALSE (ProjectDialogs::askTemplate (name, description));
+    EXPECT_FALSE (juce::ModifierKeys::currentModifiers.isCtrlDown());
+}
