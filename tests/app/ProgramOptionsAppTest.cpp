@@ -223,9 +223,11 @@ TEST (ProgramOptionsInTheApplication, TheShortcutEditorReadsAndItsQuestionStaysI
         // A failure leaves no box above the editor, which then closes.
         const juce::ScopeGuard closeBoxes { [&]
         {
-            while (auto* box = juce::Component::getCurrentlyModalComponent())
+            for (int i = 0; i < 5; ++i)
             {
-                if (box == &modal)
+                auto* box = juce::Component::getCurrentlyModalComponent();
+
+                if (box == nullptr || box == &modal)
                     break;
 
                 box->exitModalState (0);

@@ -74,7 +74,7 @@ protected:
     {
         listener.forget();
         pressKey ("shift+Escape");
-        return ui::pumpUntil ([&] { return listener.isQuietFor (20); }, 8000);
+        return ui::pumpUntil ([&] { return listener.isQuietFor (20); }, 20000);
     }
 };
 } // namespace
@@ -177,5 +177,5 @@ TEST_F (StopAllKeysAppTest, TheNewTemplateWindowOpensWithTheKeysInItsName)
     const auto again = waitForWindowWithTheKeys();
     ASSERT_TRUE (again != 0 && app->findWindowsNamed ("New Template").contains (again)) << "the window did not take the keys";
     pressKey ("Escape");
-    EXPECT_TRUE (ui::pumpUntil ([&] { return app->findWindowsNamed ("New Template").isEmpty(); }, 10000)) << "Escape left it open";
+    EXPECT_TRUE (ui::pumpUntil ([&] { return app->findWindowsNamed ("New Template").isEmpty(); }, 30000)) << "Escape left it open for 30 s";
 }

@@ -26,11 +26,18 @@ namespace
 {
     void closeCallOuts()
     {
-        while (auto* box = findCallOut())
+        for (int i = 0; i < 5; ++i)
         {
+            auto* box = findCallOut();
+
+            if (box == nullptr)
+                return;
+
             box->dismiss();
             ui::pumpUntil ([box] { return findCallOut() != box; }, 2000);
         }
+
+        ADD_FAILURE() << "a call-out box stayed after five dismissals";
     }
 
     void clickOn (juce::Component& component, int button = 1, juce::Point<int> offset = {})

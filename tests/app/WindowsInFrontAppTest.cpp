@@ -21,14 +21,11 @@ namespace
 // it stacks them.
 juce::Array<unsigned long> stackedWindows()
 {
-    juce::ChildProcess tree;
     juce::Array<unsigned long> ids;
 
-    if (! tree.start (juce::StringArray { "xwininfo", "-root", "-children" }))
-        return ids;
-
-    // xwininfo lists the children top first.
-    for (const auto& line : juce::StringArray::fromLines (tree.readAllProcessOutput()))
+    // xwininfo lists the children top first. Run with a limit: a display
+    // that stopped answering would hold the read for good.
+    for (const auto& line : juce::StringArray::fromLines (ui::runTool ({ "xwininfo", "-root", "-children" })))
         if (const auto text = line.trim(); text.startsWith ("0x"))
             ids.insert (0, (unsigned long) text.upToFirstOccurrenceOf (" ", false, false).getHexValue64());
 

@@ -124,8 +124,11 @@ TEST (AudioCore, SuspendWaitsForTheBlockInProgress)
 
     std::thread audio ([&] { rig.device->runBlocks (1); });
 
-    while (! processor->insideBlock)
-        std::this_thread::yield();
+    if (! waitForThread ([&] { return processor->insideBlock.load() || processor->blocksProcessed.load() > 0; }))
+    {
+        audio.join();
+        FAIL() << "the block did not reach the processor within 20 s";
+    }
 
     rig.core().suspendProcessing();
     EXPECT_FALSE (processor->insideBlock.load());

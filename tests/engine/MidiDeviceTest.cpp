@@ -1,6 +1,7 @@
 #include "engine/mididevices/MidiInputDevice.h"
 #include "engine/mididevices/MidiOutputDevice.h"
 #include "engine/nodeplayer/Node.h"
+#include "support/MessageLoop.h"
 #include "support/TestMidiPorts.h"
 
 #include <gtest/gtest.h>
@@ -332,8 +333,12 @@ TEST (MidiOutputDevice, BusyPortDefersTheBlockInsteadOfWaiting)
     ports->closeSendGate();
     std::thread midi ([&] { ports->inject ("Keys", M::noteOn (1, 1, (juce::uint8) 1)); });
 
-    while (ports->getNumSendsWaiting() == 0)
-        std::this_thread::yield();
+    if (! waitForThread ([&] { return ports->getNumSendsWaiting() > 0; }))
+    {
+        ports->openSendGate();
+        midi.join();
+        FAIL() << "the thru message never reached the held port within 20 s";
+    }
 
     juce::MidiBuffer first;
     first.addEvent (M::noteOn (1, 2, (juce::uint8) 1), 0);

@@ -1,4 +1,5 @@
 #include "TestPluginInstance.h"
+#include "support/MessageLoop.h"
 
 #include "processors/midi/MidiProperties.h"
 #include "processors/plugins/PluginContainer.h"
@@ -349,8 +350,8 @@ TEST (PluginContainer, ContainerGoesWhileThePluginCallsFromItsOwnThread)
         auto container = std::make_shared<PluginContainer> (std::move (instance), *data);
         plugin->startChatting();
 
-        while (plugin->calls.load (std::memory_order_relaxed) < 2)
-            std::this_thread::yield();
+        EXPECT_TRUE (waitForThread ([&] { return plugin->calls.load (std::memory_order_relaxed) >= 2; }))
+            << "the plug-in's thread made no two calls within 20 s";
 
         container.reset(); // deletes the plug-in too, which ends its thread
     }

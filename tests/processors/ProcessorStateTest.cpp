@@ -1,5 +1,6 @@
 #include "FadingProcessor.h"
 #include "SineProbe.h"
+#include "support/MessageLoop.h"
 
 #include "control/maps/ControllerTransformOptions.h"
 #include "processors/chains/ProcessorChain.h"
@@ -373,8 +374,12 @@ TEST (ProcessorStates, SuspendWaitsForTheBlockInProgressAndSilencesTheNext)
 
     std::thread audio ([&] { rig.runBlock (0.5f); });
 
-    while (! inside)
-        std::this_thread::yield();
+    if (! waitForThread ([&] { return inside.load(); }))
+    {
+        release = true;
+        audio.join();
+        FAIL() << "the block did not reach the processor within 20 s";
+    }
 
     std::thread suspender ([&]
     {

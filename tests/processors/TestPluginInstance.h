@@ -1,6 +1,9 @@
 #pragma once
 
+#include "support/MessageLoop.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
@@ -205,8 +208,14 @@ inline bool suspendWaitsForTheBlockInProgress (TestPluginInstance& plugin, std::
 
     std::thread audio (runBlock);
 
-    while (! inside)
-        juce::Thread::sleep (1);
+    if (! waitForThread ([&] { return inside.load(); }))
+    {
+        ADD_FAILURE() << "the block did not reach the plug-in within 20 s";
+        release = true;
+        audio.join();
+        plugin.onProcess = nullptr;
+        return false;
+    }
 
     bool doneWhenSuspendReturned = false;
     std::thread suspender ([&]

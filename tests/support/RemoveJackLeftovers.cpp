@@ -1,8 +1,11 @@
 // Run by ctest after every test that may start a JACK server: removes what
 // JACK servers of the user share in /dev/shm (the segment registry, the
 // segments), which JACK itself never removes and which cannot go while a
-// test's server or client may map them.
+// test's server or client may map them. It also removes the folders of test
+// binaries that ctest killed at a time-out after the last test binary had
+// started: each binary's start removes those of the ones killed before it.
 #include "JackServerProcesses.h"
+#include "TestFolders.h"
 
 #include <cstdio>
 
@@ -15,5 +18,7 @@ int main()
     else
         std::printf ("Removed %d JACK file(s) from /dev/shm.\n", removed.files);
 
+    const auto folders = testfolders::removeAbandonedFolders (testfolders::systemTemporaryFolder());
+    std::printf ("Removed %d folder(s) of test binaries killed before their end.\n", folders);
     return 0;
 }

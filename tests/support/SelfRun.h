@@ -2,9 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,7 +23,9 @@ struct SelfRun
 
 using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-inline SelfRun runThisBinary (const std::string& test, const EnvironmentChanges& changes, int limitMs = 60000)
+// Starts one test of this test binary in the child process as runThisBinary
+// does, without waiting for it.
+inline bool startThisBinary (const std::string& test, const EnvironmentChanges& changes, juce::ChildProcess& child)
 {
     const auto apply = [] (const std::string& name, const std::optional<std::string>& value)
     {
@@ -38,7 +44,6 @@ inline SelfRun runThisBinary (const std::string& test, const EnvironmentChanges&
         apply (name, value);
     }
 
-    juce::ChildProcess child;
     const bool started = child.start (juce::StringArray {
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
         juce::String ("--gtest_filter=") + test, "--gtest_also_run_disabled_tests" });
@@ -46,13 +51,48 @@ inline SelfRun runThisBinary (const std::string& test, const EnvironmentChanges&
     for (const auto& [name, value] : saved)
         apply (name, value);
 
+    return started;
+}
+
+inline SelfRun runThisBinary (const std::string& test, const EnvironmentChanges& changes, int limitMs = 60000)
+{
+    juce::ChildProcess child;
     SelfRun run;
 
-    if (started)
+    if (! startThisBinary (test, changes, child))
+        return run;
+
+    // Reading the output waits for the child's end, with no limit of its
+    // own: a child that never ends is killed at the limit, which ends the
+    // read, and the output says so.
+    std::mutex mutex;
+    std::condition_variable readAll;
+    bool done = false, killed = false;
+    std::thread limit ([&]
     {
-        run.output = child.readAllProcessOutput().toStdString();
-        run.exitCode = child.waitForProcessToFinish (limitMs) ? (int) child.getExitCode() : -1;
+        std::unique_lock<std::mutex> lock (mutex);
+
+        if (! readAll.wait_for (lock, std::chrono::milliseconds (limitMs), [&] { return done; }))
+        {
+            killed = true;
+            child.kill();
+        }
+    });
+
+    run.output = child.readAllProcessOutput().toStdString();
+
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        done = true;
     }
+
+    readAll.notify_all();
+    limit.join();
+
+    if (killed)
+        run.output += "\n(killed: it still ran after " + std::to_string (limitMs) + " ms)\n";
+    else
+        run.exitCode = child.waitForProcessToFinish (10000) ? (int) child.getExitCode() : -1;
 
     return run;
 }

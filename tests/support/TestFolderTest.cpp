@@ -1,9 +1,11 @@
+#include "support/MessageLoop.h"
 #include "support/SelfRun.h"
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -111,4 +113,108 @@ TEST (TestFolder, ATestBinaryLeavesNothingInTheTemporaryFolderEvenAfterAKilledCh
     EXPECT_EQ (base.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0)
         << base.findChildFiles (juce::File::findFilesAndDirectories, false).getFirst().getFullPathName();
     base.deleteRecursively();
+}
+
+namespace
+{
+// Whether the process is there and not a zombie (which writes nothing).
+bool processRuns (int pid)
+{
+    std::ifstream status ("/proc/" + std::to_string (pid) + "/stat");
+    std::string number, name, state;
+    status >> number >> name >> state;
+    return pid > 0 && status.good() && state != "Z";
+}
+} // namespace
+
+// Run only as a child of the test below: a test binary that has started a
+// program and is killed from outside while both run, as ctest kills one at
+// its time-out. It writes the program's process id, then its own folder,
+// into files the test reads.
+TEST (TestFolder, DISABLED_KilledWhileItRuns)
+{
+    const juce::File say (std::getenv ("KESTRUM_PROBE_SAY"));
+    juce::ChildProcess program;
+    ASSERT_TRUE (program.start ({ "sh", "-c", "echo $$ > \"$KESTRUM_PROBE_SAY.program\"; exec sleep 600" }, 0));
+    ASSERT_TRUE (waitForThread ([&] { return say.getSiblingFile (say.getFileName() + ".program").loadFileAsString().trim().isNotEmpty(); }, 30000));
+    ASSERT_TRUE (say.replaceWithText (std::getenv ("KESTRUM_TEST_FOLDER")));
+    juce::Thread::sleep (120000);
+}
+
+// A test binary killed from outside never reaches its own clean-up: its
+// folder, and a program it started, go at the start of the next test binary,
+// while the folder of one that runs beside them stays. Both as ctest starts
+// them: no parent test binary, TMPDIR the system's.
+TEST (TestFolder, WhatAKilledTestBinaryLeftGoesWhenTheNextOneStarts)
+{
+    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("system-temporary", "");
+    ASSERT_TRUE (base.createDirectory());
+    const auto said = base.getSiblingFile (base.getFileName() + "-said");
+    ASSERT_TRUE (said.createDirectory());
+
+    const auto asCtestStartsIt = [&] (const juce::String& sayName) -> EnvironmentChanges
+    {
+        return { { "TMPDIR", base.getFullPathName().toStdString() },
+                 { "KESTRUM_TEST_FOLDER", std::nullopt },
+                 { "KESTRUM_PRIVATE_DISPLAY", std::nullopt },
+                 { "KESTRUM_PROBE_SAY", sayName.isEmpty() ? std::nullopt : std::optional<std::string> (said.getChildFile (sayName).getFullPathName().toStdString()) } };
+    };
+
+    struct Started
+    {
+        juce::ChildProcess binary;
+        juce::File folder;
+        int program = 0;
+    };
+
+    Started killed, beside;
+    const auto start = [&] (Started& started, const juce::String& name)
+    {
+        ASSERT_TRUE (startThisBinary ("TestFolder.DISABLED_KilledWhileItRuns", asCtestStartsIt (name), started.binary));
+        const auto file = said.getChildFile (name);
+        ASSERT_TRUE (waitForThread ([&] { return file.loadFileAsString().isNotEmpty(); }, 60000))
+            << "the binary did not say its folder within 60 s";
+        started.folder = juce::File (file.loadFileAsString());
+        started.program = said.getChildFile (name + ".program").loadFileAsString().trim().getIntValue();
+        ASSERT_TRUE (started.folder.isAChildOf (base)) << started.folder.getFullPathName();
+        ASSERT_TRUE (processRuns (started.program));
+    };
+    const auto nextBinary = [&]
+    {
+        const auto run = runThisBinary ("TestFolder.NoTestOfThisName", asCtestStartsIt ({}));
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+    };
+    const juce::ScopeGuard cleanUp { [&]
+    {
+        for (auto* started : { &killed, &beside })
+        {
+            started->binary.kill();
+
+            if (processRuns (started->program))
+                kill (started->program, SIGKILL);
+        }
+
+        base.deleteRecursively();
+        said.deleteRecursively();
+    } };
+
+    ASSERT_NO_FATAL_FAILURE (start (killed, "killed"));
+    ASSERT_NO_FATAL_FAILURE (start (beside, "beside"));
+
+    ASSERT_TRUE (killed.binary.kill());
+    ASSERT_TRUE (killed.binary.waitForProcessToFinish (10000));
+    ASSERT_TRUE (killed.folder.isDirectory()) << "the kill itself removed nothing";
+
+    nextBinary();
+    EXPECT_FALSE (killed.folder.exists()) << "the killed binary's folder stayed";
+    EXPECT_TRUE (waitForThread ([&] { return ! processRuns (killed.program); }, 10000)) << "the program the killed binary started still runs";
+    EXPECT_TRUE (beside.folder.isDirectory()) << "the folder of a binary that runs went";
+    EXPECT_TRUE (processRuns (beside.program)) << "the program of a binary that runs was ended";
+
+    // The last one killed goes with the next start too: nothing stays.
+    ASSERT_TRUE (beside.binary.kill());
+    ASSERT_TRUE (beside.binary.waitForProcessToFinish (10000));
+    nextBinary();
+    EXPECT_EQ (base.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0)
+        << base.findChildFiles (juce::File::findFilesAndDirectories, false).getFirst().getFullPathName();
 }

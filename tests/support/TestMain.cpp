@@ -1,4 +1,6 @@
 #include "PrivateDisplay.h"
+#include "TestFolders.h"
+#include "TestTimeLimit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
@@ -26,71 +28,6 @@
 //
 namespace
 {
-    // Everything below the folder goes, sockets too (the program's single-
-    // instance socket), which the framework's recursive delete leaves, and
-    // with them the folders that hold them.
-    void removeTestFolder (const char* folder)
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (folder, ignored);
-    }
-
-    // Whether the process started with this folder (or one inside it, a
-    // nested test binary's) as its test folder. A zombie has no environment
-    // left to read, and writes nothing.
-    bool startedBelow (const std::string& pid, const std::string& folder)
-    {
-        std::ifstream environment ("/proc/" + pid + "/environ", std::ios::binary);
-        const std::string text { std::istreambuf_iterator<char> (environment), std::istreambuf_iterator<char>() };
-        const std::string key = "KESTRUM_TEST_FOLDER=";
-
-        for (size_t at = 0; at < text.size(); at = text.find ('\0', at) + 1)
-        {
-            if (text.compare (at, key.size(), key) != 0)
-                continue;
-
-            const auto value = text.substr (at + key.size(), text.find ('\0', at) - at - key.size());
-            return value == folder || value.rfind (folder + "/", 0) == 0;
-        }
-
-        return false;
-    }
-
-    // Ends every process the tests started, directly or not, that is still
-    // there: each inherited the test folder in its environment. The
-    // framework asks `gsettings` for the desktop's theme and scale as a
-    // window system starts, waits 200 ms for it and leaves it running when it
-    // is slower (a loaded machine): such a child outlived the binary and
-    // wrote GLib's settings cache into the home after the folder was
-    // removed, leaving the folder behind. So would any program a test starts
-    // and never ends.
-    void endWhatTheTestsStarted (const std::string& folder)
-    {
-        const auto self = std::to_string (getpid());
-
-        for (int round = 0; round < 100; ++round)
-        {
-            int left = 0;
-            std::error_code ignored;
-
-            for (const auto& entry : std::filesystem::directory_iterator ("/proc", ignored))
-            {
-                const auto pid = entry.path().filename().string();
-
-                if (pid == self || pid.find_first_not_of ("0123456789") != std::string::npos || ! startedBelow (pid, folder))
-                    continue;
-
-                ++left;
-                kill (std::stoi (pid), SIGKILL);
-            }
-
-            if (left == 0)
-                return;
-
-            usleep (100000);
-        }
-    }
-
     // JACK keeps what its servers and clients share in /dev/shm, one set per
     // user: the segment registry, the segments, the sockets and a metadata
     // database that every server removes when it stops. Tests run servers
@@ -152,25 +89,22 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::string base = "/tmp";
+    std::string base = testfolders::systemTemporaryFolder();
 
     if (const char* parent = std::getenv ("KESTRUM_TEST_FOLDER"); parent != nullptr && *parent != 0)
         base = parent;
-    else if (const char* temporary = std::getenv ("TMPDIR"); temporary != nullptr && *temporary != 0)
-        base = temporary;
 
-    const auto pattern = base + "/kestrum-test-XXXXXX";
-    std::vector<char> made (pattern.begin(), pattern.end());
-    made.push_back (0);
+    // What a binary killed from outside (ctest's time-out) left: it never
+    // reached its own clean-up below.
+    testfolders::removeAbandonedFolders (base);
 
-    if (mkdtemp (made.data()) == nullptr)
+    const auto made = testfolders::makeHeldFolder (base);
+
+    if (made.empty())
         return 2;
 
-    const char* folder = made.data();
-    const auto temporary = std::string (folder) + "/tmp";
-
-    if (mkdir (temporary.c_str(), 0700) != 0)
-        return 2;
+    const char* folder = made.c_str();
+    const auto temporary = made + "/tmp";
 
     setenv ("KESTRUM_TEST_FOLDER", folder, 1);
     setenv ("TMPDIR", temporary.c_str(), 1);
@@ -198,9 +132,18 @@ int main (int argc, char** argv)
     if (GTEST_FLAG_GET (list_tests))
     {
         const auto listed = RUN_ALL_TESTS();
-        removeTestFolder (folder);
+        testfolders::removeFolder (made);
         return listed;
     }
+
+    // A test that outlives its limit ends the binary, which then cleans up
+    // as it does below; the listener stays gtest's until the end.
+    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append (new TestTimeLimit (TestTimeLimit::limitFromEnvironment(), [made]
+    {
+        testfolders::endWhatWasStartedBelow (made);
+        testfolders::removeFolder (made);
+    }));
 
     int result = 0;
     {
@@ -214,7 +157,7 @@ int main (int argc, char** argv)
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     }
 
-    endWhatTheTestsStarted (folder);
-    removeTestFolder (folder);
+    testfolders::endWhatWasStartedBelow (made);
+    testfolders::removeFolder (made);
     return result;
 }

@@ -23,13 +23,29 @@ struct ProgramWindows : public ::testing::Environment
 
 [[maybe_unused]] auto* const programWindows = ::testing::AddGlobalTestEnvironment (new ProgramWindows());
 
-// The next try of typeKeysUntilClosed, 3 s on. One still waiting when the
-// test ends goes with the framework at shutdown rather than being left behind.
+// Ends the modal state of the component and of every modal component above
+// it, the top one first, so that the loop it runs returns.
+void endModalLoopsDownTo (juce::Component& modal)
+{
+    const juce::Component::SafePointer<juce::Component> target (&modal);
+
+    for (int i = juce::Component::getNumCurrentlyModalComponents(); --i >= 0 && target != nullptr && target->isCurrentlyModal();)
+        if (auto* top = juce::Component::getCurrentlyModalComponent (0))
+            top->exitModalState (0);
+}
+
+void typeKeysAgainUntilClosed (juce::Component& modal, const juce::StringArray& keyNames, int triesLeft, int triesMade);
+
+// The next try of typeKeysUntilClosed, 3 s on; after the last try, the end
+// of the wait: a window the keys never closed fails the test and its modal
+// loop is ended, since nothing else would end it and the test would hang
+// until ctest kills it. One still waiting when the test ends goes with the
+// framework at shutdown rather than being left behind.
 class RetryTypingKeys : private juce::Timer, private juce::DeletedAtShutdown
 {
 public:
-    RetryTypingKeys (juce::Component& modal, const juce::StringArray& keys, int triesLeft)
-        : window (&modal), keyNames (keys), tries (triesLeft)
+    RetryTypingKeys (juce::Component& modal, const juce::StringArray& keys, int triesLeft, int triesMade)
+        : window (&modal), keyNames (keys), tries (triesLeft), made (triesMade)
     {
         startTimer (3000);
     }
@@ -40,16 +56,34 @@ private:
         const auto target = window;
         const auto keys = keyNames;
         const auto left = tries;
+        const auto typed = made;
         delete this;
 
-        if (target != nullptr && target->isCurrentlyModal())
-            ui::typeKeysUntilClosed (*target, keys, left);
+        if (target == nullptr || ! target->isCurrentlyModal())
+            return;
+
+        if (left > 0)
+        {
+            typeKeysAgainUntilClosed (*target, keys, left, typed);
+            return;
+        }
+
+        ADD_FAILURE() << "\"" << target->getName() << "\" was still open 3 s after " << keys.joinIntoString (" ").toStdString() << " was typed into it "
+                      << typed << " times, 3 s apart; its modal loop is ended";
+        endModalLoopsDownTo (*target);
     }
 
     juce::Component::SafePointer<juce::Component> window;
     juce::StringArray keyNames;
     int tries;
+    int made;
 };
+
+void typeKeysAgainUntilClosed (juce::Component& modal, const juce::StringArray& keyNames, int triesLeft, int triesMade)
+{
+    ui::typeKeys (modal, keyNames);
+    new RetryTypingKeys (modal, keyNames, triesLeft - 1, triesMade + 1);
+}
 } // namespace
 
 namespace ui
@@ -270,17 +304,7 @@ void pumpMessages (int milliseconds)
 
 bool pumpUntil (const std::function<bool()>& condition, int limitMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        pumpMessages (20);
-    }
-
-    return true;
+    return runMessageLoopUntil (condition, limitMs);
 }
 
 //==============================================================================
@@ -527,11 +551,6 @@ void typeKeys (juce::Component& window, const juce::StringArray& keyNames)
 
 void typeKeysUntilClosed (juce::Component& modal, const juce::StringArray& keyNames, int tries)
 {
-    typeKeys (modal, keyNames);
-
-    if (tries <= 1)
-        return;
-
-    new RetryTypingKeys (modal, keyNames, tries - 1);
+    typeKeysAgainUntilClosed (modal, keyNames, juce::jmax (1, tries), 0);
 }
 } // namespace ui

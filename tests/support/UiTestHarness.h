@@ -188,7 +188,8 @@ void typeKeys (juce::Component& window, const juce::StringArray& keyNames);
 
 // Types keys that close a modal window into it, and again every 3 s while it
 // is still modal (at most `tries` times): on a loaded machine a key can reach
-// the window before it takes the keyboard, and a modal loop left waiting
-// would hang the test until ctest kills it.
+// the window before it takes the keyboard. A window still modal 3 s after the
+// last try fails the test, and its modal loop (with any above it) is ended:
+// left waiting, it would hang the test until ctest kills it.
 void typeKeysUntilClosed (juce::Component& modal, const juce::StringArray& keyNames, int tries = 5);
 } // namespace ui

@@ -2,8 +2,10 @@
 #include "ui/project/NewTemplateComponent.h"
 #include "ui/project/TemplateBrowser.h"
 
+#include "project/ProjectDialogs.h"
 #include "project/files/ProjectStream.h"
 #include "support/HangWatchdog.h"
+#include "support/UiTestHarness.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -142,4 +144,106 @@ TEST (NewTemplateComponent, AnEmptyNameBecomesNewTemplate)
     description->setText ("Main stage\nwith the horn section");
     EXPECT_EQ (content.getTemplateName(), "Festival");
     EXPECT_EQ (content.getDescription(), "Main stage\nwith the horn section");
+}
+
+// The "New Template" window has the keys in its name field however late the
+// window system gives it the focus. Under a window manager a new window can
+// take the keyboard only once it has been mapped, a while after it showed on
+// a busy machine: the focus then comes with nothing in the window holding
+// the keyboard. Here the focus leaves the dialog for the screen's root while
+// nothing in the dialog holds the keyboard, and comes back, as X tells it;
+// then "Zed" is typed, and Save keeps it, while Escape typed in the field
+// closes the window as before.
+TEST (NewTemplateWindow, TheNameTakesTheKeysWhenTheFocusComesLate)
+{
+    KS_REQUIRE_DISPLAY();
+    const auto root = ui::runTool ({ "xwininfo", "-root" }).fromFirstOccurrenceOf ("Window id: ", false, false).upToFirstOccurrenceOf (" ", false, false);
+    ASSERT_TRUE (root.startsWith ("0x")) << "no root window id from xwininfo";
+    const auto focusOn = [] (const juce::String& window)
+    {
+        ui::runTool ({ "xdotool", "windowfocus", "--sync", window });
+    };
+
+    for (const juce::String way : { "Save", "Escape" })
+    {
+        SCOPED_TRACE (way);
+        juce::String typedName;
+        ui::whenModal ([&] (juce::Component& modal)
+        {
+            const auto dialog = ui::windowIdOf (modal);
+            ASSERT_NE (dialog, 0ul);
+
+            if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+                focused->giveAwayKeyboardFocus();
+
+            focusOn (root);
+            focusOn (juce::String (dialog));
+            ui::typeKeys (modal, { "shift+z", "e", "d" });
+            auto* field = findChild<juce::TextEditor> (*ui::findChild<NewTemplateComponent> (modal), "nameEditor");
+            ASSERT_NE (field, nullptr);
+            EXPECT_TRUE (ui::pumpUntil ([&] { return field->getText() == "Zed"; }, 10000)) << "the name holds \"" << field->getText() << "\"";
+            typedName = field->getText();
+
+            if (way == "Save")
+            {
+                ui::pressButton (modal, "Save");
+                return;
+            }
+
+            ui::typeKeys (modal, { "Escape" });
+
+            if (! ui::pumpUntil ([&] { return ! modal.isCurrentlyModal(); }, 10000))
+            {
+                ADD_FAILURE() << "Escape typed in the name left the window open for 10 s";
+                modal.exitModalState (1);
+            }
+        });
+
+        juce::String name, description;
+        const auto saved = ProjectDialogs::askTemplate (name, description);
+        EXPECT_EQ (typedName, "Zed");
+
+        if (way == "Save")
+        {
+            EXPECT_TRUE (saved);
+            EXPECT_EQ (name, "Zed");
+        }
+        else
+        {
+            EXPECT_FALSE (saved) << "Escape typed in the name closes the window";
+        }
+    }
+}
+
+// A modifier whose release the program never saw sticks to no later key.
+// Control goes down in another window of the program and its release is
+// never sent there, as with the keys that open a window, released once the
+// new window has the focus; Escape typed into the "New Template" window then
+// closes it, rather than reading as Ctrl+Escape.
+TEST (NewTemplateWindow, EscapeClosesItAfterAModifierReleaseWentUnseen)
+{
+    KS_REQUIRE_DISPLAY();
+    juce::Component other;
+    other.setSize (200, 100);
+    ui::TestWindow elsewhere (other, nullptr, { 700, 600 });
+
+    ui::whenModal ([&] (juce::Component& modal)
+    {
+        ui::runTool ({ "xdotool", "keydown", "--window", juce::String (ui::windowIdOf (elsewhere.window)), "ctrl" });
+        EXPECT_TRUE (ui::pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isCtrlDown(); }, 10000))
+            << "the program never saw Control go down";
+
+        ui::typeKeys (modal, { "Escape" });
+
+        if (! ui::pumpUntil ([&] { return ! modal.isCurrentlyModal(); }, 10000))
+        {
+            ADD_FAILURE() << "Escape left the window open for 10 s, with Control "
+                          << (juce::ModifierKeys::currentModifiers.isCtrlDown() ? "still held" : "let go");
+            modal.exitModalState (1);
+        }
+    });
+
+    juce::String name, description;
+    EXPECT_FALSE (ProjectDialogs::askTemplate (name, description));
+    EXPECT_FALSE (juce::ModifierKeys::currentModifiers.isCtrlDown());
 }
