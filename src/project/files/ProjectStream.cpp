@@ -85,10 +85,7 @@ namespace
         state.capture();
         state.saveToValueTree (tree);
     }
-} // namespace
 
-namespace
-{
     // Each plug-in's current state is captured anew at each writing, with
     // an id and time of its own.
     void forgetCaptureStamps (juce::ValueTree tree)
