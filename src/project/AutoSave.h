@@ -5,8 +5,8 @@
 class KsProject;
 
 // Writes numbered backup copies of the open project into the folder
-// "AutoBackup" beside its file at a fixed interval, keeping the most recent
-// few. A project that has never been saved has nowhere to put them and gets
+// "AutoBackup" beside its file at a fixed interval, when it changed since the
+// last backup or save, keeping the most recent few. A project that has never been saved has nowhere to put them and gets
 // none. It follows "autoSaveEnable", "autoSaveInterval" and "autoSaveCount"
 // as they change in the settings. Message thread only: the timer, the
 // project's calls and the settings' change messages all run there.
