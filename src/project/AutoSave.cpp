@@ -2,8 +2,10 @@
 #include "project/KsProject.h"
 #include "storage/AppSettings.h"
 #include "project/ProjectDialogs.h"
+#include "project/files/ProjectStream.h"
 #include "storage/RegularFile.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -130,12 +132,14 @@ void AutoSave::setSuspended (bool shouldBeSuspended)
     restartTimer();
 }
 
-void AutoSave::timerCallback() { writeBackup(); }
+void AutoSave::timerCallback() { backUpIfChanged(); }
 
 void AutoSave::projectOpened (const juce::File& projectFile)
 {
     keptFor = projectFile;
     kept.clear();
+    lastBackupOf = lastBackup = juce::File();
+    lastStream = {};
 
     if (! isOpenProjectFile (projectFile))
         return;
@@ -156,7 +160,11 @@ bool AutoSave::isKeptFromEarlierRun (const juce::File& backup, const juce::File&
            && backup.getLastModificationTime() > projectFile.getLastModificationTime();
 }
 
-bool AutoSave::writeBackup()
+bool AutoSave::writeBackup() { return backUp (false); }
+
+bool AutoSave::backUpIfChanged() { return backUp (true); }
+
+bool AutoSave::backUp (bool onlyChanges)
 {
     if (suspended)
         return false;
@@ -166,6 +174,12 @@ bool AutoSave::writeBackup()
     if (! isOpenProjectFile (file))
         return false;
 
+    if (onlyChanges && ! project->hasUnsavedChanges())
+    {
+        writeToDebugLog ("Auto-save: nothing changed since the project was opened or saved");
+        return false;
+    }
+
     const auto folder = getBackupFolder (file);
 
     if (! folder.isDirectory() && ! folder.createDirectory())
@@ -174,17 +188,35 @@ bool AutoSave::writeBackup()
         return false;
     }
 
+    // The stream carries the number of the next backup.
     const int n = counter++;
+    const auto tree = project->createProjectTree (false);
+
+    // A backup of what the last one already holds would only outdate it,
+    // and with it the backups that hold earlier states.
+    if (onlyChanges && lastBackupOf == file && lastBackup.existsAsFile()
+        && lastBackup.getLastModificationTime() > file.getLastModificationTime() && ProjectStream::holdSameShow (tree, lastStream))
+    {
+        counter = n;
+        writeToDebugLog ("Auto-save: nothing changed since the last backup");
+        return false;
+    }
+
+    const auto target = folder.getChildFile (getBackupFileName (file, n));
     juce::String error;
 
     // The save writes beside the target and replaces it only when complete,
     // so a failed backup leaves the earlier ones as they were; none of them
     // is given up for it.
-    if (! project->writeProject (folder.getChildFile (getBackupFileName (file, n)), false, false, error))
+    if (! project->writeProjectTree (tree, target, false, error))
     {
         backupFailed (error);
         return false;
     }
+
+    lastBackupOf = file;
+    lastBackup = target;
+    lastStream = tree;
 
     if (toldFailure.isNotEmpty())
     {
@@ -193,15 +225,40 @@ bool AutoSave::writeBackup()
         toldFailure.clear();
     }
 
-    // The most recent few stay. Every older one goes, not only the one that
-    // just dropped out of the count: numbers an earlier run skipped or left
-    // behind would stay for ever otherwise. Those an earlier run left
-    // unsaved stay until the project is saved.
-    for (const auto& backup : findBackups (file))
-        if (backup.number <= n - backupCount && ! isKeptFromEarlierRun (backup.file, file))
-            backup.file.deleteFile();
-
+    rotate (file, target);
     return true;
+}
+
+void AutoSave::rotate (const juce::File& projectFile, const juce::File& written)
+{
+    // The most recent few stay, the one just written first, by when they
+    // were written: the numbers of intervals that failed (a full disk) are
+    // missing, and counting numbers back would give up the backups the
+    // failure notice said were kept. Every older one goes, also numbers an
+    // earlier run skipped or left behind. Those an earlier run left unsaved
+    // stay until the project is saved.
+    struct Dated
+    {
+        juce::File file;
+        juce::Time written;
+        int number;
+    };
+
+    std::vector<Dated> series;
+
+    for (const auto& backup : findBackups (projectFile))
+        if (backup.file != written && ! isKeptFromEarlierRun (backup.file, projectFile))
+            series.push_back ({ backup.file, backup.file.getLastModificationTime(), backup.number });
+
+    // Files written within one millisecond are told apart by their numbers.
+    std::sort (series.begin(), series.end(), [] (const Dated& a, const Dated& b)
+               { return a.written != b.written ? a.written > b.written : a.number > b.number; });
+
+    if (backupCount <= 0)
+        written.deleteFile();
+
+    for (size_t i = (size_t) juce::jmax (0, backupCount - 1); i < series.size(); ++i)
+        series[i].file.deleteFile();
 }
 
 void AutoSave::backupFailed (const juce::String& error)

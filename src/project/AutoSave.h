@@ -5,8 +5,8 @@
 class KsProject;
 
 // Writes numbered backup copies of the open project into the folder
-// "AutoBackup" beside its file at a fixed interval, keeping the most recent
-// few. A project that has never been saved has nowhere to put them and gets
+// "AutoBackup" beside its file at a fixed interval, when it changed since the
+// last backup or save, keeping the most recent few. A project that has never been saved has nowhere to put them and gets
 // none. It follows "autoSaveEnable", "autoSaveInterval" and "autoSaveCount"
 // as they change in the settings. Message thread only: the timer, the
 // project's calls and the settings' change messages all run there.
@@ -46,11 +46,17 @@ public:
     // beyond every backup of the file, so it never writes over them.
     void projectOpened (const juce::File& projectFile);
 
-    // Writes the next backup now, as the timer does at each interval. False
-    // when nothing was written (suspended, no project file, failed save). A
-    // failure is logged each time and told once in the notice window, which
-    // holds nothing up, until a backup is written again; then the notice is
-    // taken back.
+    // What the timer does at each interval: the next backup, when the show
+    // changed since the last backup or save. A run that changes nothing
+    // writes none, so the backups a crash left stay the newest, and "Load
+    // From Backup?" still brings back that work after a second crash. False
+    // when nothing was written.
+    bool backUpIfChanged();
+
+    // Writes the next backup now, changed or not. False when nothing was
+    // written (suspended, no project file, failed save). A failure is logged
+    // each time and told once in the notice window, which holds nothing up,
+    // until a backup is written again; then the notice is taken back.
     bool writeBackup();
 
     static juce::File getBackupFolder (const juce::File& projectFile);
@@ -72,6 +78,8 @@ private:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void restartTimer();
+    bool backUp (bool onlyChanges);
+    void rotate (const juce::File& projectFile, const juce::File& written);
     void backupFailed (const juce::String& error);
     bool isKeptFromEarlierRun (const juce::File& backup, const juce::File& projectFile) const;
 
@@ -99,6 +107,9 @@ private:
     // opened.
     juce::File keptFor;
     juce::Array<juce::File> kept;
+    // The last backup this run wrote of lastBackupOf, and its stream.
+    juce::File lastBackupOf, lastBackup;
+    juce::ValueTree lastStream;
 
     JUCE_DECLARE_NON_COPYABLE (AutoSave)
 };

@@ -108,15 +108,22 @@ bool KsProject::doSaveProject (const juce::File& file, bool makeCurrent, bool is
     return false;
 }
 
-bool KsProject::writeProject (const juce::File& chosen, bool makeCurrent, bool isTemplate, juce::String& error)
+bool KsProject::writeProject (const juce::File& file, bool makeCurrent, bool isTemplate, juce::String& error)
+{
+    writeToDebugLog ("doSaveProject");
+    return writeProjectTree (createProjectTree (isTemplate), file, makeCurrent, error);
+}
+
+juce::ValueTree KsProject::createProjectTree (bool isTemplate)
+{
+    return ProjectStream::create (*dataModule, { description, isTemplate, fixGainBug, carriedSections, &leftOut });
+}
+
+bool KsProject::writeProjectTree (const juce::ValueTree& tree, const juce::File& chosen, bool makeCurrent, juce::String& error)
 {
     // Written through a link to the file it names: the save replaces its
     // target, and would replace the link itself with a file of its own.
     const auto file = RegularFile::realPath (chosen);
-
-    writeToDebugLog ("doSaveProject");
-
-    const auto tree = ProjectStream::create (*dataModule, { description, isTemplate, fixGainBug, carriedSections, &leftOut });
 
     if (! SafeValueTreeFile::write (tree, file, error, fileLimits))
     {

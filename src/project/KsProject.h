@@ -137,6 +137,11 @@ public:
     // decides itself how often a failure is shown.
     bool writeProject (const juce::File& file, bool makeCurrent, bool isTemplate, juce::String& error);
 
+    // The two halves of writeProject: the project stream of the rig as it
+    // stands, and its writing. Auto-save looks at what it would write first.
+    juce::ValueTree createProjectTree (bool isTemplate);
+    bool writeProjectTree (const juce::ValueTree& tree, const juce::File& file, bool makeCurrent, juce::String& error);
+
     // What the project's reader accepts, and so all a save may write: a save
     // that would exceed a limit is refused, as the file could not be opened
     // again. The stream's own limits unless a test sets smaller ones.

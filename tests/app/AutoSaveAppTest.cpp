@@ -94,10 +94,27 @@ protected:
                               100000);
     }
 
+    // An edit that the next backup holds: a view set added by its OSC command.
+    void addViewSet() const
+    {
+        osctools::OscDump dump (oscPort + 1);
+        ASSERT_TRUE (dump.waitFor ("/ViewSets/Update", [&] { osctools::oscsend (oscPort, { "/Init" }); }));
+        osctools::oscsend (oscPort, { "/Command/SelectedPlugin/AddanewViewSet" });
+        ASSERT_TRUE (dump.waitFor ("/ViewSets/Changed"));
+    }
+
+    // What this run of the program logged.
+    juce::String thisRunsLog() const
+    {
+        return app->getDebugLog().loadFileAsString().fromFirstOccurrenceOf ("Start-up complete, process " + juce::String (app->getPid()),
+                                                                            true, false);
+    }
+
     // Kills the program and starts it again opening `file`, with the load's
     // questions asked. True when it asked "Load From Backup?", which is then
-    // answered "No" by its key (Escape); false when it started without asking.
-    bool restartAndDeclineTheBackup (const juce::File& file)
+    // answered by its key (Return for "Yes", Escape for "No"); false when it
+    // started without asking.
+    bool restartAndAnswerTheBackup (const juce::File& file, const juce::String& answerKey)
     {
         app->killNow();
         juce::StringPairArray values;
@@ -117,7 +134,7 @@ protected:
         if (asking.isEmpty())
             return false;
 
-        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (asking.getFirst()), "key", "Escape" });
+        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (asking.getFirst()), "key", answerKey });
         EXPECT_TRUE (app->waitForStartUp (60000)) << "the question stayed";
         mainWindow = app->waitForWindow();
         return true;
@@ -144,6 +161,11 @@ TEST_F (AutoSaveAppTest, AFailedBackupIsToldWithoutHoldingTheGo)
 
     JackListener listener (jack);
     ASSERT_TRUE (listener.isListening()) << listener.getProblem();
+    addViewSet(); // only a show that changed is backed up
+
+    if (HasFatalFailure())
+        return;
+
     ASSERT_TRUE (app->waitForLogLine ("Auto-save failed", 100000)) << app->getDebugLog().loadFileAsString();
     ASSERT_TRUE (ui::pumpUntil ([&] { return ! app->findWindowsNamed ("Auto-save failed").isEmpty(); }, 10000)) << "not told";
     EXPECT_FALSE (backupFolder().exists());
@@ -156,8 +178,8 @@ TEST_F (AutoSaveAppTest, AFailedBackupIsToldWithoutHoldingTheGo)
 }
 
 // A view set added, a backup holding it, the program killed. Started again,
-// "No" to loading the backup opens the saved show; the next backup takes
-// another number and the killed run's backup stays as it was.
+// "No" to loading the backup opens the saved show; the backup of the next
+// edit takes another number and the killed run's backup stays as it was.
 TEST_F (AutoSaveAppTest, NoToTheBackupOfAKilledRunKeepsIt)
 {
     start ("auto-save-killed", testplugins::describe (testplugins::Kind::gain), nullptr, {}, autoSaveEveryMinute());
@@ -165,10 +187,10 @@ TEST_F (AutoSaveAppTest, NoToTheBackupOfAKilledRunKeepsIt)
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    osctools::OscDump dump (oscPort + 1);
-    ASSERT_TRUE (dump.waitFor ("/ViewSets/Update", [&] { osctools::oscsend (oscPort, { "/Init" }); }));
-    osctools::oscsend (oscPort, { "/Command/SelectedPlugin/AddanewViewSet" });
-    ASSERT_TRUE (dump.waitFor ("/ViewSets/Changed"));
+    addViewSet();
+
+    if (HasFatalFailure())
+        return;
 
     ASSERT_TRUE (waitForBackupAfter ({})) << app->getDebugLog().loadFileAsString();
     ASSERT_EQ (backups().size(), 1);
@@ -177,11 +199,73 @@ TEST_F (AutoSaveAppTest, NoToTheBackupOfAKilledRunKeepsIt)
     const auto held = contentOf (killedRunsBackup);
 
     const auto restarted = juce::Time::getCurrentTime();
-    ASSERT_TRUE (restartAndDeclineTheBackup (show)) << "the backup was not offered";
+    ASSERT_TRUE (restartAndAnswerTheBackup (show, "Escape")) << "the backup was not offered";
+    addViewSet();
+
+    if (HasFatalFailure())
+        return;
+
     ASSERT_TRUE (waitForBackupAfter (restarted)) << app->getDebugLog().loadFileAsString();
 
     EXPECT_TRUE (contentOf (killedRunsBackup) == held) << killedRunsBackup.getFileName() << " was written over";
     EXPECT_EQ (backups().size(), 2);
+}
+
+// Two crashes in one evening. The first run's work (a view set) is backed up
+// and the program killed; the second run opens the saved show ("No" to the
+// backup), changes nothing and is killed in turn after an interval. That run
+// wrote no backup, so "Yes" at the third start brings back the first run's
+// work, not a copy of the saved show, and its backup stays where it was.
+TEST_F (AutoSaveAppTest, YesAfterASecondKilledRunBringsBackTheFirstRunsWork)
+{
+    start ("auto-save-killed-twice", testplugins::describe (testplugins::Kind::gain), nullptr, {}, autoSaveEveryMinute());
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    addViewSet();
+
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE (waitForBackupAfter ({})) << app->getDebugLog().loadFileAsString();
+    ASSERT_EQ (backups().size(), 1);
+    const auto work = backups().getFirst();
+    const auto viewSets = countViewSets (work);
+    ASSERT_GT (viewSets, countViewSets (show));
+
+    const auto restarted = juce::Time::getCurrentTime();
+    ASSERT_TRUE (restartAndAnswerTheBackup (show, "Escape")) << "the backup was not offered";
+
+    // An interval passes: it writes a backup, or logs that none was due.
+    const bool intervalPassed = ui::pumpUntil ([&] {
+        if (thisRunsLog().contains ("Auto-save: nothing changed"))
+            return true;
+
+        for (const auto& file : backups())
+            if (file.getLastModificationTime() > restarted)
+                return true;
+
+        return false;
+    },
+                                               100000);
+    ASSERT_TRUE (intervalPassed) << app->getDebugLog().loadFileAsString();
+    EXPECT_EQ (backups(), juce::Array<juce::File> { work }) << "the run that changed nothing wrote a backup";
+
+    ASSERT_TRUE (restartAndAnswerTheBackup (show, "Return")) << "the backup was not offered";
+    const auto opened = show.getSiblingFile (work.getFileName()); // the copy the show goes on in
+    ASSERT_TRUE (opened.existsAsFile()) << "not opened: " << work.getFileName();
+    EXPECT_EQ (countViewSets (opened), viewSets);
+    EXPECT_TRUE (work.existsAsFile());
+
+    const auto recentFile = app->getSettingsFolder().getChildFile ("RecentProjects.xml");
+    EXPECT_TRUE (ui::pumpUntil ([&] {
+        const auto recent = juce::XmlDocument::parse (recentFile);
+        const auto* latest = recent != nullptr ? recent->getChildByName ("ProjectFile") : nullptr;
+        return latest != nullptr && latest->getStringAttribute ("file") == opened.getFullPathName();
+    },
+                                20000))
+        << "the program is not on " << opened.getFileName() << ": " << recentFile.loadFileAsString();
 }
 
 // The show opened through a link in another folder, backed up, the program
@@ -201,9 +285,14 @@ TEST_F (AutoSaveAppTest, ABackupMadeThroughALinkIsOfferedByTheRealPath)
     if (IsSkipped() || HasFatalFailure())
         return;
 
+    addViewSet();
+
+    if (HasFatalFailure())
+        return;
+
     ASSERT_TRUE (app->waitForLogLine ("Saved project", 100000)) << app->getDebugLog().loadFileAsString();
 
-    ASSERT_TRUE (restartAndDeclineTheBackup (real)) << "the backup was not offered";
+    ASSERT_TRUE (restartAndAnswerTheBackup (real, "Escape")) << "the backup was not offered";
 
     const auto recent = juce::XmlDocument::parse (app->getSettingsFolder().getChildFile ("RecentProjects.xml"));
     ASSERT_NE (recent, nullptr);

@@ -318,6 +318,45 @@ TEST (AutoSave, BackupsOfAnUnsavedRunSurviveANoUntilTheProjectIsSaved)
     EXPECT_EQ (backupNames (show), juce::StringArray ({ "Show_Backup_3.rack2", "Show_Backup_4.rack2", "Show_Backup_5.rack2" }));
 }
 
+// Each interval backs up a change since the last backup or save, and nothing
+// else. After a killed run, the next run that opens the saved show and
+// changes nothing writes no backup, so the killed run's work stays the
+// newest backup offered, should this run end the same way.
+TEST (AutoSave, AnIntervalBacksUpOnlyWhatChangedSinceTheLastBackupOrSave)
+{
+    ProjectRig rig;
+    rig.settings.get().setValue ("ShowSaveDialogOnClose", false);
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    makeOlder (show, 2);
+    auto& autoSave = rig.project().getAutoSave();
+
+    EXPECT_FALSE (autoSave.backUpIfChanged()) << "unchanged since the save";
+    rig.addFreeGain();
+    EXPECT_TRUE (autoSave.backUpIfChanged());
+    EXPECT_FALSE (autoSave.backUpIfChanged()) << "unchanged since the last backup";
+    rig.addGainInChain();
+    EXPECT_TRUE (autoSave.backUpIfChanged());
+    EXPECT_EQ (backupNames (show), juce::StringArray ({ "Show_Backup_1.rack2", "Show_Backup_2.rack2" }));
+    EXPECT_EQ (autoSave.getCounter(), 3);
+    const auto work = AutoSave::getBackupFolder (show).getChildFile ("Show_Backup_2.rack2");
+    const auto held = readProject (work);
+    makeOlder (AutoSave::getBackupFolder (show).getChildFile ("Show_Backup_1.rack2"), 1);
+
+    // Killed here. The next run opens the saved show, answers "No" and
+    // changes nothing.
+    rig.user.yesNoAnswer = false;
+    ASSERT_TRUE (rig.project().closeProject (show));
+    ASSERT_EQ (rig.numPlugins(), 0);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE (autoSave.backUpIfChanged()) << "interval " << i;
+
+    EXPECT_EQ (backupNames (show), juce::StringArray ({ "Show_Backup_1.rack2", "Show_Backup_2.rack2" }));
+    EXPECT_EQ (AutoSave::getNewestBackup (show), work);
+    EXPECT_TRUE (readProject (work).isEquivalentTo (held));
+}
+
 // A show opened through a symbolic link is the file it leads to: its backups,
 // the recent list and its saves go by the real path, so a backup made under
 // one name is offered under the other and the link stays a link.

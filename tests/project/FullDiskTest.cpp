@@ -109,7 +109,8 @@ TEST (FullDisk, ASaveThatDoesNotFitLeavesTheFileAsItWasAndSaysSo)
 }
 
 // Told in the notice window, which holds up nothing (a box would take the
-// keys from the GO), once until a backup works; then the notice is taken back.
+// keys from the GO), once until a backup works; then the notice is taken back
+// and the backups it said were kept are still there.
 TEST (FullDisk, AFailedBackupKeepsTheEarlierOnesAndIsToldOnceUntilOneWorks)
 {
     ProjectRig rig;
@@ -144,9 +145,14 @@ TEST (FullDisk, AFailedBackupKeepsTheEarlierOnesAndIsToldOnceUntilOneWorks)
     EXPECT_TRUE (notices.withdrawn.isEmpty());
     EXPECT_TRUE (alerts.titles.isEmpty()) << "a box: " << alerts.titles.joinIntoString (", ");
 
-    // Once a backup works again, the notice goes and the next failure is news again.
+    // Once a backup works again, the notice goes and the next failure is news
+    // again. The rotation keeps the newest backups there are, as the notice
+    // said, whatever numbers the failed intervals used.
     EXPECT_TRUE (autoSave.writeBackup());
     EXPECT_EQ (notices.withdrawn, notices.told);
+    EXPECT_TRUE (contentOf (backup (2)) == second);
+    EXPECT_TRUE (backup (6).existsAsFile());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 2);
     {
         ScopedFileSizeLimit fullDisk (1024);
         EXPECT_FALSE (autoSave.writeBackup());

@@ -85,7 +85,41 @@ namespace
         state.capture();
         state.saveToValueTree (tree);
     }
+
+    // Each plug-in's current state is captured anew at each writing, with
+    // an id and time of its own.
+    void forgetCaptureStamps (juce::ValueTree tree)
+    {
+        if (tree.hasType ("PluginSnapshot") && tree.getParent().hasType ("Plugin"))
+        {
+            tree.removeProperty ("uId", nullptr);
+            tree.removeProperty ("updateTime", nullptr);
+        }
+
+        for (auto child : tree)
+            forgetCaptureStamps (child);
+    }
+
+    juce::ValueTree showOf (const juce::ValueTree& stream)
+    {
+        auto copy = stream.createCopy();
+        copy.getChildWithName ("projectSettings").removeProperty ("AutoSaveCounter", nullptr);
+
+        // The rig's current state, captured anew too.
+        auto state = copy.getChildWithName ("GlobalSnapshot");
+        state.removeProperty ("GSid", nullptr);
+        state.removeProperty ("GSupdateTime", nullptr);
+        state.getChildWithName ("Workspace").removeProperty ("WorkspaceId", nullptr);
+
+        forgetCaptureStamps (copy);
+        return copy;
+    }
 } // namespace
+
+bool holdSameShow (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    return showOf (a).isEquivalentTo (showOf (b));
+}
 
 juce::ValueTree create (DataModule& data, const Header& header)
 {

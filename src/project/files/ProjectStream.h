@@ -43,6 +43,12 @@ juce::ValueTree takeCarriedSections (juce::ValueTree root);
 
 juce::ValueTree create (DataModule&, const Header&);
 
+// Whether two streams hold the same show: what differs each time an
+// unchanged show is written (the number of the next backup, the ids and
+// times its current state and its plug-ins' states are captured with) is
+// left out of the comparison.
+bool holdSameShow (const juce::ValueTree& a, const juce::ValueTree& b);
+
 // What the reader accepts of a project file, and so what a save may write.
 SafeValueTreeFile::Limits limits();
 
