@@ -32,8 +32,8 @@ namespace
         if (failure.isEmpty())
             return;
 
-        told = failure + ". The settings changed since are kept while the program runs, and written once that works again; "
-                         "at the quit they are kept elsewhere, and the place is told then.";
+        told = failure + ". The running program keeps its settings and writes them again at their next change and at "
+                         "the quit; should that fail too, the quit keeps them elsewhere and says where.";
         tellOnTerminal (failure);
         ProjectDialogs::tell (title, told);
     }
