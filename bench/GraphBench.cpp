@@ -451,7 +451,7 @@ public:
         juce::PropertiesFile::Options options;
         options.millisecondsBeforeSaving = -1;
         options.ignoreCaseOfKeyNames = false;
-        file = std::make_unique<juce::PropertiesFile> (juce::File::createTempFile (".xml"), options);
+        file = std::make_unique<SettingsStore> (juce::File::createTempFile (".xml"), options);
         file->setValue ("GraphThreadMode", kind == nodeplayer::ThreadPoolKind::hybrid      ? "hybrid"
                                            : kind == nodeplayer::ThreadPoolKind::semaphore ? "semaphore"
                                                                                            : "realtime");
@@ -469,7 +469,7 @@ public:
     }
 
 private:
-    std::unique_ptr<juce::PropertiesFile> file;
+    std::unique_ptr<SettingsStore> file;
 };
 
 // The pool kind the application uses when nothing is stored; the others are

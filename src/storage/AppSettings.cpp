@@ -3,7 +3,7 @@
 #include "storage/RefusedFile.h"
 #include "storage/SafeXmlFile.h"
 
-juce::PropertiesFile* appSettings = nullptr;
+SettingsStore* appSettings = nullptr;
 juce::FileLogger* debugLogger = nullptr;
 
 namespace
@@ -48,7 +48,7 @@ namespace
     }
 } // namespace
 
-std::unique_ptr<juce::PropertiesFile> createSettingsStore()
+std::unique_ptr<SettingsStore> createSettingsStore()
 {
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
@@ -59,13 +59,12 @@ std::unique_ptr<juce::PropertiesFile> createSettingsStore()
 
     juce::String refusal;
     const auto file = getSettingsFolderFile ("settings.xml");
-    auto store = SafeXmlFile::openPropertiesFile (file, options, "settings.refused.xml", refusal);
+    auto store = std::make_unique<SettingsStore> (SafeXmlFile::choosePropertiesFile (file, "settings.refused.xml", refusal), options);
 
     if (refusal.isNotEmpty())
         RefusedFile::report (file, "not read, the default settings are used: " + refusal);
 
-    if (store != nullptr)
-        store->addChangeListener (&getForwarder());
+    store->addChangeListener (&getForwarder());
 
     return store;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/SettingsStore.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
@@ -8,8 +10,9 @@
 // The program-wide settings store and debug log. Both are created by the
 // application shell and may be absent (before start-up, after shut-down, and in
 // tests that run the model alone): every reader falls back to its default and
-// every log line is then dropped.
-extern juce::PropertiesFile* appSettings;
+// every log line is then dropped. A write of the store that fails is told
+// through SettingsStore::onWriteOutcome.
+extern SettingsStore* appSettings;
 extern juce::FileLogger* debugLogger;
 
 // A file below the settings folder ("halvorn/Kestrum 2/" in the user's
@@ -19,7 +22,7 @@ juce::File getSettingsFolderFile (const juce::String& relativePath);
 
 // Opens "settings.xml" with the store's options (XML, 3 s save delay,
 // case-sensitive keys, no inter-process lock).
-std::unique_ptr<juce::PropertiesFile> createSettingsStore();
+std::unique_ptr<SettingsStore> createSettingsStore();
 
 void writeToDebugLog (const juce::String& message);
 

@@ -3,10 +3,27 @@
 #include "storage/RegularFile.h"
 #include "storage/XmlValidator.h"
 
+#include <cstdio>
+#include <sys/stat.h>
+
 namespace SafeXmlFile
 {
 namespace
 {
+// Whether anything stands under the name, a dangling link included, and
+// whether that is a symbolic link; the framework's checks look through links.
+bool isThere (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+bool isLink (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
 std::unique_ptr<juce::XmlElement> parseChecked (const void* data, size_t numBytes, juce::String& error)
 {
     error = XmlValidator::check (data, numBytes, maxDepth);
@@ -69,17 +86,22 @@ std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::String& er
 std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file, const juce::PropertiesFile::Options& options,
                                                      const juce::String& asideName, juce::String& refusal, juce::int64 maxBytes)
 {
+    return std::make_unique<juce::PropertiesFile> (choosePropertiesFile (file, asideName, refusal, maxBytes), options);
+}
+
+juce::File choosePropertiesFile (const juce::File& file, const juce::String& asideName, juce::String& refusal, juce::int64 maxBytes)
+{
     refusal = {};
 
     // Parsed in full, not only checked: a file that the framework's reader
     // could not make sense of would otherwise be replaced at the next save.
     if (! file.exists())
-        return std::make_unique<juce::PropertiesFile> (file, options);
+        return file;
 
     if (auto element = read (file, refusal, maxBytes))
     {
         if (! hasElementRightAfterText (*element))
-            return std::make_unique<juce::PropertiesFile> (file, options);
+            return file;
 
         refusal = "the file holds an element right after text, which is not accepted";
     }
@@ -89,26 +111,34 @@ std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file
     if (aside != juce::File())
     {
         refusal << "; it was kept as " << aside.getFileName();
-        return std::make_unique<juce::PropertiesFile> (file, options);
+        return file;
     }
 
     // It stays where it is, unread; this session's settings go to a file of
     // their own rather than over it.
     const auto elsewhere = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (file.getFileNameWithoutExtension(), file.getFileExtension());
     refusal << "; it could not be kept aside, so this session's settings are kept in " << elsewhere.getFullPathName();
-    return std::make_unique<juce::PropertiesFile> (elsewhere, options);
+    return elsewhere;
 }
 
 juce::File keepAside (const juce::File& file, const juce::String& asideName)
 {
     const auto name = asideName.isNotEmpty() ? asideName
                                              : file.getFileNameWithoutExtension() + ".refused" + file.getFileExtension();
-    auto aside = file.getSiblingFile (name);
+    const auto first = file.getSiblingFile (name);
+    auto aside = first;
 
     // Moving onto an existing file would delete it, and a file refused in an
-    // earlier run may still be what the user wants back.
-    if (aside.exists())
-        aside = file.getParentDirectory().getNonexistentChildFile (aside.getFileNameWithoutExtension(), aside.getFileExtension(), true);
+    // earlier run may still be what the user wants back; a link kept aside
+    // counts too, wherever it points.
+    for (int number = 2; isThere (aside); ++number)
+        aside = file.getSiblingFile (first.getFileNameWithoutExtension() + "(" + juce::String (number) + ")"
+                                     + first.getFileExtension());
+
+    // A symbolic link goes as itself: the framework's move asks first whether
+    // what it points to exists, and so never moves a dangling one.
+    if (isLink (file))
+        return ::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0 ? aside : juce::File();
 
     return file.moveFileTo (aside) ? aside : juce::File();
 }

@@ -32,6 +32,12 @@ std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File&, con
                                                      const juce::String& asideName, juce::String& refusal,
                                                      juce::int64 maxBytes = defaultMaxBytes);
 
+// The checks and the moving aside of openPropertiesFile alone: the file a
+// store of these settings opens (another one, in the temporary folder, when
+// the refused file could not be moved aside).
+juce::File choosePropertiesFile (const juce::File&, const juce::String& asideName, juce::String& refusal,
+                                 juce::int64 maxBytes = defaultMaxBytes);
+
 // Moves whatever stands under the file's name to asideName in the same folder
 // ("<name>.refused<extension>" when none is given) or, when a file refused
 // earlier is kept there, to the first free "<name>.refused(2)<extension>" and

@@ -5,6 +5,7 @@
 #include "storage/RegularFile.h"
 #include "support/AppProcess.h"
 #include "support/JackServer.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/UiTestHarness.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,27 @@ juce::StringPairArray withoutCrashQuestion()
     juce::StringPairArray values;
     values.set ("AskForCrashInfo", "0");
     return values;
+}
+
+// Hands the text to the running program on its socket, as a second start
+// would, without starting one.
+void sendOnHandOverSocket (const AppProcess& app, const std::string& text)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto socketFile = app.getSettingsFolder().getChildFile ("instance.sock");
+    std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+    const auto handle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ (::connect (handle, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0) << std::strerror (errno);
+    EXPECT_EQ (::send (handle, text.data(), text.size(), MSG_NOSIGNAL), (ssize_t) text.size());
+    ::close (handle);
+}
+
+// Runs a tool to its end; true when it ended with exit code 0.
+bool runsCleanly (const juce::StringArray& command)
+{
+    juce::ChildProcess tool;
+    return tool.start (command, 0) && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
 }
 
 class AppProcessTest : public AppProcessTestBase
@@ -711,15 +733,7 @@ TEST_F (AppProcessTest, AnEmptyHandOverLeavesTheRunningShowAlone)
     EXPECT_TRUE (ui::pumpUntil ([&] { return handOvers() == 1; }, 10000));
 
     // A peer of its own that connects and hangs up.
-    {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const auto socketFile = first.getSettingsFolder().getChildFile ("instance.sock");
-        std::strncpy (address.sun_path, socketFile.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
-        const auto handle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_EQ (::connect (handle, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
-        ::close (handle);
-    }
+    sendOnHandOverSocket (first, {});
 
     EXPECT_TRUE (ui::pumpUntil ([&] { return handOvers() == 2; }, 10000));
     EXPECT_TRUE (first.isRunning());
@@ -781,4 +795,121 @@ TEST_F (AppProcessTest, TheWindowReturnsAsItWasClosed)
             EXPECT_EQ (stored.upToFirstOccurrenceOf (" frame", false, false), c.stateString);
         EXPECT_EQ (values["MainWindowFullScreen"], c.fullScreen);
     }
+}
+
+// Two programs on one settings folder ("AllowMulitpleInstances" here; a start
+// that cannot take the lock is the same): the second found the first one's
+// clean-run marker set and opened with a "Crash Report" box over its start.
+// The marker names the run that set it, which still goes on. Once the runs
+// it could name are killed, it is a crash again.
+TEST_F (AppProcessTest, AStartBesideARunningProgramTakesItsMarkerForNoCrash)
+{
+    const auto home = makeFolder ("beside");
+    AppProcess first (home), second (home), third (home);
+    writeSettings (first, [] { juce::StringPairArray v; v.set ("AllowMulitpleInstances", "1"); return v; }());
+    ASSERT_NE (startAndWait (first), 0ul);
+    ASSERT_TRUE (first.waitForStartUp()) << first.getOutput();
+
+    ASSERT_NE (startAndWait (second), 0ul);
+    EXPECT_TRUE (second.waitForStartUp()) << "held by the crash report";
+    EXPECT_TRUE (second.findWindowsNamed ("Crash Report").isEmpty());
+    EXPECT_EQ (second.readSettings()["CrashCounter"], "");
+    ASSERT_TRUE (second.readSettings()["RunningProcess"].startsWith (juce::String (second.getPid()) + " "));
+
+    // Either may have written the settings last.
+    second.killNow();
+    first.killNow();
+    ASSERT_NE (startAndWait (third), 0ul);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! third.findWindowsNamed ("Crash Report").isEmpty(); }, 30000))
+        << "the killed run was not taken for a crash";
+}
+
+// A lock file that may only be read (immutable) was refused, could not be
+// moved aside, and every start ran without a lock: a second start ran beside
+// the first. It is locked as it is, and the second start hands over.
+TEST_F (AppProcessTest, ALockFileThatMayOnlyBeReadStillKeepsASecondStartOut)
+{
+    const auto home = makeFolder ("immutable-lock");
+    AppProcess first (home), second (home);
+    const auto lock = first.getSettingsFolder().getChildFile ("instance.lock");
+    ASSERT_TRUE (lock.create().wasOk());
+
+    if (! runsCleanly ({ "chattr", "+i", lock.getFullPathName() }))
+        GTEST_SKIP() << "legitimate skip: the test folder's file system does not let chattr make a file immutable";
+
+    struct MutableAgain
+    {
+        juce::String path;
+        ~MutableAgain() { runsCleanly ({ "chattr", "-i", path }); }
+    } mutableAgain { lock.getFullPathName() };
+
+    ASSERT_NE (startAndWait (first), 0ul);
+    ASSERT_TRUE (first.waitForStartUp()) << first.getOutput();
+
+    ASSERT_TRUE (second.start());
+    EXPECT_EQ (second.waitForExit (10000), 0) << "ran beside the first";
+    EXPECT_TRUE (first.waitForLogLine ("Handed-over command line done"));
+    EXPECT_FALSE (first.getOutput().contains ("instance.lock refused")) << first.getOutput();
+}
+
+// The settings folder turns read-only under the running program (a file
+// system remounted after errors). The settings written when a show is then
+// opened, and the clean-run marker the quit clears, were lost in silence, and
+// the next start took the quit for a crash. Now the failed write is told in
+// the notice window when it happens and on the terminal at the quit, which
+// keeps the settings elsewhere; the next start tells that the quit was one and
+// asks nothing about a crash.
+TEST_F (AppProcessTest, SettingsThatCannotBeWrittenAreToldAndTheQuitIsNoCrash)
+{
+    const auto folder = makeFolder ("read-only-settings");
+    const auto show = makeProjectWithSnapshots (folder.getChildFile ("Show.rack2"));
+    AppProcess app (folder.getChildFile ("home"));
+    writeSettings (app, {});
+    const auto window = startAndWait (app);
+    ASSERT_NE (window, 0ul);
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+
+    const juce::String notice (".*Settings not written.*"); // a pattern
+    juce::File kept;
+
+    {
+        ReadOnlyFolder readOnly (app.getSettingsFolder());
+
+        if (! readOnly.isReadOnly())
+            GTEST_SKIP() << "legitimate skip: a read-only bind mount needs CAP_SYS_ADMIN (root, outside a container), which this run does not have";
+
+        sendOnHandOverSocket (app, show.getFullPathName().toStdString());
+        EXPECT_TRUE (ui::pumpUntil ([&] { return ! app.findWindowsNamed (notice).isEmpty(); }, 20000)) << "not told";
+        EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed ("Loading project").isEmpty(); }, 20000));
+
+        const auto geometry = readWindowGeometry (window);
+        ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
+        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (window), "key", "--clearmodifiers", "ctrl+q" });
+        EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput();
+
+        const auto output = app.getOutput();
+        const auto settingsFile = app.getSettingsFolder().getChildFile ("settings.xml").getFullPathName();
+        EXPECT_TRUE (output.contains (settingsFile + " could not be written: Read-only file system")) << output;
+        kept = juce::File (output.fromLastOccurrenceOf ("The settings of this run are kept in ", false, false)
+                               .upToFirstOccurrenceOf ("; the next start", false, false));
+        ASSERT_TRUE (kept.existsAsFile()) << output;
+    }
+
+    // The marker stayed set; the settings kept name the quit.
+    const auto values = app.readSettings();
+    ASSERT_EQ (values["APPRUNNING"], "1");
+    const auto keptSettings = juce::parseXML (kept);
+    ASSERT_NE (keptSettings, nullptr);
+    EXPECT_EQ (keptSettings->getStringAttribute ("quitOf"), values["RunningProcess"]);
+
+    ASSERT_NE (startAndWait (app), 0ul);
+    EXPECT_TRUE (app.waitForStartUp()) << "held by the crash report";
+    EXPECT_TRUE (app.findWindowsNamed ("Crash Report").isEmpty());
+    EXPECT_EQ (app.readSettings()["CrashCounter"], "");
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! app.findWindowsNamed (notice).isEmpty(); }, 20000)) << "the quit's failure not told";
+
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit (15000), 0) << app.getOutput();
+    EXPECT_EQ (app.readSettings()["APPRUNNING"], "");
+    kept.deleteFile();
 }

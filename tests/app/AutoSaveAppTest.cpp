@@ -1,12 +1,11 @@
 #include "ToneShow.h"
 #include "project/AutoSave.h"
 #include "support/JackListener.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestPlugins.h"
 #include "support/UiTestHarness.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/mount.h>
 
 // Auto-save in the built program, every minute: a backup that cannot be
 // written while the show runs, and the backups of a killed run, offered and
@@ -23,31 +22,6 @@ juce::StringPairArray autoSaveEveryMinute()
     values.set ("autoSaveCount", "3");
     return values;
 }
-
-// The folder read-only while this lives, as a show on a write-protected
-// stick: a bind mount of itself remounted read-only, in the test binary's own
-// mount namespace, which the program it starts shares.
-class ReadOnlyFolder
-{
-public:
-    explicit ReadOnlyFolder (const juce::File& folder) : path (folder.getFullPathName())
-    {
-        mounted = mount (path.toRawUTF8(), path.toRawUTF8(), nullptr, MS_BIND, nullptr) == 0;
-        readOnly = mounted && mount (nullptr, path.toRawUTF8(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-    ~ReadOnlyFolder()
-    {
-        if (mounted)
-            umount2 (path.toRawUTF8(), MNT_DETACH);
-    }
-
-    bool isReadOnly() const noexcept { return readOnly; }
-
-private:
-    juce::String path;
-    bool mounted = false, readOnly = false;
-};
 
 int countViewSets (const juce::File& projectFile)
 {

@@ -12,7 +12,8 @@ enum class Damage
 {
     text,   // the file holds something the program cannot read
     folder, // a folder stands where a file belongs
-    file    // a file stands where a folder belongs
+    file,   // a file stands where a folder belongs
+    link    // a symbolic link to nowhere stands where a file belongs
 };
 
 struct Case
@@ -42,7 +43,11 @@ const Case cases[] = {
     { "CrashLogs", Damage::file, "CrashLogs.refused", "CrashLogsAsAFile" },
     // Taken for another program's lock, it ended the program in silence.
     { "instance.lock", Damage::folder, "instance.refused.lock", "InstanceLockAsAFolder" },
+    // Never moved aside, it left every later start without a lock.
+    { "instance.lock", Damage::link, "instance.refused.lock", "InstanceLockAsADanglingLink" },
 };
+
+const juce::File nowhere ("/nonexistent/lockfile");
 
 const juce::String damagedText ("<KEYMAPPINGS><MAPPING commandId=\"1\"");
 
@@ -50,6 +55,8 @@ void damage (const juce::File& target, Damage how)
 {
     if (how == Damage::folder)
         ASSERT_TRUE (target.createDirectory() && target.getChildFile ("kept.txt").replaceWithText ("the user's"));
+    else if (how == Damage::link)
+        ASSERT_TRUE (nowhere.createSymbolicLink (target, false));
     else
         ASSERT_TRUE (target.replaceWithText (damagedText));
 }
@@ -59,6 +66,9 @@ bool isKeptAside (const juce::File& aside, Damage how)
 {
     if (how == Damage::folder)
         return aside.isDirectory() && aside.getChildFile ("kept.txt").loadFileAsString() == "the user's";
+
+    if (how == Damage::link)
+        return aside.isSymbolicLink() && aside.getLinkedTarget() == nowhere;
 
     return aside.existsAsFile() && aside.loadFileAsString() == damagedText;
 }

@@ -1,5 +1,6 @@
 #include "storage/AppSettings.h"
 #include "storage/RefusedFile.h"
+#include "storage/SafeXmlFile.h"
 
 #include <gtest/gtest.h>
 
@@ -91,4 +92,26 @@ TEST (RefusedFile, AFolderInPlaceOfTheSettingsIsKeptAsideAndTheSettingsSaved)
     file.deleteRecursively();
     earlier.deleteFile();
     aside.deleteRecursively();
+}
+
+// A symbolic link in a file's place, leading nowhere, is moved aside as
+// itself, beside one kept there before, which stays.
+TEST (RefusedFile, ADanglingLinkIsKeptAsideAsItself)
+{
+    const auto folder = juce::File::createTempFile ("dangling");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto lock = folder.getChildFile ("instance.lock");
+    const juce::File nowhere ("/nonexistent/lockfile");
+
+    for (const auto* expected : { "instance.refused.lock", "instance.refused(2).lock" })
+    {
+        ASSERT_TRUE (nowhere.createSymbolicLink (lock, false));
+        const auto aside = SafeXmlFile::keepAside (lock);
+        EXPECT_EQ (aside.getFileName(), expected);
+        EXPECT_FALSE (lock.isSymbolicLink());
+        EXPECT_EQ (aside.getLinkedTarget(), nowhere);
+    }
+
+    EXPECT_TRUE (folder.getChildFile ("instance.refused.lock").isSymbolicLink());
+    folder.deleteRecursively();
 }

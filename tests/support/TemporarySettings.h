@@ -18,6 +18,6 @@ public:
     juce::PropertiesFile& get() { return *store; }
 
 private:
-    std::unique_ptr<juce::PropertiesFile> store;
-    juce::PropertiesFile* previous = nullptr;
+    std::unique_ptr<SettingsStore> store;
+    SettingsStore* previous = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "app/main/QuitSignals.h"
 #include "app/main/SingleInstance.h"
 #include "app/main/UiComponent.h"
+#include "app/main/UnsavedSettings.h"
 #include "control/osc/OscRemoteHost.h"
 #include "engine/AudioCore.h"
 #include "project/KsProject.h"
@@ -185,6 +186,7 @@ void Kestrum2Application::initialise (const juce::String&)
     { notices->addNotice (title, message); };
     ProjectDialogs::withdrawNotice = [this] (const juce::String& title, const juce::String& message)
     { notices->removeNotice (title, message); };
+    UnsavedSettings::startTelling (window->getUnsavedQuit());
 
     if (splash != nullptr)
     {
@@ -299,6 +301,8 @@ void Kestrum2Application::endRun()
 
     if (appSettings != nullptr)
         appSettings->saveIfNeeded();
+
+    UnsavedSettings::tellAtQuit();
 
     // The device in use is kept now, while it is surely open, not only when
     // the model is torn down.

@@ -2,6 +2,7 @@
 #include "app/main/AppServices.h"
 #include "storage/AppSettings.h"
 #include "app/crash/CrashReport.h"
+#include "app/crash/RunMarker.h"
 #include "app/commands/AppCommands.h"
 #include "app/commands/KeyMappingsFile.h"
 #include "app/main/UiComponent.h"
@@ -141,7 +142,7 @@ ApplicationWindow::~ApplicationWindow()
     }
 }
 
-void ApplicationWindow::updateCrashMarkers (juce::PropertiesFile& store)
+void ApplicationWindow::updateCrashMarkers (SettingsStore& store)
 {
     if (store.getIntValue ("AppVerionNumber", -1) < currentVersionNumber)
     {
@@ -152,6 +153,18 @@ void ApplicationWindow::updateCrashMarkers (juce::PropertiesFile& store)
     // Set from start-up to a clean quit: still set means the last run ended
     // some other way, and still loading that it ended inside a project load.
     previousRunCrashed = store.getBoolValue ("APPRUNNING", false);
+
+    if (previousRunCrashed)
+    {
+        const auto markedBy = store.getValue ("RunningProcess");
+
+        // Another program runs on these settings (started beside this one,
+        // or this one could not take the instance lock): its run goes on.
+        if (RunMarker::isRunning (markedBy))
+            previousRunCrashed = false;
+        else if (unsavedQuit = RunMarker::findUnsavedQuit (markedBy); unsavedQuit.isNotEmpty())
+            previousRunCrashed = false;
+    }
 
     if (previousRunCrashed)
     {
@@ -167,6 +180,7 @@ void ApplicationWindow::updateCrashMarkers (juce::PropertiesFile& store)
     }
 
     store.setValue ("APPRUNNING", true);
+    store.setValue ("RunningProcess", RunMarker::thisRun());
     store.saveIfNeeded();
 }
 

@@ -3,6 +3,7 @@
 #include "app/main/ksMainWindow.h"
 #include "app/main/QueuedWindowEventsPump.h"
 #include "project/DataModule.h"
+#include "storage/SettingsStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -46,15 +47,19 @@ public:
     // Whether it ended inside a project load, so that the most recent
     // project, to be opened at start, is not: it may be what ended it.
     bool wasReopeningStopped() const noexcept { return reopeningStopped; }
+    // Why the run before could not clear its marker, when it quit as asked
+    // but its settings could not be written (so it was not taken for a
+    // crash); empty otherwise.
+    const juce::String& getUnsavedQuit() const noexcept { return unsavedQuit; }
 
     // "AppVerionNumber" of this program: an older value in the settings
     // restarts the crash count.
     static constexpr int currentVersionNumber = 52;
 
 private:
-    void updateCrashMarkers (juce::PropertiesFile&);
+    void updateCrashMarkers (SettingsStore&);
 
-    std::unique_ptr<juce::PropertiesFile> settingsStore;
+    std::unique_ptr<SettingsStore> settingsStore;
     DataModule::Ptr dataModule;
     UiComponent* uiComponent = nullptr; // owned as the window's content
     QueuedWindowEventsPump queuedEventsPump;
@@ -62,4 +67,5 @@ private:
     std::unique_ptr<StopAllKeys> stopAllKeys;
     bool previousRunCrashed = false;
     bool reopeningStopped = false;
+    juce::String unsavedQuit;
 };

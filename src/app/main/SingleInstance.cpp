@@ -58,6 +58,34 @@ namespace
             return result == 0 ? Wait::timedOut : Wait::ready;
         }
     }
+
+    // A lock needs no writing: a lock file that may only be read (made
+    // immutable, on a file system remounted read-only) locks as well. Only a
+    // plain file is taken so: whatever else stands there is told and set
+    // aside.
+    int openLockFile (const juce::File& lockFile)
+    {
+        const auto path = lockFile.getFullPathName().toRawUTF8();
+        auto handle = ::open (path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+
+        if (handle >= 0 || (errno != EPERM && errno != EROFS))
+            return handle;
+
+        const auto writeError = errno;
+        handle = ::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat info;
+
+        if (handle >= 0 && (::fstat (handle, &info) != 0 || ! S_ISREG (info.st_mode)))
+        {
+            ::close (handle);
+            handle = -1;
+        }
+
+        if (handle < 0)
+            errno = writeError;
+
+        return handle;
+    }
 } // namespace
 
 juce::File SingleInstance::getSocketFile (const juce::File& lockFile)
@@ -82,7 +110,7 @@ SingleInstance::SingleInstance (const juce::File& lockFile)
     : juce::Thread ("Hand-over listener"), socketFile (getSocketFile (lockFile))
 {
     self = this;
-    const auto handle = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const auto handle = openLockFile (lockFile);
 
     if (handle < 0)
     {

@@ -11,7 +11,9 @@
 // $XDG_RUNTIME_DIR). A program started while another holds the lock sends
 // its command line to that one and ends without touching anything. A lock
 // file that cannot be opened or locked (a folder in its place, a file the
-// user may not open) is told apart from one another program holds.
+// user may not open) is told apart from one another program holds; one that
+// may only be read (immutable, or on a read-only file system) is locked all
+// the same.
 //
 // The socket is the user's alone (mode 0600), and a connection from another
 // user is refused by the peer's credentials, whatever the file mode says.

@@ -1,0 +1,95 @@
+#include "app/crash/RunMarker.h"
+#include "storage/AppSettings.h"
+#include "storage/SafeXmlFile.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RunMarker
+{
+namespace
+{
+    std::string readSmallFile (const std::string& path)
+    {
+        std::ifstream in (path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    juce::String bootId() { return juce::String (readSmallFile ("/proc/sys/kernel/random/boot_id")).trim(); }
+
+    // The start time of the process in clock ticks after the boot (the 22nd
+    // field of its stat line, counted after the name, which may hold spaces
+    // and brackets); empty when there is no such process.
+    juce::String startTimeOf (int pid)
+    {
+        const juce::String stat (readSmallFile ("/proc/" + std::to_string (pid) + "/stat"));
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        return fields.size() > 19 ? fields[19] : juce::String();
+    }
+
+    juce::String describe (int pid, const juce::String& startTime, const juce::String& boot)
+    {
+        return juce::String (pid) + " " + startTime + " " + boot;
+    }
+} // namespace
+
+juce::String thisRun()
+{
+    const auto pid = (int) ::getpid();
+    return describe (pid, startTimeOf (pid), bootId());
+}
+
+bool isRunning (const juce::String& run)
+{
+    const auto parts = juce::StringArray::fromTokens (run, " ", {});
+
+    if (parts.size() != 3 || ! parts[0].containsOnly ("0123456789") || parts[1].isEmpty() || parts[2].isEmpty())
+        return false;
+
+    const auto pid = parts[0].getIntValue();
+    return pid > 0 && parts[2] == bootId() && parts[1] == startTimeOf (pid);
+}
+
+juce::File getUnsavedSettingsFile()
+{
+    const auto folder = getSettingsFolderFile ("settings.xml").getParentDirectory().getFullPathName();
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile ("Kestrum-unsaved-settings-" + juce::String::toHexString (folder.hashCode64()) + ".xml");
+}
+
+bool keepUnsavedSettings (SettingsStore& store, const juce::String& writeFailure, juce::String& error)
+{
+    // A settings file as the store writes it, which the user may put in
+    // place of the one it could not replace.
+    auto document = store.createDocument();
+    document.setAttribute ("quitOf", thisRun());
+    document.setAttribute ("failure", writeFailure);
+
+    // Written beside and then renamed into place: a link someone left under
+    // the name is replaced, never followed.
+    return SettingsStore::writeWhole (getUnsavedSettingsFile(), document.toString(), error);
+}
+
+juce::String findUnsavedQuit (const juce::String& run)
+{
+    const auto file = getUnsavedSettingsFile();
+    struct stat info;
+
+    // Only a file of this user's: the temporary folder is everyone's.
+    if (run.isEmpty() || ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
+        || info.st_uid != ::getuid())
+        return {};
+
+    juce::String error;
+    const auto document = SafeXmlFile::read (file, error, 1024 * 1024);
+
+    if (document == nullptr || document->getStringAttribute ("quitOf") != run)
+        return {};
+
+    return document->getStringAttribute ("failure", "the reason is not known");
+}
+} // namespace RunMarker
