@@ -10,6 +10,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+#include <thread>
+
 // Counted by the JACK device as the framework is built here (cmake/JuceJackMend.cmake).
 namespace juce
 {
@@ -148,6 +151,20 @@ void AudioCore::suspendProcessing()
     graphProcessor->setMuted (true);
     processingGraph->suspendProcessing (true); // waits for a block in progress
     graphProcessor->setMuted (true);
+}
+
+bool AudioCore::closeDeviceWithin (int limitMs)
+{
+    removeAudioCallback (graphProcessor.get());
+
+    auto closed = std::make_shared<juce::WaitableEvent>();
+    std::thread ([this, closed]
+    {
+        closeAudioDevice();
+        closed->signal();
+    }).detach();
+
+    return closed->wait (limitMs);
 }
 
 void AudioCore::stopProcessing()

@@ -77,6 +77,16 @@ public:
     // and followed, is such news too.
     bool takeDeviceNews() noexcept;
 
+    // Closes the device for good, on a thread of its own, and waits for it
+    // at most `limitMs`: true once it has closed. A device whose server has
+    // stopped answering (a JACK server stopped, not ended) never returns from
+    // its close, and the program's end must not wait with it: false leaves the
+    // device to that thread, which keeps using this object, so the caller
+    // ends the process without deleting it or touching the device again.
+    // The engine lets go of the device first, here on the message thread,
+    // where its plug-ins are released as ever. Message thread.
+    bool closeDeviceWithin (int limitMs);
+
     // The engine's stop flags.
     void suspendProcessing();
     void stopProcessing();

@@ -134,6 +134,51 @@ bool runsCleanly (const juce::StringArray& command)
     return tool.start (command, 0) && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
 }
 
+// A key pressed over the program's window, with the X focus given to it.
+void keyTo (unsigned long window, const juce::String& key)
+{
+    const auto geometry = readWindowGeometry (window);
+    ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
+    ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (window), "key", "--clearmodifiers", key });
+}
+
+const juce::String saveQuestion ("Save Project\\?"); // a pattern: the title ends in a question mark
+
+// Answers the program's question with that title by a key of its box ("y",
+// "n", Escape for Cancel) once it shows; false when none came.
+bool answer (const AppProcess& app, const juce::String& title, const juce::String& key)
+{
+    unsigned long question = 0;
+
+    if (! ui::pumpUntil ([&] { return (question = app.findWindowsNamed (title).getFirst()) != 0; }, 20000))
+        return false;
+
+    ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (question), "key", key });
+    return true;
+}
+
+// The user's key for adding a view set, a change of the show that asks
+// nothing (its default key is taken by another command), written before the
+// program starts.
+constexpr auto viewSetKey = "F10";
+
+bool mapTheViewSetKey (const AppProcess& app)
+{
+    return app.getSettingsFolder().getChildFile ("KeyCommands.xml").replaceWithText (
+        "<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"1001650\" key=\"" + juce::String (viewSetKey) + "\"/></KEYMAPPINGS>");
+}
+
+// Changes the open show by the view set key. True once the program has
+// handled the key: a box opened by a key pressed after it (and closed again)
+// shows only then.
+bool changeTheShow (const AppProcess& app, unsigned long window)
+{
+    keyTo (window, viewSetKey);
+    keyTo (window, "ctrl+g");
+    return answer (app, "New Global Snapshot", "Escape")
+           && ui::pumpUntil ([&] { return app.findWindowsNamed ("New Global Snapshot").isEmpty(); }, 20000);
+}
+
 class AppProcessTest : public AppProcessTestBase
 {
 protected:
@@ -418,6 +463,75 @@ TEST_F (AppProcessTest, ASigtermDuringStartUpEndsTheRunCleanly)
     EXPECT_TRUE (app.waitForStartUp()) << "held by the crash report";
     EXPECT_EQ (app.readSettings()["CrashCounter"], "");
     EXPECT_TRUE (app.findWindowsNamed ("Crash Report").isEmpty());
+}
+
+// SIGHUP (the terminal the program was started from closed, an SSH session
+// dropped) quits as SIGTERM does: the changed show asks to be saved and is
+// saved, the program ends with code 0 and its clean-run marker cleared, and
+// the next start reports no crash. It ended the process at once (code 129),
+// the changes lost and the run counted as a crash.
+TEST_F (AppProcessTest, ASighupQuitsAsASigtermDoes)
+{
+    const auto folder = makeFolder ("sighup");
+    const auto show = makeProjectWithSnapshots (folder.getChildFile ("Show.rack2"));
+    juce::MemoryBlock savedBefore, savedAfter;
+    ASSERT_TRUE (show.loadFileAsData (savedBefore));
+    AppProcess app (folder.getChildFile ("home"));
+    writeSettings (app, {});
+    ASSERT_TRUE (mapTheViewSetKey (app));
+    const auto window = startAndWait (app, { show.getFullPathName() });
+    ASSERT_NE (window, 0ul);
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+    ASSERT_TRUE (waitForLogLine (app, "loadProject - done"));
+
+    ASSERT_TRUE (changeTheShow (app, window));
+    app.sendSignal (SIGHUP);
+    EXPECT_TRUE (answer (app, saveQuestion, "y")) << "no save question came; the program " << (app.isRunning() ? "runs" : "ended");
+    EXPECT_EQ (app.waitForExit (15000), 0) << app.getOutput();
+    EXPECT_TRUE (show.loadFileAsData (savedAfter));
+    EXPECT_NE (savedAfter, savedBefore) << "the change was not saved";
+
+    const auto values = app.readSettings();
+    EXPECT_TRUE (values.containsKey ("APPRUNNING"));
+    EXPECT_EQ (values["APPRUNNING"], "");
+    EXPECT_FALSE (getDebugLog (app).exists());
+
+    ASSERT_NE (startAndWait (app), 0ul);
+    EXPECT_TRUE (app.waitForStartUp()) << "held by the crash report";
+    EXPECT_EQ (app.readSettings()["CrashCounter"], "");
+    EXPECT_TRUE (app.findWindowsNamed ("Crash Report").isEmpty());
+}
+
+// The JACK server stops answering under the running program (stopped, not
+// ended: hung, or held in a debugger): a SIGTERM still ends the program, with
+// code 0 and its clean-run marker cleared, once the device has had a few
+// seconds to close. Its close waited in the client library for good.
+TEST_F (AppProcessTest, AQuitEndsThoughTheJackServerNoLongerAnswers)
+{
+    AppProcess app (makeFolder ("server-stopped"));
+    ASSERT_NE (startAndWait (app), 0ul);
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+    const auto output = jack.getClientName() + ":out_1";
+    ASSERT_TRUE (ui::pumpUntil ([&] { return jack.listPorts().contains (output); }, 20000))
+        << "the device did not open: " << jack.listPorts().joinIntoString (", ");
+
+    const auto server = jack.getPid();
+    ASSERT_GT (server, 0);
+    ASSERT_EQ (::kill (server, SIGSTOP), 0);
+    const auto ended = [&]
+    {
+        app.sendSignal (SIGTERM);
+        const auto code = app.waitForExit (30000);
+        ::kill (server, SIGCONT);
+        return code;
+    }();
+
+    EXPECT_EQ (ended, 0) << "still running 30 s after SIGTERM\n" << app.getOutput();
+    EXPECT_TRUE (app.getOutput().contains ("The audio device did not close")) << app.getOutput();
+    const auto values = app.readSettings();
+    EXPECT_TRUE (values.containsKey ("APPRUNNING"));
+    EXPECT_EQ (values["APPRUNNING"], "");
+    EXPECT_FALSE (getDebugLog (app).exists());
 }
 
 // The device the program opened by itself on a first start (nothing chosen,
@@ -708,6 +822,81 @@ TEST_F (AppProcessTest, ASecondInstanceHandsOverItsCommandLine)
     ASSERT_NE (startAndWait (second), 0ul);
     EXPECT_TRUE (first.isRunning());
     EXPECT_EQ (first.findMainWindows().size(), 1);
+}
+
+// A show handed over (a double click on its file) while the running program
+// asks "Save Project?" on its way out of a changed show: the second start
+// does not end as if the show were taken; it says that the program is
+// quitting, and opens the show itself once that one has ended ("No"), or
+// hands it over again once the quit is cancelled, and the running program
+// opens it. The second start ended at once, and the show never opened.
+TEST_F (AppProcessTest, AShowHandedOverWhileTheProgramQuitsStillOpens)
+{
+    const auto folder = makeFolder ("hand-over-quit");
+    const auto running = makeProjectWithSnapshots (folder.getChildFile ("shows/Running.rack2"));
+    const auto other = makeProjectWithSnapshots (folder.getChildFile ("shows/Other.rack2"));
+
+    const struct
+    {
+        const char* answer;
+        const char* key;
+        bool quits;
+    } cases[] = { { "No", "n", true }, { "Cancel", "Escape", false } };
+
+    const auto recentShow = [] (const AppProcess& app)
+    {
+        const auto recent = juce::XmlDocument::parse (app.getSettingsFolder().getChildFile ("RecentProjects.xml"));
+        return recent != nullptr && recent->getChildByName ("ProjectFile") != nullptr
+                   ? recent->getChildByName ("ProjectFile")->getStringAttribute ("file")
+                   : juce::String();
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.answer);
+        AppProcess first (folder.getChildFile (c.answer));
+        writeSettings (first, {});
+        ASSERT_TRUE (mapTheViewSetKey (first));
+        const auto window = startAndWait (first, { running.getFullPathName() });
+        ASSERT_NE (window, 0ul);
+        ASSERT_TRUE (first.waitForStartUp()) << first.getOutput();
+        ASSERT_TRUE (waitForLogLine (first, "loadProject - done"));
+
+        ASSERT_TRUE (changeTheShow (first, window));
+        keyTo (window, "ctrl+q");
+        ASSERT_TRUE (ui::pumpUntil ([&] { return ! first.findWindowsNamed (saveQuestion).isEmpty(); }, 20000)) << "no save question came";
+
+        AppProcess second (first.getHome());
+        ASSERT_TRUE (second.start ({ other.getFullPathName() }));
+        EXPECT_TRUE (ui::pumpUntil ([&] { return second.getOutput().contains ("the running program is quitting"); }, 20000))
+            << "the second start ended with code " << second.waitForExit (0) << "\n" << second.getOutput();
+        ASSERT_TRUE (second.isRunning());
+
+        ASSERT_TRUE (answer (first, saveQuestion, c.key));
+
+        if (c.quits)
+        {
+            EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
+            EXPECT_NE (second.waitForWindow (30000), 0ul) << second.getOutput();
+            EXPECT_TRUE (second.waitForStartUp (30000)) << second.getOutput();
+            EXPECT_TRUE (second.waitForLogLine ("loadProject - done", 30000)) << second.getDebugLog().loadFileAsString();
+            EXPECT_EQ (recentShow (second), other.getFullPathName());
+            second.sendSignal (SIGTERM);
+            EXPECT_EQ (second.waitForExit (20000), 0) << second.getOutput();
+        }
+        else
+        {
+            // Taken now; opening it asks for the changes again.
+            EXPECT_EQ (second.waitForExit (20000), 0) << second.getOutput() << "\nquestions standing: " << first.findWindowsNamed (saveQuestion).size()
+                                                      << "\n" << first.getDebugLog().loadFileAsString().getLastCharacters (1500);
+            EXPECT_TRUE (answer (first, saveQuestion, "n")) << "the show handed over was not opened";
+            EXPECT_TRUE (ui::pumpUntil ([&] { return recentShow (first) == other.getFullPathName(); }, 30000))
+                << first.getDebugLog().loadFileAsString();
+            EXPECT_TRUE (first.isRunning());
+            first.sendSignal (SIGTERM);
+            EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
+        }
+    }
 }
 
 // The show that runs stays as it is when the program is started again without

@@ -176,3 +176,52 @@ TEST (SingleInstance, ASlowPeerHoldsNeitherTheInterfaceNorTheSocket)
 
     lockFile.getParentDirectory().deleteRecursively();
 }
+
+// The sender hears whether its line was taken: a program that refuses lines
+// (one that is quitting) says why and gets none of them; one that takes them
+// says so at once, while it still acts on the line (opening a show takes a
+// while, a question may stand meanwhile).
+TEST (SingleInstance, TheSenderHearsWhetherItsLineWasTaken)
+{
+    const auto lockFile = makeLockFile();
+    SingleInstance first (lockFile);
+    ASSERT_TRUE (first.isFirst());
+    juce::StringArray lines;
+    juce::String refusing;
+    std::atomic<int> taken { -1 };
+    bool heardWhileActing = false;
+    first.onCommandLine = [&] (const juce::String& line)
+    {
+        lines.add (line);
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+        while (taken < 0 && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (5);
+
+        heardWhileActing = taken >= 0;
+    };
+    first.refuseCommandLine = [&] { return refusing; };
+
+    SingleInstance second (lockFile);
+    ASSERT_TRUE (second.isAnotherRunning());
+
+    for (const auto* reason : { "is quitting", "" })
+    {
+        SCOPED_TRACE (reason);
+        refusing = reason;
+        lines.clear();
+        juce::String refusal;
+        taken = -1;
+        std::thread sending ([&] { taken = second.sendToFirst ("Other.rack2", &refusal) ? 1 : 0; });
+        EXPECT_TRUE (pumpUntil ([&] { return taken >= 0; }, 10000));
+        sending.join();
+
+        EXPECT_EQ (taken, refusing.isEmpty() ? 1 : 0);
+        EXPECT_EQ (refusal, refusing);
+        EXPECT_EQ (lines, refusing.isEmpty() ? juce::StringArray ("Other.rack2") : juce::StringArray());
+    }
+
+    EXPECT_TRUE (heardWhileActing);
+
+    lockFile.getParentDirectory().deleteRecursively();
+}

@@ -39,6 +39,9 @@ public:
     void stopForAWhile();
     bool startAgain();
     const juce::String& getName() const noexcept { return name; }
+    // The server's process while it runs (-1 otherwise), for a test that
+    // stops it (SIGSTOP) as a server that no longer answers.
+    pid_t getPid() const noexcept { return pid; }
     // The name of the program's JACK client on this server, before its ports'
     // names ("<client>:out_1"); the program and its test both take it.
     const juce::String& getClientName() const noexcept { return clientName; }

@@ -67,6 +67,63 @@ namespace
         refusal << ". The program runs without it: a second start is not kept from running beside this one";
         return {};
     }
+
+    // How long the program holding the lock may stay out of reach (its
+    // socket gone a moment before its lock, as it ends) before this one
+    // gives up on it.
+    constexpr juce::uint32 unreachableLimitMs = 10000;
+
+    // Hands the command line to the program that holds the lock: true once
+    // that one has it, and this one has nothing more to do. One that is
+    // quitting takes nothing (it would drop the line as it ends): this one
+    // then waits, says so where it was started, and tries again, until the
+    // running one takes the line after all (its quit cancelled at the save
+    // question) or has ended, when this one takes the lock and runs in its
+    // place with the line: false then.
+    bool handOverCommandLine (std::unique_ptr<SingleInstance>& instance, const juce::File& lockFile,
+                              const juce::String& commandLine, juce::String& lockRefusal)
+    {
+        bool told = false;
+        juce::uint32 unreachableSince = 0;
+
+        while (instance != nullptr && instance->isAnotherRunning())
+        {
+            juce::String refusal;
+
+            if (instance->sendToFirst (commandLine, &refusal))
+                return true;
+
+            if (refusal.isNotEmpty())
+            {
+                unreachableSince = 0;
+
+                if (! told)
+                {
+                    std::cerr << "Kestrum: the running program " << refusal << ": "
+                              << (commandLine.isEmpty() ? juce::String ("this one waits, and starts")
+                                                        : "\"" + commandLine + "\" goes to it should it run on, or opens here")
+                              << " once it has ended" << std::endl;
+                    told = true;
+                }
+            }
+            else if (unreachableSince == 0)
+            {
+                unreachableSince = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
+            }
+            else if (juce::Time::getMillisecondCounter() - unreachableSince > unreachableLimitMs)
+            {
+                std::cerr << "Kestrum: the running program does not answer; the command line was not handed over" << std::endl;
+                return true;
+            }
+
+            instance.reset();
+            juce::Thread::sleep (Kestrum2Application::handOverRetryMs);
+            lockRefusal = {};
+            instance = takeInstanceLock (lockFile, lockRefusal);
+        }
+
+        return false;
+    }
 } // namespace
 
 Kestrum2Application::Kestrum2Application() = default;
@@ -102,17 +159,17 @@ void Kestrum2Application::initialise (const juce::String&)
     if (! createSettingsStore()->getBoolValue ("AllowMulitpleInstances", false))
         instance = takeInstanceLock (lockFile, lockRefusal);
 
+    if (instance != nullptr && handOverCommandLine (instance, lockFile, commandLine, lockRefusal))
+    {
+        instance.reset();
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    }
+
     if (instance != nullptr)
     {
-        if (instance->isAnotherRunning())
-        {
-            instance->sendToFirst (commandLine);
-            instance.reset();
-            setApplicationReturnValue (0);
-            quit();
-            return;
-        }
-
+        instance->refuseCommandLine = [this] { return refuseHandOver(); };
         instance->onCommandLine = [this] (const juce::String& line) { anotherInstanceStarted (line); };
     }
 
@@ -227,6 +284,12 @@ void Kestrum2Application::shutdown()
     ProjectDialogs::withdrawNotice = nullptr;
     notices.reset();
 
+    // A device whose server has stopped answering (a JACK server stopped,
+    // not ended) never returns from its close: the program ends without it
+    // rather than wait for good (a system shutdown waits for its kill).
+    if (window != nullptr && ! window->getDataModule()->getAudioCore()->closeDeviceWithin (deviceCloseLimitMs))
+        endWithoutTheDevice();
+
     // The window goes while the log is still open: a crash while the model
     // tears down leaves its trace.
     window.reset();
@@ -311,6 +374,44 @@ void Kestrum2Application::endRun()
 
     if (meters != nullptr)
         meters->setRunning (false);
+}
+
+void Kestrum2Application::endWithoutTheDevice()
+{
+    const auto message = "The audio device did not close within " + juce::String (deviceCloseLimitMs / 1000)
+                         + " s (its server does not answer); the program ends without it";
+    writeToDebugLog (message);
+    std::cerr << "Kestrum: " << message << std::endl;
+
+    // The quit has cleared the clean-run marker and kept the device in use;
+    // what the settings got since goes with them.
+    if (appSettings != nullptr)
+        appSettings->saveIfNeeded();
+
+    debugLogger = nullptr;
+    juce::Logger::setCurrentLogger (nullptr);
+    logger.reset();
+    getDebugLogFile().deleteFile();
+    instance.reset();
+
+    // None of the framework's or the libraries' own ends runs: the device's
+    // thread waits inside the client library, and they would wait with it.
+    std::cout.flush();
+    ::_exit (0);
+}
+
+juce::String Kestrum2Application::refuseHandOver() const
+{
+    // A program on its way out would drop the line as it ends.
+    if (quitting)
+        return "is quitting";
+
+    // The main window is built in loops of its own (the crash report's
+    // question among them), where a line would find nothing to open it.
+    if (window == nullptr)
+        return "is still starting";
+
+    return {};
 }
 
 void Kestrum2Application::anotherInstanceStarted (const juce::String& commandLine)

@@ -46,6 +46,14 @@ public:
     // How long the quit lets messages run after audio has stopped.
     static constexpr int quitGraceMs = 4000;
 
+    // How long the quit gives the audio device to close before the program
+    // ends without it.
+    static constexpr int deviceCloseLimitMs = 3000;
+
+    // How long a program that may not run beside the running one waits
+    // between its tries while that one is quitting.
+    static constexpr int handOverRetryMs = 500;
+
     // How long the splash screen stays at least, from its creation.
     static constexpr double splashSeconds = 6.0;
 
@@ -53,6 +61,14 @@ private:
     // What every quit the program carries out does once nothing more asks:
     // the clean-run marker cleared, the device kept, audio stopped.
     void endRun();
+
+    // Ends the process at once, as cleanly as a quit does, with the audio
+    // device still closing on a thread of its own.
+    [[noreturn]] void endWithoutTheDevice();
+
+    // Why a command line handed over is not taken now ("is quitting"), or
+    // nothing when it is.
+    juce::String refuseHandOver() const;
 
     bool initialised = false;
     bool quitting = false;

@@ -11,6 +11,16 @@ namespace
 {
     volatile sig_atomic_t signalPipe = -1;
 
+    constexpr int quitSignalNumbers[] = { SIGINT, SIGTERM, SIGHUP };
+
+    using Handler = void (*) (int);
+
+    Handler currentHandler (int signalNumber)
+    {
+        struct sigaction current {};
+        return sigaction (signalNumber, nullptr, &current) == 0 ? current.sa_handler : SIG_DFL;
+    }
+
     void onSignal (int)
     {
         const auto savedErrno = errno;
@@ -24,7 +34,7 @@ namespace
         errno = savedErrno;
     }
 
-    void setHandler (int signalNumber, void (*handler) (int))
+    void setHandler (int signalNumber, Handler handler)
     {
         struct sigaction action {};
         sigemptyset (&action.sa_mask);
@@ -55,8 +65,14 @@ QuitSignals::QuitSignals (std::function<void()> onQuitRequested) : onQuit (std::
     });
 
     signalPipe = pipeHandles[1];
-    setHandler (SIGINT, onSignal);
-    setHandler (SIGTERM, onSignal);
+    for (const auto signalNumber : quitSignalNumbers)
+    {
+        // A program started to outlive its terminal (nohup) keeps doing so.
+        if (signalNumber == SIGHUP && currentHandler (SIGHUP) == SIG_IGN)
+            continue;
+
+        setHandler (signalNumber, onSignal);
+    }
 }
 
 QuitSignals::~QuitSignals()
@@ -64,8 +80,10 @@ QuitSignals::~QuitSignals()
     if (pipeHandles[0] < 0)
         return;
 
-    setHandler (SIGINT, SIG_DFL);
-    setHandler (SIGTERM, SIG_DFL);
+    for (const auto signalNumber : quitSignalNumbers)
+        if (currentHandler (signalNumber) == onSignal)
+            setHandler (signalNumber, SIG_DFL);
+
     signalPipe = -1;
 
     juce::LinuxEventLoop::unregisterFdCallback (pipeHandles[0]);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -85,6 +87,91 @@ namespace
             errno = writeError;
 
         return handle;
+    }
+
+    // What the sender of a command line hears when it was taken; any other
+    // answer is the reason it was not.
+    constexpr char takenAnswer = '+';
+
+    // The answer to one command line, sent once on a handle of its own to
+    // the connection. A line that nobody decided on (the program ended
+    // before its message thread got to it) is refused as a quitting program
+    // refuses it, rather than left to look taken.
+    class Answer
+    {
+    public:
+        explicit Answer (int connection) : handle (::fcntl (connection, F_DUPFD_CLOEXEC, 0)) {}
+
+        ~Answer() { send ("is quitting"); }
+
+        // A few bytes on a fresh connection: they never wait. The connection
+        // ends with them, while the line may still be acted on.
+        void send (const juce::String& text)
+        {
+            if (handle < 0)
+                return;
+
+            const auto bytes = text.toStdString();
+            [[maybe_unused]] const auto written = ::send (handle, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            ::close (handle);
+            handle = -1;
+        }
+
+    private:
+        int handle;
+
+        JUCE_DECLARE_NON_COPYABLE (Answer)
+    };
+
+    // Reads the running program's answer to a command line sent on the
+    // connection: true when it took the line, or said nothing within the
+    // deadline (it holds the line then, its message thread busy).
+    bool waitForAnswer (int handle, juce::String* refusal)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) SingleInstance::answerDeadlineMs;
+        std::string answer;
+        char buffer[256];
+
+        for (;;)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            pollfd handles[] = { { handle, POLLIN, 0 } };
+            const auto ready = ::poll (handles, 1, now < deadline ? (int) (deadline - now) : 0);
+
+            if (ready < 0 && errno == EINTR)
+                continue;
+
+            if (ready <= 0 && answer.empty())
+                return true;
+
+            if (ready <= 0)
+                break;
+
+            const auto received = ::recv (handle, buffer, sizeof (buffer), 0);
+
+            if (received < 0 && errno == EINTR)
+                continue;
+
+            if (received <= 0 || answer.size() > 1024)
+                break;
+
+            answer.append (buffer, (size_t) received);
+
+            if (answer[0] == takenAnswer)
+                return true;
+        }
+
+        // Its end came before an answer: the line is nobody's.
+        if (answer.empty())
+            return false;
+
+        if (answer[0] == takenAnswer)
+            return true;
+
+        if (refusal != nullptr)
+            *refusal = juce::String::fromUTF8 (answer.data(), (int) answer.size());
+
+        return false;
     }
 } // namespace
 
@@ -220,7 +307,7 @@ void SingleInstance::receiveFrom (int connection)
 
     if (::getsockopt (connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid())
     {
-        deliver ({}, false, "A command line from another user was refused");
+        deliver ({}, -1, "A command line from another user was refused");
         return;
     }
 
@@ -245,7 +332,7 @@ void SingleInstance::receiveFrom (int connection)
 
         if (received == 0)
         {
-            deliver (message.toString(), true, {});
+            deliver (message.toString(), connection, {});
             return;
         }
 
@@ -258,26 +345,43 @@ void SingleInstance::receiveFrom (int connection)
         message.append (buffer, (size_t) received);
     }
 
-    deliver ({}, false, "A command line from another instance was dropped (too long, too slow or cut off)");
+    deliver ({}, -1, "A command line from another instance was dropped (too long, too slow or cut off)");
 }
 
-void SingleInstance::deliver (const juce::String& line, bool complete, const juce::String& problem)
+void SingleInstance::deliver (const juce::String& line, int connection, const juce::String& problem)
 {
-    juce::MessageManager::callAsync ([target = self, line, complete, problem]
+    const auto answer = connection >= 0 ? std::make_shared<Answer> (connection) : nullptr;
+
+    juce::MessageManager::callAsync ([target = self, line, answer, problem]
     {
         auto* instance = target.get();
 
         if (instance == nullptr)
             return;
 
-        if (! complete)
+        if (answer == nullptr)
+        {
             writeToDebugLog (problem);
-        else if (instance->onCommandLine != nullptr)
+            return;
+        }
+
+        if (const auto refusal = instance->refuseCommandLine != nullptr ? instance->refuseCommandLine() : juce::String();
+            refusal.isNotEmpty())
+        {
+            answer->send (refusal);
+            return;
+        }
+
+        // Told before the line is acted on: opening a show takes a while,
+        // and the sender need not wait for it.
+        answer->send (juce::String::charToString (takenAnswer));
+
+        if (instance->onCommandLine != nullptr)
             instance->onCommandLine (line);
     });
 }
 
-bool SingleInstance::sendToFirst (const juce::String& commandLine) const
+bool SingleInstance::sendToFirst (const juce::String& commandLine, juce::String* refusal) const
 {
     sockaddr_un address;
 
@@ -312,8 +416,9 @@ bool SingleInstance::sendToFirst (const juce::String& commandLine) const
                 sent += (size_t) written;
             }
 
+            const auto taken = sent == bytes.size() && ::shutdown (handle, SHUT_WR) == 0 && waitForAnswer (handle, refusal);
             ::close (handle);
-            return sent == bytes.size();
+            return taken;
         }
 
         ::close (handle);

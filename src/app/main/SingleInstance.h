@@ -21,8 +21,13 @@
 // A thread of its own accepts and reads the connections, so that a peer that
 // is slow or says nothing never holds the message thread: a whole command
 // line must arrive within receiveDeadlineMs of the connection, or it is
-// dropped. Construction, destruction and onCommandLine belong to the message
-// thread.
+// dropped. Construction, destruction, onCommandLine and refuseCommandLine
+// belong to the message thread.
+//
+// Each command line read whole is answered, from the message thread: taken,
+// or refused with the reason (a program that is quitting takes none, and one
+// that ends before it got to the line refuses it so), so that the program
+// that sent it knows whether it was taken.
 class SingleInstance : private juce::Thread
 {
 public:
@@ -39,18 +44,29 @@ public:
     bool isAnotherRunning() const noexcept { return lockHandle < 0 && lockProblem.isEmpty(); }
     const juce::String& getLockProblem() const noexcept { return lockProblem; }
 
-    // Hands the command line to the program holding the lock; false when it
-    // could not be reached.
-    bool sendToFirst (const juce::String& commandLine) const;
+    // Hands the command line to the program holding the lock, and waits for
+    // its answer: true when it took the line (or did not answer within
+    // answerDeadlineMs: it holds the line then). False when it refused it,
+    // with the reason in `refusal` (for example "is quitting"), or when it
+    // could not be reached or ended before it answered (`refusal` empty).
+    bool sendToFirst (const juce::String& commandLine, juce::String* refusal = nullptr) const;
 
     // Called on the message thread with each command line another program
     // sent (at most maxMessageBytes of UTF-8; longer ones are dropped).
     std::function<void (const juce::String& commandLine)> onCommandLine;
 
+    // Asked on the message thread as each command line arrives, before
+    // onCommandLine: a reason refuses the line (onCommandLine is not called)
+    // and is what the sender hears; nothing takes it.
+    std::function<juce::String()> refuseCommandLine;
+
     static constexpr size_t maxMessageBytes = 4096;
 
     // How long a peer has for its whole command line, from its connection.
     static constexpr int receiveDeadlineMs = 1000;
+
+    // How long a sender waits for the answer to its command line.
+    static constexpr int answerDeadlineMs = 20000;
 
     // Where the socket lies for a lock file.
     static juce::File getSocketFile (const juce::File& lockFile);
@@ -60,9 +76,9 @@ private:
     void run() override;
 
     // Reads one accepted connection to its end within the deadline; the
-    // outcome goes to the message thread.
+    // outcome goes to the message thread, which answers on the connection.
     void receiveFrom (int connection);
-    void deliver (const juce::String& line, bool complete, const juce::String& problem);
+    void deliver (const juce::String& line, int connection, const juce::String& problem);
 
     juce::File socketFile;
     juce::String lockProblem;
