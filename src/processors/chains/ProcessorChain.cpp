@@ -68,19 +68,34 @@ void ProcessorChain::runPluginsWhileBypassed (const juce::AudioBuffer<float>& wo
     const auto numChannels = work.getNumChannels();
     const auto numSamples = work.getNumSamples();
 
-    // Sized as the working buffer by prepareToPlay; anything else would
-    // allocate here, and the plug-ins sit the block out instead.
-    if (plugins.empty() || bypassedWork.getNumChannels() != numChannels || bypassedWork.getNumSamples() != numSamples)
+    // Sized as the working buffer by prepareToPlay; anything larger would
+    // allocate here, and the plug-ins sit the block out instead. A shorter
+    // block (a device that splits its cycle) runs on the front of it, through
+    // a view of its samples: the framework keeps the channel pointers of a
+    // view of fewer than 32 channels inside the buffer, so that allocates
+    // nothing.
+    constexpr int channelsAViewHoldsItself = 32;
+    const auto whole = bypassedWork.getNumSamples() == numSamples;
+
+    if (plugins.empty() || bypassedWork.getNumChannels() != numChannels || bypassedWork.getNumSamples() < numSamples
+        || (! whole && numChannels >= channelsAViewHoldsItself))
         return;
 
+    juce::AudioBuffer<float> view;
+
+    if (! whole)
+        view.setDataToReferTo (bypassedWork.getArrayOfWritePointers(), numChannels, numSamples);
+
+    auto& copy = whole ? bypassedWork : view;
+
     for (int c = 0; c < numChannels; ++c)
-        bypassedWork.copyFrom (c, 0, work, c, 0, numSamples);
+        copy.copyFrom (c, 0, work, c, 0, numSamples);
 
     bypassedMidi.clear();
     bypassedMidi.addEvents (midi, 0, -1, 0);
 
     for (const auto& plugin : plugins)
-        plugin->processBlock (bypassedWork, bypassedMidi);
+        plugin->processBlock (copy, bypassedMidi);
 }
 
 void ProcessorChain::writeToListenBus (const juce::AudioBuffer<float>& block) noexcept
