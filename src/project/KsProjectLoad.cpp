@@ -311,18 +311,7 @@ void KsProject::compareWithRunningDevice()
 // size again replaces it, and one back at the show's size takes it back.
 void KsProject::tellBufferSizeMismatch (const juce::String& message)
 {
-    constexpr auto title = "Audio Buffer Size Mismatch";
-
-    if (message == toldBufferSizeMismatch)
-        return;
-
-    if (toldBufferSizeMismatch.isNotEmpty())
-        ProjectDialogs::untell (title, toldBufferSizeMismatch);
-
-    toldBufferSizeMismatch = message;
-
-    if (message.isNotEmpty())
-        ProjectDialogs::tell (title, message);
+    ProjectDialogs::retell ("Audio Buffer Size Mismatch", toldBufferSizeMismatch, message);
 }
 
 void KsProject::noteDeviceBufferSize()

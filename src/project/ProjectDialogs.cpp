@@ -76,6 +76,20 @@ void untell (const juce::String& title, const juce::String& message)
         withdrawNotice (title, message);
 }
 
+void retell (const juce::String& title, juce::String& told, const juce::String& message)
+{
+    if (message == told)
+        return;
+
+    if (told.isNotEmpty())
+        untell (title, told);
+
+    told = message;
+
+    if (message.isNotEmpty())
+        tell (title, message);
+}
+
 std::function<juce::File (const juce::String&, const juce::File&, const juce::String&)> chooseFileToSave =
     [] (const juce::String& title, const juce::File& start, const juce::String& pattern)
 {

@@ -62,6 +62,11 @@ void tell (const juce::String& title, const juce::String& message);
 extern std::function<void (const juce::String& title, const juce::String& message)> withdrawNotice;
 void untell (const juce::String& title, const juce::String& message);
 
+// The one notice under a title that tells the state holding now: what stood
+// (told) is taken back when message differs, message is told unless it is
+// empty, and told becomes it. Telling the same again does nothing.
+void retell (const juce::String& title, juce::String& told, const juce::String& message);
+
 // Native file choosers starting in a folder, with a pattern such as
 // "*.rack2;*.RACK2"; the one for saving warns before an existing file is
 // overwritten. juce::File() means the user cancelled.

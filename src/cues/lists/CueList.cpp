@@ -493,16 +493,7 @@ void CueList::tellOscStatus()
     if (fault.isNotEmpty())
         juce::Logger::writeToLog (getDisplayName() + ": " + oscStatus);
 
-    if (fault == toldOscFault)
-        return;
-
-    if (toldOscFault.isNotEmpty())
-        ProjectDialogs::untell (oscFaultTitle, toldOscFault);
-
-    toldOscFault = fault;
-
-    if (fault.isNotEmpty())
-        ProjectDialogs::tell (oscFaultTitle, fault);
+    ProjectDialogs::retell (oscFaultTitle, toldOscFault, fault);
 }
 
 bool CueList::hasActiveOscTrigger() const
