@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <dirent.h>
 #include <execinfo.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -22,6 +27,50 @@ void writeStack (int)
     const auto count = backtrace (frames, 64);
     backtrace_symbols_fd (frames, count, STDERR_FILENO);
     stackWritten = 1;
+}
+
+bool waitForStack (int limitMs)
+{
+    for (int waited = 0; waited < limitMs && stackWritten == 0; waited += 50)
+        usleep (50000);
+
+    std::fflush (stderr);
+    const bool written = stackWritten != 0;
+    stackWritten = 0;
+    return written;
+}
+
+// Every other thread's stack, one after the other: what the main thread
+// waits for is often another thread's (a plug-in's message thread, a
+// device's), and the main thread's stack alone does not tell which.
+void writeOtherThreadsStacks (pid_t skipped)
+{
+    const auto process = getpid();
+    auto* tasks = opendir ("/proc/self/task");
+
+    if (tasks == nullptr)
+        return;
+
+    int written = 0;
+
+    while (auto* entry = readdir (tasks))
+    {
+        const auto tid = (pid_t) std::atoi (entry->d_name);
+
+        if (tid <= 0 || tid == process || tid == skipped || ++written > 64)
+            continue;
+
+        std::string name;
+        std::ifstream comm (std::string ("/proc/self/task/") + entry->d_name + "/comm");
+        std::getline (comm, name);
+        std::fprintf (stderr, "\nThread %d (%s) stood at:\n", (int) tid, name.c_str());
+        std::fflush (stderr);
+
+        if (syscall (SYS_tgkill, process, tid, SIGUSR2) != 0 || ! waitForStack (500))
+            std::fprintf (stderr, "(no stack)\n");
+    }
+
+    closedir (tasks);
 }
 } // namespace
 
@@ -109,11 +158,8 @@ void TestTimeLimit::watch()
                       test.c_str(), limit);
         std::fflush (stderr);
         pthread_kill (mainThread, SIGUSR2);
-
-        for (int i = 0; i < 40 && stackWritten == 0; ++i)
-            usleep (50000);
-
-        std::fflush (stderr);
+        waitForStack (2000);
+        writeOtherThreadsStacks ((pid_t) syscall (SYS_gettid));
 
         if (cleanUp)
             cleanUp();
