@@ -27,7 +27,9 @@ namespace
     juce::String startTimeOf (int pid)
     {
         const juce::String stat (readSmallFile ("/proc/" + std::to_string (pid) + "/stat"));
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        // Trimmed first: the space after the bracket would otherwise count
+        // as an empty field and shift every index by one.
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
         return fields.size() > 19 ? fields[19] : juce::String();
     }
 
