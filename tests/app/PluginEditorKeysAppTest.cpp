@@ -63,14 +63,18 @@ TEST_F (PluginEditorKeysAppTest, AnEditorHiddenByItsKeyLeavesTheKeysWithTheMainW
         osctools::oscsend (oscPort, { "/Command/PluginWindows/ShowHideselectedplugin" });
         ASSERT_TRUE (ui::pumpUntil ([&] { return editorWindow() != 0; }, 30000)) << "the editor did not open";
 
-        // A click into the editor gives it the keys.
-        const auto editor = readWindowGeometry (editorWindow()).toRectangle();
+        // A click into the editor gives it the keys (where it stands is read
+        // anew before each click).
+        juce::Rectangle<int> editor;
         ASSERT_TRUE (ui::pumpUntil ([&] {
+            editor = readWindowGeometry (editorWindow()).toRectangle();
             ui::clickAt (editor.getCentreX(), editor.getCentreY());
             return windowWithTheKeys() != mainWindow && windowWithTheKeys() != 0;
         },
                                     20000))
-            << "the click left the keys elsewhere";
+            << "the click left the keys with " << windowWithTheKeys() << " (the main window " << mainWindow << ", the editor "
+            << editorWindow() << " at " << editor.toString() << "; under the pointer: "
+            << ui::runTool ({ "xdotool", "getmouselocation" }).trim() << ")";
 
         // The pointer over the main window, clear of the editor.
         const auto main = readWindowGeometry (mainWindow).toRectangle();
