@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -59,6 +60,40 @@ std::string readDisplayNumber (int fd, int limitMs)
             return text.substr (0, end);
     }
 }
+// The last few lines of what was written to the file, on one line.
+std::string lastLinesOf (int fd)
+{
+    if (fd < 0)
+        return {};
+
+    std::string text (4096, '\0');
+    const auto size = lseek (fd, 0, SEEK_END);
+    const auto from = size > (off_t) text.size() ? size - (off_t) text.size() : 0;
+    const auto got = pread (fd, text.data(), text.size(), from);
+    text.resize (got > 0 ? (size_t) got : 0);
+
+    std::string lines;
+    int count = 0;
+
+    for (auto end = text.size(); end > 0 && count < 3;)
+    {
+        const auto begin = text.rfind ('\n', end - 1);
+        const auto start = begin == std::string::npos ? 0 : begin + 1;
+
+        if (end > start)
+        {
+            lines = text.substr (start, end - start) + (lines.empty() ? "" : " / ") + lines;
+            ++count;
+        }
+
+        if (begin == std::string::npos)
+            break;
+
+        end = begin;
+    }
+
+    return lines;
+}
 } // namespace
 
 PrivateDisplay::PrivateDisplay()
@@ -66,15 +101,53 @@ PrivateDisplay::PrivateDisplay()
     if (std::getenv ("KESTRUM_PRIVATE_DISPLAY") == nullptr)
         return;
 
+    // A server that ends by itself before it tells its display number is
+    // started again (met once in a whole suite's run, beside three others on
+    // the machine); what it said last is kept for the message.
+    std::string number;
+    const auto giveUpAt = millisecondsNow() + 60000;
+
+    for (int attempt = 0; attempt < 5 && number.empty(); ++attempt)
+    {
+        if (attempt > 0)
+            usleep ((useconds_t) (50000 + (getpid() % 8) * 25000));
+
+        bool endedAtOnce = false;
+        number = startServer (giveUpAt - millisecondsNow(), endedAtOnce);
+
+        if (number.empty() && ! endedAtOnce)
+            break;
+    }
+
+    if (number.empty())
+    {
+        if (problem.empty())
+            problem = "Xvfb did not start (is the xvfb package installed?)" + (lastWords.empty() ? std::string() : ": " + lastWords);
+
+        return;
+    }
+
+    setenv ("DISPLAY", (":" + number).c_str(), 1);
+}
+
+std::string PrivateDisplay::startServer (long long limitMs, bool& endedAtOnce)
+{
+    endedAtOnce = false;
+
+    if (limitMs <= 0)
+        return {};
+
     int fds[2];
 
     if (pipe (fds) != 0)
     {
         problem = "no pipe for the virtual display";
-        return;
+        return {};
     }
 
     fcntl (fds[0], F_SETFD, FD_CLOEXEC);
+    // What the server writes goes to a file in memory, read if it fails.
+    const auto said = memfd_create ("xvfb-output", 0);
     const auto parent = getpid();
     const bool withGlx = std::getenv ("KESTRUM_PRIVATE_DISPLAY_GLX") != nullptr;
     pid = fork();
@@ -89,7 +162,7 @@ PrivateDisplay::PrivateDisplay()
 
         const auto quiet = open ("/dev/null", O_WRONLY);
         dup2 (quiet, 1);
-        dup2 (quiet, 2);
+        dup2 (said >= 0 ? said : quiet, 2);
 
         const auto fd = std::to_string (fds[1]);
         // Without GLX, unless the test draws through OpenGL (plug-in editors
@@ -109,24 +182,34 @@ PrivateDisplay::PrivateDisplay()
     if (pid < 0)
     {
         close (fds[0]);
+
+        if (said >= 0)
+            close (said);
+
+        pid = -1;
         problem = "the virtual display could not be started";
-        return;
+        return {};
     }
 
     // Generous: a loaded machine may take seconds to start a server.
-    const auto number = readDisplayNumber (fds[0], 60000);
+    const auto started = millisecondsNow();
+    const auto number = readDisplayNumber (fds[0], (int) limitMs);
     close (fds[0]);
 
     if (number.empty())
     {
-        problem = "Xvfb did not start (is the xvfb package installed?)";
+        // The pipe closed well before the limit: the server gave up by itself.
+        endedAtOnce = millisecondsNow() - started < limitMs - 1000;
         kill (pid, SIGKILL);
         waitpid (pid, nullptr, 0);
         pid = -1;
-        return;
+        lastWords = lastLinesOf (said);
     }
 
-    setenv ("DISPLAY", (":" + number).c_str(), 1);
+    if (said >= 0)
+        close (said);
+
+    return number;
 }
 
 PrivateDisplay::~PrivateDisplay()

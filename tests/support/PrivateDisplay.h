@@ -20,8 +20,12 @@ public:
     const std::string& getProblem() const noexcept { return problem; }
 
 private:
+    // One start of the server: its display number, or empty with
+    // `endedAtOnce` telling whether it exited by itself before the limit.
+    std::string startServer (long long limitMs, bool& endedAtOnce);
+
     pid_t pid = -1;
-    std::string problem;
+    std::string problem, lastWords;
 
     PrivateDisplay (const PrivateDisplay&) = delete;
     PrivateDisplay& operator= (const PrivateDisplay&) = delete;
