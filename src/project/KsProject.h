@@ -248,6 +248,9 @@ private:
     // Compares the project's buffer size with the device's: asks at a load
     // while the device runs; otherwise keeps the saved one until it does.
     void checkBufferSize (const juce::ValueTree& projectSettings, const juce::ValueTree& hardware);
+    // Tells in the notice window which audio files of the loaded cues are not
+    // where the project says: their cues would play nothing.
+    void tellMissingAudioFiles();
     void compareWithRunningDevice();
     // Replaces the notice of the show's buffer size against the device's;
     // an empty message takes it back.
@@ -295,6 +298,8 @@ private:
     int showBufferSize = 0;
     int seenBufferSize = 0;
     juce::String toldBufferSizeMismatch; // the notice that stands, empty for none
+    juce::String toldMissingAudio; // the same, for the audio files a load did not find
+    static constexpr const char* missingAudioTitle = "Audio files not found";
     std::unique_ptr<AutoSave> autoSave;
     SafeValueTreeFile::Limits fileLimits;
 

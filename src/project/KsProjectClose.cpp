@@ -190,6 +190,7 @@ void KsProject::replaceRig (const juce::ValueTree& toLoad, const juce::File& fil
     description.clear();
     carriedSections = {};
     leftOut.clear();
+    ProjectDialogs::retell (missingAudioTitle, toldMissingAudio, {});
 
     if (toLoad.isValid())
         loadProject (toLoad, fileToLoad);

@@ -9,6 +9,8 @@
 #include "project/files/ProjectVersion.h"
 #include "storage/AppSettings.h"
 #include "control/ControllerManager.h"
+#include "cues/audio/AudioCue.h"
+#include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
 #include "engine/AudioCore.h"
 #include "engine/tempo/TempoRange.h"
@@ -230,6 +232,7 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
 
     ProjectDialogs::showProgress ({});
     leftOut.finish (root.getChildWithName ("GlobalSnapshot"), settings::getBool ("silentProjectLoad", false));
+    tellMissingAudioFiles();
 
     // The chains came in their stored list order and took their view order
     // afterwards; the device may have brought other channels.
@@ -239,6 +242,38 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     loadLogger.finish();
     writeToDebugLog ("loadProject - done");
     setLoadingMarker (false);
+}
+
+void KsProject::tellMissingAudioFiles()
+{
+    juce::StringArray missing;
+    auto& lists = *dataModule->getCueListManager();
+
+    for (int i = 0; i < lists.getNumCueLists(); ++i)
+        CueGroup::forEachCueIn (*lists.getCueList (i), [&missing] (Cue& cue) {
+            if (auto* audio = dynamic_cast<AudioCue*> (&cue))
+            {
+                const auto name = audio->getAudioFileName();
+
+                if (name.isNotEmpty() && ! (juce::File::isAbsolutePath (name) && juce::File (name).existsAsFile()))
+                    missing.addIfNotAlreadyThere (name);
+            }
+        });
+
+    juce::String message;
+
+    if (! missing.isEmpty())
+    {
+        constexpr int named = 3;
+        auto first = missing;
+        first.removeRange (named, missing.size());
+        message = juce::String (missing.size()) + (missing.size() == 1 ? " audio file was" : " audio files were")
+                  + " not found: " + first.joinIntoString (", ")
+                  + (missing.size() > named ? " and " + juce::String (missing.size() - named) + " more" : juce::String())
+                  + ". Their cues play nothing until the files are back in those places.";
+    }
+
+    ProjectDialogs::retell (missingAudioTitle, toldMissingAudio, message);
 }
 
 void KsProject::checkBufferSize (const juce::ValueTree& projectSettings, const juce::ValueTree& hardware)

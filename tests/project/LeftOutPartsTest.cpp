@@ -1,4 +1,5 @@
 #include "ProjectRig.h"
+#include "cues/audio/AudioCue.h"
 #include "cues/TempoChangeCue.h"
 #include "cues/lists/CueList.h"
 #include "cues/lists/CueListManager.h"
@@ -8,6 +9,7 @@
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "project/files/ProjectStream.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -208,4 +210,84 @@ TEST (LeftOutParts, StoredTemposOutsideTheTransportsRangeAreRefusedAndReported)
     const auto& message = alerts.messages[0];
     EXPECT_TRUE (message.contains ("The project's tempo of 1e+09 BPM is outside 1 to 999 BPM")) << message;
     EXPECT_TRUE (message.contains ("The tempo of the cue \"Ballad\" of 1e+09 BPM")) << message;
+}
+
+// A show whose audio files were moved away (or copied elsewhere without
+// them: the names are absolute) opened without a word, and every GO of those
+// cues was silent with only the debug log saying why. The load now tells in
+// the notice window how many files are not found and names the first few
+// (each once, however many cues play it); a GO of such a cue tells it too,
+// once for the cue, and takes it back once the file plays. A close takes the
+// load's notice back.
+TEST (LeftOutParts, AudioFilesNotFoundAreToldByTheLoadAndByTheGoOfTheirCues)
+{
+    ProjectRig rig;
+    const auto media = rig.file ("media"), away = rig.file ("media_away");
+
+    const auto writeWav = [] (const juce::File& file) {
+        file.getParentDirectory().createDirectory();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> samples (1, 4800);
+        samples.clear();
+        samples.applyGainRamp (0, 4800, 0.0f, 0.5f);
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    };
+
+    auto& lists = *rig.data->getCueListManager();
+    auto* list = lists.getNumCueLists() > 0 ? lists.getCueList (0) : lists.addCueList();
+    juce::StringArray paths;
+
+    // Four files away, one of them played by two cues, and one in place.
+    for (auto name : { "a", "b", "c", "d", "d", "kept/e" })
+    {
+        const auto file = (juce::String (name).startsWith ("kept") ? rig.file (name) : media.getChildFile (name)).withFileExtension ("wav");
+        writeWav (file);
+        auto* cue = new AudioCue();
+        cue->setAudioFile (*rig.data, file.getFullPathName());
+        list->insertCue (cue, -1, false);
+        paths.add (file.getFullPathName());
+    }
+
+    const auto show = rig.file ("Show.rack2");
+    ASSERT_TRUE (rig.project().doSaveProject (show, true, false));
+    ASSERT_TRUE (rig.project().closeProject());
+    ASSERT_TRUE (media.moveFileTo (away));
+
+    NoticeRecorder notices;
+    ASSERT_TRUE (rig.project().closeProject (show));
+    const auto loadNotice = "Audio files not found: 4 audio files were not found: " + paths[0] + ", " + paths[1] + ", " + paths[2]
+                            + " and 1 more. Their cues play nothing until the files are back in those places.";
+    EXPECT_EQ (notices.told, juce::StringArray (loadNotice)) << notices.told.joinIntoString ("\n");
+
+    AudioCue* first = nullptr;
+    CueGroup::forEachCueIn (*lists.getCueList (0), [&] (Cue& cue) {
+        if (auto* audio = dynamic_cast<AudioCue*> (&cue); audio != nullptr && first == nullptr && audio->getAudioFileName() == paths[0])
+            first = audio;
+    });
+    ASSERT_NE (first, nullptr);
+
+    const auto go = [&] {
+        lists.getCueList (0)->fireCue (first, false);
+        return runMessageLoopUntil ([&] { return first->isActionBegun() && ! first->getRunningFlag(); }, 10000);
+    };
+
+    const auto goNotice = "Audio cue not played: " + first->getDisplayName() + ": The audio file \"" + paths[0] + "\" does not exist.";
+
+    for (auto time : { "first GO", "second GO" })
+    {
+        ASSERT_TRUE (go()) << time;
+        EXPECT_EQ (notices.told, juce::StringArray (loadNotice, goNotice)) << time << ", once for the cue; told:\n"
+                                                                           << notices.told.joinIntoString ("\n");
+    }
+
+    ASSERT_TRUE (away.moveFileTo (media));
+    lists.getCueList (0)->fireCue (first, false);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return notices.withdrawn.contains (goNotice); }, 10000)) << "the GO that plays takes it back";
+    EXPECT_TRUE (first->getFileProblem().isEmpty()) << first->getFileProblem();
+    first->stop();
+
+    ASSERT_TRUE (rig.project().closeProject());
+    EXPECT_TRUE (notices.withdrawn.contains (loadNotice));
 }

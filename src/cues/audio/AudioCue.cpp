@@ -5,11 +5,14 @@
 #include "engine/AudioCore.h"
 #include "storage/StoredValues.h"
 #include "project/DataModule.h"
+#include "project/ProjectDialogs.h"
 
 #include <cmath>
 
 namespace
 {
+constexpr const char* notPlayedTitle = "Audio cue not played";
+
 // A stored time or point that is missing, not a number or negative is 0,
 // which the cue reads as "from the start" or "to the end of the file". A NaN
 // would otherwise reach the player's loop and position arithmetic.
@@ -29,25 +32,25 @@ AudioCue::AudioCue()
 
 AudioCue::~AudioCue()
 {
+    // A notice never outlives the cue it tells of.
+    if (toldProblem.isNotEmpty())
+        ProjectDialogs::untell (notPlayedTitle, toldProblem);
+
     if (auto* p = getPlayer(); p != nullptr && p->getBoundCue() == this)
         p->release (true);
 }
 
-void AudioCue::noteFileProblem()
+void AudioCue::noteFileProblem (const juce::String& whyNot)
 {
-    const juce::File file (juce::File::isAbsolutePath (fileName) ? juce::File (fileName) : juce::File());
-
-    if (fileName.isEmpty())
-        fileProblem = {};
-    else if (file.isDirectory())
-        fileProblem = "The audio file \"" + fileName + "\" is a folder, not an audio file.";
-    else if (! file.existsAsFile())
-        fileProblem = "The audio file \"" + fileName + "\" does not exist.";
-    else
-        fileProblem = "The audio file \"" + fileName + "\" cannot be read: unknown format or damaged file.";
+    fileProblem = fileName.isEmpty() || whyNot.isEmpty() ? juce::String() : "The audio file \"" + fileName + "\" " + whyNot + ".";
 
     if (fileProblem.isNotEmpty())
         juce::Logger::writeToLog (getDisplayName() + ": " + fileProblem);
+}
+
+void AudioCue::tellFileProblem()
+{
+    ProjectDialogs::retell (notPlayedTitle, toldProblem, fileProblem.isEmpty() ? juce::String() : getDisplayName() + ": " + fileProblem);
 }
 
 void AudioCue::updateDefaultName()
@@ -317,22 +320,30 @@ double AudioCue::getFileLength()
         fileMeasured = true;
         fileLength = 0.0;
 
-        // A player bound to this cue has just tried the file and failed.
-        const auto playerFailed = getPlayer() != nullptr && getPlayer()->getBoundCue() == this;
+        juce::String whyNot;
 
-        if (! playerFailed && juce::File::isAbsolutePath (fileName))
+        // A player bound to this cue has just tried the file and failed.
+        if (auto* p = getPlayer(); p != nullptr && p->getBoundCue() == this)
+        {
+            whyNot = p->getOpenProblem();
+        }
+        else if (! juce::File::isAbsolutePath (fileName))
+        {
+            whyNot = "is not a full path";
+        }
+        else
         {
             juce::AudioFormatManager formats;
             formats.registerBasicFormats();
 
-            if (auto reader = AudioFileCheck::openReader (formats, juce::File (fileName)))
+            if (auto reader = AudioFileCheck::openReader (formats, juce::File (fileName), whyNot))
                 fileLength = (double) reader->lengthInSamples / reader->sampleRate;
         }
 
-        fileProblem = {};
+        if (fileLength <= 0.0 && whyNot.isEmpty())
+            whyNot = "holds no sound";
 
-        if (fileName.isNotEmpty() && fileLength <= 0.0)
-            noteFileProblem();
+        noteFileProblem (fileLength > 0.0 ? juce::String() : whyNot);
     }
 
     return fileLength;
@@ -382,17 +393,34 @@ bool AudioCue::tick (CueListManager* manager, DataModule* dataModule)
                        ? dataModule->getAudioCore()->getAudioCueEngine()
                        : nullptr;
 
-    if (getPlayer() == nullptr && (engine == nullptr || ! engine->assignPlayer (this)))
+    const auto hadPlayer = getPlayer() != nullptr;
+
+    if (! hadPlayer && (engine == nullptr || ! engine->assignPlayer (this)))
         return true; // nothing plays when the pool is exhausted
 
     auto* p = getPlayer();
 
-    // A file that cannot be opened finishes in its first step.
+    // A file that failed to open before may be back (a drive that came late,
+    // a share that returned): each GO opens it anew, and one that still
+    // fails is told by what fails now. It finishes in its first step.
+    if (! p->isLoaded() && hadPlayer)
+        p->loadFromCue();
+
     if (! p->isLoaded())
     {
-        noteFileProblem();
+        fileMeasured = true;
+        fileLength = 0.0;
+        noteFileProblem (p->getOpenProblem().isNotEmpty() ? p->getOpenProblem() : juce::String ("cannot be opened"));
+        tellFileProblem();
         sendChangeMessage();
         return true;
+    }
+
+    if (fileProblem.isNotEmpty() || toldProblem.isNotEmpty())
+    {
+        getFileLength(); // the file plays: its problem is gone
+        tellFileProblem();
+        sendChangeMessage();
     }
 
     if (! p->isPaused() && ! p->isFinishing() && ! p->isPlaying() && ! isActionFinished())

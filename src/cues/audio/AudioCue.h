@@ -92,9 +92,14 @@ private:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void applyFile (AudioCueEngine*, const juce::String& path);
-    void noteFileProblem();
+    // whyNot follows the file's name ("does not exist"); empty: no problem.
+    void noteFileProblem (const juce::String& whyNot);
+    // A GO that plays nothing tells why in the notice window, once for each
+    // cause; a GO that plays takes it back.
+    void tellFileProblem();
 
     juce::String fileName, fileProblem;
+    juce::String toldProblem; // the notice standing for this cue, message thread
     double fileLength = 0.0;
     bool fileMeasured = false; // fileLength holds for fileName
     juce::int64 durationMs = 0;

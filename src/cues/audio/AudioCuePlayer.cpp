@@ -87,6 +87,7 @@ void AudioCuePlayer::loadFromCue()
     // Whatever was open goes first: a file that fails to open must leave the
     // player unloaded, not still playing the previous one.
     dropStream();
+    openProblem = {};
 
     auto* cue = getAudioCue();
 
@@ -101,12 +102,18 @@ void AudioCuePlayer::loadFromCue()
 
     const auto name = cue->getAudioFileName();
 
-    if (name.isEmpty() || ! juce::File::isAbsolutePath (name))
+    if (name.isEmpty())
         return;
+
+    if (! juce::File::isAbsolutePath (name))
+    {
+        openProblem = "is not a full path";
+        return;
+    }
 
     // A header the framework's readers cannot cope with, or a pipe or device
     // in place of a file, leaves the player unloaded.
-    auto reader = AudioFileCheck::openReader (formatManager, juce::File (name));
+    auto reader = AudioFileCheck::openReader (formatManager, juce::File (name), openProblem);
 
     if (reader == nullptr)
         return;

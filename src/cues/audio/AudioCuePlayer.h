@@ -67,6 +67,9 @@ public:
     int getNumChannels() const;
 
     bool isLoaded() const noexcept { return loaded; }
+    // Why the last load left the player unloaded, in words that follow the
+    // file's name ("does not exist"); empty once a file is open.
+    const juce::String& getOpenProblem() const noexcept { return openProblem; }
     bool isPaused() const noexcept { return paused.load(); }
     bool isFinishing() const noexcept { return finished.load(); }
     bool isPlaying() const noexcept { return playing.load(); }
@@ -141,6 +144,7 @@ private:
     juce::TimeSliceThread& readAheadThread;
     juce::AudioFormatManager formatManager;
     bool loaded = false; // message thread
+    juce::String openProblem; // message thread
 
     std::atomic<bool> paused { false }, finished { false }, playing { false };
     std::atomic<bool> endOfPlayPending { false }; // set by the audio thread, taken by the message thread

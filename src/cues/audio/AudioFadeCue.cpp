@@ -63,24 +63,39 @@ void AudioFadeCue::copyLevelsFromTarget()
         levels->copyFrom (audioCue->getLevels());
 }
 
+bool AudioFadeCue::takeTargetPlayer()
+{
+    if (fadeBegun)
+        return true;
+
+    auto* audioCue = liveTarget();
+    auto* player = audioCue != nullptr ? audioCue->getPlayer() : nullptr;
+
+    // Only a player that sounds (or waits paused) for the target: a start from
+    // the in point would put the cue's own levels back over a fade begun before.
+    if (player == nullptr || player->getBoundCue() != audioCue || player->isFinishing()
+        || ! (player->isPlaying() || player->isArmed() || player->isPaused()))
+        return false;
+
+    player->beginFadeTo (levels.get());
+    player->setFadePosition (0.0f);
+    fadeBegun = true;
+    return true;
+}
+
 void AudioFadeCue::start (DataModule* dataModule)
 {
     Cue::start (dataModule); // the fade step is not used
     target = findInOwnList (*this, targetCueId);
+    fadeBegun = false;
 
-    auto* audioCue = liveTarget();
-
-    if (audioCue == nullptr)
+    if (liveTarget() == nullptr)
     {
         target = nullptr;
         return;
     }
 
-    if (auto* player = audioCue->getPlayer())
-    {
-        player->beginFadeTo (levels.get());
-        player->setFadePosition (0.0f);
-    }
+    takeTargetPlayer();
 }
 
 bool AudioFadeCue::tick (CueListManager* manager, DataModule* dataModule)
@@ -89,6 +104,7 @@ bool AudioFadeCue::tick (CueListManager* manager, DataModule* dataModule)
 
     auto* audioCue = liveTarget();
     const auto fadeTime = getFadeTime();
+    const auto begun = takeTargetPlayer();
 
     const auto stopTarget = [&] {
         if (fadeAndStop && audioCue != nullptr)
@@ -98,7 +114,13 @@ bool AudioFadeCue::tick (CueListManager* manager, DataModule* dataModule)
 
     if (audioCue != nullptr && fadeTime <= 0)
     {
-        audioCue->setFadePosition (1.0f);
+        // An instant fade on a target fired with it waits for it to play.
+        if (! begun && audioCue->getRunningFlag() && ! audioCue->isActionFinished())
+            return false;
+
+        if (begun)
+            audioCue->setFadePosition (1.0f);
+
         // An instant fade with FadeAndStop stops as a timed one does at its end.
         stopTarget();
         return true;
@@ -113,7 +135,9 @@ bool AudioFadeCue::tick (CueListManager* manager, DataModule* dataModule)
         if (audioCue == nullptr)
             return true;
 
-        audioCue->setFadePosition ((float) getFadeElapsed() / (float) fadeTime);
+        if (begun)
+            audioCue->setFadePosition ((float) getFadeElapsed() / (float) fadeTime);
+
         return false;
     }
 

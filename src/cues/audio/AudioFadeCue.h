@@ -8,7 +8,10 @@ class AudioCue;
 // Fades the output levels of an audio cue of the same list, over this cue's
 // fade time, to a matrix this cue owns; optionally stops the target at the
 // end. The target is found by its uid each time the cue starts, so a deleted
-// or moved target is simply not found.
+// or moved target is simply not found. A target that is not playing yet when
+// the fade fires (an audio cue fired with it, in the same group) is taken
+// once it plays, from the fade's first step on: the fade then goes on from
+// where its time stands.
 //
 // Threads: message thread (`start` with the message-manager lock held).
 class AudioFadeCue : public CueAction
@@ -38,9 +41,12 @@ public:
 private:
     AudioCue* findTarget() const;
     AudioCue* liveTarget() const;
+    // Begins the fade on the target's player once that plays; true once begun.
+    bool takeTargetPlayer();
 
     juce::int32 targetCueId = 0;
     juce::WeakReference<Cue> target; // resolved at start
+    bool fadeBegun = false; // the target's player fades towards `levels`
     bool fadeAndStop = false;
     AudioCueLevelMatrix::Ptr levels { new AudioCueLevelMatrix() };
 };

@@ -342,8 +342,21 @@ juce::String checkFirstFrames (juce::AudioFormatReader& reader)
 
 std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file)
 {
+    juce::String whyNot;
+    return openReader (formats, file, whyNot);
+}
+
+std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file, juce::String& whyNot)
+{
+    whyNot = {};
+
     if (! RegularFile::isRegular (file))
+    {
+        whyNot = file.isDirectory() ? "is a folder, not an audio file"
+                 : ! file.exists()  ? "does not exist"
+                                    : "cannot be read: it is a pipe or a device, not a plain file";
         return {};
+    }
 
     juce::String problem;
 
@@ -351,7 +364,10 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
         juce::FileInputStream in (file);
 
         if (! in.openedOk())
+        {
+            whyNot = "cannot be opened: " + in.getStatus().getErrorMessage();
             return {};
+        }
 
         problem = checkHeader (in);
     }
@@ -363,7 +379,12 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
         reader.reset (formats.createReaderFor (file));
 
         if (reader == nullptr)
+        {
+            whyNot = formats.findFormatForFileExtension (file.getFileExtension()) == nullptr
+                         ? "cannot be read: no audio format here reads \"" + file.getFileExtension() + "\" files"
+                         : "cannot be read: unknown format or damaged file";
             return {};
+        }
 
         problem = checkReader (*reader, file.getSize());
 
@@ -374,6 +395,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
     if (problem.isNotEmpty())
     {
         juce::Logger::writeToLog ("Audio file " + file.getFullPathName() + " refused: " + problem);
+        whyNot = "cannot be read: " + problem;
         return {};
     }
 

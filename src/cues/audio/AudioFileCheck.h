@@ -36,6 +36,12 @@ constexpr juce::int64 maxMp3FramesPerByte = 48;
 // null otherwise. Pipes and devices are refused without being opened.
 std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager&, const juce::File&);
 
+// The same, and when it fails, what failed in words that follow the file's
+// name ("does not exist", "is a folder, not an audio file", "cannot be
+// opened: Permission denied", "cannot be read: it claims 999 channels"), as
+// the file stands now.
+std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager&, const juce::File&, juce::String& whyNot);
+
 // The chunks of a WAV or AIFF stream: empty when sound (or when the stream is
 // neither, which is for the other formats' readers to judge), else what is
 // wrong. The stream's total length stands for the file's size.
