@@ -35,6 +35,22 @@ TEST_F (AudioCueEngineTest, ChoosingAFileNamesTheCueAndSetsTheOutPointToTheLengt
     EXPECT_FALSE (missing.isLoaded());
     EXPECT_TRUE (missing.getFileProblem().contains ("does not exist"));
 
+    // Bound to a player whose open failed, as the cue's Source page binds
+    // one: the page's next look finds the file as it is now, and a file that
+    // came back opens.
+    EXPECT_TRUE (engine.assignPlayer (&missing));
+    EXPECT_FALSE (missing.isLoaded());
+    ASSERT_TRUE (folder.getChildFile ("Gone.wav").createDirectory());
+    EXPECT_TRUE (engine.assignPlayer (&missing));
+    missing.getFileLength();
+    EXPECT_TRUE (missing.getFileProblem().contains ("is a folder")) << missing.getFileProblem();
+    ASSERT_TRUE (folder.getChildFile ("Gone.wav").deleteFile() && file.copyFileTo (folder.getChildFile ("Gone.wav")));
+    EXPECT_TRUE (engine.assignPlayer (&missing));
+    EXPECT_TRUE (missing.isLoaded());
+    EXPECT_DOUBLE_EQ (missing.getFileLength(), 0.5);
+    EXPECT_TRUE (missing.getFileProblem().isEmpty()) << missing.getFileProblem();
+    missing.getPlayer()->release (true);
+
     // A file with a known extension that is no audio file.
     const auto damaged = folder.getChildFile ("Damaged.flac");
     damaged.replaceWithText ("not audio");

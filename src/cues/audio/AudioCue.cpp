@@ -310,6 +310,23 @@ double AudioCue::getFileLength()
         fileLength = getPlayer()->getLengthInSeconds();
         fileMeasured = true;
         fileProblem = {};
+
+        if (toldProblem.isNotEmpty())
+            tellFileProblem(); // the file opens after all
+
+        return fileLength;
+    }
+
+    // A player bound to this cue whose open failed tells why as it stands
+    // since its last try.
+    if (auto* p = getPlayer(); p != nullptr && p->getBoundCue() == this && p->getOpenProblem().isNotEmpty())
+    {
+        fileMeasured = true;
+        fileLength = 0.0;
+
+        if (fileProblem.isEmpty() || ! fileProblem.endsWith (" " + p->getOpenProblem() + "."))
+            noteFileProblem (p->getOpenProblem());
+
         return fileLength;
     }
 
@@ -418,8 +435,7 @@ bool AudioCue::tick (CueListManager* manager, DataModule* dataModule)
 
     if (fileProblem.isNotEmpty() || toldProblem.isNotEmpty())
     {
-        getFileLength(); // the file plays: its problem is gone
-        tellFileProblem();
+        getFileLength(); // the file plays: its problem and its notice go
         sendChangeMessage();
     }
 

@@ -99,7 +99,13 @@ bool AudioCueEngine::assignPlayer (AudioCue* cue)
         return false;
 
     if (holdsPlayer (cue))
+    {
+        // A file that failed to open may be back: it is looked for again.
+        if (! cue->getPlayer()->isLoaded())
+            cue->getPlayer()->loadFromCue();
+
         return true;
+    }
 
     if (auto* player = getFreePlayer())
     {
