@@ -55,7 +55,7 @@ struct InputRecorder : public TestProcessor
 // The program's data module on a JACK server whose first two outputs are
 // looped back outside the program into its inputs, which the recorder
 // records; the audio-cue engine's outputs 1 and 2 go to those outputs.
-struct CueOnJack : public ::testing::Test
+struct AudioCueOnJack : public ::testing::Test
 {
     void SetUp() override
     {
@@ -159,7 +159,7 @@ struct CueOnJack : public ::testing::Test
 // the program) the inputs carry the file's samples exactly, left on output 1
 // and right on output 2. The time from GO to the first block of sound is
 // measured and printed.
-TEST_F (CueOnJack, AGoPutsTheFileSampleExactOnTheRoutedOutputs)
+TEST_F (AudioCueOnJack, AGoPutsTheFileSampleExactOnTheRoutedOutputs)
 {
     juce::TemporaryFile folderFile;
     const auto folder = (folderFile.getFile().createDirectory(), folderFile.getFile());
@@ -205,7 +205,7 @@ TEST_F (CueOnJack, AGoPutsTheFileSampleExactOnTheRoutedOutputs)
 // used to keep the player whose open had failed, never opened the file again,
 // and blamed the file that was back as unreadable. Each GO in between tells
 // what fails then: a missing file, a folder in its place, a damaged file.
-TEST_F (CueOnJack, AGoOpensTheFileAnewAndPlaysItOnceItIsBack)
+TEST_F (AudioCueOnJack, AGoOpensTheFileAnewAndPlaysItOnceItIsBack)
 {
     juce::TemporaryFile folderFile;
     const auto show = (folderFile.getFile().createDirectory(), folderFile.getFile());
@@ -266,7 +266,7 @@ TEST_F (CueOnJack, AGoOpensTheFileAnewAndPlaysItOnceItIsBack)
 // pad played on at its own level. The fade now takes the pad's player once it
 // plays, after the fade's own pre-wait, and the pad ends the fade at the
 // fade's level, -23.5 dB below it.
-TEST_F (CueOnJack, AFadeInTheSameCueAsItsAudioFadesIt)
+TEST_F (AudioCueOnJack, AFadeInTheSameCueAsItsAudioFadesIt)
 {
     juce::TemporaryFile folderFile;
     const auto folder = (folderFile.getFile().createDirectory(), folderFile.getFile());
