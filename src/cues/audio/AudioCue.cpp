@@ -339,12 +339,7 @@ double AudioCue::getFileLength()
 
         juce::String whyNot;
 
-        // A player bound to this cue has just tried the file and failed.
-        if (auto* p = getPlayer(); p != nullptr && p->getBoundCue() == this)
-        {
-            whyNot = p->getOpenProblem();
-        }
-        else if (! juce::File::isAbsolutePath (fileName))
+        if (! juce::File::isAbsolutePath (fileName))
         {
             whyNot = "is not a full path";
         }
@@ -420,7 +415,7 @@ bool AudioCue::tick (CueListManager* manager, DataModule* dataModule)
     // A file that failed to open before may be back (a drive that came late,
     // a share that returned): each GO opens it anew, and one that still
     // fails is told by what fails now. It finishes in its first step.
-    if (! p->isLoaded() && hadPlayer)
+    if (! p->isLoaded() && hadPlayer && p->getBoundCue() == this)
         p->loadFromCue();
 
     if (! p->isLoaded())
