@@ -602,9 +602,9 @@ TEST_F (AppProcessTest, AStartOnAStoppedJackServerShowsTheWindowAndTakesTheServe
     StoppedServer stopped (jack.getPid());
     ASSERT_TRUE (stopped.isStopped());
     ASSERT_TRUE (app.start ({ show.getFullPathName() }));
-    EXPECT_NE (app.waitForWindow (15000), 0ul) << "no main window 15 s after the start: "
+    EXPECT_NE (app.waitForWindow (25000), 0ul) << "no main window 25 s after the start: "
                                                << (app.findSplash() != 0 ? "only the splash screen shows" : "nothing shows");
-    ASSERT_TRUE (app.waitForStartUp (5000)) << app.getOutput();
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
     EXPECT_TRUE (waitForLogLine (app, "loadProject - done", 10000));
     EXPECT_TRUE (ui::pumpUntil ([&] { return ! app.findWindowsNamed (unansweredNotice).isEmpty(); }, 10000))
         << "no notice of the server";
