@@ -490,30 +490,39 @@ static jack_client_t* openJackClientWithin (const String& clientName, jack_statu
 
     auto open = std::make_shared<Open>();
 
-    std::thread ([open, name = clientName.toStdString()]
+    try
     {
-        pthread_setname_np (pthread_self(), "JACK open");
-        jack_status_t openStatus {};
-        auto* client = juce::jack_client_open (name.c_str(), JackNoStartServer, &openStatus);
-
-        std::unique_lock<std::mutex> hold (open->lock);
-
-        if (open->abandoned)
+        std::thread ([open, name = clientName.toStdString()]
         {
-            hold.unlock();
+            pthread_setname_np (pthread_self(), "JACK open");
+            jack_status_t openStatus {};
+            auto* client = juce::jack_client_open (name.c_str(), JackNoStartServer, &openStatus);
 
-            if (client != nullptr)
-                juce::jack_client_close (client);
+            std::unique_lock<std::mutex> hold (open->lock);
 
-            openGivenUp() = false;
-            return;
-        }
+            if (open->abandoned)
+            {
+                hold.unlock();
 
-        open->client = client;
-        open->status = openStatus;
-        open->finished = true;
-        open->done.notify_all();
-    }).detach();
+                if (client != nullptr)
+                    juce::jack_client_close (client);
+
+                openGivenUp() = false;
+                return;
+            }
+
+            open->client = client;
+            open->status = openStatus;
+            open->finished = true;
+            open->done.notify_all();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare (the system's limit reached): the open is made
+        // here, unbounded, as the framework made it.
+        return juce::jack_client_open (clientName.toRawUTF8(), JackNoStartServer, status);
+    }
 
     std::unique_lock<std::mutex> hold (open->lock);
 
