@@ -440,3 +440,110 @@ kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
     kestrum_jack_sizedispatch_old kestrum_jack_sizedispatch_new
     kestrum_jack_sizelater_old kestrum_jack_sizelater_new
     kestrum_jack_sizefollow_old kestrum_jack_sizefollow_new)
+
+# A JACK server that no longer answers (stopped, not ended: hung, or held in a
+# debugger) holds a client's open in the client library for as long as it
+# stays so, and with it the thread that opens: the device scan at start-up
+# kept the program at its splash screen for good, deaf to a quit asked by a
+# signal. Each open is now made on a thread of its own and waited for at most
+# kestrumJackOpenLimitMs; past that it is given up, and the caller gets no
+# client, as when no server runs (the program starts without the device and
+# its device watch takes it later). The open given up on closes its client by
+# itself should it ever come back, and until it has, no other open is tried:
+# every one would wait the same way. The program asks
+# kestrumJackServerUnanswered() to tell the user why there is no device.
+set(kestrum_jack_bound_old [=[    return chosen.isNotEmpty() ? chosen : String (JUCE_JACK_CLIENT_NAME);
+}
+]=])
+string(CONCAT kestrum_jack_bound_new "${kestrum_jack_bound_old}" [=[
+// True from an open given up on until it has come back. Written on the thread
+// that waits for the open (as it gives up) and on the open's own thread.
+static std::atomic<bool>& openGivenUp()
+{
+    static std::atomic<bool> givenUp { false };
+    return givenUp;
+}
+
+bool kestrumJackServerUnanswered() noexcept
+{
+    return openGivenUp().load();
+}
+
+static constexpr int kestrumJackOpenLimitMs = 3000;
+
+static jack_client_t* openJackClientWithin (const String& clientName, jack_status_t* status)
+{
+    if (openGivenUp().load())
+    {
+        *status = static_cast<jack_status_t> (JackFailure | JackServerFailed);
+        return nullptr;
+    }
+
+    struct Open
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false, abandoned = false;
+        jack_client_t* client = nullptr;
+        jack_status_t status {};
+    };
+
+    auto open = std::make_shared<Open>();
+
+    try
+    {
+        std::thread ([open, name = clientName.toStdString()]
+        {
+            pthread_setname_np (pthread_self(), "JACK open");
+            jack_status_t openStatus {};
+            auto* client = juce::jack_client_open (name.c_str(), JackNoStartServer, &openStatus);
+
+            std::unique_lock<std::mutex> hold (open->lock);
+
+            if (open->abandoned)
+            {
+                hold.unlock();
+
+                if (client != nullptr)
+                    juce::jack_client_close (client);
+
+                openGivenUp() = false;
+                return;
+            }
+
+            open->client = client;
+            open->status = openStatus;
+            open->finished = true;
+            open->done.notify_all();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare (the system's limit reached): the open is made
+        // here, unbounded, as the framework made it.
+        return juce::jack_client_open (clientName.toRawUTF8(), JackNoStartServer, status);
+    }
+
+    std::unique_lock<std::mutex> hold (open->lock);
+
+    if (! open->done.wait_for (hold, std::chrono::milliseconds (kestrumJackOpenLimitMs), [&open] { return open->finished; }))
+    {
+        open->abandoned = true;
+        openGivenUp() = true;
+        *status = static_cast<jack_status_t> (JackFailure | JackServerFailed);
+        return nullptr;
+    }
+
+    *status = open->status;
+    return open->client;
+}
+]=])
+set(kestrum_jack_boundopen_old [=[juce::jack_client_open (getJackClientName().toRawUTF8(), JackNoStartServer, &status)]=])
+set(kestrum_jack_boundopen_new [=[openJackClientWithin (getJackClientName(), &status)]=])
+set(kestrum_jack_boundscan_old [=[juce::jack_client_open ((getJackClientName() + "-scan").toRawUTF8(), JackNoStartServer, &status)]=])
+set(kestrum_jack_boundscan_new [=[openJackClientWithin (getJackClientName() + "-scan", &status)]=])
+
+kestrum_mend_juce_file(juce_audio_devices native/juce_linux_JackAudio.cpp
+    kestrum_jack_bound_old kestrum_jack_bound_new
+    kestrum_jack_boundopen_old kestrum_jack_boundopen_new
+    kestrum_jack_boundscan_old kestrum_jack_boundscan_new)

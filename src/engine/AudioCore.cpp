@@ -17,6 +17,7 @@
 namespace juce
 {
 int& kestrumJackFormatFollows() noexcept;
+bool kestrumJackServerUnanswered() noexcept;
 }
 
 namespace
@@ -194,6 +195,8 @@ void AudioCore::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source != this)
         return;
 
+    tellUnansweredServer();
+
     // The watch learns of a device opened now, not only at its next look,
     // and before the channels are counted: a device awaited lends its
     // channels only until the user chooses another.
@@ -280,6 +283,7 @@ bool AudioCore::reopenLostDevice (const juce::String& typeName, const AudioDevic
     // A scan is one quick look (for JACK a client that the absent server
     // refuses at once); the device is only touched once it is listed.
     type->scanForDevices();
+    tellUnansweredServer();
 
     for (const auto isInput : { false, true })
         if (const auto& name = isInput ? setup.inputDeviceName : setup.outputDeviceName;
@@ -321,6 +325,8 @@ bool AudioCore::openAnyDevice()
         listed = listed || ! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty();
     }
 
+    tellUnansweredServer();
+
     if (! listed)
         return false;
 
@@ -336,6 +342,15 @@ bool AudioCore::openAnyDevice()
     deviceNews = true;
     sendChangeMessage();
     return true;
+}
+
+void AudioCore::tellUnansweredServer()
+{
+    ProjectDialogs::retell ("JACK server not answering", toldUnansweredServer,
+                            juce::kestrumJackServerUnanswered()
+                                ? "The JACK server does not answer (it is stopped or hung): the program runs without its "
+                                  "audio device and opens it as soon as the server answers again."
+                                : juce::String());
 }
 
 bool AudioCore::takeDeviceNews() noexcept

@@ -223,6 +223,9 @@ private:
     void readChannelLabels (const juce::ValueTree& tree);
     bool reopenLostDevice (const juce::String& type, const juce::AudioDeviceManager::AudioDeviceSetup&);
     bool openAnyDevice();
+    // Tells in the notice window while the JACK server does not answer (a
+    // device scan or open gave up on it), and takes it back once it does.
+    void tellUnansweredServer();
     // The device open now as a "DEVICESETUP" state, or null without one.
     std::unique_ptr<juce::XmlElement> describeDeviceInUse();
 
@@ -265,6 +268,7 @@ private:
     std::unique_ptr<AudioDeviceWatch> deviceWatch;
     bool deviceNews = false; // see takeDeviceNews
     int formatFollowsSeen = 0; // the JACK device's follows of its server, as takeDeviceNews last saw them
+    juce::String toldUnansweredServer; // the notice standing for a server that does not answer (message thread)
 
     JUCE_DECLARE_NON_COPYABLE (AudioCore)
 };

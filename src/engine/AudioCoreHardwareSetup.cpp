@@ -215,6 +215,7 @@ juce::String AudioCore::restoreDeviceState (const juce::XmlElement* parent)
         deviceWatch->lookForAnyDevice();
     }
 
+    tellUnansweredServer();
     return error;
 }
 

@@ -3,6 +3,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace ProjectDialogs
 {
 bool canShowDialogs()
@@ -60,18 +64,39 @@ std::function<void (const juce::String&, const juce::String&)> notify = [] (cons
 
 std::function<void (const juce::String&, const juce::String&)> showNotice;
 
+// Told while nothing showed notices and not taken back, in the order told.
+using Notice = std::pair<juce::String, juce::String>;
+
+static std::vector<Notice>& untoldNotices()
+{
+    static std::vector<Notice> untold;
+    return untold;
+}
+
 void tell (const juce::String& title, const juce::String& message)
 {
     writeToDebugLog (title + ": " + message);
 
     if (showNotice != nullptr)
         showNotice (title, message);
+    else if (auto& untold = untoldNotices(); std::find (untold.begin(), untold.end(), Notice (title, message)) == untold.end())
+        untold.emplace_back (title, message);
+}
+
+void showUntoldNotices()
+{
+    for (const auto& [title, message] : std::exchange (untoldNotices(), {}))
+        if (showNotice != nullptr)
+            showNotice (title, message);
 }
 
 std::function<void (const juce::String&, const juce::String&)> withdrawNotice;
 
 void untell (const juce::String& title, const juce::String& message)
 {
+    auto& untold = untoldNotices();
+    untold.erase (std::remove (untold.begin(), untold.end(), Notice (title, message)), untold.end());
+
     if (withdrawNotice != nullptr)
         withdrawNotice (title, message);
 }

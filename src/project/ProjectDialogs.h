@@ -52,9 +52,11 @@ extern std::function<void (const juce::String& title, const juce::String& messag
 // program's notice window, which stands in front without taking the keyboard,
 // so that the menus and the GO keys still answer. tell writes it to the debug
 // log and shows it through showNotice, which the program installs; until then
-// (tests, the model alone) only the log has it.
+// (the program's window being built, tests, the model alone) only the log has
+// it, and it waits, unless taken back meanwhile, for showUntoldNotices.
 extern std::function<void (const juce::String& title, const juce::String& message)> showNotice;
 void tell (const juce::String& title, const juce::String& message);
+void showUntoldNotices();
 
 // Takes back what tell said under the same title and words, once the fault it
 // told of is mended (the port listens after all): a notice never keeps telling

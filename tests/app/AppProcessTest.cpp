@@ -534,6 +534,115 @@ TEST_F (AppProcessTest, AQuitEndsThoughTheJackServerNoLongerAnswers)
     EXPECT_FALSE (getDebugLog (app).exists());
 }
 
+// The test's JACK server stopped (SIGSTOP) as a server that no longer
+// answers, hung or held in a debugger, until resume() or at the latest until
+// this goes, whatever way the test ends: a stopped server left behind would
+// hold every later client of it.
+class StoppedServer
+{
+public:
+    explicit StoppedServer (pid_t server) : pid (server)
+    {
+        if (pid <= 0 || ::kill (pid, SIGSTOP) != 0)
+            return;
+
+        // Stopped once the system says so, not when the signal is sent.
+        const auto statFile = juce::File ("/proc/" + juce::String ((int) pid) + "/stat");
+        stopped = ui::pumpUntil ([&] { return statFile.loadFileAsString().fromLastOccurrenceOf (")", false, false).trim().startsWith ("T"); },
+                                 5000);
+    }
+
+    ~StoppedServer() { resume(); }
+
+    bool isStopped() const noexcept { return stopped; }
+
+    void resume()
+    {
+        if (pid > 0)
+            ::kill (pid, SIGCONT);
+
+        pid = -1;
+        stopped = false;
+    }
+
+private:
+    pid_t pid;
+    bool stopped = false;
+};
+
+const juce::String unansweredNotice (".*JACK server not answering.*"); // a pattern: the notice window's title lists every notice
+
+// The program started as a show computer boots, its JACK server stopped
+// (hung) before it: the main window comes within seconds, with the show the
+// command line names and a notice that the server does not answer, and the
+// server is taken, the notice gone, once it goes on. It stayed at its splash
+// screen for as long as the server was stopped, waiting in the device scan.
+TEST_F (AppProcessTest, AStartOnAStoppedJackServerShowsTheWindowAndTakesTheServerOnceItAnswers)
+{
+    const auto folder = makeFolder ("start-server-stopped");
+    const auto show = makeProjectWithSnapshots (folder.getChildFile ("Show.rack2"));
+    AppProcess app (folder.getChildFile ("home"));
+    writeSettings (app, {});
+    const auto output = jack.getClientName() + ":out_1";
+
+    // The first start keeps the device it opened by itself, and the show is
+    // saved with its outputs: the next start asks for both.
+    juce::MemoryBlock savedBefore, savedAfter;
+    ASSERT_TRUE (show.loadFileAsData (savedBefore));
+    const auto window = startAndWait (app, { show.getFullPathName() });
+    ASSERT_NE (window, 0ul);
+    ASSERT_TRUE (waitForLogLine (app, "loadProject - done"));
+    ASSERT_TRUE (ui::pumpUntil ([&] { return jack.listPorts().contains (output); }, 20000))
+        << "the device did not open: " << jack.listPorts().joinIntoString (", ");
+    keyTo (window, "ctrl+s");
+    ASSERT_TRUE (ui::pumpUntil ([&] { return show.loadFileAsData (savedAfter) && savedAfter != savedBefore; }, 10000)) << "not saved";
+    app.sendSignal (SIGTERM);
+    ASSERT_EQ (app.waitForExit (15000), 0) << app.getOutput();
+
+    StoppedServer stopped (jack.getPid());
+    ASSERT_TRUE (stopped.isStopped());
+    ASSERT_TRUE (app.start ({ show.getFullPathName() }));
+    EXPECT_NE (app.waitForWindow (25000), 0ul) << "no main window 25 s after the start: "
+                                               << (app.findSplash() != 0 ? "only the splash screen shows" : "nothing shows");
+    ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
+    EXPECT_TRUE (waitForLogLine (app, "loadProject - done", 10000));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! app.findWindowsNamed (unansweredNotice).isEmpty(); }, 10000))
+        << "no notice of the server";
+
+    stopped.resume();
+    EXPECT_TRUE (waitForLogLine (app, "Audio device back", 20000));
+    EXPECT_TRUE (ui::pumpUntil ([&] { return jack.listPorts().contains (output); }, 20000))
+        << "the server answers again but was not taken; the program said:\n"
+        << app.getDebugLog().loadFileAsString().getLastCharacters (2000);
+    EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed (unansweredNotice).isEmpty(); }, 10000))
+        << "the notice still stands";
+
+    // Nothing of the show changed: the quit asks nothing.
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit (15000), 0) << app.getOutput() << app.getDebugLog().loadFileAsString().getLastCharacters (2000);
+    EXPECT_EQ (app.readSettings()["APPRUNNING"], "");
+}
+
+// A SIGTERM while the start waits on a stopped JACK server (a system shut
+// down before its server woke up) ends the program within seconds, with code
+// 0 and its clean-run marker cleared. It ran on until the server went on.
+TEST_F (AppProcessTest, ASigtermWhileTheStartWaitsOnAStoppedJackServerEndsTheRunCleanly)
+{
+    AppProcess app (makeFolder ("start-server-stopped-sigterm"));
+    StoppedServer stopped (jack.getPid());
+    ASSERT_TRUE (stopped.isStopped());
+    ASSERT_TRUE (app.start());
+    ASSERT_TRUE (ui::pumpUntil ([&] { return app.findSplash() != 0 || ! app.isRunning(); }, 20000));
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit (15000), 0) << "still running 15 s after SIGTERM\n" << app.getOutput();
+    stopped.resume();
+
+    const auto values = app.readSettings();
+    EXPECT_TRUE (values.containsKey ("APPRUNNING"));
+    EXPECT_EQ (values["APPRUNNING"], "");
+    EXPECT_FALSE (getDebugLog (app).exists());
+}
+
 // The device the program opened by itself on a first start (nothing chosen,
 // the JACK server running) is the one it stands by: ended by SIGTERM and
 // started again 5 s before the server, the program takes the server within

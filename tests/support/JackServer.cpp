@@ -347,7 +347,9 @@ void JackServer::endServer()
 {
     if (pid > 0)
     {
+        // A server a test stopped (SIGSTOP) and left so ends as quickly.
         kill (pid, SIGTERM);
+        kill (pid, SIGCONT);
         bool gone = false;
 
         for (int i = 0; i < 100 && ! gone; ++i)

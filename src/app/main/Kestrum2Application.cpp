@@ -243,6 +243,7 @@ void Kestrum2Application::initialise (const juce::String&)
     { notices->addNotice (title, message); };
     ProjectDialogs::withdrawNotice = [this] (const juce::String& title, const juce::String& message)
     { notices->removeNotice (title, message); };
+    ProjectDialogs::showUntoldNotices();
     UnsavedSettings::startTelling (window->getUnsavedQuit());
 
     if (splash != nullptr)
