@@ -172,14 +172,18 @@ TEST (PluginContainer, DoubleInputGainSquaresTheGainOnlyForNormalProcessing)
     EXPECT_NEAR (rig.plugin->lastInputPeak.load(), 0.2f, 1e-6f);
 
     // Bypassed (the fade over), the input gain is applied once and the plug-in
-    // runs its bypassed form.
+    // runs unheard, in its normal form, so that it stays filled with what
+    // comes now.
     rig.container->setDoubleInputGain (true);
     rig.container->setBypassed (true);
 
     for (int i = 0; i < 2 * ProcessorFade::fadeLength / 64 + 4; ++i)
         rig.process (0.1f);
 
-    EXPECT_GT (rig.plugin->bypassedBlocks.load(), 0);
+    const auto before = rig.plugin->blocksProcessed.load();
+    rig.process (0.1f);
+    EXPECT_EQ (rig.plugin->blocksProcessed.load(), before + 1);
+    EXPECT_EQ (rig.plugin->bypassedBlocks.load(), 0);
     EXPECT_NEAR (rig.plugin->lastInputPeak.load(), 0.2f, 1e-6f);
 }
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 JackTone::JackTone (const JackServer& server, const juce::String& destination, double frequency, float peakIn)
-    : peak (peakIn)
+    : peak (peakIn), targetPeak (peakIn)
 {
     if (! server.isRunning())
     {
@@ -28,7 +28,8 @@ JackTone::JackTone (const JackServer& server, const juce::String& destination, d
 
     const auto rate = (double) jack_get_sample_rate (c);
     phasePerFrame = juce::MathConstants<double>::twoPi * frequency / rate;
-    steepest = (float) (2.0 * peak * std::sin (phasePerFrame / 2.0));
+    steepest = steepestStepAt (peak);
+    glidePerFrame = (float) (10.0 / rate);
     port = jack_port_register (c, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback (c, process, this);
     jack_on_shutdown (c, [] (void* self) { static_cast<JackTone*> (self)->serverGone.store (true); }, this);
@@ -51,13 +52,24 @@ JackTone::~JackTone()
         jack_client_close (static_cast<jack_client_t*> (client));
 }
 
+float JackTone::steepestStepAt (float level) const noexcept
+{
+    return (float) (2.0 * level * std::sin (phasePerFrame / 2.0));
+}
+
 int JackTone::process (unsigned int numFrames, void* self)
 {
     auto& tone = *static_cast<JackTone*> (self);
     auto* out = static_cast<float*> (jack_port_get_buffer (static_cast<jack_port_t*> (tone.port), numFrames));
 
+    const auto target = tone.targetPeak.load (std::memory_order_relaxed);
+
     for (unsigned int n = 0; n < numFrames; ++n)
     {
+        if (tone.peak != target)
+            tone.peak = tone.peak < target ? juce::jmin (target, tone.peak + tone.glidePerFrame)
+                                           : juce::jmax (target, tone.peak - tone.glidePerFrame);
+
         out[n] = tone.peak * (float) std::sin (tone.phase);
         tone.phase = std::fmod (tone.phase + tone.phasePerFrame, juce::MathConstants<double>::twoPi);
     }

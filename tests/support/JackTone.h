@@ -19,8 +19,14 @@ public:
     bool isPlaying() const noexcept { return client != nullptr; }
     const juce::String& getProblem() const noexcept { return problem; }
 
-    // The steepest step between two of its samples.
+    // The steepest step between two of its samples, at the peak it was made
+    // with or at another.
     float steepestStep() const noexcept { return steepest; }
+    float steepestStepAt (float level) const noexcept;
+
+    // Glides to a new peak, at a full scale per 100 ms: a change of level
+    // adds almost nothing to the tone's own steepest step.
+    void glideTo (float newPeak) noexcept { targetPeak.store (newPeak); }
 
 private:
     static int process (unsigned int numFrames, void* self);
@@ -29,7 +35,8 @@ private:
     void* port = nullptr; // jack_port_t
     juce::String problem;
     double phase = 0.0, phasePerFrame = 0.0; // the process thread's once running
-    float peak = 0.0f, steepest = 0.0f;
+    float peak = 0.0f, steepest = 0.0f, glidePerFrame = 0.0f;
+    std::atomic<float> targetPeak { 0.0f };
     std::atomic<bool> serverGone { false }; // set on the client library's thread
 
     JUCE_DECLARE_NON_COPYABLE (JackTone)

@@ -38,7 +38,6 @@ ProcessorChain::ProcessorChain (DataModule& data, double sampleRate, int blockSi
     // the first preparation is converted and limited at that rate.
     delayLine.setup (sampleRate, 0, 1.0f);
     thruBuffer.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
-    bypassedMidi.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
     ready.store (true);
 }
 
@@ -59,43 +58,15 @@ void ProcessorChain::silence (juce::AudioBuffer<float>& buffer) noexcept
 }
 
 // A bypassed chain is heard as its input, but its plug-ins go on running on a
-// copy of the block and of its MIDI, and what they make is dropped: a chain
-// that comes back from a bypass must not be heard replaying what its plug-ins
-// held from before (a look-ahead's buffer, a delay's or a reverb's tail), and
-// no plug-in format offers a reset that is safe on the audio thread.
+// copy of the block and of its MIDI (see UnheardCopy).
 void ProcessorChain::runPluginsWhileBypassed (const juce::AudioBuffer<float>& work, const juce::MidiBuffer& midi) noexcept
 {
-    const auto numChannels = work.getNumChannels();
-    const auto numSamples = work.getNumSamples();
-
-    // Sized as the working buffer by prepareToPlay; anything larger would
-    // allocate here, and the plug-ins sit the block out instead. A shorter
-    // block (a device that splits its cycle) runs on the front of it, through
-    // a view of its samples: the framework keeps the channel pointers of a
-    // view of fewer than 32 channels inside the buffer, so that allocates
-    // nothing.
-    constexpr int channelsAViewHoldsItself = 32;
-    const auto whole = bypassedWork.getNumSamples() == numSamples;
-
-    if (plugins.empty() || bypassedWork.getNumChannels() != numChannels || bypassedWork.getNumSamples() < numSamples
-        || (! whole && numChannels >= channelsAViewHoldsItself))
+    if (plugins.empty())
         return;
 
-    juce::AudioBuffer<float> view;
-
-    if (! whole)
-        view.setDataToReferTo (bypassedWork.getArrayOfWritePointers(), numChannels, numSamples);
-
-    auto& copy = whole ? bypassedWork : view;
-
-    for (int c = 0; c < numChannels; ++c)
-        copy.copyFrom (c, 0, work, c, 0, numSamples);
-
-    bypassedMidi.clear();
-    bypassedMidi.addEvents (midi, 0, -1, 0);
-
-    for (const auto& plugin : plugins)
-        plugin->processBlock (copy, bypassedMidi);
+    if (auto* copy = unheard.take (work, midi))
+        for (const auto& plugin : plugins)
+            plugin->processBlock (*copy, unheard.getMidi());
 }
 
 void ProcessorChain::writeToListenBus (const juce::AudioBuffer<float>& block) noexcept
@@ -186,6 +157,11 @@ void ProcessorChain::processThroughChain (juce::AudioBuffer<float>& work, juce::
 
     if (! isProcessing())
     {
+        // Switched back on, the fade still plays the pass-through from
+        // before; the plug-ins already hear what comes now, as while bypassed.
+        if (isEnabled())
+            runPluginsWhileBypassed (work, midi);
+
         state.applyOutputGain (work);
     }
     else if (runsNormalProcessing())
@@ -251,15 +227,13 @@ void ProcessorChain::prepareToPlay (double sampleRate, int blockSize)
         workBuffer.clear();
     }
 
-    if (bypassedWork.getNumChannels() != numChannels || bypassedWork.getNumSamples() != blockSize)
-        bypassedWork.setSize (numChannels, juce::jmax (0, blockSize));
+    unheard.prepare (numChannels, juce::jmax (0, blockSize), (size_t) nodeplayer::getMidiReserveBytes());
 
     KsProcessorBase::prepareToPlay (sampleRate, blockSize);
 
     // The dry copy is taken of the whole working buffer.
     getFade().prepare (numChannels, blockSize);
     thruBuffer.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
-    bypassedMidi.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
 
     for (auto& plugin : plugins)
     {

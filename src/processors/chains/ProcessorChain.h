@@ -3,6 +3,7 @@
 #include "processors/snapshots/ChainSnapshotsList.h"
 #include "processors/chains/DelayLine.h"
 #include "processors/KsProcessorBase.h"
+#include "processors/UnheardCopy.h"
 #include "processors/snapshots/ProcessorWithSnapshot.h"
 
 #include <atomic>
@@ -252,10 +253,8 @@ private:
     juce::MidiBuffer thruBuffer;
 
     // Processing step: what the plug-ins of a bypassed chain run on, sized
-    // with the working buffer by prepareToPlay (under configLock); the MIDI
-    // reserved as the thru buffer.
-    juce::AudioBuffer<float> bypassedWork;
-    juce::MidiBuffer bypassedMidi;
+    // with the working buffer by prepareToPlay (under configLock).
+    UnheardCopy unheard;
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorChain)
 };

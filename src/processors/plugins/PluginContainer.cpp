@@ -68,7 +68,7 @@ void PluginContainer::prepareToPlay (double sampleRate, int blockSize)
 {
     PluginContainerBase::prepareToPlay (sampleRate, blockSize);
     thruBuffer.ensureSize ((size_t) nodeplayer::getMidiReserveBytes());
-    bypassedInput.setSize (juce::jmax (1, getWidestBlockChannels()), juce::jmax (1, blockSize));
+    unheard.prepare (juce::jmax (1, getWidestBlockChannels()), juce::jmax (1, blockSize), (size_t) nodeplayer::getMidiReserveBytes());
 }
 
 void PluginContainer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -113,6 +113,12 @@ void PluginContainer::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
     else
     {
+        // Switched back on, the fade still plays the pass-through from
+        // before; the plug-in already hears what comes now, so that what it
+        // held from before it was switched off is never heard.
+        if (isEnabled())
+            runUnheard (buffer, midi);
+
         state.applyOutputGain (buffer);
     }
 
@@ -126,32 +132,30 @@ void PluginContainer::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     hasProcessed.store (true, std::memory_order_relaxed);
 }
 
+// A plug-in that is not heard (bypassed, or switched back on while its fade
+// still plays the sound from before) runs on a copy of the block (see
+// UnheardCopy). Its own bypass cannot be trusted to keep it filled with what
+// comes now: for a plug-in without a bypass parameter of its own the
+// framework's does not run it at all, and a plug-in's own may not either.
+void PluginContainer::runUnheard (const juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi) noexcept
+{
+    if (auto* copy = unheard.take (block, midi))
+        plugin->processBlock (*copy, unheard.getMidi());
+}
+
 // A bypassed plug-in is heard as its input, undelayed, whatever its own
-// bypass does: its chain no longer counts its latency, and a plug-in whose
+// bypass would do: its chain no longer counts its latency, and a plug-in whose
 // bypass keeps its latency (an LV2 plug-in with an enable port, a VST3 one
 // with a bypass parameter) would leave the chain later than it says, out of
-// time with the rest of its group. The plug-in still runs its bypassed
-// processing, so that it comes back in with its look-ahead filled.
+// time with the rest of its group.
 void PluginContainer::processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const auto numChannels = buffer.getNumChannels();
-    const auto numSamples = buffer.getNumSamples();
-
-    // A block larger than prepared has no room for its input here: the
-    // plug-in sits this block out rather than be heard.
-    if (numChannels <= bypassedInput.getNumChannels() && numSamples <= bypassedInput.getNumSamples())
-    {
-        for (int c = 0; c < numChannels; ++c)
-            bypassedInput.copyFrom (c, 0, buffer, c, 0, numSamples);
-
-        plugin->processBlockBypassed (buffer, midi);
-
-        for (int c = 0; c < numChannels; ++c)
-            buffer.copyFrom (c, 0, bypassedInput, c, 0, numSamples);
-    }
+    runUnheard (buffer, midi);
 
     // As the framework's own bypass: an output with no input of its own is silent.
-    for (int c = plugin->getMainBusNumInputChannels(); c < juce::jmin (numChannels, plugin->getTotalNumOutputChannels()); ++c)
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int c = plugin->getMainBusNumInputChannels(); c < juce::jmin (buffer.getNumChannels(), plugin->getTotalNumOutputChannels()); ++c)
         buffer.clear (c, 0, numSamples);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processors/UnheardCopy.h"
 #include "processors/plugins/PluginContainerBase.h"
 #include "processors/snapshots/PluginSnapshotList.h"
 #include "processors/snapshots/ProcessorWithSnapshot.h"
@@ -135,10 +136,10 @@ private:
     // is on; sized in prepareToPlay so that keeping it never allocates.
     juce::MidiBuffer thruBuffer;
 
-    // Processing step: the bypassed plug-in's input, given back in place of
-    // what its own bypass makes of it; sized in prepareToPlay for the widest
-    // block, so that keeping it never allocates.
-    juce::AudioBuffer<float> bypassedInput;
+    // Processing step: what the plug-in runs on while it is not heard, sized
+    // in prepareToPlay for the widest block.
+    UnheardCopy unheard;
+    void runUnheard (const juce::AudioBuffer<float>&, const juce::MidiBuffer&) noexcept;
     void processBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&);
 
     // The plug-in's last parameter gesture, forwarded to the message thread.
