@@ -1111,7 +1111,7 @@ TEST_F (AppProcessTest, SettingsThatCannotBeWrittenAreToldKeptAndTakenBack)
                 << name << "\n" << output;
 
         kept = juce::File (output.fromLastOccurrenceOf (") is kept in ", false, false).upToFirstOccurrenceOf ("; the next start", false, false));
-        ASSERT_TRUE (kept.isDirectory()) << output;
+        EXPECT_TRUE (kept.isDirectory()) << output;
 
         for (const auto& name : names)
             EXPECT_TRUE (kept.getChildFile (name).existsAsFile()) << name;
@@ -1135,5 +1135,7 @@ TEST_F (AppProcessTest, SettingsThatCannotBeWrittenAreToldKeptAndTakenBack)
     app.sendSignal (SIGTERM);
     EXPECT_EQ (app.waitForExit (15000), 0) << app.getOutput();
     EXPECT_EQ (app.readSettings()["APPRUNNING"], "");
-    kept.deleteRecursively();
+
+    if (kept.getFileName().startsWith ("Kestrum-unsaved-settings-"))
+        kept.deleteRecursively();
 }
