@@ -1093,10 +1093,28 @@ TEST_F (AppProcessTest, SettingsThatCannotBeWrittenAreToldKeptAndTakenBack)
         ui::pumpMessages (500);
         const auto dialog = readWindowGeometry (shortcuts);
         const auto right = dialog.x + dialog.width - windowBorder, bottom = dialog.y + dialog.height - windowBorder;
-        ui::clickAt (right - 40, bottom - 47);
-        ASSERT_TRUE (answer (app, "Reset to defaults", "Return")) << "no question after reset";
+
+        // A click the dialog is not yet ready for is lost: it comes again
+        // until the dialog has answered it.
+        const auto clickUntil = [] (int x, int y, const std::function<bool()>& answered)
+        {
+            for (int attempt = 0; attempt < 5; ++attempt)
+            {
+                ui::clickAt (x, y);
+
+                if (ui::pumpUntil (answered, 4000))
+                    return true;
+            }
+
+            return false;
+        };
+
+        ASSERT_TRUE (clickUntil (right - 40, bottom - 47, [&] { return ! app.findWindowsNamed ("Reset to defaults").isEmpty(); }))
+            << "no question after reset";
+        ASSERT_TRUE (answer (app, "Reset to defaults", "Return"));
         EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed ("Reset to defaults").isEmpty(); }, 20000));
-        ui::clickAt (right - 56, bottom - 15);
+        EXPECT_TRUE (clickUntil (right - 56, bottom - 15, [&] { return app.findWindowsNamed ("Edit Keyboard Shortcuts").isEmpty(); }))
+            << "the dialog did not close on OK";
         EXPECT_TRUE (ui::pumpUntil ([&] { return app.getOutput().contains (keyFile.getFullPathName() + " could not be written"); }, 20000))
             << "the keys' failed write not told: " << app.getOutput();
 
