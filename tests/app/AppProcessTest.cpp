@@ -1046,15 +1046,16 @@ TEST_F (AppProcessTest, ALockFileThatMayOnlyBeReadStillKeepsASecondStartOut)
 }
 
 // The settings folder turns read-only under the running program (a file
-// system remounted after errors). A show then opened (settings.xml and the
-// recent list), the keys reset in Keyboard Shortcuts (KeyCommands.xml) and the
-// clean-run marker the quit clears could not be written: the keys were lost
-// without a word, the quit kept settings.xml alone, and the next start lost
-// what it kept too (the show was not reopened, the user's own key was back).
-// Now each failed write is told naming its file, the quit keeps every such
-// file in the temporary folder and says where, and the next start, whose
-// folder is writable again, puts them back before it reads them, says so,
-// reopens the show the list now names and takes the quit for no crash.
+// system remounted after errors). A show then opened (the recent list), the
+// keys reset in Keyboard Shortcuts (KeyCommands.xml), the window's place and
+// the clean-run marker the close clears (settings.xml) could not be written:
+// the keys were lost without a word, the quit kept settings.xml alone, and
+// the next start lost what it kept too (the show was not reopened, the
+// user's own key was back, the window's place gone). Now each failed write is
+// told naming its file, the quit keeps every such file in the temporary
+// folder and says where, and the next start, whose folder is writable again,
+// puts them back before it reads them, says so, reopens the show the list now
+// names and takes the quit for no crash.
 TEST_F (AppProcessTest, SettingsThatCannotBeWrittenAreToldKeptAndTakenBack)
 {
     const auto folder = makeFolder ("read-only-settings");
@@ -1118,7 +1119,10 @@ TEST_F (AppProcessTest, SettingsThatCannotBeWrittenAreToldKeptAndTakenBack)
         EXPECT_TRUE (ui::pumpUntil ([&] { return app.getOutput().contains (keyFile.getFullPathName() + " could not be written"); }, 20000))
             << "the keys' failed write not told: " << app.getOutput();
 
-        keyTo (window, "ctrl+q");
+        // The close button quits, keeping where the window stands (in
+        // settings.xml) as it goes.
+        const auto geometry = readWindowGeometry (window);
+        ui::clickAt (geometry.x + geometry.width - windowBorder - 15, geometry.y + windowBorder + titleBarHeight / 2);
         EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput();
 
         const auto output = app.getOutput();
@@ -1137,6 +1141,7 @@ TEST_F (AppProcessTest, SettingsThatCannotBeWrittenAreToldKeptAndTakenBack)
 
     // Nothing of it reached the settings folder; the marker stayed set.
     EXPECT_EQ (app.readSettings()["APPRUNNING"], "1");
+    EXPECT_EQ (app.readSettings()["MainWindowStateString"], "");
     EXPECT_TRUE (keyFile.loadFileAsString().contains ("F12"));
     EXPECT_FALSE (app.getSettingsFolder().getChildFile ("RecentProjects.xml").exists());
 
@@ -1147,6 +1152,7 @@ TEST_F (AppProcessTest, SettingsThatCannotBeWrittenAreToldKeptAndTakenBack)
         << "the take-back not told";
     EXPECT_TRUE (waitForLogLine (app, "loadProject - done")) << "the show the kept list names was not reopened";
     EXPECT_EQ (app.readSettings()["CrashCounter"], "");
+    EXPECT_NE (app.readSettings()["MainWindowStateString"], "") << "the window's place at the close lost";
     EXPECT_FALSE (keyFile.loadFileAsString().contains ("F12")) << keyFile.loadFileAsString();
     EXPECT_FALSE (kept.exists());
 
