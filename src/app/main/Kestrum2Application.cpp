@@ -374,6 +374,7 @@ void Kestrum2Application::endRun()
     window->getDataModule()->saveAudioMidiSettings();
 
     UnsavedSettings::tellAtQuit();
+
     window->getDataModule()->getAudioCore()->stopProcessing();
 
     if (meters != nullptr)
