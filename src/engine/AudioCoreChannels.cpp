@@ -3,6 +3,7 @@
 #include "engine/AudioCore.h"
 #include "storage/AppSettings.h"
 #include "storage/SafeXmlFile.h"
+#include "storage/SettingsWrites.h"
 
 namespace
 {
@@ -428,7 +429,7 @@ bool AudioCore::saveDefaultUserLabels()
 
     juce::String error;
 
-    if (SafeXmlFile::write (properties, getDefaultLabelsFile ("DefaultAudioLabels.xml"), error))
+    if (SettingsWrites::write (properties, getDefaultLabelsFile ("DefaultAudioLabels.xml"), error))
         return true;
 
     writeToDebugLog ("Saving the default labels failed: " + error);

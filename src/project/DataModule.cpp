@@ -27,11 +27,11 @@ namespace
 {
     // The per-user audio settings: a settings file whose key "AudioMidiSettings"
     // holds an element of that name with the device state inside.
-    std::unique_ptr<juce::PropertiesFile> openAudioSettings()
+    std::unique_ptr<SettingsStore> openAudioSettings()
     {
         juce::PropertiesFile::Options options;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.millisecondsBeforeSaving = 3000;
+        options.millisecondsBeforeSaving = -1; // written when the device is kept
 
         juce::String refusal;
         const auto settingsFile = getSettingsFolderFile ("AudioMidiSettings.xml");

@@ -3,6 +3,7 @@
 #include "storage/AppSettings.h"
 #include "storage/RefusedFile.h"
 #include "storage/RegularFile.h"
+#include "storage/SettingsWrites.h"
 
 #include <limits>
 
@@ -95,7 +96,7 @@ void RecentProjects::add (const juce::File& projectFile)
 
     juce::String error;
 
-    if (! SafeXmlFile::writeValueTree (tree, getSettingsFolderFile (fileName), error))
+    if (const auto xml = tree.createXml(); ! SettingsWrites::write (*xml, getSettingsFolderFile (fileName), error))
         writeToDebugLog (juce::String (fileName) + " not written: " + error);
 }
 

@@ -11,7 +11,7 @@
 // application shell and may be absent (before start-up, after shut-down, and in
 // tests that run the model alone): every reader falls back to its default and
 // every log line is then dropped. A write of the store that fails is told
-// through SettingsStore::onWriteOutcome.
+// through SettingsWrites::onOutcome.
 extern SettingsStore* appSettings;
 extern juce::FileLogger* debugLogger;
 

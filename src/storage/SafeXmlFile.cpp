@@ -83,10 +83,10 @@ std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::String& er
     return parseChecked (content.getData(), content.getSize(), error);
 }
 
-std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File& file, const juce::PropertiesFile::Options& options,
-                                                     const juce::String& asideName, juce::String& refusal, juce::int64 maxBytes)
+std::unique_ptr<SettingsStore> openPropertiesFile (const juce::File& file, const juce::PropertiesFile::Options& options,
+                                                   const juce::String& asideName, juce::String& refusal, juce::int64 maxBytes)
 {
-    return std::make_unique<juce::PropertiesFile> (choosePropertiesFile (file, asideName, refusal, maxBytes), options);
+    return std::make_unique<SettingsStore> (choosePropertiesFile (file, asideName, refusal, maxBytes), options);
 }
 
 juce::File choosePropertiesFile (const juce::File& file, const juce::String& asideName, juce::String& refusal, juce::int64 maxBytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/SettingsStore.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -27,10 +29,11 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String&
 // reader trips over (an element right after text). One that does not pass,
 // or anything but a plain file under its name, is moved aside (keepAside), so that the next save cannot overwrite what the user
 // may still want back, and the settings start empty. `refusal` says why the
-// file was not read, and is empty when it was.
-std::unique_ptr<juce::PropertiesFile> openPropertiesFile (const juce::File&, const juce::PropertiesFile::Options&,
-                                                     const juce::String& asideName, juce::String& refusal,
-                                                     juce::int64 maxBytes = defaultMaxBytes);
+// file was not read, and is empty when it was. The store writes the file
+// through SettingsWrites.
+std::unique_ptr<SettingsStore> openPropertiesFile (const juce::File&, const juce::PropertiesFile::Options&,
+                                                   const juce::String& asideName, juce::String& refusal,
+                                                   juce::int64 maxBytes = defaultMaxBytes);
 
 // The checks and the moving aside of openPropertiesFile alone: the file a
 // store of these settings opens (another one, in the temporary folder, when

@@ -1,11 +1,6 @@
 #include "storage/SettingsStore.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
-std::function<void (const SettingsStore&, const juce::String&)> SettingsStore::onWriteOutcome;
+#include "storage/SettingsWrites.h"
 
 namespace
 {
@@ -16,8 +11,6 @@ namespace
         options.millisecondsBeforeSaving = -1;
         return options;
     }
-
-    juce::String describeError (int error) { return juce::String (std::strerror (error)); }
 } // namespace
 
 SettingsStore::SettingsStore (const juce::File& file, const Options& options)
@@ -91,77 +84,10 @@ bool SettingsStore::save()
     if (! writes)
         return false;
 
-    juce::String failure;
-    const auto written = writeWhole (getFile(), createDocument().toString(), failure);
+    const auto written = SettingsWrites::write (getFile(), createDocument().toString(), writeFailure);
 
     if (written)
         setNeedsToBeSaved (false);
 
-    if (failure != writeFailure)
-    {
-        writeFailure = failure;
-
-        if (onWriteOutcome != nullptr)
-            onWriteOutcome (*this, writeFailure);
-    }
-
     return written;
-}
-
-bool SettingsStore::writeWhole (const juce::File& target, const juce::String& text, juce::String& failure)
-{
-    const auto path = target.getFullPathName();
-
-    // Replacing a folder would remove it when empty.
-    if (target.isDirectory())
-    {
-        failure = path + " could not be written: a folder stands in its place";
-        return false;
-    }
-
-    if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
-    {
-        failure = path + " could not be written: its folder could not be made (" + made.getErrorMessage() + ")";
-        return false;
-    }
-
-    juce::TemporaryFile temporary (target);
-    const auto temporaryPath = temporary.getFile().getFullPathName();
-    const auto bytes = text.toStdString();
-
-    const auto handle = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-
-    if (handle < 0)
-    {
-        failure = path + " could not be written: " + describeError (errno);
-        return false;
-    }
-
-    size_t done = 0;
-    int error = 0;
-
-    while (done < bytes.size() && error == 0)
-    {
-        const auto n = ::write (handle, bytes.data() + done, bytes.size() - done);
-
-        if (n > 0)
-            done += (size_t) n;
-        else if (n < 0 && errno != EINTR)
-            error = errno;
-    }
-
-    // A full disk may only show when the data goes out, at the close.
-    if (::close (handle) != 0 && error == 0)
-        error = errno;
-
-    if (error == 0 && ::rename (temporaryPath.toRawUTF8(), path.toRawUTF8()) != 0)
-        error = errno;
-
-    if (error != 0)
-    {
-        failure = path + " could not be written: " + describeError (error);
-        return false;
-    }
-
-    return true;
 }

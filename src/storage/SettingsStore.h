@@ -3,14 +3,13 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
-#include <functional>
-
-// The program's settings store: the framework's properties file, whose values
-// are written by the store itself, so that a write that fails (a file system
-// remounted read-only, a full disk) is known, with the reason, rather than
-// dropped in silence; the values stay in memory and the next write tries
-// again. The file and its format are the framework's: XML, a value that reads
-// as XML kept as an element. Message thread.
+// A settings file of the program: the framework's properties file, whose
+// values are written by the store itself through SettingsWrites, so that a
+// write that fails (a file system remounted read-only, a full disk) is known,
+// with the reason, and told rather than dropped in silence; the values stay in
+// memory and the next write tries again. The file and its format are the
+// framework's: XML, a value that reads as XML kept as an element. Message
+// thread.
 class SettingsStore : public juce::PropertiesFile
 {
 public:
@@ -29,17 +28,6 @@ public:
 
     // The document a write puts into the file.
     juce::XmlElement createDocument() const;
-
-    // Told when a write fails while the one before worked (or failed for
-    // another reason), and with an empty failure when a write works again
-    // after failing. One for every store of the program; null when nobody
-    // listens.
-    static std::function<void (const SettingsStore&, const juce::String& failure)> onWriteOutcome;
-
-    // Writes the text beside the target and replaces it only once all of it
-    // is on disk; false with the reason when anything of that failed (the
-    // target is then as it was).
-    static bool writeWhole (const juce::File& target, const juce::String& text, juce::String& failure);
 
 protected:
     void propertyChanged() override;

@@ -1155,23 +1155,34 @@ TEST_F (AppProcessTest, ALockFileThatMayOnlyBeReadStillKeepsASecondStartOut)
 }
 
 // The settings folder turns read-only under the running program (a file
-// system remounted after errors). The settings written when a show is then
-// opened, and the clean-run marker the quit clears, were lost in silence, and
-// the next start took the quit for a crash. Now the failed write is told in
-// the notice window when it happens and on the terminal at the quit, which
-// keeps the settings elsewhere; the next start tells that the quit was one and
-// asks nothing about a crash.
-TEST_F (AppProcessTest, SettingsThatCannotBeWrittenAreToldAndTheQuitIsNoCrash)
+// system remounted after errors). A show then opened (the recent list), the
+// keys reset in Keyboard Shortcuts (KeyCommands.xml), the window's place and
+// the clean-run marker the close clears (settings.xml) could not be written:
+// the keys were lost without a word, the quit kept settings.xml alone, and
+// the next start lost what it kept too (the show was not reopened, the
+// user's own key was back, the window's place gone). Now each failed write is
+// told naming its file, the quit keeps every such file in the temporary
+// folder and says where, and the next start, whose folder is writable again,
+// puts them back before it reads them, says so, reopens the show the list now
+// names and takes the quit for no crash.
+TEST_F (AppProcessTest, SettingsThatCannotBeWrittenAreToldKeptAndTakenBack)
 {
     const auto folder = makeFolder ("read-only-settings");
     const auto show = makeProjectWithSnapshots (folder.getChildFile ("Show.rack2"));
     AppProcess app (folder.getChildFile ("home"));
-    writeSettings (app, {});
+    writeSettings (app, [] { juce::StringPairArray v; v.set ("OpenProjectOnStartup", "1"); return v; }());
+
+    // The user's own key for Keyboard Shortcuts, which its "reset to
+    // defaults" takes away.
+    const auto keyFile = app.getSettingsFolder().getChildFile ("KeyCommands.xml");
+    ASSERT_TRUE (keyFile.replaceWithText ("<KEYMAPPINGS basedOnDefaults=\"1\"><MAPPING commandId=\"100540\" key=\"F12\"/></KEYMAPPINGS>"));
+
     const auto window = startAndWait (app);
     ASSERT_NE (window, 0ul);
     ASSERT_TRUE (app.waitForStartUp()) << app.getOutput();
 
     const juce::String notice (".*Settings not written.*"); // a pattern
+    const juce::StringArray names { "settings.xml", "RecentProjects.xml", "KeyCommands.xml" };
     juce::File kept;
 
     {
@@ -1184,34 +1195,80 @@ TEST_F (AppProcessTest, SettingsThatCannotBeWrittenAreToldAndTheQuitIsNoCrash)
         EXPECT_TRUE (ui::pumpUntil ([&] { return ! app.findWindowsNamed (notice).isEmpty(); }, 20000)) << "not told";
         EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed ("Loading project").isEmpty(); }, 20000));
 
+        // Keyboard Shortcuts by the user's key; "reset to defaults" (at the
+        // right below the list, above the dialog's OK), confirmed; OK.
+        keyTo (window, "F12");
+        unsigned long shortcuts = 0;
+        ASSERT_TRUE (ui::pumpUntil ([&] { return (shortcuts = app.findWindowsNamed ("Edit Keyboard Shortcuts").getFirst()) != 0; }, 20000));
+        ui::pumpMessages (500);
+        const auto dialog = readWindowGeometry (shortcuts);
+        const auto right = dialog.x + dialog.width - windowBorder, bottom = dialog.y + dialog.height - windowBorder;
+
+        // A click the dialog is not yet ready for is lost: it comes again
+        // until the dialog has answered it.
+        const auto clickUntil = [] (int x, int y, const std::function<bool()>& answered)
+        {
+            for (int attempt = 0; attempt < 5; ++attempt)
+            {
+                ui::clickAt (x, y);
+
+                if (ui::pumpUntil (answered, 4000))
+                    return true;
+            }
+
+            return false;
+        };
+
+        ASSERT_TRUE (clickUntil (right - 40, bottom - 47, [&] { return ! app.findWindowsNamed ("Reset to defaults").isEmpty(); }))
+            << "no question after reset";
+        ASSERT_TRUE (answer (app, "Reset to defaults", "Return"));
+        EXPECT_TRUE (ui::pumpUntil ([&] { return app.findWindowsNamed ("Reset to defaults").isEmpty(); }, 20000));
+        EXPECT_TRUE (clickUntil (right - 56, bottom - 15, [&] { return app.findWindowsNamed ("Edit Keyboard Shortcuts").isEmpty(); }))
+            << "the dialog did not close on OK";
+        EXPECT_TRUE (ui::pumpUntil ([&] { return app.getOutput().contains (keyFile.getFullPathName() + " could not be written"); }, 20000))
+            << "the keys' failed write not told: " << app.getOutput();
+
+        // The close button quits, keeping where the window stands (in
+        // settings.xml) as it goes.
         const auto geometry = readWindowGeometry (window);
-        ui::runTool ({ "xdotool", "mousemove", juce::String (geometry.x + 200), juce::String (geometry.y + 200) });
-        ui::runTool ({ "xdotool", "windowfocus", "--sync", juce::String (window), "key", "--clearmodifiers", "ctrl+q" });
+        ui::clickAt (geometry.x + geometry.width - windowBorder - 15, geometry.y + windowBorder + titleBarHeight / 2);
         EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput();
 
         const auto output = app.getOutput();
-        const auto settingsFile = app.getSettingsFolder().getChildFile ("settings.xml").getFullPathName();
-        EXPECT_TRUE (output.contains (settingsFile + " could not be written: Read-only file system")) << output;
-        kept = juce::File (output.fromLastOccurrenceOf ("The settings of this run are kept in ", false, false)
-                               .upToFirstOccurrenceOf ("; the next start", false, false));
-        ASSERT_TRUE (kept.existsAsFile()) << output;
+
+        for (const auto& name : names)
+            EXPECT_TRUE (output.contains (app.getSettingsFolder().getChildFile (name).getFullPathName()
+                                          + " could not be written: Read-only file system"))
+                << name << "\n" << output;
+
+        kept = juce::File (output.fromLastOccurrenceOf (") is kept in ", false, false).upToFirstOccurrenceOf ("; the next start", false, false));
+        EXPECT_TRUE (kept.isDirectory()) << output;
+
+        for (const auto& name : names)
+            EXPECT_TRUE (kept.getChildFile (name).existsAsFile()) << name;
     }
 
-    // The marker stayed set; the settings kept name the quit.
-    const auto values = app.readSettings();
-    ASSERT_EQ (values["APPRUNNING"], "1");
-    const auto keptSettings = juce::parseXML (kept);
-    ASSERT_NE (keptSettings, nullptr);
-    EXPECT_EQ (keptSettings->getStringAttribute ("quitOf"), values["RunningProcess"]);
+    // Nothing of it reached the settings folder; the marker stayed set.
+    EXPECT_EQ (app.readSettings()["APPRUNNING"], "1");
+    EXPECT_EQ (app.readSettings()["MainWindowStateString"], "");
+    EXPECT_TRUE (keyFile.loadFileAsString().contains ("F12"));
+    EXPECT_FALSE (app.getSettingsFolder().getChildFile ("RecentProjects.xml").exists());
 
     ASSERT_NE (startAndWait (app), 0ul);
     EXPECT_TRUE (app.waitForStartUp()) << "held by the crash report";
     EXPECT_TRUE (app.findWindowsNamed ("Crash Report").isEmpty());
+    EXPECT_TRUE (ui::pumpUntil ([&] { return ! app.findWindowsNamed (".*Settings taken back.*").isEmpty(); }, 20000))
+        << "the take-back not told";
+    EXPECT_TRUE (waitForLogLine (app, "loadProject - done")) << "the show the kept list names was not reopened";
     EXPECT_EQ (app.readSettings()["CrashCounter"], "");
-    EXPECT_TRUE (ui::pumpUntil ([&] { return ! app.findWindowsNamed (notice).isEmpty(); }, 20000)) << "the quit's failure not told";
+    EXPECT_NE (app.readSettings()["MainWindowStateString"], "") << "the window's place at the close lost";
+    EXPECT_FALSE (keyFile.loadFileAsString().contains ("F12")) << keyFile.loadFileAsString();
+    EXPECT_FALSE (kept.exists());
 
     app.sendSignal (SIGTERM);
     EXPECT_EQ (app.waitForExit (15000), 0) << app.getOutput();
     EXPECT_EQ (app.readSettings()["APPRUNNING"], "");
-    kept.deleteFile();
+
+    if (kept.getFileName().startsWith ("Kestrum-unsaved-settings-"))
+        kept.deleteRecursively();
 }

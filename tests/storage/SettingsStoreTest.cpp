@@ -1,4 +1,5 @@
 #include "storage/SettingsStore.h"
+#include "storage/SettingsWrites.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,10 @@ struct Outcomes
 {
     Outcomes()
     {
-        SettingsStore::onWriteOutcome = [this] (const SettingsStore&, const juce::String& failure) { told.add (failure); };
+        SettingsWrites::onOutcome = [this] (const juce::File&, const juce::String& failure) { told.add (failure); };
     }
 
-    ~Outcomes() { SettingsStore::onWriteOutcome = nullptr; }
+    ~Outcomes() { SettingsWrites::onOutcome = nullptr; }
 
     juce::StringArray told;
 };
@@ -66,11 +67,18 @@ TEST (SettingsStore, AWriteThatFailsIsToldWithItsReasonAndTheValuesWaitForTheNex
         EXPECT_EQ (outcomes.told, juce::StringArray (expected)) << "told once, with the file and why";
         EXPECT_TRUE (store.needsToBeSaved());
 
+        // The text it was to hold waits, for the quit to keep elsewhere.
+        const auto unwritten = SettingsWrites::getUnwritten();
+        ASSERT_EQ (unwritten.size(), 1u);
+        EXPECT_EQ (unwritten[0].file, file);
+        EXPECT_EQ (unwritten[0].text, store.createDocument().toString());
+
         readOnly.reset();
         store.setValue ("APPRUNNING", juce::String());
         EXPECT_TRUE (store.saveIfNeeded());
         EXPECT_EQ (store.getWriteFailure(), "");
         EXPECT_EQ (outcomes.told, juce::StringArray (expected, juce::String()));
+        EXPECT_TRUE (SettingsWrites::getUnwritten().empty());
     }
 
     // No temporary file is left beside it.

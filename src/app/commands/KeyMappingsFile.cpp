@@ -2,6 +2,7 @@
 #include "storage/AppSettings.h"
 #include "storage/RefusedFile.h"
 #include "storage/SafeXmlFile.h"
+#include "storage/SettingsWrites.h"
 
 namespace KeyMappingsFile
 {
@@ -92,7 +93,7 @@ bool save (const juce::KeyPressMappingSet& mappings)
     const auto xml = mappings.createXml (true);
     juce::String error;
 
-    if (xml != nullptr && SafeXmlFile::write (*xml, getFile(), error))
+    if (xml != nullptr && SettingsWrites::write (*xml, getFile(), error))
         return true;
 
     writeToDebugLog ("KeyCommands.xml not written: " + error);

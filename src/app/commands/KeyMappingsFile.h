@@ -16,6 +16,7 @@ juce::File getFile();
 bool restore (juce::KeyPressMappingSet&);
 
 // Writes beside the file first and replaces it only once the whole document
-// is on disk; false (and logged) when it could not be written.
+// is on disk; false (logged, and told as every settings file is, see
+// SettingsWrites) when it could not be written.
 bool save (const juce::KeyPressMappingSet&);
 } // namespace KeyMappingsFile

@@ -1,10 +1,7 @@
 #include "app/crash/RunMarker.h"
-#include "storage/AppSettings.h"
-#include "storage/SafeXmlFile.h"
 
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace RunMarker
@@ -54,44 +51,5 @@ bool isRunning (const juce::String& run)
 
     const auto pid = parts[0].getIntValue();
     return pid > 0 && parts[2] == bootId() && parts[1] == startTimeOf (pid);
-}
-
-juce::File getUnsavedSettingsFile()
-{
-    const auto folder = getSettingsFolderFile ("settings.xml").getParentDirectory().getFullPathName();
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile ("Kestrum-unsaved-settings-" + juce::String::toHexString (folder.hashCode64()) + ".xml");
-}
-
-bool keepUnsavedSettings (SettingsStore& store, const juce::String& writeFailure, juce::String& error)
-{
-    // A settings file as the store writes it, which the user may put in
-    // place of the one it could not replace.
-    auto document = store.createDocument();
-    document.setAttribute ("quitOf", thisRun());
-    document.setAttribute ("failure", writeFailure);
-
-    // Written beside and then renamed into place: a link someone left under
-    // the name is replaced, never followed.
-    return SettingsStore::writeWhole (getUnsavedSettingsFile(), document.toString(), error);
-}
-
-juce::String findUnsavedQuit (const juce::String& run)
-{
-    const auto file = getUnsavedSettingsFile();
-    struct stat info;
-
-    // Only a file of this user's: the temporary folder is everyone's.
-    if (run.isEmpty() || ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
-        || info.st_uid != ::getuid())
-        return {};
-
-    juce::String error;
-    const auto document = SafeXmlFile::read (file, error, 1024 * 1024);
-
-    if (document == nullptr || document->getStringAttribute ("quitOf") != run)
-        return {};
-
-    return document->getStringAttribute ("failure", "the reason is not known");
 }
 } // namespace RunMarker

@@ -175,6 +175,10 @@ void Kestrum2Application::initialise (const juce::String&)
 
     initialised = true;
 
+    // What the last run's quit could not write goes back before anything
+    // reads the settings folder.
+    UnsavedSettings::takeBack();
+
     // A file where the log's folder belongs would leave this run without a
     // log and a crash without its traces.
     if (const auto crashLogs = getSettingsFolderFile ("CrashLogs"); crashLogs.exists() && ! crashLogs.isDirectory())
@@ -366,11 +370,12 @@ void Kestrum2Application::endRun()
     if (appSettings != nullptr)
         appSettings->saveIfNeeded();
 
-    UnsavedSettings::tellAtQuit();
-
     // The device in use is kept now, while it is surely open, not only when
     // the model is torn down.
     window->getDataModule()->saveAudioMidiSettings();
+
+    UnsavedSettings::tellAtQuit();
+
     window->getDataModule()->getAudioCore()->stopProcessing();
 
     if (meters != nullptr)

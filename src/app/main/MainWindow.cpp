@@ -3,6 +3,7 @@
 #include "storage/AppSettings.h"
 #include "app/crash/CrashReport.h"
 #include "app/crash/RunMarker.h"
+#include "storage/KeptSettings.h"
 #include "app/commands/AppCommands.h"
 #include "app/commands/KeyMappingsFile.h"
 #include "app/main/UiComponent.h"
@@ -162,7 +163,7 @@ void ApplicationWindow::updateCrashMarkers (SettingsStore& store)
         // or this one could not take the instance lock): its run goes on.
         if (RunMarker::isRunning (markedBy))
             previousRunCrashed = false;
-        else if (unsavedQuit = RunMarker::findUnsavedQuit (markedBy); unsavedQuit.isNotEmpty())
+        else if (unsavedQuit = KeptSettings::findQuit (markedBy); unsavedQuit.isNotEmpty())
             previousRunCrashed = false;
     }
 

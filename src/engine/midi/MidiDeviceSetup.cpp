@@ -5,6 +5,7 @@
 #include "storage/AppSettings.h"
 #include "storage/RefusedFile.h"
 #include "storage/SafeXmlFile.h"
+#include "storage/SettingsWrites.h"
 
 #include <limits>
 
@@ -210,12 +211,11 @@ bool MidiHandler::saveDefaultSetup()
 
     const auto file = getSettingsFile (defaultSetupFileName);
     const auto xml = tree.createXml();
+    juce::String error;
 
-    // The framework writes a temporary file beside the target and renames it
-    // over the target only once it is complete.
-    if (xml != nullptr && xml->writeTo (file))
+    if (xml != nullptr && SettingsWrites::write (*xml, file, error))
         return true;
 
-    writeToDebugLog (defaultSetupFileName + " could not be written to " + file.getFullPathName() + "; the previous file is unchanged");
+    writeToDebugLog (error + "; the previous file is unchanged");
     return false;
 }

@@ -14,7 +14,7 @@ juce::PropertiesFile::Options fileOptions()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
-    options.millisecondsBeforeSaving = 3000;
+    options.millisecondsBeforeSaving = -1; // written by update, at once
     return options;
 }
 
@@ -35,7 +35,7 @@ juce::File getDefaultFile()
     return getSettingsFolderFile (fileName);
 }
 
-std::unique_ptr<juce::PropertiesFile> open (const juce::File& file)
+std::unique_ptr<SettingsStore> open (const juce::File& file)
 {
     juce::String refusal;
     auto store = SafeXmlFile::openPropertiesFile (file, fileOptions(), refusedFileName, refusal, maxBytes);

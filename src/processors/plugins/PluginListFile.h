@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/SettingsStore.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -40,7 +42,7 @@ juce::File getDefaultFile();
 
 // The file as it is now (an empty store when it is missing or refused; a
 // refused file is kept aside and the user told, see RefusedFile).
-std::unique_ptr<juce::PropertiesFile> open (const juce::File&);
+std::unique_ptr<SettingsStore> open (const juce::File&);
 
 // Opens the file afresh under the lock, lets the function change values and
 // saves when anything changed. False (and a line in the debug log) when the

@@ -1,9 +1,9 @@
 #include "ui/plugins/PluginManagerComp.h"
+#include "storage/SettingsWrites.h"
 
 #include "storage/AppSettings.h"
 #include "processors/plugins/PluginListFile.h"
 #include "processors/plugins/PluginManager.h"
-#include "storage/SafeXmlFile.h"
 #include "ui/toolkit/lists/ListRowPainters.h"
 #include "ui/toolkit/looks/UiColours.h"
 
@@ -603,7 +603,7 @@ void PluginManagerComp::hideShowSelectedPlugins()
 
     juce::String error;
 
-    if (! SafeXmlFile::writeValueTree (hidden, pluginManager->getHiddenPluginsFile(), error))
+    if (const auto xml = hidden.createXml(); ! SettingsWrites::write (*xml, pluginManager->getHiddenPluginsFile(), error))
         writeToDebugLog (pluginManager->getHiddenPluginsFile().getFileName() + " could not be written: " + error);
 
     pluginManager->getKnownPlugins().sendChangeMessage();

@@ -1,6 +1,7 @@
 // The filter presets of the global snapshot filter editor and the default
 // filter of new snapshots, kept in "filterPresets.xml".
 #include "ui/panels/snapshots/GlobalSnapshotFilterEditor.h"
+#include "storage/SettingsWrites.h"
 
 #include "storage/AppSettings.h"
 #include "processors/snapshots/GlobalSnapshot.h"
@@ -74,7 +75,7 @@ bool GlobalSnapshotFilterEditor::writePresets()
 
     juce::String error;
 
-    if (SafeXmlFile::writeValueTree (tree, getPresetsFile(), error))
+    if (const auto xml = tree.createXml(); SettingsWrites::write (*xml, getPresetsFile(), error))
         return true;
 
     juce::Logger::writeToLog ("The filter presets were not saved: " + error);
