@@ -337,6 +337,18 @@ void Kestrum2Application::systemRequestedQuit()
         return;
     }
 
+    // Asked while a project closes or loads (a signal, a remote Quit, both
+    // handled in the loops the load runs): the quit waits for its end, as a
+    // close run inside the load would tear down the rig the load is building.
+    if (window->getDataModule()->getProject()->isClosingOrLoading())
+    {
+        juce::Timer::callAfterDelay (100, [] {
+            if (auto* app = getInstance())
+                app->systemRequestedQuit();
+        });
+        return;
+    }
+
     quitting = true;
     writeToDebugLog ("systemRequestedQuit");
 
