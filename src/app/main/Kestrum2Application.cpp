@@ -423,6 +423,11 @@ juce::String Kestrum2Application::refuseHandOver() const
     if (window == nullptr)
         return "is still starting";
 
+    // A show opened inside the loops of a close or a load would close the
+    // rig that load is building; the line is taken once it is done.
+    if (window->getDataModule()->getProject()->isClosingOrLoading())
+        return "is closing or loading a project";
+
     return {};
 }
 

@@ -193,8 +193,8 @@ public:
 
     // KsProject::Shell
     // While it takes none, every window refuses keys and clicks (but the
-    // panic stop's keys) and commands run nothing (but the panic stops);
-    // the first of each is told in a notice.
+    // panic stop's keys) and commands run nothing (but the panic stops):
+    // the first key or click, and each command, is told in a notice.
     void setTakingInput (bool shouldTakeInput) override;
     void setMetersRunning (bool shouldRun) override;
     // After a load or a device change: the patch grid reads the hardware
