@@ -4,6 +4,9 @@
 #include "storage/ObjectIds.h"
 #include "storage/StoredValues.h"
 #include "control/WalkFromLast.h"
+#include "project/DataModule.h"
+#include "project/KsProject.h"
+#include "project/ProjectDialogs.h"
 
 namespace
 {
@@ -58,6 +61,20 @@ void KsControl::loadState (const juce::ValueTree& tree)
 
 void KsControl::handleInputValue (float raw)
 {
+    // A project that closes or loads runs the message loop now and then: a
+    // parameter set then would go with the show that closes, or be set over
+    // by the one that loads.
+    auto* data = controller != nullptr ? controller->getDataModule() : nullptr;
+
+    if (data != nullptr && data->getProject() != nullptr && data->getProject()->isClosingOrLoading())
+    {
+        ProjectDialogs::tell ("Controller input not taken",
+                              "\"" + name + "\" of " + controller->getName()
+                                  + " moved while a project closes or loads and set nothing, so that nothing changes the show under the load. "
+                                    "Move it again once the project is open.");
+        return;
+    }
+
     const auto value = transform.shapeValue (raw);
 
     walkFromLast (listeners, [this, value] (ControlListener* listener) {

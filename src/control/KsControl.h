@@ -40,7 +40,8 @@ public:
 
     // The input path: shape the raw value, hand it to every follower, report
     // the move to learning, and from now on echo feedback of this control's
-    // own changes back to it.
+    // own changes back to it. While the project closes or loads the input is
+    // refused and told.
     void handleInputValue (float raw);
 
     // Each follower at most once; both send a change message.

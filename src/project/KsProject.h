@@ -35,12 +35,15 @@ public:
     void setUiComponent (UiComponent* ui) noexcept { uiComponent = ui; }
 
     // What a close and a load ask of the user interface around them: it
-    // takes no input while the rig is torn down under it, and its level
+    // takes no input while the rig is torn down and built again, and its level
     // meters rest while a load builds the processors they show. The
     // application shell fills it; the model alone runs without one.
     struct Shell
     {
         virtual ~Shell() = default;
+        // False from the start of a close to the end of the load that
+        // follows it: no key, click or command of the user edits the rig
+        // meanwhile, and each is told it was not taken.
         virtual void setTakingInput (bool shouldTakeInput) = 0;
         virtual void setMetersRunning (bool shouldRun) = 0;
         // The end of a load: views that list the hardware channels and the
@@ -66,6 +69,11 @@ public:
     juce::File getProjectFile() const { return projectFile; }
 
     bool hasUnsavedChanges() const noexcept { return hasChanged; }
+
+    // True while a close tears the rig down and the load that may follow
+    // builds the next: what edits the rig then would be lost with the old
+    // show or overwritten by the new one's load.
+    bool isClosingOrLoading() const noexcept { return closing; }
 
     // An edit of something a save keeps, made by the user: the project asks
     // before it closes. Not while a close or a load runs, nor while the show

@@ -168,18 +168,34 @@ void KsProject::replaceRig (const juce::ValueTree& toLoad, const juce::File& fil
 {
     const OwnChanges own (*this);
 
+    // The close and the load run the message loop now and then (the pumps
+    // here, a plug-in that runs one while it goes or comes, the load's own
+    // questions): a key, a click or a command taken then would edit the show
+    // that goes, or the one that comes before its load has set it. They are
+    // refused until the project is open.
+    struct NoInput
+    {
+        explicit NoInput (Shell* s) : shell (s)
+        {
+            if (shell != nullptr)
+                shell->setTakingInput (false);
+        }
+
+        ~NoInput()
+        {
+            if (shell != nullptr)
+                shell->setTakingInput (true);
+        }
+
+        Shell* const shell;
+    } const noInput (shell);
+
     // Closing a large show takes a while: the user sees what is going on,
     // in the window the load that may follow goes on in.
     ProjectDialogs::showProgress ("Closing project");
     pumpMessages (100);
 
-    if (shell != nullptr)
-        shell->setTakingInput (false);
-
     doCloseProject();
-
-    if (shell != nullptr)
-        shell->setTakingInput (true);
 
     if (! toLoad.isValid())
         ProjectDialogs::showProgress ({});

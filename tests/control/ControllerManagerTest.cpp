@@ -96,6 +96,44 @@ TEST (ControllerManager, OnlyTheActiveMapsAssignmentsDriveParameters)
     EXPECT_EQ (chain->getAssignments().size(), 1);
 }
 
+// A project that closes or loads runs the message loop, where a controller's
+// input is handled: a button pressed then sets nothing (it bypassed the chain
+// of the show that was closing, and that went with it) and is told; once the
+// project is open, the loaded button drives the loaded chain.
+TEST (ControllerManager, AControlMovedWhileAProjectClosesSetsNothingAndIsTold)
+{
+    ControllerRig rig;
+    auto chain = rig.makeChain ("A");
+    auto* button = rig.addController (1).getControl (0);
+    rig.activeMap().addAssignment (button, chain->getControllableId(), 0x3001);
+    const juce::TemporaryFile show (".rack2");
+    auto& project = *rig.data->getProject();
+    ASSERT_TRUE (project.doSaveProject (show.getFile(), true, false));
+
+    bool bypassedWhileClosing = true;
+    const auto shownProgress = ProjectDialogs::showProgress;
+    ProjectDialogs::showProgress = [&] (const juce::String& step)
+    {
+        if (step != "Closing project")
+            return;
+
+        button->handleInputValue (1.0f);
+        bypassedWhileClosing = chain->isBypassed();
+    };
+
+    project.openProject (show.getFile());
+    ProjectDialogs::showProgress = shownProgress;
+    chain.reset();
+    EXPECT_FALSE (bypassedWhileClosing);
+    EXPECT_TRUE (rig.alerts.joinIntoString ("\n").contains ("Controller input not taken")) << rig.alerts.joinIntoString ("\n");
+
+    ASSERT_EQ (rig.manager().getNumControllers(), 1);
+    auto* loadedChain = rig.data->getAudioCore()->getChainManager()->getChain (0);
+    ASSERT_NE (loadedChain, nullptr);
+    rig.manager().getController (0)->getControl (0)->handleInputValue (1.0f);
+    EXPECT_TRUE (loadedChain->isBypassed());
+}
+
 TEST (ControllerManager, ProjectSectionRoundTripsControllersMapsAndTheActiveMap)
 {
     ControllerRig rig;

@@ -5,6 +5,7 @@
 #include "ui/controllers/inputs/ControllerEditors.h"
 #include "ui/project/ProjectWindows.h"
 #include "ui/toolkit/looks/ReadableInk.h"
+#include "ui/toolkit/windows/InputRefusal.h"
 
 #include <cstdlib>
 
@@ -178,6 +179,11 @@ namespace
         void timerCallback() override
         {
             auto* modal = juce::Component::getCurrentlyModalComponent();
+
+            // What holds the input while a project closes or loads is no
+            // window to act on: the loop waits for the load's own.
+            if (dynamic_cast<InputRefusal*> (modal) != nullptr)
+                return;
 
             if (modal != nullptr && modal != passOver)
             {

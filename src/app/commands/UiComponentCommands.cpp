@@ -12,6 +12,7 @@
 #include "processors/snapshots/GlobalSnapshot.h"
 #include "processors/snapshots/GlobalSnapshotList.h"
 #include "project/KsProject.h"
+#include "project/ProjectDialogs.h"
 #include "project/WorkspaceManager.h"
 #include "storage/AppSettings.h"
 #include "ui/dock/DockablePanelComponent.h"
@@ -127,9 +128,29 @@ bool UiComponent::isCommandAvailable (juce::CommandID id) const
     }
 }
 
+bool UiComponent::refuseWhileBusy (juce::CommandID id)
+{
+    // The panic stops change nothing a save keeps.
+    if (id == stopAllCues || id == midiPanic || ! dataModule->getProject()->isClosingOrLoading())
+        return false;
+
+    const auto name = commandManager != nullptr ? commandManager->getNameOfCommand (id) : juce::String (id);
+    const auto remote = RemoteCommand::isRunning();
+    ProjectDialogs::tell (remote ? "Remote command not run" : "Command not run",
+                          "\"" + name + "\"" + (remote ? " came from a remote control and" : "")
+                              + " was not run: commands given while a project closes or loads run nothing, so that nothing changes "
+                                "the show under the load. Give it again once the project is open.");
+    return true;
+}
+
 bool UiComponent::perform (const InvocationInfo& info)
 {
     const auto id = info.commandID;
+
+    // Before any target runs it: the view sets' and the workspaces' commands
+    // edit the show as well.
+    if (refuseWhileBusy (id))
+        return true;
 
     if (AppCommands::find (id) == nullptr)
         return pluginWindowManager->perform (info) || workspaceManager->perform (info);

@@ -342,6 +342,18 @@ void Kestrum2Application::systemRequestedQuit()
         return;
     }
 
+    // Asked while a project closes or loads (a signal, a remote Quit, both
+    // handled in the loops the load runs): the quit waits for its end, as a
+    // close run inside the load would tear down the rig the load is building.
+    if (window->getDataModule()->getProject()->isClosingOrLoading())
+    {
+        juce::Timer::callAfterDelay (100, [] {
+            if (auto* app = getInstance())
+                app->systemRequestedQuit();
+        });
+        return;
+    }
+
     quitting = true;
     writeToDebugLog ("systemRequestedQuit");
 
@@ -416,6 +428,11 @@ juce::String Kestrum2Application::refuseHandOver() const
     // question among them), where a line would find nothing to open it.
     if (window == nullptr)
         return "is still starting";
+
+    // A show opened inside the loops of a close or a load would close the
+    // rig that load is building; the line is taken once it is done.
+    if (window->getDataModule()->getProject()->isClosingOrLoading())
+        return "is closing or loading a project";
 
     return {};
 }

@@ -38,6 +38,7 @@
 #include "ui/routing/patchgrid/PatchGridView.h"
 #include "ui/routing/wire/WireView.h"
 #include "ui/toolkit/looks/UiColours.h"
+#include "ui/toolkit/windows/InputRefusal.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
 UiComponent::UiComponent (DataModule::Ptr data)
@@ -603,6 +604,41 @@ void UiComponent::resized()
 
     if (panelManager != nullptr)
         panelManager->setBounds (0, 30, getWidth(), getHeight() - 30);
+}
+
+void UiComponent::setTakingInput (bool shouldTakeInput)
+{
+    setEnabled (shouldTakeInput);
+
+    if (shouldTakeInput)
+    {
+        inputRefusal.reset();
+        return;
+    }
+
+    if (inputRefusal != nullptr)
+        return;
+
+    InputRefusal::Hooks hooks;
+
+    // The panic stop is no edit of the show: its keys work whatever runs.
+    hooks.passKey = [] (const juce::KeyPress& key)
+    {
+        if (commandManager == nullptr || ! commandManager->getKeyMappings()->containsMapping (AppCommands::stopAllCues, key))
+            return false;
+
+        commandManager->invokeDirectly (AppCommands::stopAllCues, false);
+        return true;
+    };
+
+    hooks.tell = [] (const juce::String& first)
+    {
+        ProjectDialogs::tell ("Input not taken", "Keys and clicks given while a project closes or loads are not taken, so that "
+                                                 "nothing changes the show under the load (the first was "
+                                                 + first + "). Give them again once the project is open.");
+    };
+
+    inputRefusal = std::make_unique<InputRefusal> (std::move (hooks));
 }
 
 void UiComponent::setMetersRunning (bool shouldRun)

@@ -16,6 +16,7 @@ class ControllerTopWindow;
 class CueListWindowManager;
 class GlobalSnapshotsPanel;
 class GraphView;
+class InputRefusal;
 class PatchGridView;
 class PluginContainer;
 class PluginMenuComponent;
@@ -32,7 +33,7 @@ class WorkspaceManager;
 // owner of the main views, one of which fills the centre by view mode, below
 // the view bar. A mode whose view is not there leaves the centre empty.
 // It opens the project named on a command line, and takes no input while a
-// close tears the rig down under it. Message thread.
+// close tears the rig down under it and a load builds the next. Message thread.
 class UiComponent : public juce::Component,
                     public juce::ApplicationCommandTarget,
                     public juce::MenuBarModel,
@@ -191,7 +192,10 @@ public:
     };
 
     // KsProject::Shell
-    void setTakingInput (bool shouldTakeInput) override { setEnabled (shouldTakeInput); }
+    // While it takes none, every window refuses keys and clicks (but the
+    // panic stop's keys) and commands run nothing (but the panic stops):
+    // the first key or click, and each command, is told in a notice.
+    void setTakingInput (bool shouldTakeInput) override;
     void setMetersRunning (bool shouldRun) override;
     // After a load or a device change: the patch grid reads the hardware
     // channels again and puts its labels in the chains' order.
@@ -208,6 +212,9 @@ private:
     juce::Component* getTopLevelMainWindow() const;
     void leaveFullScreen (ksMainWindow&);
     bool performCueCommand (juce::CommandID);
+    // A command that comes while the project closes or loads: true when it
+    // was refused (and told).
+    bool refuseWhileBusy (juce::CommandID);
     bool performGlobalSnapshotCommand (juce::CommandID);
     void addPluginFromMenu (int itemId);
     juce::Rectangle<int> getAddPluginAnchor() const;
@@ -251,6 +258,7 @@ private:
     ChangeCallback pluginManagerWatch { [this] { rebuildPluginMenu(); } };
     juce::CallOutBox* pluginChooserBox = nullptr; // while the chooser runs
     bool pluginMenuOutdated = false;
+    std::unique_ptr<InputRefusal> inputRefusal; // while the project closes or loads
     juce::Component* centre = nullptr;
     int viewMode = 1;
 
