@@ -742,6 +742,42 @@ TEST (TextFieldKeysInTheApplication, TheNavigatorsNameDialogsOpenWithTheKeysInTh
     }
 }
 
+// Ctrl+C opens the new chain's "Chain Settings" as every name dialog opens:
+// with the keys in "Chain Name" and the name there selected, so that a name
+// typed at once, with no click first, replaces it; Return adds the chain.
+TEST (TextFieldKeysInTheApplication, TheNewChainDialogOpensWithTheKeysInItsName)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    auto& chains = *rig.data().getAudioCore()->getChainManager();
+
+    const auto dialog = [] {
+        auto* modal = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+        return modal != nullptr && modal->getName() == "Chain Settings" ? modal : nullptr;
+    };
+    juce::String named;
+
+    // The user types as soon as the window is on the screen.
+    UserScript script ({
+        { "\"Chain Settings\" shows", [&] { return dialog() != nullptr && ui::isViewable (*dialog()); },
+          [&] {
+              if (auto* field = findField (*dialog(), "nameEditor"))
+                  named = field->getText();
+
+              ui::typeKeys (*dialog(), { "K", "e", "y", "s", "Return" });
+          } },
+        { "Return closes it", [&] { return dialog() == nullptr; }, [] {} },
+    });
+
+    ui::typeKeys (rig.ui(), { "ctrl+c" });
+    ui::pumpUntil ([&] { return script.isDone() || script.hasFailed(); }, 40000);
+    EXPECT_TRUE (script.isDone());
+    EXPECT_TRUE (named.isNotEmpty()) << "the new chain had no name to replace";
+    ASSERT_TRUE (ui::pumpUntil ([&] { return chains.getNumChains() == 1; }));
+    EXPECT_EQ (chains.getChain (0)->getName().toStdString(), "Keys");
+}
+
 // A rename typed in shows wherever the name is shown: the cue fired last,
 // renamed on its "Cue" page, in the main window's status bar; the list,
 // renamed in its settings, in the "Cue Lists" panel (as a fresh paint of its

@@ -321,6 +321,12 @@ unsigned long windowIdOf (juce::Component& component)
     return 0;
 }
 
+bool isViewable (juce::Component& component)
+{
+    const auto id = windowIdOf (component);
+    return id != 0 && runTool ({ "xwininfo", "-id", juce::String (id) }).contains ("IsViewable");
+}
+
 juce::String runTool (const juce::StringArray& command, int timeoutMs)
 {
     // Reading the tool's output waits for it to end, with no limit of its

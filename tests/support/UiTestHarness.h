@@ -135,6 +135,12 @@ juce::String runTool (const juce::StringArray& command, int timeoutMs = 10000);
 // empty when the window does not have it.
 juce::String readWindowProperty (unsigned long windowId, const juce::String& property);
 
+// True once the X server shows the component's native window (mapped, with
+// every parent): the program may show a window a good while before the
+// server does on a busy machine, and keys and clicks meant for it go
+// elsewhere until then.
+bool isViewable (juce::Component&);
+
 // Takes a screenshot of the whole screen into a PNG file; false on failure.
 bool takeScreenshot (const juce::File& png);
 
