@@ -10,7 +10,10 @@
 // What a user does while a modal loop runs: each step waits for what it needs
 // on screen, then acts. A timer drives the steps, so they go on inside any
 // nested loop. A step that waits too long fails the test and closes whatever
-// is open, so nothing hangs.
+// is open, so nothing hangs. An act marked `again` is a gesture the user makes
+// once more when nothing came of it (a key or click the program may miss on a
+// loaded machine): while the next step waits, it is made again every 3 s, as
+// long as what it needed still holds.
 class UserScript : private juce::Timer
 {
 public:
@@ -19,12 +22,15 @@ public:
         juce::String what;
         std::function<bool()> ready;
         std::function<void()> act;
+        bool again = false;
     };
 
-    // The whole script must be done within the limit.
-    explicit UserScript (std::vector<Step> s, int limitMs = 30000) : steps (std::move (s))
+    // Each step must find what it needs within the limit, counted from the
+    // start or from the act before it: on a loaded machine one slow step
+    // leaves the next its whole time all the same.
+    explicit UserScript (std::vector<Step> s, int limitMs = 30000) : steps (std::move (s)), limit ((juce::uint32) limitMs)
     {
-        deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+        deadline = juce::Time::getMillisecondCounter() + limit;
         startTimer (40);
     }
 
@@ -45,6 +51,16 @@ private:
         {
             ++next;
             step.act();
+            actedAt = juce::Time::getMillisecondCounter();
+            deadline = actedAt + limit;
+            return;
+        }
+
+        if (auto& last = steps[next > 0 ? next - 1 : 0];
+            next > 0 && last.again && juce::Time::getMillisecondCounter() - actedAt > againAfterMs && last.ready())
+        {
+            last.act();
+            actedAt = juce::Time::getMillisecondCounter();
             return;
         }
 
@@ -52,7 +68,7 @@ private:
         {
             stopTimer();
             failed = true;
-            ADD_FAILURE() << "the user got stuck at: " << step.what;
+            ADD_FAILURE() << "the user got stuck at: " << step.what << " (" << describeKeyboard() << ")";
             juce::PopupMenu::dismissAllActiveMenus();
 
             for (int i = 0; i < 8; ++i)
@@ -61,9 +77,40 @@ private:
         }
     }
 
+    // Where the keys went when the user got stuck: the component that had the
+    // keyboard, the modal window, and the window the X server sent the keys to.
+    static std::string describeKeyboard()
+    {
+        const auto name = [] (juce::Component* c) -> juce::String
+        {
+            if (c == nullptr)
+                return "none";
+
+            return juce::String (typeid (*c).name()) + " \"" + c->getName() + "\" in \"" + c->getTopLevelComponent()->getName() + "\"";
+        };
+
+        juce::String xFocus = ui::runTool ({ "xdotool", "getwindowfocus" }).trim();
+
+        for (auto* c : { juce::Component::getCurrentlyFocusedComponent(), juce::Component::getCurrentlyModalComponent() })
+            if (c != nullptr && juce::String (ui::windowIdOf (*c->getTopLevelComponent())) == xFocus)
+                xFocus << " (" << c->getTopLevelComponent()->getName() << ")";
+
+        juce::String typed;
+
+        if (auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()))
+            typed << " holding \"" << field->getText() << "\"";
+
+        return ("keyboard: " + name (juce::Component::getCurrentlyFocusedComponent()) + typed + "; modal: "
+                + name (juce::Component::getCurrentlyModalComponent()) + "; X focus: " + xFocus)
+            .toStdString();
+    }
+
     std::vector<Step> steps;
     size_t next = 0;
+    const juce::uint32 limit;
     juce::uint32 deadline = 0;
+    juce::uint32 actedAt = 0;
+    static constexpr juce::uint32 againAfterMs = 3000;
     bool failed = false;
 };
 

@@ -156,6 +156,14 @@ juce::Image takeScreenshotShowing (const juce::File& png, const std::function<bo
 // (1 left, 2 middle, 3 right); clicks twice when asked for a double click.
 void clickAt (int x, int y, int mouseButton = 1, int clicks = 1);
 
+// Makes the gesture (a double click, keys typed), waits for what it brings
+// about, and makes it again as a user does when nothing came of it, every
+// `againAfterMs`, until the condition holds (true) or the limit has passed
+// (false). On a loaded machine the program can miss a gesture: a double
+// click whose two clicks it saw far apart is two single clicks to it.
+bool repeatUntil (const std::function<void()>& gesture, const std::function<bool()>& condition, int limitMs = 20000,
+                  int againAfterMs = 3000);
+
 // The centre of the component on the screen.
 juce::Point<int> screenCentreOf (juce::Component&);
 
