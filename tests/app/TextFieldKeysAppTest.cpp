@@ -689,6 +689,10 @@ TEST (TextFieldKeysInTheApplication, TheNavigatorsNameDialogsOpenWithTheKeysInTh
     ASSERT_NE (renameButton, nullptr);
 
     const auto nameDialog = [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); };
+    const auto fieldHasTheKeys = [&] {
+        auto* field = nameDialog() != nullptr ? nameDialog()->getTextEditor ("NameBox") : nullptr;
+        return field != nullptr && field->hasKeyboardFocus (false);
+    };
 
     const struct
     {
@@ -716,18 +720,14 @@ TEST (TextFieldKeysInTheApplication, TheNavigatorsNameDialogsOpenWithTheKeysInTh
         juce::String title;
         UserScript script ({
             { "the name dialog opens", [&] { return nameDialog() != nullptr; }, [&] { title = nameDialog()->getName(); } },
-            { "its field has the keys",
-              [&] {
-                  auto* field = nameDialog() != nullptr ? nameDialog()->getTextEditor ("NameBox") : nullptr;
-                  return field != nullptr && field->hasKeyboardFocus (false);
-              },
+            // On the screen, as the user sees it.
+            { "its field has the keys", [&] { return fieldHasTheKeys() && ui::isViewable (*nameDialog()); },
               [&] { ui::typeKeys (*nameDialog(), { "shift+Escape" }); } },
-            { "Shift+Escape stops the cue", [&] { return ! rig.walkIn->getRunningFlag(); },
-              [&] {
-                  auto keys = c.keys;
-                  keys.add ("Return");
-                  ui::typeKeys (*nameDialog(), keys);
-              } },
+            { "Shift+Escape stops the cue", [&] { return ! rig.walkIn->getRunningFlag() && fieldHasTheKeys(); },
+              [&] { ui::typeKeys (*nameDialog(), c.keys); } },
+            { "the name is typed over the old one",
+              [&] { return fieldHasTheKeys() && nameDialog()->getTextEditorContents ("NameBox") == c.name; },
+              [&] { ui::typeKeys (*nameDialog(), { "Return" }); } },
             { "Return closes the dialog", [&] { return nameDialog() == nullptr; }, [] {} },
         });
 

@@ -10,10 +10,7 @@
 // What a user does while a modal loop runs: each step waits for what it needs
 // on screen, then acts. A timer drives the steps, so they go on inside any
 // nested loop. A step that waits too long fails the test and closes whatever
-// is open, so nothing hangs. An act marked `again` is a gesture the user makes
-// once more when nothing came of it (a key or click the program may miss on a
-// loaded machine): while the next step waits, it is made again every 3 s, as
-// long as what it needed still holds.
+// is open, so nothing hangs.
 class UserScript : private juce::Timer
 {
 public:
@@ -22,7 +19,6 @@ public:
         juce::String what;
         std::function<bool()> ready;
         std::function<void()> act;
-        bool again = false;
     };
 
     // Each step must find what it needs within the limit, counted from the
@@ -51,16 +47,7 @@ private:
         {
             ++next;
             step.act();
-            actedAt = juce::Time::getMillisecondCounter();
-            deadline = actedAt + limit;
-            return;
-        }
-
-        if (auto& last = steps[next > 0 ? next - 1 : 0];
-            next > 0 && last.again && juce::Time::getMillisecondCounter() - actedAt > againAfterMs && last.ready())
-        {
-            last.act();
-            actedAt = juce::Time::getMillisecondCounter();
+            deadline = juce::Time::getMillisecondCounter() + limit;
             return;
         }
 
@@ -109,8 +96,6 @@ private:
     size_t next = 0;
     const juce::uint32 limit;
     juce::uint32 deadline = 0;
-    juce::uint32 actedAt = 0;
-    static constexpr juce::uint32 againAfterMs = 3000;
     bool failed = false;
 };
 
