@@ -22,5 +22,26 @@ set(kestrum_focus_gain_new [=[void ComponentPeer::handleFocusGain()
 
     if (component.isParentOf (lastFocusedComponent)]=])
 
+# The framework tells its focus listeners of a new keyboard focus later, from
+# the message queue, and a key the system delivers first goes to the newly
+# focused component before they know of it. The program's listeners give the
+# panic stop its keys in every window and field: a Shift+Escape typed as a
+# name dialog opened on a loaded machine reached the dialog's field unheard,
+# and the field took it for Escape, which closed the dialog as Cancel and left
+# the show running. A key is handled only once the listeners know where the
+# focus is.
+set(kestrum_focus_keys_old [=[bool ComponentPeer::handleKeyPress (const KeyPress& keyInfo)
+{
+    bool keyWasUsed = false;
+]=])
+set(kestrum_focus_keys_new [=[bool ComponentPeer::handleKeyPress (const KeyPress& keyInfo)
+{
+    // The focus listeners learn of a focus change the key may follow.
+    Desktop::getInstance().handleUpdateNowIfNeeded();
+
+    bool keyWasUsed = false;
+]=])
+
 kestrum_mend_juce_file(juce_gui_basics windows/juce_ComponentPeer.cpp
-    kestrum_focus_gain_old kestrum_focus_gain_new)
+    kestrum_focus_gain_old kestrum_focus_gain_new
+    kestrum_focus_keys_old kestrum_focus_keys_new)

@@ -304,12 +304,22 @@ TEST (AudioDeviceInTheApplication, AShowWithAVirtualInputAndLabelsOpensOnlineOnI
         ui::clickCentreOf (*page->findChildWithID ("btnAddVirtualInput"));
         ASSERT_TRUE (ui::pumpUntil ([&] { return inputs.getNumRows() == 3; }));
 
-        auto* cell = userLabelCell (inputs, 0);
-        ASSERT_NE (cell, nullptr);
-        const auto centre = ui::screenCentreOf (*cell);
-        ui::clickAt (centre.x, centre.y, 1, 2);
-        ASSERT_TRUE (ui::pumpUntil ([&] { return cell->isBeingEdited(); }));
-        ui::typeKeys (*cell, { "ctrl+a", "k", "i", "c", "k", "Return" });
+        ASSERT_NE (userLabelCell (inputs, 0), nullptr);
+        const auto doubleClickLabel = [&]
+        {
+            if (auto* cell = userLabelCell (inputs, 0))
+            {
+                const auto centre = ui::screenCentreOf (*cell);
+                ui::clickAt (centre.x, centre.y, 1, 2);
+            }
+        };
+        const auto editing = [&]
+        {
+            auto* cell = userLabelCell (inputs, 0);
+            return cell != nullptr && cell->isBeingEdited();
+        };
+        ASSERT_TRUE (ui::repeatUntil (doubleClickLabel, editing)) << "the label cell never entered its edit";
+        ui::typeKeys (*userLabelCell (inputs, 0), { "ctrl+a", "k", "i", "c", "k", "Return" });
         ASSERT_TRUE (ui::pumpUntil ([&] { return core.getChannelName (0, true) == "kick"; }));
         EXPECT_TRUE (ui::pumpUntil ([&] { return rig.project().hasUnsavedChanges(); })) << "a label edit is a change";
 

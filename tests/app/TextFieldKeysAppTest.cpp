@@ -689,6 +689,10 @@ TEST (TextFieldKeysInTheApplication, TheNavigatorsNameDialogsOpenWithTheKeysInTh
     ASSERT_NE (renameButton, nullptr);
 
     const auto nameDialog = [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); };
+    const auto fieldHasTheKeys = [&] {
+        auto* field = nameDialog() != nullptr ? nameDialog()->getTextEditor ("NameBox") : nullptr;
+        return field != nullptr && field->hasKeyboardFocus (false);
+    };
 
     const struct
     {
@@ -716,18 +720,14 @@ TEST (TextFieldKeysInTheApplication, TheNavigatorsNameDialogsOpenWithTheKeysInTh
         juce::String title;
         UserScript script ({
             { "the name dialog opens", [&] { return nameDialog() != nullptr; }, [&] { title = nameDialog()->getName(); } },
-            { "its field has the keys",
-              [&] {
-                  auto* field = nameDialog() != nullptr ? nameDialog()->getTextEditor ("NameBox") : nullptr;
-                  return field != nullptr && field->hasKeyboardFocus (false);
-              },
+            // On the screen, as the user sees it.
+            { "its field has the keys", [&] { return fieldHasTheKeys() && ui::isViewable (*nameDialog()); },
               [&] { ui::typeKeys (*nameDialog(), { "shift+Escape" }); } },
-            { "Shift+Escape stops the cue", [&] { return ! rig.walkIn->getRunningFlag(); },
-              [&] {
-                  auto keys = c.keys;
-                  keys.add ("Return");
-                  ui::typeKeys (*nameDialog(), keys);
-              } },
+            { "Shift+Escape stops the cue", [&] { return ! rig.walkIn->getRunningFlag() && fieldHasTheKeys(); },
+              [&] { ui::typeKeys (*nameDialog(), c.keys); } },
+            { "the name is typed over the old one",
+              [&] { return fieldHasTheKeys() && nameDialog()->getTextEditorContents ("NameBox") == c.name; },
+              [&] { ui::typeKeys (*nameDialog(), { "Return" }); } },
             { "Return closes the dialog", [&] { return nameDialog() == nullptr; }, [] {} },
         });
 
@@ -740,6 +740,42 @@ TEST (TextFieldKeysInTheApplication, TheNavigatorsNameDialogsOpenWithTheKeysInTh
         EXPECT_TRUE (ui::pumpUntil ([&] { return rig.ui().getViewBar()->getSelectedLabel().getText() == c.name; }))
             << rig.ui().getViewBar()->getSelectedLabel().getText();
     }
+}
+
+// Ctrl+C opens the new chain's "Chain Settings" as every name dialog opens:
+// with the keys in "Chain Name" and the name there selected, so that a name
+// typed at once, with no click first, replaces it; Return adds the chain.
+TEST (TextFieldKeysInTheApplication, TheNewChainDialogOpensWithTheKeysInItsName)
+{
+    KS_REQUIRE_DISPLAY();
+    AppWindowRig rig;
+    ASSERT_TRUE (rig.jack.isRunning()) << rig.jack.getProblem();
+    auto& chains = *rig.data().getAudioCore()->getChainManager();
+
+    const auto dialog = [] {
+        auto* modal = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+        return modal != nullptr && modal->getName() == "Chain Settings" ? modal : nullptr;
+    };
+    juce::String named;
+
+    // The user types as soon as the window is on the screen.
+    UserScript script ({
+        { "\"Chain Settings\" shows", [&] { return dialog() != nullptr && ui::isViewable (*dialog()); },
+          [&] {
+              if (auto* field = findField (*dialog(), "nameEditor"))
+                  named = field->getText();
+
+              ui::typeKeys (*dialog(), { "K", "e", "y", "s", "Return" });
+          } },
+        { "Return closes it", [&] { return dialog() == nullptr; }, [] {} },
+    });
+
+    ui::typeKeys (rig.ui(), { "ctrl+c" });
+    ui::pumpUntil ([&] { return script.isDone() || script.hasFailed(); }, 40000);
+    EXPECT_TRUE (script.isDone());
+    EXPECT_TRUE (named.isNotEmpty()) << "the new chain had no name to replace";
+    ASSERT_TRUE (ui::pumpUntil ([&] { return chains.getNumChains() == 1; }));
+    EXPECT_EQ (chains.getChain (0)->getName().toStdString(), "Keys");
 }
 
 // A rename typed in shows wherever the name is shown: the cue fired last,

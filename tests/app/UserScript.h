@@ -21,10 +21,12 @@ public:
         std::function<void()> act;
     };
 
-    // The whole script must be done within the limit.
-    explicit UserScript (std::vector<Step> s, int limitMs = 30000) : steps (std::move (s))
+    // Each step must find what it needs within the limit, counted from the
+    // start or from the act before it: on a loaded machine one slow step
+    // leaves the next its whole time all the same.
+    explicit UserScript (std::vector<Step> s, int limitMs = 30000) : steps (std::move (s)), limit ((juce::uint32) limitMs)
     {
-        deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+        deadline = juce::Time::getMillisecondCounter() + limit;
         startTimer (40);
     }
 
@@ -45,6 +47,7 @@ private:
         {
             ++next;
             step.act();
+            deadline = juce::Time::getMillisecondCounter() + limit;
             return;
         }
 
@@ -52,7 +55,7 @@ private:
         {
             stopTimer();
             failed = true;
-            ADD_FAILURE() << "the user got stuck at: " << step.what;
+            ADD_FAILURE() << "the user got stuck at: " << step.what << " (" << describeKeyboard() << ")";
             juce::PopupMenu::dismissAllActiveMenus();
 
             for (int i = 0; i < 8; ++i)
@@ -61,8 +64,37 @@ private:
         }
     }
 
+    // Where the keys went when the user got stuck: the component that had the
+    // keyboard, the modal window, and the window the X server sent the keys to.
+    static std::string describeKeyboard()
+    {
+        const auto name = [] (juce::Component* c) -> juce::String
+        {
+            if (c == nullptr)
+                return "none";
+
+            return juce::String (typeid (*c).name()) + " \"" + c->getName() + "\" in \"" + c->getTopLevelComponent()->getName() + "\"";
+        };
+
+        juce::String xFocus = ui::runTool ({ "xdotool", "getwindowfocus" }).trim();
+
+        for (auto* c : { juce::Component::getCurrentlyFocusedComponent(), juce::Component::getCurrentlyModalComponent() })
+            if (c != nullptr && juce::String (ui::windowIdOf (*c->getTopLevelComponent())) == xFocus)
+                xFocus << " (" << c->getTopLevelComponent()->getName() << ")";
+
+        juce::String typed;
+
+        if (auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()))
+            typed << " holding \"" << field->getText() << "\"";
+
+        return ("keyboard: " + name (juce::Component::getCurrentlyFocusedComponent()) + typed + "; modal: "
+                + name (juce::Component::getCurrentlyModalComponent()) + "; X focus: " + xFocus)
+            .toStdString();
+    }
+
     std::vector<Step> steps;
     size_t next = 0;
+    const juce::uint32 limit;
     juce::uint32 deadline = 0;
     bool failed = false;
 };

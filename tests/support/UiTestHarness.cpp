@@ -327,6 +327,12 @@ unsigned long windowIdOf (juce::Component& component)
     return 0;
 }
 
+bool isViewable (juce::Component& component)
+{
+    const auto id = windowIdOf (component);
+    return id != 0 && runTool ({ "xwininfo", "-id", juce::String (id) }).contains ("IsViewable");
+}
+
 juce::String runTool (const juce::StringArray& command, int timeoutMs)
 {
     // Reading the tool's output waits for it to end, with no limit of its
@@ -466,8 +472,37 @@ void clickAt (int x, int y, int mouseButton, int clicks)
 {
     // No --sync: it waits for the pointer to move, forever when it is already
     // there. The server handles the move before the click all the same.
-    runTool ({ "xdotool", "mousemove", juce::String (x), juce::String (y),
-               "click", "--repeat", juce::String (clicks), juce::String (mouseButton) });
+    juce::StringArray command { "xdotool", "mousemove", juce::String (x), juce::String (y) };
+
+    // The program counts clicks by the times the server gives the presses.
+    // xdotool's own repeated click sleeps between the clicks, and on two
+    // loaded cores it woke over a second later: two single clicks to the
+    // program. Presses and releases sent in one go, without sleeping, came
+    // at most a few milliseconds apart however busy the machine was.
+    if (clicks > 1)
+        for (int i = 0; i < clicks; ++i)
+            command.addArray ({ "mousedown", juce::String (mouseButton), "mouseup", juce::String (mouseButton) });
+    else
+        command.addArray ({ "click", juce::String (mouseButton) });
+
+    runTool (command);
+}
+
+bool repeatUntil (const std::function<void()>& gesture, const std::function<bool()>& condition, int limitMs, int againAfterMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+
+    for (;;)
+    {
+        gesture();
+        const auto left = (int) (deadline - juce::Time::getMillisecondCounter());
+
+        if (pumpUntil (condition, juce::jlimit (0, againAfterMs, left)))
+            return true;
+
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+    }
 }
 
 void dragWithPointer (juce::Point<int> from, juce::Point<int> to, int steps, const std::function<void()>& beforeRelease,

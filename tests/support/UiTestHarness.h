@@ -135,6 +135,12 @@ juce::String runTool (const juce::StringArray& command, int timeoutMs = 10000);
 // empty when the window does not have it.
 juce::String readWindowProperty (unsigned long windowId, const juce::String& property);
 
+// True once the X server shows the component's native window (mapped, with
+// every parent): the program may show a window a good while before the
+// server does on a busy machine, and keys and clicks meant for it go
+// elsewhere until then.
+bool isViewable (juce::Component&);
+
 // Takes a screenshot of the whole screen into a PNG file; false on failure.
 bool takeScreenshot (const juce::File& png);
 
@@ -149,6 +155,14 @@ juce::Image takeScreenshotShowing (const juce::File& png, const std::function<bo
 // Moves the pointer to screen position (x, y) and clicks a mouse button
 // (1 left, 2 middle, 3 right); clicks twice when asked for a double click.
 void clickAt (int x, int y, int mouseButton = 1, int clicks = 1);
+
+// Makes the gesture (a double click, keys typed), waits for what it brings
+// about, and makes it again as a user does when nothing came of it, every
+// `againAfterMs`, until the condition holds (true) or the limit has passed
+// (false). On a loaded machine the program can miss a gesture: a double
+// click whose two clicks it saw far apart is two single clicks to it.
+bool repeatUntil (const std::function<void()>& gesture, const std::function<bool()>& condition, int limitMs = 20000,
+                  int againAfterMs = 3000);
 
 // The centre of the component on the screen.
 juce::Point<int> screenCentreOf (juce::Component&);

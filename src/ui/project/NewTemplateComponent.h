@@ -17,7 +17,7 @@ public:
     juce::String getDescription() const;
 
     // The field that has the keyboard as the dialog opens.
-    juce::Component& getNameField() noexcept { return nameEditor; }
+    juce::TextEditor& getNameField() noexcept { return nameEditor; }
 
     void resized() override;
     void paint (juce::Graphics&) override;

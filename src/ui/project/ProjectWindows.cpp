@@ -10,38 +10,21 @@
 
 namespace
 {
-// Shows the content in a modal dialog window; the content ends it. The
-// window opens with the keyboard in `field` when one is given: the window
-// itself would take it, leaving what the user types going nowhere.
-//
-// A window can take the keyboard only once the window system has mapped it,
-// which a window manager does a while after the window showed, the later the
-// busier the machine; the system's focus then comes to the window with
-// nothing in it holding the keyboard, and the framework gives it to the
-// window itself. So the window never takes the keyboard itself: whatever
-// gives it the keyboard (its opening, the system's focus, however late and
-// in whatever order) gives it to the field, and Escape typed there closes
-// the window as from anywhere in it.
-int runDialog (juce::Component& content, const juce::String& title, juce::Component* field = nullptr)
+// Shows the content in a modal dialog window; the content ends it. A name
+// field, when one is given, has the keyboard as the window opens.
+int runDialog (juce::Component& content, const juce::String& title, juce::TextEditor* field = nullptr)
 {
     juce::DialogWindow::LaunchOptions options;
     options.content.setNonOwned (&content);
     options.dialogTitle = title;
     options.useNativeTitleBar = true;
     options.resizable = false;
+
+    if (field != nullptr)
+        return runWithKeysInField (options, *field);
+
     std::unique_ptr<juce::DialogWindow> window (options.create());
-
-    if (field != nullptr)
-    {
-        window->setWantsKeyboardFocus (false);
-        field->setExplicitFocusOrder (1);
-    }
-
     window->enterModalState (true);
-
-    if (field != nullptr)
-        field->grabKeyboardFocus();
-
     return window->runModalLoop();
 }
 

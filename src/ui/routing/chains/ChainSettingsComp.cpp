@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/ColourPalettePicker.h"
 #include "ui/toolkit/looks/UiColours.h"
+#include "ui/toolkit/windows/NameDialog.h"
 
 namespace
 {
@@ -370,7 +371,7 @@ int ChainSettingsComp::showModal (ChainSettingsValues& record, DataModule* data,
     options.useNativeTitleBar = false;
     options.resizable = false;
     options.escapeKeyTriggersCloseButton = true;
-    const auto result = options.runModal();
+    const auto result = runWithKeysInField (options, content.nameEditor);
 
     // OK's message carries the selector's choices; it must not be lost with
     // the window if the loop ended before it was delivered.

@@ -1,7 +1,5 @@
 #include "ui/toolkit/windows/NameDialog.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 bool askForName (const juce::String& title, const juce::String& label, juce::String& name)
 {
     return askForText (title, label, "NameBox", name);
@@ -30,4 +28,28 @@ bool askForText (const juce::String& title, const juce::String& label, const juc
 
     text = window.getTextEditorContents (fieldName);
     return true;
+}
+
+// A window can take the keyboard only once the window system has mapped it,
+// which a window manager does a while after the window showed, the later the
+// busier the machine; the system's focus then comes to the window with
+// nothing in it holding the keyboard, and the framework gives it to the
+// window itself. So the window never takes the keyboard itself: whatever
+// gives it the keyboard (its opening, the system's focus, however late and
+// in whatever order) gives it to the field, and Escape typed there closes
+// the window as from anywhere in it.
+int runWithKeysInField (juce::DialogWindow::LaunchOptions& options, juce::TextEditor& field)
+{
+    std::unique_ptr<juce::DialogWindow> window (options.create());
+    window->setWantsKeyboardFocus (false);
+    field.setExplicitFocusOrder (1);
+    window->enterModalState (true);
+    field.grabKeyboardFocus();
+    field.selectAll();
+
+#if JUCE_MODAL_LOOPS_PERMITTED
+    return window->runModalLoop();
+#else
+    return 0;
+#endif
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // The program's prompt for a name (snapshots, controller maps, cue lists,
 // workspaces, filter presets): a modal window with the title, one text field
@@ -13,3 +13,8 @@ bool askForName (const juce::String& title, const juce::String& label, juce::Str
 // The same prompt with its field under another component name (callers and
 // tests find the field by it), for any one-line text.
 bool askForText (const juce::String& title, const juce::String& label, const juce::String& fieldName, juce::String& text);
+
+// Runs the dialog window the options describe, modal, as a name dialog of its
+// own content opens: the keyboard in the field and the field's text selected,
+// so that what the user types at once replaces it. Returns the modal result.
+int runWithKeysInField (juce::DialogWindow::LaunchOptions&, juce::TextEditor& field);
