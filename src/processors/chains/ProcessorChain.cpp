@@ -810,6 +810,9 @@ void ProcessorChain::setDelayMode (int mode)
     const auto oldMode = delayMode;
     delayMode = mode;
 
+    if (mode != oldMode)
+        markProjectChanged();
+
     if (oldMode == delayAutomatic)
         recomputeOwnAdcGroup();
 
@@ -836,6 +839,9 @@ void ProcessorChain::setDelayMode (int mode)
 
 void ProcessorChain::setManualDelayMs (float ms)
 {
+    if (ms != manualDelayMs)
+        markProjectChanged();
+
     manualDelayMs = ms;
 
     if (delayMode == delayManual)
@@ -851,6 +857,9 @@ void ProcessorChain::setAdcGroup (int group)
 {
     const auto oldGroup = adcGroup;
     adcGroup = group;
+
+    if (group != oldGroup)
+        markProjectChanged();
 
     if (auto* manager = dataModule.getAudioCore() != nullptr ? dataModule.getAudioCore()->getChainManager() : nullptr)
     {
