@@ -17,9 +17,9 @@
 
 namespace
 {
-    // A name, a gain, a state or a MIDI setting is saved with the project:
-    // changing one is an edit the save question must not forget (the
-    // project leaves out what a recall, a cue or a load sets).
+    // A name, a colour, a gain, a state or a MIDI setting is saved with the
+    // project: changing one is an edit the save question must not forget
+    // (the project leaves out what a recall, a cue or a load sets).
     void markProjectChanged (DataModule& data)
     {
         if (auto* project = data.getProject())
@@ -73,6 +73,20 @@ void KsProcessorBase::sendNameChanged() { callListeners (&ksProcessorListener::p
 void KsProcessorBase::sendStateChanged() { callListeners (&ksProcessorListener::processorStateChanged); }
 
 //==============================================================================
+void KsProcessorBase::setColour (juce::uint32 newColour)
+{
+    if (newColour != colour)
+        markProjectChanged (dataModule);
+
+    colour = newColour;
+}
+
+void KsProcessorBase::setMuteAffectsInput (bool shouldAffectInput)
+{
+    if (muteAffectsInput.exchange (shouldAffectInput) != shouldAffectInput)
+        markProjectChanged (dataModule);
+}
+
 void KsProcessorBase::setName (const juce::String& newName, bool notify)
 {
     const bool renamed = name != newName;

@@ -69,9 +69,9 @@ public:
     KsProcessorBase* getNextToRename() const;
 
     juce::uint32 getColour() const noexcept { return colour; }
-    void setColour (juce::uint32 newColour) noexcept { colour = newColour; }
+    void setColour (juce::uint32 newColour);
     bool getMuteAffectsInput() const noexcept { return muteAffectsInput.load(); }
-    void setMuteAffectsInput (bool shouldAffectInput) noexcept { muteAffectsInput.store (shouldAffectInput); }
+    void setMuteAffectsInput (bool shouldAffectInput);
 
     DataModule& getDataModule() const noexcept { return dataModule; }
     ProcessingState& getProcessingState() noexcept { return state; }
@@ -253,6 +253,9 @@ public:
 
 protected:
     DataModule& dataModule;
+
+    // A processor's own colour, given as it is made: no edit of the show.
+    void setInitialColour (juce::uint32 initialColour) noexcept { colour = initialColour; }
 
     // The gate every block enters (ProcessingScope): a subclass's GatedLocks
     // share it, so that a block enters once for the suspension and the locks.

@@ -62,6 +62,7 @@ DataModule::DataModule (bool openAudioDevice)
     audioCore->getChainManager()->addChangeListener (project.get());
     cueListManager->addChangeListener (project.get());
     processorListeners.add (project.get());
+    audioCore->getGraphProcessor()->onSettingChanged = [changed = project.get()] { changed->setChanged(); };
 
     if (! openAudioDevice)
         return;

@@ -11,8 +11,6 @@
 #include "engine/AudioCore.h"
 #include "engine/graph/Router.h"
 #include "processors/chains/ChainManager.h"
-#include "processors/plugins/pluginSelection.h"
-#include "project/PluginWindowHost.h"
 
 KsProject::KsProject (DataModule* owner)
     : dataModule (owner), autoSave (std::make_unique<AutoSave> (this)), fileLimits (ProjectStream::limits())
@@ -77,13 +75,15 @@ KsProject::Playing::~Playing()
         return;
 
     if (project->playing == 1)
+    {
         project->deliverPendingChanges();
+        ++project->playedCount;
+    }
 
     --project->playing;
 }
 
-// Every broadcaster the project listens to (the data module and the user
-// interface register it).
+// Every broadcaster the project listens to (the data module registers it).
 void KsProject::deliverPendingChanges()
 {
     auto* core = dataModule->getAudioCore();
@@ -91,10 +91,6 @@ void KsProject::deliverPendingChanges()
     core->getRouter()->dispatchPendingMessages();
     core->getChainManager()->dispatchPendingMessages();
     dataModule->getCueListManager()->dispatchPendingMessages();
-    dataModule->getProcessorSelection()->dispatchPendingMessages();
-
-    if (auto* windows = dataModule->getPluginWindows())
-        windows->deliverPendingChanges();
 }
 
 bool KsProject::doSaveProject (const juce::File& file, bool makeCurrent, bool isTemplate)
@@ -146,7 +142,7 @@ bool KsProject::writeProjectTree (const juce::ValueTree& tree, const juce::File&
         // are still on their way too: delivered later, they would mark the
         // show just saved as changed.
         deliverPendingChanges();
-        hasChanged = false;
+        clearChanged();
         sendChangeMessage();
     }
 

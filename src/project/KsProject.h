@@ -75,6 +75,22 @@ public:
     // show or overwritten by the new one's load.
     bool isClosingOrLoading() const noexcept { return closing; }
 
+    // For checks of the mark against what a save would write: the mark with
+    // the change messages still on their way delivered, as a save counts
+    // them; how many times the show became the saved one (a save, a load, a
+    // close) and how many times it ended playing, after either of which the
+    // rig as it stands is what the mark is judged against; and whether the
+    // project's own work (a close, a load) or the show's playing runs, when
+    // the mark is not judged at all.
+    bool hasUnsavedChangesNow()
+    {
+        deliverPendingChanges();
+        return hasChanged;
+    }
+    int getSavedCount() const noexcept { return savedCount; }
+    int getPlayedCount() const noexcept { return playedCount; }
+    bool isBusyWithOwnWork() const noexcept { return ownChanges > 0 || playing > 0 || closing; }
+
     // An edit of something a save keeps, made by the user: the project asks
     // before it closes. Not while a close or a load runs, nor while the show
     // plays (see Playing): their changes are their own.
@@ -246,6 +262,13 @@ private:
 
     void deliverPendingChanges();
 
+    // The show is now the saved one.
+    void clearChanged() noexcept
+    {
+        hasChanged = false;
+        ++savedCount;
+    }
+
     // The close's work once the user agreed: the rig torn down, then the
     // tree loaded when it is valid.
     void replaceRig (const juce::ValueTree& toLoad, const juce::File& fileToLoad);
@@ -281,6 +304,7 @@ private:
     juce::File projectFile;
     int ownChanges = 0; // how many OwnChanges live; they nest
     int playing = 0;    // how many Playing scopes live; they nest
+    int savedCount = 0, playedCount = 0; // see getSavedCount
     juce::ValueTree lastDevicePart; // as the audio core's last message left it
     bool closing = false;
     bool fixGainBug = false;

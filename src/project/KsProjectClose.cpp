@@ -158,7 +158,7 @@ bool KsProject::closeProject (const juce::File& requestedFile)
     if (savedDevice.pending)
         compareWithRunningDevice();
 
-    hasChanged = false;
+    clearChanged();
     closing = false;
     autoSave->setSuspended (false);
     return true;
@@ -308,7 +308,7 @@ bool KsProject::doCloseProject()
     core->resetTempoSettings();
 
     sendChangeMessage();
-    hasChanged = false;
+    clearChanged();
     dataModule->getCueListManager()->reset();
     dataModule->getCueListManager()->startProcessing();
 
@@ -323,7 +323,7 @@ void KsProject::newEmptyProject()
 
     const OwnChanges own (*this);
     dataModule->getAudioCore()->resumeProcessing();
-    hasChanged = false;
+    clearChanged();
     sendChangeMessage();
     dataModule->getMidiHandler()->sendSynchronousChangeMessage();
 }

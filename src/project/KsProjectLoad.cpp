@@ -210,7 +210,7 @@ void KsProject::loadProject (const juce::ValueTree& root, const juce::File& file
     if (shell != nullptr)
         shell->setMetersRunning (true);
 
-    hasChanged = false;
+    clearChanged();
 
     if (settings::getBool ("RestAudioOnProjectLoad", false))
     {

@@ -6,10 +6,12 @@
 #include "app/panels/KSPanelManager.h"
 #include "app/main/UiComponent.h"
 #include "project/ProjectRig.h"
+#include "ShowChangeCheck.h"
 #include "project/files/ProjectStream.h"
 #include "support/JackServer.h"
 #include "support/UiTestHarness.h"
 #include "ui/dock/DockAreaComponent.h"
+#include "ui/routing/chains/ChainSettingsComp.h"
 #include "ui/toolkit/meters/MeterUpdater.h"
 
 // The main window on the private JACK server, with the program's looks, meter
@@ -34,10 +36,15 @@ struct AppWindowRig
         window = std::make_unique<ApplicationWindow>();
         window->toFront (true);
         ui::pumpMessages (200);
+        showChanges = std::make_unique<ShowChangeCheck> (project());
     }
 
     ~AppWindowRig()
     {
+        if (showChanges != nullptr)
+            showChanges->check();
+
+        showChanges.reset();
         juce::PopupMenu::dismissAllActiveMenus();
         window.reset();
         commandManager = previousManager;
@@ -55,6 +62,9 @@ struct AppWindowRig
     juce::ApplicationCommandManager* previousManager = nullptr;
     juce::ApplicationCommandManager commands;
     std::unique_ptr<ApplicationWindow> window;
+    // Before every user step and at the end: the changed mark against what
+    // a save would write.
+    std::unique_ptr<ShowChangeCheck> showChanges;
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("app-projects-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "");
 };
@@ -67,6 +77,19 @@ inline juce::CallOutBox* findCallOut()
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
             return box;
+
+    return nullptr;
+}
+
+// The open "Chain Settings" window's content, or null.
+inline ChainSettingsComp* findChainSettingsWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            if (window->getName() == "Chain Settings" && window->isShowing())
+                return ui::findChild<ChainSettingsComp> (*window);
 
     return nullptr;
 }

@@ -24,19 +24,6 @@ T* nthChildNamed (juce::Component& root, const juce::String& name, int which = 0
     return nullptr;
 }
 
-// The open "Chain Settings" window's content, or null.
-ChainSettingsComp* findDialog()
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
-            if (window->getName() == "Chain Settings" && window->isShowing())
-                return ui::findChild<ChainSettingsComp> (*window);
-
-    return nullptr;
-}
-
 void keys (const juce::StringArray& names)
 {
     juce::StringArray command { "xdotool", "key", "--delay", "30" };
@@ -63,14 +50,14 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
     {
         juce::Component::SafePointer<ChainSettingsComp> dialog;
         UserScript user ({
-            { "the window opens", [&] { return (dialog = findDialog()) != nullptr; },
+            { "the window opens", [&] { return (dialog = findChainSettingsWindow()) != nullptr; },
               [&] { ui::clickCentreOf (*nthChildNamed<juce::TextEditor> (*dialog, "nameEditor")); } },
             { "the name has the focus", [&] { return nthChildNamed<juce::TextEditor> (*dialog, "nameEditor")->hasKeyboardFocus (false); },
               [&] { keys ({ "ctrl+a", "E", "Escape" }); } },
         });
 
         ui::typeKeys (rig.ui(), { "ctrl+c" });
-        ASSERT_TRUE (ui::pumpUntil ([&] { return user.isDone() && findDialog() == nullptr; }, 40000));
+        ASSERT_TRUE (ui::pumpUntil ([&] { return user.isDone() && findChainSettingsWindow() == nullptr; }, 40000));
         ui::pumpMessages (100);
         EXPECT_EQ (chains.getNumChains(), 0);
     }
@@ -86,7 +73,7 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
         const auto png = juce::File (KESTRUM_SCREENSHOT_FOLDER).getChildFile ("chain-settings.png");
 
         UserScript user ({
-            { "the window opens", [&] { return (dialog = findDialog()) != nullptr; },
+            { "the window opens", [&] { return (dialog = findChainSettingsWindow()) != nullptr; },
               [&]
               {
                   inputLabel = nthChildNamed<juce::Label> (dialog->getMultipleChainsSelector(), "labelInput");
@@ -151,7 +138,7 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
 
         UserScript user ({
             { "the chain menu opens", [&] { return ui::findMenuItem ("Settings") != nullptr; }, [&] { clickMenuItem ("Settings"); } },
-            { "the window opens", [&] { return (dialog = findDialog()) != nullptr; },
+            { "the window opens", [&] { return (dialog = findChainSettingsWindow()) != nullptr; },
               [&]
               {
                   EXPECT_FALSE (dialog->getMultipleChainsSelector().isVisible());
@@ -166,7 +153,7 @@ TEST (MainComponent, ChainSettingsWindowAddsAndEditsChains)
         });
 
         chains.showChainMenu (chain.get(), nullptr);
-        ASSERT_TRUE (ui::pumpUntil ([&] { return user.isDone() && findDialog() == nullptr; }, 40000));
+        ASSERT_TRUE (ui::pumpUntil ([&] { return user.isDone() && findChainSettingsWindow() == nullptr; }, 40000));
         ASSERT_FALSE (user.hasFailed());
 
         EXPECT_EQ (chain->getName(), "Lead");

@@ -20,6 +20,9 @@ namespace
 using toneshow::goKey;
 const juce::String saveQuestion ("Save Project\\?"); // a pattern: the title ends in a question mark
 
+// How far below the main window's top its first chain row's middle lies.
+constexpr int chainRowY = 147;
+
 class ShowChangesAppTest : public toneshow::AppTest
 {
 protected:
@@ -43,6 +46,23 @@ protected:
         };
 
         start (homeName, testplugins::describe (testplugins::Kind::gain));
+    }
+
+    // SIGTERM (a system shutdown): the program ends at once with code 0 and
+    // its clean-run marker cleared, asking nothing, as an untouched show does.
+    void endsBySigtermWithoutAQuestion()
+    {
+        app->sendSignal (SIGTERM);
+        bool asked = false;
+        EXPECT_TRUE (ui::pumpUntil ([&] {
+            asked = asked || ! app->findWindowsNamed (saveQuestion).isEmpty();
+            return ! app->isRunning();
+        },
+                                    15000))
+            << "held by a question";
+        EXPECT_FALSE (asked);
+        EXPECT_EQ (app->waitForExit (1000), 0) << app->getOutput();
+        EXPECT_EQ (app->readSettings()["APPRUNNING"], "");
     }
 
     // Waits until the program's OSC feedback holds the text.
@@ -103,15 +123,29 @@ TEST_F (ShowChangesAppTest, APlayedShowEndsBySigtermAsAnUntouchedOne)
     ASSERT_TRUE (waitForFeedback (feedback, "/GlobalSnapshots/Recalled")) << "the fourth GO recalled nothing";
     ui::pumpMessages (500);
 
-    app->sendSignal (SIGTERM);
-    bool asked = false;
-    EXPECT_TRUE (ui::pumpUntil ([&] {
-        asked = asked || ! app->findWindowsNamed (saveQuestion).isEmpty();
-        return ! app->isRunning();
-    },
-                                15000))
-        << "held by a question";
-    EXPECT_FALSE (asked);
-    EXPECT_EQ (app->waitForExit (1000), 0) << app->getOutput();
-    EXPECT_EQ (app->readSettings()["APPRUNNING"], "");
+    endsBySigtermWithoutAQuestion();
+}
+
+// A GO, then a click on the show's chain that only selects it, then SIGTERM:
+// the program ends as for an untouched show. The click marked the show
+// changed, and "Save Project?" held the shutdown until it was killed.
+TEST_F (ShowChangesAppTest, AClickThatSelectsAChainHoldsNoSigterm)
+{
+    extendShow = [] (projecttest::ProjectRig& rig, CueList&) { rig.data->getAudioCore()->getChainManager()->createChain ("Vocals"); };
+    start ("chain-clicked", testplugins::describe (testplugins::Kind::gain));
+
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    ASSERT_TRUE (app->waitForLogLine ("Start-up complete"));
+    keyToMainWindow (goKey);
+    ui::pumpMessages (500);
+
+    // The chain's row spans the middle of the chains view, below the view
+    // bars.
+    const auto geometry = readWindowGeometry (mainWindow);
+    ui::clickAt (geometry.x + geometry.width / 2, geometry.y + chainRowY);
+    ui::pumpMessages (1000);
+
+    endsBySigtermWithoutAQuestion();
 }

@@ -236,6 +236,8 @@ juce::Button* findButton (juce::Component& root, const juce::String& textOrName)
 
 void pressButton (juce::Component& modal, const juce::String& textOrName)
 {
+    checkBeforeUserStep();
+
     if (auto* button = findButton (modal, textOrName))
     {
         button->triggerClick();
@@ -248,6 +250,7 @@ void pressButton (juce::Component& modal, const juce::String& textOrName)
 
 void pressKey (juce::Component& modal, const juce::KeyPress& key)
 {
+    checkBeforeUserStep();
     auto* target = juce::Component::getCurrentlyFocusedComponent();
 
     if (target == nullptr || ! modal.isParentOf (target))
@@ -298,6 +301,7 @@ juce::Component* findMenuItem (const juce::String& text, juce::Component* within
 
 bool chooseMenuItem (const juce::String& text, juce::Component* within)
 {
+    checkBeforeUserStep();
     auto* item = findMenuItem (text, within);
     auto* handler = item != nullptr ? item->getAccessibilityHandler() : nullptr;
     return handler != nullptr && handler->getActions().invoke (juce::AccessibilityActionType::press);
@@ -333,8 +337,42 @@ bool isViewable (juce::Component& component)
     return id != 0 && runTool ({ "xwininfo", "-id", juce::String (id) }).contains ("IsViewable");
 }
 
+namespace
+{
+    std::function<void()> userStepCheck;
+    bool checkingUserStep = false;
+
+    // xdotool's commands that press, type or click, as a user does.
+    bool isUserInput (const juce::StringArray& command)
+    {
+        if (command[0] != "xdotool")
+            return false;
+
+        for (const auto* input : { "key", "keydown", "keyup", "type", "click", "mousedown", "mouseup" })
+            if (command.contains (input))
+                return true;
+
+        return false;
+    }
+} // namespace
+
+void setUserStepCheck (std::function<void()> check) { userStepCheck = std::move (check); }
+
+void checkBeforeUserStep()
+{
+    if (userStepCheck == nullptr || checkingUserStep)
+        return;
+
+    checkingUserStep = true;
+    userStepCheck();
+    checkingUserStep = false;
+}
+
 juce::String runTool (const juce::StringArray& command, int timeoutMs)
 {
+    if (isUserInput (command))
+        checkBeforeUserStep();
+
     // Reading the tool's output waits for it to end, with no limit of its
     // own: a tool stuck on a display that stopped answering held a test until
     // ctest killed it, with nothing said. Under timeout(1) it ends by the

@@ -128,6 +128,14 @@ bool hasDisplay();
 // The X window id of the component's native window, or 0.
 unsigned long windowIdOf (juce::Component&);
 
+// A check a test's rig runs before each step a user takes through these
+// helpers (keys, a click or a drag sent with xdotool, a button pressed, a key
+// given or a menu item chosen in the program), and so on what the steps
+// before it left; empty for none. The rig that sets it takes it away again,
+// and runs it once more at the test's end.
+void setUserStepCheck (std::function<void()> check);
+void checkBeforeUserStep();
+
 // Runs a command and returns what it printed; empty when it could not run.
 juce::String runTool (const juce::StringArray& command, int timeoutMs = 10000);
 

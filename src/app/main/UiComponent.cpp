@@ -62,9 +62,7 @@ UiComponent::UiComponent (DataModule::Ptr data)
     pluginWindowManager->addViewSet (false);
     pluginWindowManager->recallViewSet (0);
     pluginWindowManager->getViewSet (0)->setId (1);
-    pluginWindowManager->addChangeListener (dataModule->getProject());
     dataModule->addProcessorAddRemoveListener (pluginWindowManager.get());
-    dataModule->getProcessorSelection()->addChangeListener (dataModule->getProject());
     dataModule->setPluginWindows (pluginWindowManager.get());
     installOscViewSets (pluginWindowManager.get());
 
@@ -158,8 +156,6 @@ UiComponent::~UiComponent()
     installOscViewSets (nullptr);
     dataModule->setPluginWindows (nullptr);
     dataModule->removeProcessorAddRemoveListener (pluginWindowManager.get());
-    dataModule->getProcessorSelection()->removeChangeListener (dataModule->getProject());
-    pluginWindowManager->removeChangeListener (dataModule->getProject());
 
     if (auto* active = pluginWindowManager->getActiveViewSet())
         active->hideAllWindows();
@@ -227,16 +223,9 @@ void UiComponent::showAudioMidiOptions()
     }
 
     // The device may have changed under every view that shows channels. The
-    // views of the selected plug-in hear it from the selection, which the
-    // project also follows as an edit of the user's: it is left out, so a
-    // look at the options asks for no save at the next close.
+    // views of the selected plug-in hear it from the selection.
     if (auto* selection = dataModule->getProcessorSelection())
-    {
-        auto* project = dataModule->getProject();
-        selection->removeChangeListener (project);
         selection->sendSynchronousChangeMessage();
-        selection->addChangeListener (project);
-    }
 
     if (patchGrid != nullptr)
         patchGrid->refreshHardwareNodes();

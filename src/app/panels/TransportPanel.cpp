@@ -188,11 +188,9 @@ void TransportPanel::timerCallback()
 void TransportPanel::labelTextChanged (juce::Label* label)
 {
     // Each setter answers with a change message, also when it refuses the
-    // value: the label then shows the current value again.
+    // value: the label then shows the current value again. One that takes it
+    // marks the show changed itself.
     const auto text = label->getText();
-    const auto tempo = graphProcessor.getTempo();
-    const auto numerator = graphProcessor.getTimeSignatureNumerator();
-    const auto denominator = graphProcessor.getTimeSignatureDenominator();
 
     if (label == &tempoLabel)
         graphProcessor.setTempo (readTypedTempo (text));
@@ -200,10 +198,6 @@ void TransportPanel::labelTextChanged (juce::Label* label)
         graphProcessor.setTimeSignatureNumerator (TypedNumber::readWhole (text));
     else if (label == &lowerTimeLabel)
         graphProcessor.setTimeSignatureDenominator (TypedNumber::readWhole (text));
-
-    if (graphProcessor.getTempo() != tempo || graphProcessor.getTimeSignatureNumerator() != numerator
-        || graphProcessor.getTimeSignatureDenominator() != denominator)
-        markProjectChanged();
 }
 
 void TransportPanel::showPosition()

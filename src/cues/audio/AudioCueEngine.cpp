@@ -7,7 +7,7 @@ AudioCueEngine::AudioCueEngine (DataModule& data)
     setPlayConfigDetails (0, numOutputs, 48000.0, 512);
     setName ("Audio Cues", false);
     setProcessorId (processorIdValue);
-    setColour (0xff62ccca);
+    setInitialColour (0xff62ccca);
 
     players.reserve ((size_t) maxPlayers);
 

@@ -124,11 +124,18 @@ namespace
     bool isUsableTempo (double bpm) noexcept { return TempoRange::isUsable (bpm); }
 }
 
+void GraphProcessor::settingChanged()
+{
+    if (onSettingChanged != nullptr)
+        onSettingChanged();
+}
+
 void GraphProcessor::setTempo (double bpm)
 {
-    if (isUsableTempo (bpm))
+    if (isUsableTempo (bpm) && bpm != getTempo())
     {
         changeMetre ([bpm] (Metre& m) { m.tempo = bpm; });
+        settingChanged();
     }
 
     sendChangeMessage();
@@ -136,9 +143,10 @@ void GraphProcessor::setTempo (double bpm)
 
 void GraphProcessor::setTimeSignatureNumerator (int numerator)
 {
-    if (numerator > 0)
+    if (numerator > 0 && numerator != getTimeSignatureNumerator())
     {
         changeMetre ([numerator] (Metre& m) { m.numerator = numerator; });
+        settingChanged();
     }
 
     sendChangeMessage();
@@ -146,9 +154,10 @@ void GraphProcessor::setTimeSignatureNumerator (int numerator)
 
 void GraphProcessor::setTimeSignatureDenominator (int denominator)
 {
-    if (denominator > 0)
+    if (denominator > 0 && denominator != getTimeSignatureDenominator())
     {
         changeMetre ([denominator] (Metre& m) { m.denominator = denominator; });
+        settingChanged();
     }
 
     sendChangeMessage();
@@ -160,6 +169,7 @@ void GraphProcessor::setTempoAndTimeSignature (double bpm, int numerator, int de
     // through the play head, and some divide by it: the tempo is still taken,
     // the signature is not.
     const bool validSignature = numerator > 0 && denominator > 0;
+    const auto before = readMetre();
 
     if (isUsableTempo (bpm))
     {
@@ -173,6 +183,11 @@ void GraphProcessor::setTempoAndTimeSignature (double bpm, int numerator, int de
                 m.denominator = denominator;
             }
         });
+
+        const auto after = readMetre();
+
+        if (after.tempo != before.tempo || after.numerator != before.numerator || after.denominator != before.denominator)
+            settingChanged();
     }
 
     sendChangeMessage();
@@ -212,7 +227,9 @@ double GraphProcessor::tapTempoAt (double nowMs)
 
 void GraphProcessor::setMidiClockActive (bool shouldBeActive)
 {
-    midiClockActive.store (shouldBeActive);
+    if (midiClockActive.exchange (shouldBeActive) != shouldBeActive)
+        settingChanged();
+
     clockFollower.requestGroupRestart();
     clockFollower.requestHistoryReset (MidiClockFollower::HistoryReset::fillWithDefaultTempo);
 
@@ -224,10 +241,23 @@ void GraphProcessor::setMidiClockActive (bool shouldBeActive)
 
 void GraphProcessor::setMidiClockAverage (bool shouldAverage)
 {
-    midiClockAverage.store (shouldAverage);
+    if (midiClockAverage.exchange (shouldAverage) != shouldAverage)
+        settingChanged();
 
     if (shouldAverage)
         clockFollower.requestHistoryReset (MidiClockFollower::HistoryReset::empty);
+}
+
+void GraphProcessor::setMidiClockOffset (int samples)
+{
+    if (midiClockOffset.exchange (samples) != samples)
+        settingChanged();
+}
+
+void GraphProcessor::setMidiClockDeviceId (int id)
+{
+    if (midiClockDeviceId.exchange (id) != id)
+        settingChanged();
 }
 
 void GraphProcessor::resetTransport()

@@ -78,10 +78,15 @@ public:
     bool isMidiClockActive() const noexcept { return midiClockActive.load(); }
     void setMidiClockAverage (bool shouldAverage);
     bool isMidiClockAverage() const noexcept { return midiClockAverage.load(); }
-    void setMidiClockOffset (int samples) noexcept { midiClockOffset.store (samples); }
+    void setMidiClockOffset (int samples);
     int getMidiClockOffset() const noexcept { return midiClockOffset.load(); }
-    void setMidiClockDeviceId (int id) noexcept { midiClockDeviceId.store (id); }
+    void setMidiClockDeviceId (int id);
     int getMidiClockDeviceId() const noexcept { return midiClockDeviceId.load(); }
+
+    // Called by every setter above that changes what a project keeps of the
+    // transport (tempo, metre, the MIDI clock's settings), whoever called it;
+    // not by what the tap and a followed MIDI clock set. Message thread.
+    std::function<void()> onSettingChanged;
 
     // Back to 120 bpm in 4/4, stopped at the start, clock following off
     // (a project was closed).
@@ -93,6 +98,7 @@ private:
 
     Metre readMetre() const noexcept { return metre.read(); }
     void changeMetre (const std::function<void (Metre&)>&);
+    void settingChanged();
 
     std::atomic<bool> muted { false };
     std::atomic<std::int64_t> samplePosition { 0 };

@@ -784,6 +784,9 @@ void ProcessorChain::setDelayMode (int mode)
     const auto oldMode = delayMode;
     delayMode = mode;
 
+    if (mode != oldMode)
+        markProjectChanged();
+
     if (oldMode == delayAutomatic)
         recomputeOwnAdcGroup();
 
@@ -810,6 +813,9 @@ void ProcessorChain::setDelayMode (int mode)
 
 void ProcessorChain::setManualDelayMs (float ms)
 {
+    if (ms != manualDelayMs)
+        markProjectChanged();
+
     manualDelayMs = ms;
 
     if (delayMode == delayManual)
@@ -825,6 +831,9 @@ void ProcessorChain::setAdcGroup (int group)
 {
     const auto oldGroup = adcGroup;
     adcGroup = group;
+
+    if (group != oldGroup)
+        markProjectChanged();
 
     if (auto* manager = dataModule.getAudioCore() != nullptr ? dataModule.getAudioCore()->getChainManager() : nullptr)
     {

@@ -13,6 +13,7 @@
 #include "engine/AudioCore.h"
 #include "engine/graph/PatchContainer.h"
 #include "project/DataModule.h"
+#include "project/KsProject.h"
 #include "project/Workspace.h"
 
 namespace
@@ -253,6 +254,13 @@ void GlobalSnapshot::capture()
 
     controllerMapId = dataModule->getControllerManager()->getActiveMapId();
     captureTempo();
+
+    // A snapshot of the list is saved with the project, whichever control
+    // took it; the rig's state a save writes is captured without a list.
+    if (list != nullptr)
+        if (auto* project = dataModule->getProject())
+            project->setChanged();
+
     sendChangeMessage();
 }
 

@@ -132,10 +132,7 @@ void GlobalSnapshotList::updateSnapshot (GlobalSnapshot* snapshot)
     finishRecalls();
 
     if (snapshot != nullptr)
-    {
         snapshot->capture();
-        noteEdit();
-    }
 }
 
 void GlobalSnapshotList::updateCurrentSnapshot()

@@ -99,22 +99,22 @@ namespace
         for (auto child : tree)
             forgetCaptureStamps (child);
     }
-
-    juce::ValueTree showOf (const juce::ValueTree& stream)
-    {
-        auto copy = stream.createCopy();
-        copy.getChildWithName ("projectSettings").removeProperty ("AutoSaveCounter", nullptr);
-
-        // The rig's current state, captured anew too.
-        auto state = copy.getChildWithName ("GlobalSnapshot");
-        state.removeProperty ("GSid", nullptr);
-        state.removeProperty ("GSupdateTime", nullptr);
-        state.getChildWithName ("Workspace").removeProperty ("WorkspaceId", nullptr);
-
-        forgetCaptureStamps (copy);
-        return copy;
-    }
 } // namespace
+
+juce::ValueTree showOf (const juce::ValueTree& stream)
+{
+    auto copy = stream.createCopy();
+    copy.getChildWithName ("projectSettings").removeProperty ("AutoSaveCounter", nullptr);
+
+    // The rig's current state, captured anew too.
+    auto state = copy.getChildWithName ("GlobalSnapshot");
+    state.removeProperty ("GSid", nullptr);
+    state.removeProperty ("GSupdateTime", nullptr);
+    state.getChildWithName ("Workspace").removeProperty ("WorkspaceId", nullptr);
+
+    forgetCaptureStamps (copy);
+    return copy;
+}
 
 bool holdSameShow (const juce::ValueTree& a, const juce::ValueTree& b)
 {

@@ -49,6 +49,9 @@ juce::ValueTree create (DataModule&, const Header&);
 // left out of the comparison.
 bool holdSameShow (const juce::ValueTree& a, const juce::ValueTree& b);
 
+// A copy of the stream without those stamps: what holdSameShow compares.
+juce::ValueTree showOf (const juce::ValueTree& stream);
+
 // What the reader accepts of a project file, and so what a save may write.
 SafeValueTreeFile::Limits limits();
 

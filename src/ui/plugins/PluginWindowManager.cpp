@@ -5,6 +5,7 @@
 #include "processors/plugins/PluginContainer.h"
 #include "processors/plugins/pluginSelection.h"
 #include "project/DataModule.h"
+#include "project/KsProject.h"
 #include "ui/plugins/PluginHeaderWindow.h"
 #include "ui/plugins/PluginUIWindow.h"
 #include "ui/toolkit/windows/NativeWindowState.h"
@@ -258,9 +259,20 @@ ViewSet* PluginWindowManager::addViewSet (bool recall)
         recallViewSet (indexOf (added));
 
     added->setName ("View Set " + juce::String (getNumViewSets()));
+    viewSetsEdited();
     sendChangeMessage();
     sendActionMessage ("ViewSetAdded");
     return added;
+}
+
+// The view sets, their names and order are saved with the project: adding,
+// removing, renaming or moving one is an edit. Showing, hiding and placing
+// windows, and recalling a view set, are looks: a save keeps them as they
+// stand, but they ask for none.
+void PluginWindowManager::viewSetsEdited()
+{
+    if (auto* project = dataModule.getProject())
+        project->setChanged();
 }
 
 void PluginWindowManager::cloneViewSet (ViewSet& source)
@@ -291,6 +303,7 @@ void PluginWindowManager::removeViewSet (ViewSet* set)
                 activeViewSet = nullptr;
 
             viewSets.erase (viewSets.begin() + index);
+            viewSetsEdited();
         }
     }
 
@@ -300,8 +313,11 @@ void PluginWindowManager::removeViewSet (ViewSet* set)
 
 void PluginWindowManager::renameViewSet (ViewSet* set, const juce::String& name)
 {
-    if (set != nullptr)
+    if (set != nullptr && set->getName() != name)
+    {
         set->setName (name);
+        viewSetsEdited();
+    }
 
     sendChangeMessage();
     sendActionMessage ("ViewSetRename");
@@ -320,6 +336,7 @@ void PluginWindowManager::moveViewSet (ViewSet* set, int newIndex)
         auto moving = std::move (viewSets[(size_t) index]);
         viewSets.erase (viewSets.begin() + index);
         viewSets.insert (viewSets.begin() + newIndex, std::move (moving));
+        viewSetsEdited();
     }
 
     sendChangeMessage();

@@ -144,6 +144,7 @@ public:
 private:
     void timerCallback() override;
     void globalFocusChanged (juce::Component*) override;
+    void viewSetsEdited();
     PluginHeaderWindow* findWindow (const juce::Component* topLevel) const;
     int indexOf (const ViewSet*) const;
     bool isIdInUse (int id) const;

@@ -4,7 +4,6 @@
 #include "processors/chains/ProcessorChain.h"
 #include "processors/plugins/pluginSelection.h"
 #include "project/DataModule.h"
-#include "project/KsProject.h"
 #include "resources/Icons.h"
 #include "ui/routing/chains/DelayCompSelector.h"
 #include "ui/toolkit/ColourPalettePicker.h"
@@ -236,12 +235,8 @@ void ChainInputBox::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (picker == nullptr || chain == nullptr)
         return;
 
+    // Every view of the chain shows its colour.
     chain->setColour (picker->getSelectedColour().getARGB());
-    // The colour is stored with the project and shown by every view of the
-    // chain: both hear of it as of any other change.
-    if (auto* project = chain->getDataModule().getProject())
-        project->setChanged();
-
     chain->sendProcessorChanged();
     repaint();
 
