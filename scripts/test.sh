@@ -29,11 +29,18 @@ status=0
 failed_log=Testing/Temporary/LastTestsFailed.log
 if [ "$status" -ne 0 ] && [ -s "$failed_log" ]; then
     mapfile -t failed < <(cut -d: -f2- "$failed_log")
-    mapfile -t windows < <(ctest -N -L '^window$' | sed -n 's/^ *Test *#[0-9]*: //p')
+    # Names are looked up in tables, not with grep -q at the end of a pipe:
+    # under pipefail the writer that grep leaves early fails the test.
+    declare -A is_window=()
+    while IFS= read -r name; do
+        if [ -n "$name" ]; then
+            is_window["$name"]=1
+        fi
+    done < <(ctest -N -L '^window$' | sed -n 's/^ *Test *#[0-9]*: //p')
     again=()
     others=()
     for name in "${failed[@]}"; do
-        if printf '%s\n' "${windows[@]}" | grep -qxF -- "$name"; then
+        if [ -n "${is_window[$name]+set}" ]; then
             again+=("$name")
         else
             others+=("$name")
@@ -47,19 +54,25 @@ if [ "$status" -ne 0 ] && [ -s "$failed_log" ]; then
         pattern="^($(printf '%s\n' "${again[@]}" | sed 's/[][\.*^$+?(){}|/]/\\&/g' | paste -sd '|'))\$"
         second=0
         "${display[@]}" ctest --output-on-failure -j"$jobs" -R "$pattern" || second=$?
-        failed_again=()
+        declare -A failed_again=()
         if [ "$second" -ne 0 ]; then
             if [ -s "$failed_log" ]; then
-                mapfile -t failed_again < <(cut -d: -f2- "$failed_log")
+                while IFS= read -r name; do
+                    if [ -n "$name" ]; then
+                        failed_again["$name"]=1
+                    fi
+                done < <(cut -d: -f2- "$failed_log")
             else
-                failed_again=("${again[@]}")
+                for name in "${again[@]}"; do
+                    failed_again["$name"]=1
+                done
             fi
         fi
 
         echo
         echo "Window tests that needed a second try:"
         for name in "${again[@]}"; do
-            if printf '%s\n' "${failed_again[@]}" | grep -qxF -- "$name"; then
+            if [ -n "${failed_again[$name]+set}" ]; then
                 echo "    $name: failed again"
             else
                 echo "    $name: passed the second time"
